@@ -1,0 +1,20 @@
+#pragma once
+
+// The two C entry points of the application library. The host program creates the Qt application
+// and the main window, resolves one of these by name and hands the window over. The arguments are
+// passed on and ignored: the till takes no configuration from its command line.
+
+#include <QtGlobal>
+
+class QQuickView;
+
+extern "C" {
+// Builds the till inside `view`. Answers 0 when the till is on its way, non-zero when it cannot start.
+Q_DECL_EXPORT int tavrilo_app_main(QQuickView *view, int argc, char **argv);
+// Builds the customer-facing display inside `view`; nothing of the till's registry takes part.
+Q_DECL_EXPORT int tavrilo_customer_display_main(QQuickView *view, int argc, char **argv);
+}
+
+// Names the host resolves; kept here so host and library never disagree.
+inline constexpr const char *appMainSymbol = "tavrilo_app_main";
+inline constexpr const char *customerDisplayMainSymbol = "tavrilo_customer_display_main";

@@ -1,0 +1,123 @@
+#include "app/app_restart.h"
+#include "support/qml_harness.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+inline const StateProvider<int> markProvider{"mark", 0};
+
+QString textOf(QmlHarness &h, const QString &name) {
+    auto *item = h.findVisible(name);
+    return item ? item->property("text").toString() : QString();
+}
+} // namespace
+
+class TestAppRestart : public QObject {
+    Q_OBJECT
+private slots:
+    void startsAtGenerationZeroShowingTheApplication() {
+        AppRestart root(nullptr);
+        QmlHarness h;
+        root.setWindow(&h.view());
+        QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
+        QCOMPARE(root.generation(), 0);
+        QVERIFY(!root.wiping());
+        QVERIFY(h.findVisible(QStringLiteral("tavrilo-app")));
+        QVERIFY(!h.find(QStringLiteral("reset-frame")));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void wipeShowsTheResetFrameThenBuildsTheNextGeneration_data() {
+        QTest::addColumn<bool>("outcome");
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("button");
+        const QString ok = QStringLiteral("This till is new again, and the old one has been switched off. "
+                                          "Pair it with the branch code.");
+        QTest::newRow("wiped") << true << false << ok << QStringLiteral("Pair this till");
+        QTest::newRow("refused") << false << false << AppRestart::wipeFailedMessage
+                                 << QStringLiteral("Start Tavrilo again");
+        QTest::newRow("threw") << true << true << AppRestart::wipeFailedMessage
+                               << QStringLiteral("Start Tavrilo again");
+    }
+
+    void wipeShowsTheResetFrameThenBuildsTheNextGeneration() {
+        QFETCH(bool, outcome);
+        QFETCH(bool, throws);
+        QFETCH(QString, message);
+        QFETCH(QString, button);
+
+        AppRestart root(nullptr);
+        QmlHarness h;
+        root.setWindow(&h.view());
+        QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
+        root.registry().set(markProvider, 41);
+        QPointer<Registry> before(&root.registry());
+
+        bool registryWasDownDuringWipe = false;
+        bool release = false;
+        auto wipe = [&]() -> QCoro::Task<bool> {
+            registryWasDownDuringWipe = before.isNull() && Registry::currentOrNull() == nullptr;
+            while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (throws) throw std::runtime_error("disk");
+            co_return outcome;
+        };
+        const QString okText = QStringLiteral("This till is new again, and the old one has been switched off. "
+                                              "Pair it with the branch code.");
+        auto task = root.wipeAndRestart(okText, wipe);
+
+
+        QTRY_COMPARE(textOf(h, QStringLiteral("reset-running")), QStringLiteral("Resetting this till…"));
+        QVERIFY(!h.findVisible(QStringLiteral("tavrilo-app")));
+        QVERIFY(!h.findVisible(QStringLiteral("restart-continue")));
+        QTRY_VERIFY(before.isNull());
+        release = true;
+
+        QTRY_COMPARE(textOf(h, QStringLiteral("reset-message")), message);
+        QVERIFY(registryWasDownDuringWipe);
+        QVERIFY(!h.findVisible(QStringLiteral("reset-running")));
+        QCOMPARE(textOf(h, QStringLiteral("restart-continue")), button);
+        QCOMPARE(root.wiped(), outcome && !throws);
+        QCOMPARE(root.generation(), 0);
+
+        QVERIFY(h.click(QStringLiteral("restart-continue")));
+        QTRY_VERIFY(h.findVisible(QStringLiteral("tavrilo-app")));
+        QCOMPARE(root.generation(), 1);
+        QVERIFY(!root.wiping());
+        QCOMPARE(Registry::currentOrNull(), &root.registry());
+        QCOMPARE(root.registry().generation(), 1);
+        QCOMPARE(root.registry().read(markProvider), 0);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void eachStartAgainAddsExactlyOne() {
+        AppRestart root(nullptr);
+        for (int expected = 1; expected <= 3; ++expected) {
+            auto task = root.wipeAndRestart(QStringLiteral("done"), []() -> QCoro::Task<bool> { co_return true; });
+            QTRY_VERIFY(root.hasMessage());
+            root.startAgain();
+            QCOMPARE(root.generation(), expected);
+            QCOMPARE(root.registry().generation(), expected);
+        }
+    }
+
+    void outcomeIsDroppedWhenTheRootIsGone() {
+        auto root = std::make_unique<AppRestart>(nullptr);
+        bool wipeRan = false;
+        auto task = root->wipeAndRestart(QStringLiteral("done"), [&]() -> QCoro::Task<bool> {
+            wipeRan = true;
+            co_return true;
+        });
+        root.reset();
+        QTest::qWait(400);
+        QVERIFY(!wipeRan);
+        QVERIFY(!Registry::currentOrNull());
+    }
+};
+
+QTEST_MAIN(TestAppRestart)
+#include "tst_app_restart.moc"

@@ -1,0 +1,61 @@
+#include "support/qml_harness.h"
+
+#include "app/app_fonts.h"
+#include "app/qml_module.h"
+
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTest>
+
+QmlHarness::QmlHarness(QSize size) : m_view(std::make_unique<QQuickView>()) {
+    registerAppFonts();
+    prepareEngine(engine());
+    m_view->setResizeMode(QQuickView::SizeRootObjectToView);
+    m_view->resize(size);
+    connect(&engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
+        for (const auto &e : errors) m_warnings << e.toString();
+    });
+}
+
+QmlHarness::~QmlHarness() = default;
+
+void QmlHarness::setContextObject(const QString &name, QObject *object) {
+    engine().rootContext()->setContextProperty(name, object);
+}
+
+bool QmlHarness::load(const QString &pathInSource) { return loadUrl(qmlModuleUrl(pathInSource)); }
+
+bool QmlHarness::loadUrl(const QUrl &url) {
+    m_view->setSource(url);
+    if (m_view->status() != QQuickView::Ready) {
+        for (const auto &e : m_view->errors()) m_warnings << e.toString();
+        return false;
+    }
+    m_view->show();
+    return QTest::qWaitForWindowExposed(m_view.get());
+}
+
+QQuickItem *QmlHarness::findVisible(const QString &objectName) const {
+    auto *item = find(objectName);
+    for (auto *i = item; i; i = i->parentItem())
+        if (!i->isVisible()) return nullptr;
+    return item;
+}
+
+bool QmlHarness::click(const QString &objectName) {
+    auto *item = findVisible(objectName);
+    if (!item || !item->isEnabled()) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+QString QmlHarness::screenshot(const QString &name) {
+    QString dir = qEnvironmentVariable("TAVRILO_SCREENSHOT_DIR");
+    if (dir.isEmpty()) dir = QDir::tempPath() + QStringLiteral("/tavrilo-screenshots");
+    QDir().mkpath(dir);
+    const QString path = QDir(dir).absoluteFilePath(name + QStringLiteral(".png"));
+    const QImage image = m_view->grabWindow();
+    return image.save(path) ? path : QString();
+}

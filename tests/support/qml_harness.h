@@ -1,0 +1,57 @@
+#pragma once
+
+// Loads a QML file of the module headless, with given context objects, and collects every QML
+// warning so a test can fail on it. Finds controls by objectName and saves PNG screenshots.
+
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+class QmlHarness : public QObject {
+    Q_OBJECT
+public:
+    explicit QmlHarness(QSize size = {1366, 768});
+    ~QmlHarness() override;
+
+    QQuickView &view() { return *m_view; }
+    QQmlEngine &engine() { return *m_view->engine(); }
+
+    void setContextObject(const QString &name, QObject *object);
+
+    // Loads a file of the module by its path under src/ ("app/AppRoot.qml") and shows it.
+    bool load(const QString &pathInSource);
+    bool loadUrl(const QUrl &url);
+
+    QQuickItem *root() const { return m_view->rootObject(); }
+
+    template <class T = QQuickItem>
+    T *find(const QString &objectName) const {
+        if (!root()) return nullptr;
+        if (root()->objectName() == objectName) return qobject_cast<T *>(root());
+        return root()->findChild<T *>(objectName);
+    }
+    // The control only counts when it and every ancestor are visible.
+    QQuickItem *findVisible(const QString &objectName) const;
+
+    // Presses the centre of a visible control with the mouse.
+    bool click(const QString &objectName);
+
+    // Every QML warning since the harness was made (or since `clearWarnings`).
+    QStringList warnings() const { return m_warnings; }
+    void clearWarnings() { m_warnings.clear(); }
+
+    // Renders the window to <TAVRILO_SCREENSHOT_DIR or the temp folder>/<name>.png; answers the path.
+    QString screenshot(const QString &name);
+
+private:
+    std::unique_ptr<QQuickView> m_view;
+    QStringList m_warnings;
+};
+
+// Fails the calling test when the harness heard any QML warning.
+#define QML_VERIFY_CLEAN(harness) \
+    QVERIFY2((harness).warnings().isEmpty(), qPrintable((harness).warnings().join(QLatin1Char('\n'))))
