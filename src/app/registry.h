@@ -107,6 +107,17 @@ public:
         return *static_cast<T *>(held.get());
     }
 
+    // Places a ready value in an entry before anything has read it (tests put fakes in this way).
+    template <class T>
+    T &put(const Provider<T> &provider, std::unique_ptr<T> value) {
+        if (m_entries.contains(&provider))
+            throw std::logic_error(std::string("registry: entry already built: ") + provider.name);
+        std::shared_ptr<void> held(value.release(), [](void *p) { delete static_cast<T *>(p); });
+        m_buildOrder.push_back(held);
+        m_entries.emplace(&provider, held);
+        return *static_cast<T *>(held.get());
+    }
+
     template <class T>
     const T &read(const StateProvider<T> &provider) {
         return cell(provider).value;

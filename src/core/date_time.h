@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <variant>
 
 using Microseconds = std::chrono::microseconds;
@@ -34,4 +35,60 @@ public:
 private:
     constexpr explicit UtcTime(std::int64_t us) : m_us(us) {}
     std::int64_t m_us = 0;
+};
+
+// ---- Text forms -------------------------------------------------------------------------------
+// UTC form (wire and database): 2024-03-05T14:07:09.120Z; three more digits of microseconds only
+// when they are not all zero; years 0 to 9999 with four digits.
+QString toIsoUtcText(UtcTime time);
+
+// Lenient ISO-8601 date and time ("2024-03-05T14:07:09Z", "...+05:00", "2024-03-05 14:07:09.1",
+// a date alone, ...), turned into UTC; text without an offset is taken as UTC. None when it does
+// not parse or is empty.
+std::optional<UtcTime> parseIsoToUtc(QStringView text);
+
+// A local wall-clock time: an instant and the till's offset from UTC at that moment.
+class LocalTime {
+public:
+    constexpr LocalTime() = default;
+    constexpr LocalTime(UtcTime instant, int offsetSeconds) : m_instant(instant), m_offset(offsetSeconds) {}
+    // The instant in the system time zone, with the zone's offset at that moment.
+    static LocalTime fromUtc(UtcTime instant);
+
+    constexpr UtcTime instant() const { return m_instant; }
+    constexpr int offsetSeconds() const { return m_offset; }
+    constexpr bool operator==(const LocalTime &) const = default;
+
+private:
+    UtcTime m_instant;
+    int m_offset = 0;
+};
+
+// Thrown when a local time whose offset has seconds is stored; what() is
+// "Cannot be mapped to SQL: Invalid UTC offset " followed by the offset.
+class InvalidUtcOffset : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A date-time as the local database keeps it: UTC or local. Two are equal when they are the same
+// instant and both UTC or both local.
+class StoredDateTime {
+public:
+    StoredDateTime(UtcTime utc) : m_value(utc) {}     // NOLINT: implicit on purpose
+    StoredDateTime(LocalTime local) : m_value(local) {} // NOLINT
+    bool isUtc() const { return std::holds_alternative<UtcTime>(m_value); }
+    UtcTime instant() const;
+    std::optional<LocalTime> local() const;
+
+    // "2024-03-05T14:07:09.120Z" or "2024-03-05T19:07:09.120 +05:00"; throws InvalidUtcOffset.
+    QString toDatabaseText() const;
+    // Text ending in an offset reads as local time; any other text as UTC ("Z" appended when
+    // missing). None when the text is not a date-time.
+    static std::optional<StoredDateTime> fromDatabaseText(QStringView text);
+
+    bool operator==(const StoredDateTime &other) const;
+
+private:
+    std::variant<UtcTime, LocalTime> m_value;
 };

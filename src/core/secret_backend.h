@@ -1,0 +1,30 @@
+#pragma once
+
+// The platform's secure key-value store behind SecureStore: keys and values are text. Every
+// operation fails by throwing SecretStoreError; a read of a key that is not there answers none.
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+class SecretStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error; // never carries a stored value
+};
+
+class SecretBackend {
+public:
+    virtual ~SecretBackend() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+    virtual QCoro::Task<> removeAll() = 0;
+};
+
+// The keyring (freedesktop Secret Service) when one answers, else the owner-only file in the
+// application data folder.
+std::unique_ptr<SecretBackend> makePlatformSecretBackend();
