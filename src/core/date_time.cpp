@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::int64_t usPerSecond = 1'000'000;
 constexpr std::int64_t usPerDay = 86'400 * usPerSecond;
-// Dart's DateTime range: 100,000,000 days either side of 1970-01-01.
+// The widest range of instants we accept: 100,000,000 days either side of 1970-01-01.
 constexpr std::int64_t maxDays = 100'000'000;
 constexpr std::int64_t maxMicros = maxDays * usPerDay;
 
@@ -179,8 +179,8 @@ private:
     qsizetype m_pos;
 };
 
-// Everything after a year of `yearDigits` digits starting at `yearStart`; the grammar of Dart's
-// DateTime.parse:
+// Everything after a year of `yearDigits` digits starting at `yearStart`; the grammar of the
+// lenient ISO-8601 reader:
 //   ^([+-]?\d{4,6})-?(\d\d)-?(\d\d)
 //    (?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$
 std::optional<ParsedIso> parseFromYear(QStringView text, qsizetype yearStart, qsizetype yearDigits,
@@ -378,7 +378,7 @@ std::optional<StoredDateTime> StoredDateTime::fromDatabaseText(QStringView text)
         std::int64_t instant = parsed->instantMicros();
         if (parsed->zone == Zone::None) {
             // A date alone ("2024-03-05" ends like an offset): the wall clock of the system time
-            // zone, as Dart reads text without an offset.
+            // zone, the usual reading of text without an offset.
             instant = parsed->wallMicros - systemOffsetAt(parsed->wallMicros) * usPerSecond;
             instant = parsed->wallMicros - systemOffsetAt(instant) * usPerSecond;
         }

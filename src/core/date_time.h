@@ -45,10 +45,10 @@ private:
 // ---- Text forms -------------------------------------------------------------------------------
 // UTC form (wire and database): 2024-03-05T14:07:09.120Z; three more digits of microseconds only
 // when they are not all zero; years 0 to 9999 with four digits (years -9999 to -1 as "-0001",
-// others as a sign and six digits, "+010000", as Dart writes them).
+// others as a sign and six digits, "+010000").
 QString toIsoUtcText(UtcTime time);
 
-// Lenient ISO-8601 date and time as Dart's DateTime.parse reads it: a year of 4 to 6 digits with
+// Lenient ISO-8601 date and time: a year of 4 to 6 digits with
 // an optional sign, month and day, each "-" optional ("2024-03-05", "20240305"); then optionally
 // "T", "t" or a space and hours, with optional minutes, seconds and a fraction ("." or ",", any
 // number of digits, read to the microsecond, further digits cut off), each ":" optional; then
@@ -101,7 +101,7 @@ public:
     QString toDatabaseText() const;
     // Text ending in an offset reads as local time; any other text as UTC ("Z" appended when
     // missing). None when the text is not a date-time. A local time read back carries the
-    // system time zone's offset at its instant (LocalTime::fromUtc), as Dart's toLocal() does,
+    // system time zone's offset at its instant (LocalTime::fromUtc), like any local time,
     // not the offset written in the text; the instant is the one the text gives.
     static std::optional<StoredDateTime> fromDatabaseText(QStringView text);
 

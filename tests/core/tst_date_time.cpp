@@ -211,7 +211,7 @@ private slots:
         QTest::newRow("local +0500") << "2024-03-05T19:07:09.000 +0500" << false << at14_07_09;
         QTest::newRow("local +05") << "2024-03-05T19:07:09.000 +05" << false << at14_07_09;
         QTest::newRow("local, other offset") << "2024-03-05T09:07:09.000 -05:00" << false << at14_07_09;
-        // "-05" at the end reads like an offset: a date alone is local midnight, as Dart reads it.
+        // "-05" at the end reads like an offset: a date alone is local midnight.
         QTest::newRow("date alone") << "2024-03-05" << false << march5 - plus5 * std::int64_t(1000000);
     }
     void readForms() {
