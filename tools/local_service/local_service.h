@@ -1,0 +1,132 @@
+#pragma once
+
+// A stand-in for the central service, for trying the till by hand on one machine and for end-to-end
+// tests. It answers the till's paths under "/api/v1/" on 127.0.0.1 only, from the demo data and an
+// in-memory state that it can keep in a JSON file. Its switches (slow answers, dropped connections,
+// 500s, refused sessions) are set under "/operator/" on the same port, which no till path reaches.
+
+#include "local_service/demo_data.h"
+#include "local_service/service_state.h"
+
+#include <QAbstractHttpServer>
+#include <QDateTime>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+
+class QTcpSocket;
+
+namespace local_service {
+
+struct Options {
+    QString dataFile;  // the demo data
+    QString stateFile; // empty: the state lives in memory only
+    // How long a registration with a code that is not auto-approved waits; zero or less: until the
+    // operator approves it.
+    std::chrono::milliseconds approveAfter{std::chrono::seconds(10)};
+    // The service's present time in UTC; tests move it to pass approval delays without waiting.
+    std::function<QDateTime()> clock;
+};
+
+struct Switches {
+    int delayMs = 0;             // every till call is answered this much later
+    bool refuse = false;         // every till call loses its connection without an answer
+    bool fail = false;           // every till call is answered 500
+    bool refuseSessions = false; // every call that needs a session is answered 401
+};
+
+class LocalService : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    // Throws std::runtime_error when the demo data or the state file cannot be read.
+    explicit LocalService(Options options, QObject *parent = nullptr);
+    ~LocalService() override;
+
+    // Listens on 127.0.0.1 only; port 0 picks a free one. Gives the port, or 0 when it could not listen.
+    quint16 listenOnLoopback(quint16 port);
+    quint16 port() const { return m_port; }
+    // The address a till uses as its service address: "http://127.0.0.1:<port>/api/v1/".
+    QUrl baseUrl() const;
+
+    const Switches &switches() const { return m_switches; }
+    void setSwitches(const Switches &switches) { m_switches = switches; }
+    // Approves every registration that waits; gives how many there were.
+    int approveWaiting();
+
+signals:
+    // One line per answer for the console: never headers or bodies, which carry secrets.
+    void answered(const QString &method, const QString &path, int status);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Answer {
+        int status = 200;
+        Json body = Json::object();
+    };
+    struct Call {
+        QByteArray method;
+        QString path; // relative to "/api/v1/" for till calls, to "/operator/" for operator calls
+        QList<QPair<QByteArray, QByteArray>> headers;
+        Json body; // an object; null when the body was not a JSON object
+        QByteArray header(const QByteArray &name) const;
+    };
+    struct Context {
+        const Call &call;
+        TerminalRecord *terminal = nullptr;
+        const SessionRecord *session = nullptr;
+        const StaffMember *user = nullptr;
+    };
+    using Handler = Answer (LocalService::*)(Context &);
+    struct Route {
+        const char *method;
+        const char *path;
+        bool needsTerminal;
+        bool needsSession;
+        Handler handler;
+    };
+    static const Route routes[];
+
+    Answer route(const Call &call);
+    Answer operatorCall(const Call &call);
+
+    Answer health(Context &);
+    Answer registerTerminal(Context &);
+    Answer claimTerminal(Context &);
+    Answer mine(Context &);
+    Answer login(Context &);
+    Answer pinLogin(Context &);
+    Answer me(Context &);
+    Answer logout(Context &);
+    Answer approve(Context &);
+    Answer bundle(Context &);
+    Answer openShift(Context &);
+    Answer closeShift(Context &);
+    Answer currentShift(Context &);
+    Answer printers(Context &);
+
+    Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
+    Answer paired(const QString &serial, const QString &serialSource, const QString &label,
+                  const QString &name, TerminalRecord *known);
+    Json terminalJson(const TerminalRecord &terminal) const;
+    Json userJson(const StaffMember &staff) const;
+    Json shiftJson(const ShiftRecord &shift) const;
+    Json totalsOf(const ShiftRecord &shift, const QString &terminalName, const QString &closedBy) const;
+    TerminalRecord *terminalByToken(const QByteArray &token);
+    ShiftRecord *openShiftOf(std::int64_t terminalId);
+    QDateTime now() const;
+    void persist();
+
+    static void write(QTcpSocket *socket, const Answer &answer, const std::function<QDateTime()> &clock);
+
+    Options m_options;
+    DemoData m_data;
+    ServiceState m_state;
+    Switches m_switches;
+    quint16 m_port = 0;
+};
+
+} // namespace local_service

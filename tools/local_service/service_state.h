@@ -1,0 +1,79 @@
+#pragma once
+
+// What the local service remembers between calls: paired terminals, registrations waiting for approval,
+// sessions and drawers. Tokens and claim secrets are kept only as SHA-256 digests, so neither memory
+// dumps nor the state file hold anything a till could be impersonated with.
+
+#include "local_service/demo_data.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace local_service {
+
+struct TerminalRecord {
+    std::int64_t id = 0;
+    QString name;
+    QString serial;
+    QString serialSource;
+    QString label;
+    QByteArray tokenHash;
+};
+
+struct WaitingRegistration {
+    QByteArray secretHash;
+    QString serial;
+    QString serialSource;
+    QString label;
+    QString name;
+    std::optional<QDateTime> approveAt; // none: only the operator approves it
+    bool approved = false;
+};
+
+struct SessionRecord {
+    QByteArray tokenHash;
+    std::int64_t userId = 0;
+    std::int64_t terminalId = 0;
+};
+
+struct ShiftRecord {
+    std::int64_t id = 0;
+    std::int64_t terminalId = 0;
+    QString clientUuid;
+    double openingFloat = 0;
+    QString openedAt; // UTC ISO-8601
+    std::optional<QString> openedBy;
+    bool open = true;
+    std::optional<double> countedCash;
+    std::optional<QString> closedAt;
+    Json totals; // null until closed
+};
+
+struct ServiceState {
+    std::int64_t nextTerminalId = 1;
+    std::int64_t nextShiftId = 1;
+    std::vector<TerminalRecord> terminals;
+    std::vector<WaitingRegistration> waiting;
+    std::vector<SessionRecord> sessions;
+    std::vector<ShiftRecord> shifts;
+
+    Json toJson() const;
+    // Throws std::runtime_error when the value is not a state this program wrote.
+    static ServiceState fromJson(const Json &json);
+
+    // A missing file is an empty state; an unreadable or malformed one throws std::runtime_error.
+    static ServiceState load(const QString &path);
+    // Written atomically and readable by the owner only; false with a reason when it could not be.
+    bool save(const QString &path, QString *error) const;
+};
+
+// A fresh random secret (256 bits, hexadecimal) for device tokens, sessions, claims and approvals.
+QString newSecret();
+// The form under which a secret is kept: its SHA-256 digest in hexadecimal.
+QByteArray digestOf(const QString &secret);
+
+} // namespace local_service
