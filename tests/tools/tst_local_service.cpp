@@ -1,0 +1,1135 @@
+#include "local_service/local_service.h"
+#include "support/local_service_process.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <set>
+
+using local_service::Json;
+using local_service::LocalService;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+
+const QString sourceDir = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR);
+const QString unpairedMessage =
+    QStringLiteral("This device is not paired with a branch. Pair it again from Admin > Terminals.");
+const QString cashierEmail = QStringLiteral("cashier@demo.tavrilo.test");
+int answersWithoutDate = 0;
+
+struct Reply {
+    int status = 0; // 0: no HTTP answer came
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    Json body;
+    QString message() const {
+        return body.is_object() && body.contains("message") && body["message"].is_string()
+                   ? QString::fromStdString(body["message"].get<std::string>())
+                   : QString();
+    }
+};
+
+QString str(const Json &value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// A till's side of the wire, reduced to what these tests need: JSON in, status and JSON out.
+class Client {
+public:
+    explicit Client(QUrl base) : m_base(std::move(base)) {}
+
+    QString deviceToken;
+    QString sessionToken;
+
+    Reply get(const QString &path) { return send("GET", path, {}); }
+    Reply post(const QString &path, const Json &body = Json::object()) {
+        return send("POST", path, QByteArray::fromStdString(body.dump()));
+    }
+    Reply send(const QByteArray &method, const QString &path, const QByteArray &body) {
+        // A path with a leading "/" leaves the till's root, as the operator's do.
+        QNetworkRequest request(m_base.resolved(QUrl(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        request.setRawHeader("Accept", "application/json");
+        if (!deviceToken.isEmpty()) request.setRawHeader("X-Terminal-Token", deviceToken.toUtf8());
+        if (!sessionToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + sessionToken.toUtf8());
+        std::unique_ptr<QNetworkReply> reply(
+            method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body));
+        if (!reply->isFinished()) {
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            if (!finished.wait(20000)) return {-1, QNetworkReply::TimeoutError, {}};
+        }
+        Reply out;
+        out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.error = reply->error();
+        out.body = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        if (out.status != 0 && !reply->hasRawHeader("Date")) ++answersWithoutDate;
+        m_lastDate = reply->rawHeader("Date");
+        return out;
+    }
+    QByteArray lastDate() const { return m_lastDate; }
+
+private:
+    QUrl m_base;
+    QNetworkAccessManager m_network;
+    QByteArray m_lastDate;
+};
+
+Json registration(const QString &code, const QString &serial = QStringLiteral("win-test-serial")) {
+    return {{"pairing_code", code.toStdString()},
+            {"device_serial", serial.toStdString()},
+            {"name", "Front till"},
+            {"platform", "windows"},
+            {"device_serial_source", "windows_machine"},
+            {"device_label", "Test PC"}};
+}
+
+// Collects every place where the bundle strays from the types the till's catalogue records read.
+class Shapes {
+public:
+    QStringList problems;
+
+    void integer(const Json &o, const char *key, const QString &at) {
+        if (!o.contains(key) || !o[key].is_number_integer()) problem(at, key, "an integer");
+    }
+    void optionalInteger(const Json &o, const char *key, const QString &at) {
+        if (o.contains(key) && !o[key].is_null() && !o[key].is_number_integer())
+            problem(at, key, "an integer");
+    }
+    void text(const Json &o, const char *key, const QString &at) {
+        if (!o.contains(key) || !o[key].is_string()) problem(at, key, "text");
+    }
+    // Optional texts take text or absence only: a null fails the till's whole menu.
+    void optionalText(const Json &o, const char *key, const QString &at) {
+        if (o.contains(key) && !o[key].is_string()) problem(at, key, "text or absent");
+    }
+    void flag(const Json &o, const char *key, const QString &at) {
+        if (o.contains(key) && !o[key].is_boolean()) problem(at, key, "true or false");
+    }
+    void money(const Json &o, const char *key, const QString &at) {
+        if (!o.contains(key) || !o[key].is_number()) problem(at, key, "a number");
+    }
+    void ids(const Json &o, const char *key, const QString &at) {
+        if (!o.contains(key)) return;
+        if (!o[key].is_array()) return problem(at, key, "a list");
+        for (const Json &id : o[key])
+            if (!id.is_number_integer()) problem(at, key, "a list of integers");
+    }
+    // A list of records: absent is empty; anything but a list of objects fails the till's menu.
+    Json objects(const Json &o, const char *key, const QString &at) {
+        if (!o.contains(key)) return Json::array();
+        if (!o[key].is_array()) {
+            problem(at, key, "a list");
+            return Json::array();
+        }
+        Json out = Json::array();
+        for (const Json &element : o[key]) {
+            if (element.is_object())
+                out.push_back(element);
+            else
+                problem(at, key, "a list of objects");
+        }
+        return out;
+    }
+    void object(const Json &o, const char *key, const QString &at) {
+        if (o.contains(key) && !o[key].is_object()) problem(at, key, "an object");
+    }
+    void check(bool ok, const QString &what) {
+        if (!ok) problems << what;
+    }
+
+private:
+    void problem(const QString &at, const char *key, const char *expected) {
+        problems
+            << QStringLiteral("%1 \"%2\" is not %3").arg(at, QLatin1String(key), QLatin1String(expected));
+    }
+};
+
+} // namespace
+
+class TestLocalService : public QObject {
+    Q_OBJECT
+
+    QDateTime m_now;
+
+    std::unique_ptr<LocalService> start(local_service::Options options = {}) {
+        if (options.dataFile.isEmpty()) options.dataFile = sourceDir + QStringLiteral("/demo_data.json");
+        options.clock = [this] { return m_now; };
+        auto service = std::make_unique<LocalService>(std::move(options));
+        if (service->listenOnLoopback(0) == 0) return nullptr;
+        return service;
+    }
+
+    static QString pair(Client &client, const QString &serial = QStringLiteral("win-test-serial")) {
+        Reply reply = client.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO", serial));
+        return str(reply.body.value("device_token", Json()));
+    }
+
+    static QString signIn(Client &client, const QString &email = cashierEmail, const QString &pin = "1234") {
+        Reply reply = client.post(QStringLiteral("auth/pin"),
+                                  {{"email", email.toStdString()}, {"pin", pin.toStdString()}});
+        return str(reply.body.value("token", Json()));
+    }
+
+    // A paired till with a cashier signed in.
+    static bool ready(Client &client) {
+        client.deviceToken = pair(client);
+        client.sessionToken = signIn(client);
+        return !client.deviceToken.isEmpty() && !client.sessionToken.isEmpty();
+    }
+
+    static Json errorsOf(Reply &reply, const char *field) {
+        if (!reply.body.is_object() || !reply.body.contains("errors")) return Json();
+        return reply.body["errors"].value(field, Json());
+    }
+
+private slots:
+    void init() {
+        m_now = QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9), Qt::UTC);
+        answersWithoutDate = 0;
+    }
+
+    void cleanup() { QCOMPARE(answersWithoutDate, 0); }
+
+    void healthAnswersWithTheServiceTimeInTheDateHeader() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        Reply reply = client.get(QStringLiteral("health"));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(client.lastDate(), QByteArray("Tue, 05 Mar 2024 14:07:09 GMT"));
+        const QDateTime parsed = QLocale::c().toDateTime(QString::fromLatin1(client.lastDate()),
+                                                         QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        QVERIFY(parsed.isValid());
+    }
+
+    void pairingWithTheDemoCodeGivesADeviceToken() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        // The till sends the code trimmed and upper-cased; a hand-typed request is taken as kindly.
+        Reply reply = client.post(QStringLiteral("terminals/register"), registration(" demo-auto "));
+        QCOMPARE(reply.status, 200);
+        const QString token = str(reply.body["device_token"]);
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch());
+        Json terminal = reply.body["terminal"];
+        QStringList keys;
+        for (const auto &[key, value] : terminal.items())
+            keys << QString::fromStdString(key);
+        QCOMPARE(keys, (QStringList{"id", "name", "branch_id", "branch", "offline_selling", "company_id",
+                                    "business_date"}));
+        QCOMPARE(str(terminal["name"]), QStringLiteral("Front till"));
+        QCOMPARE(str(terminal["branch"]), QStringLiteral("Main Street"));
+        QCOMPARE(terminal["offline_selling"], Json(true));
+        QVERIFY(QDate::fromString(str(terminal["business_date"]), Qt::ISODate).isValid());
+
+        client.deviceToken = token;
+        Reply mine = client.get(QStringLiteral("terminals/mine"));
+        QCOMPARE(mine.status, 200);
+        QCOMPARE(mine.body["terminal"], terminal);
+    }
+
+    void registrationIsRefused_data() {
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        const QString badCode =
+            QStringLiteral("That pairing code is not valid. Check it, or ask the owner for a new one.");
+        QTest::newRow("wrong code") << registration("NOPE-0000") << "pairing_code" << badCode;
+        Json noName = registration("DEMO-AUTO");
+        noName["name"] = "   ";
+        QTest::newRow("blank name") << noName << "name"
+                                    << "Give this till a name.";
+        Json noSerial = registration("DEMO-AUTO");
+        noSerial.erase("device_serial");
+        QTest::newRow("no serial") << noSerial << "device_serial"
+                                   << "The device serial is missing.";
+        Json numberCode = registration("DEMO-AUTO");
+        numberCode["pairing_code"] = 1234;
+        QTest::newRow("code of another type") << numberCode << "pairing_code"
+                                              << "Type the pairing code from Admin > Terminals.";
+    }
+
+    void registrationIsRefused() {
+        QFETCH(Json, body);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        Reply reply = client.post(QStringLiteral("terminals/register"), body);
+        QCOMPARE(reply.status, 422);
+        QCOMPARE(reply.message(), message);
+        QCOMPARE(errorsOf(reply, field.toLatin1().constData()), Json::array({message.toStdString()}));
+        QVERIFY(!reply.body.contains("device_token"));
+    }
+
+    void aBodyThatIsNotAJsonObjectIsRefused() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        Reply reply = client.send("POST", QStringLiteral("terminals/register"), "[1, 2]");
+        QCOMPARE(reply.status, 422);
+        QCOMPARE(reply.message(), QStringLiteral("The request body must be a JSON object."));
+    }
+
+    void pairingAgainKeepsTheTerminalAndReplacesItsToken_data() {
+        QTest::addColumn<bool>("sendsOldToken");
+        QTest::addColumn<QString>("secondSerial");
+        QTest::newRow("same serial") << false << "win-test-serial";
+        QTest::newRow("old token, new serial") << true << "win-other-serial";
+    }
+
+    void pairingAgainKeepsTheTerminalAndReplacesItsToken() {
+        QFETCH(bool, sendsOldToken);
+        QFETCH(QString, secondSerial);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        Reply first = client.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO"));
+        const QString oldToken = str(first.body["device_token"]);
+        Json again = registration("DEMO-AUTO", secondSerial);
+        if (sendsOldToken) again["device_token"] = oldToken.toStdString();
+        Reply second = client.post(QStringLiteral("terminals/register"), again);
+        QCOMPARE(second.status, 200);
+        QCOMPARE(second.body["terminal"]["id"], first.body["terminal"]["id"]);
+        QVERIFY(str(second.body["device_token"]) != oldToken);
+
+        client.deviceToken = oldToken;
+        QCOMPARE(client.get(QStringLiteral("terminals/mine")).status, 403);
+        client.deviceToken = str(second.body["device_token"]);
+        QCOMPARE(client.get(QStringLiteral("terminals/mine")).status, 200);
+
+        Client otherTill(service->baseUrl());
+        Reply other =
+            otherTill.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO", "win-3"));
+        QVERIFY(other.body["terminal"]["id"] != first.body["terminal"]["id"]);
+    }
+
+    void aWaitingRegistrationIsClaimedOnceApproved_data() {
+        QTest::addColumn<int>("approveAfterMs");
+        QTest::addColumn<bool>("byOperator");
+        QTest::newRow("by the operator") << 0 << true;
+        QTest::newRow("after the delay") << 10000 << false;
+    }
+
+    void aWaitingRegistrationIsClaimedOnceApproved() {
+        QFETCH(int, approveAfterMs);
+        QFETCH(bool, byOperator);
+        local_service::Options options;
+        options.approveAfter = std::chrono::milliseconds(approveAfterMs);
+        auto service = start(options);
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        Reply registered = client.post(QStringLiteral("terminals/register"), registration("DEMO-WAIT"));
+        QCOMPARE(registered.status, 200);
+        QVERIFY(!registered.body.contains("device_token"));
+        const QString secret = str(registered.body["claim_secret"]);
+        QVERIFY(!secret.isEmpty());
+        const Json claim{{"device_serial", "win-test-serial"}, {"claim_secret", secret.toStdString()}};
+
+        Reply early = client.post(QStringLiteral("terminals/claim"), claim);
+        QCOMPARE(early.status, 200);
+        QVERIFY(!early.body.contains("device_token"));
+
+        if (byOperator) {
+            m_now = m_now.addDays(1); // time alone never approves without a delay
+            QCOMPARE(client.post(QStringLiteral("terminals/claim"), claim).body.contains("device_token"),
+                     false);
+            Reply approved = client.send("POST", QStringLiteral("/operator/terminals/approve"), {});
+            QCOMPARE(approved.status, 200);
+            QCOMPARE(approved.body["approved"], Json(1));
+        } else {
+            m_now = m_now.addMSecs(approveAfterMs - 1);
+            QCOMPARE(client.post(QStringLiteral("terminals/claim"), claim).body.contains("device_token"),
+                     false);
+            m_now = m_now.addMSecs(1);
+        }
+        Reply claimed = client.post(QStringLiteral("terminals/claim"), claim);
+        QCOMPARE(claimed.status, 200);
+        QVERIFY(!str(claimed.body["device_token"]).isEmpty());
+        QCOMPARE(str(claimed.body["terminal"]["name"]), QStringLiteral("Front till"));
+
+        // A claim secret gives one token only; the till stops polling on the refusal.
+        Reply again = client.post(QStringLiteral("terminals/claim"), claim);
+        QCOMPARE(again.status, 422);
+        QCOMPARE(again.message(),
+                 QStringLiteral("This till's registration is no longer known. Register it again."));
+    }
+
+    void aClaimWithAnotherSecretOrSerialIsRefused() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        const QString secret =
+            str(client.post(QStringLiteral("terminals/register"), registration("DEMO-WAIT"))
+                    .body["claim_secret"]);
+        service->approveWaiting();
+        Reply wrongSecret = client.post(QStringLiteral("terminals/claim"),
+                                        {{"device_serial", "win-test-serial"}, {"claim_secret", "0000"}});
+        QCOMPARE(wrongSecret.status, 422);
+        Reply wrongSerial = client.post(QStringLiteral("terminals/claim"),
+                                        {{"device_serial", "win-x"}, {"claim_secret", secret.toStdString()}});
+        QCOMPARE(wrongSerial.status, 422);
+        QVERIFY(!errorsOf(wrongSerial, "claim_secret").is_null());
+    }
+
+    void callsWithoutAKnownTerminalTokenAreUnpaired_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("token");
+        const QList<QPair<QByteArray, QString>> calls{{"GET", "terminals/mine"},
+                                                      {"POST", "auth/login"},
+                                                      {"POST", "auth/pin"},
+                                                      {"GET", "auth/me"},
+                                                      {"POST", "auth/logout"},
+                                                      {"POST", "approvals"},
+                                                      {"GET", "pos/offline-bundle"},
+                                                      {"POST", "shifts/open"},
+                                                      {"POST", "shifts/close"},
+                                                      {"GET", "shifts/current"},
+                                                      {"GET", "printers"}};
+        for (const auto &[method, path] : calls) {
+            QTest::addRow("%s without a token", qPrintable(path)) << method << path << QString();
+            QTest::addRow("%s with an unknown token", qPrintable(path))
+                << method << path << QStringLiteral("f00d");
+        }
+    }
+
+    void callsWithoutAKnownTerminalTokenAreUnpaired() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, token);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client)); // a real session: only the terminal token is missing
+        client.deviceToken = token;
+        Reply reply = client.send(method, path, method == "GET" ? QByteArray() : QByteArray("{}"));
+        QCOMPARE(reply.status, 403);
+        QCOMPARE(reply.body["terminal_status"], Json("unpaired"));
+        QCOMPARE(reply.message(), unpairedMessage);
+    }
+
+    void signInGivesASession_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Json>("body");
+        QTest::newRow("password") << "auth/login"
+                                  << Json{{"email", "cashier@demo.tavrilo.test"},
+                                          {"password", "Cashier-demo-2024"}};
+        QTest::newRow("PIN") << "auth/pin" << Json{{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}};
+        QTest::newRow("e-mail in another case, with spaces")
+            << "auth/pin" << Json{{"email", "  Cashier@Demo.Tavrilo.test "}, {"pin", "1234"}};
+    }
+
+    void signInGivesASession() {
+        QFETCH(QString, path);
+        QFETCH(Json, body);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        client.deviceToken = pair(client);
+        Reply reply = client.post(path, body);
+        QCOMPARE(reply.status, 200);
+        Json user = reply.body["user"];
+        QCOMPARE(str(user["name"]), QStringLiteral("Cara Cashier"));
+        QCOMPARE(str(user["role"]), QStringLiteral("cashier"));
+        QCOMPARE(str(user["role_label"]), QStringLiteral("Cashier"));
+        QCOMPARE(str(user["email"]), cashierEmail);
+        QCOMPARE(user["branch_id"], Json(1));
+        QCOMPARE(str(user["branch"]["name"]), QStringLiteral("Main Street"));
+        QCOMPARE(user["may_override_price"], Json(false));
+        QCOMPARE(user["has_pin"], Json(true));
+
+        client.sessionToken = str(reply.body["token"]);
+        Reply me = client.get(QStringLiteral("auth/me"));
+        QCOMPARE(me.status, 200);
+        QCOMPARE(me.body["user"], user);
+
+        QCOMPARE(client.post(QStringLiteral("auth/logout")).status, 200);
+        Reply after = client.get(QStringLiteral("auth/me"));
+        QCOMPARE(after.status, 401);
+        QCOMPARE(after.message(), QStringLiteral("Your session has ended. Sign in again."));
+    }
+
+    void signInIsRefused_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("message");
+        const QString badPassword = QStringLiteral("That e-mail and password do not match a staff account.");
+        const QString badPin = QStringLiteral("That e-mail and PIN do not match a staff account.");
+        QTest::newRow("wrong password")
+            << "auth/login" << Json{{"email", cashierEmail.toStdString()}, {"password", "x"}} << "email"
+            << badPassword;
+        QTest::newRow("password with a space added")
+            << "auth/login" << Json{{"email", cashierEmail.toStdString()}, {"password", "Cashier-demo-2024 "}}
+            << "email" << badPassword;
+        QTest::newRow("unknown e-mail")
+            << "auth/login" << Json{{"email", "nobody@demo.tavrilo.test"}, {"password", "Cashier-demo-2024"}}
+            << "email" << badPassword;
+        QTest::newRow("no password") << "auth/login" << Json{{"email", cashierEmail.toStdString()}}
+                                     << "password"
+                                     << "Type your password.";
+        QTest::newRow("wrong PIN") << "auth/pin"
+                                   << Json{{"email", cashierEmail.toStdString()}, {"pin", "9999"}} << "pin"
+                                   << badPin;
+        QTest::newRow("another person's PIN")
+            << "auth/pin" << Json{{"email", cashierEmail.toStdString()}, {"pin", "2468"}} << "pin" << badPin;
+        QTest::newRow("account without a PIN")
+            << "auth/pin" << Json{{"email", "waiter@demo.tavrilo.test"}, {"pin", "1234"}} << "pin"
+            << "There is no PIN for this account. Sign in with the password.";
+        QTest::newRow("no e-mail") << "auth/pin" << Json{{"pin", "1234"}} << "email"
+                                   << "Type your e-mail address.";
+    }
+
+    void signInIsRefused() {
+        QFETCH(QString, path);
+        QFETCH(Json, body);
+        QFETCH(QString, field);
+        QFETCH(QString, message);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        client.deviceToken = pair(client);
+        Reply reply = client.post(path, body);
+        QCOMPARE(reply.status, 422);
+        QCOMPARE(reply.message(), message);
+        QCOMPARE(errorsOf(reply, field.toLatin1().constData()), Json::array({message.toStdString()}));
+        QVERIFY(!reply.body.contains("token"));
+    }
+
+    void callsThatNeedASessionRefuseAnyOther_data() {
+        QTest::addColumn<QString>("whose");
+        QTest::newRow("none") << "none";
+        QTest::newRow("unknown") << "unknown";
+        QTest::newRow("signed out") << "signed out";
+        QTest::newRow("another till's") << "another till";
+    }
+
+    void callsThatNeedASessionRefuseAnyOther() {
+        QFETCH(QString, whose);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        if (whose == QLatin1String("none")) client.sessionToken.clear();
+        if (whose == QLatin1String("unknown")) client.sessionToken = QStringLiteral("0123");
+        if (whose == QLatin1String("signed out"))
+            QCOMPARE(client.post(QStringLiteral("auth/logout")).status, 200);
+        if (whose == QLatin1String("another till")) {
+            Client other(service->baseUrl());
+            other.deviceToken = pair(other, QStringLiteral("win-other-till"));
+            client.deviceToken = other.deviceToken;
+        }
+        for (const QString &path : {QStringLiteral("auth/me"), QStringLiteral("pos/offline-bundle"),
+                                    QStringLiteral("shifts/current"), QStringLiteral("printers")}) {
+            Reply reply = client.get(path);
+            QCOMPARE(reply.status, 401);
+            QVERIFY(!reply.body.contains("terminal_status"));
+        }
+    }
+
+    void aManagerPinGivesAnApproval_data() {
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<int>("approverId");
+        QTest::addColumn<QString>("approverName");
+        QTest::newRow("manager") << Json{{"action", "void"}, {"pin", "2468"}, {"branch_id", 1}} << 2
+                                 << "Marco Manager";
+        QTest::newRow("owner, discount")
+            << Json{{"action", "discount"}, {"pin", " 1357 "}, {"branch_id", 1}, {"discount_percent", 25}}
+            << 1 << "Olivia Owner";
+        QTest::newRow("owner at any branch")
+            << Json{{"action", "refund"}, {"pin", "1357"}, {"branch_id", 9}} << 1 << "Olivia Owner";
+    }
+
+    void aManagerPinGivesAnApproval() {
+        QFETCH(Json, body);
+        QFETCH(int, approverId);
+        QFETCH(QString, approverName);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.post(QStringLiteral("approvals"), body);
+        QCOMPARE(reply.status, 200);
+        Json data = reply.body["data"];
+        QVERIFY(!str(data["token"]).isEmpty());
+        QCOMPARE(data["approver"]["id"], Json(approverId));
+        QCOMPARE(str(data["approver"]["name"]), approverName);
+    }
+
+    void anApprovalIsRefused_data() {
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<QString>("field");
+        const Json manager{{"action", "void"}, {"pin", "2468"}, {"branch_id", 1}};
+        Json cashier = manager;
+        cashier["pin"] = "1234";
+        QTest::newRow("a cashier's PIN") << cashier << "pin";
+        Json elsewhere = manager;
+        elsewhere["branch_id"] = 2;
+        QTest::newRow("a manager of another branch") << elsewhere << "pin";
+        Json unknownAction = manager;
+        unknownAction["action"] = "dance";
+        QTest::newRow("unknown action") << unknownAction << "action";
+        Json noBranch = manager;
+        noBranch.erase("branch_id");
+        QTest::newRow("no branch") << noBranch << "branch_id";
+        Json textPercent = manager;
+        textPercent["discount_percent"] = "ten";
+        QTest::newRow("discount as text") << textPercent << "discount_percent";
+    }
+
+    void anApprovalIsRefused() {
+        QFETCH(Json, body);
+        QFETCH(QString, field);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.post(QStringLiteral("approvals"), body);
+        QCOMPARE(reply.status, 422);
+        QVERIFY(!reply.message().isEmpty());
+        QVERIFY(errorsOf(reply, field.toLatin1().constData()).is_array());
+        QVERIFY(!reply.body.contains("data"));
+    }
+
+    // The till's menu reader is not written yet; this holds the bundle to the catalogue's reading rules.
+    void theBundleHasTheShapesTheCatalogueReads() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.body["data"].is_object());
+        Json data = reply.body["data"];
+
+        Shapes s;
+        QCOMPARE(str(data["generated_at"]), QStringLiteral("2024-03-05T14:07:09.000Z"));
+        s.integer(data, "max_age_hours", "bundle");
+        s.check(data["branch"]["id"] == Json(1) && data["branch"]["city"].is_string(),
+                "branch has no id or city");
+        s.check(data["settings"].is_object(), "settings is not an object");
+        s.check(data["receipt"]["company"]["name"].is_string(), "receipt has no company name");
+        Json settings = data["settings"];
+        s.check(settings.value("shifts.required", Json()) == Json(true),
+                "the shop does not require a drawer");
+        s.check(settings.value("approvals.pin_length", Json()) == Json(4), "the PIN length is not 4");
+
+        std::set<std::int64_t> categoryIds, variantIds, productIds;
+        for (const Json &c : s.objects(data, "categories", "bundle")) {
+            const QString at =
+                QStringLiteral("category %1").arg(QString::fromStdString(c.value("id", Json()).dump()));
+            s.integer(c, "id", at);
+            s.text(c, "name", at);
+            s.optionalText(c, "image_url", at);
+            s.optionalInteger(c, "department_id", at);
+            if (c.value("id", Json()).is_number_integer()) categoryIds.insert(c["id"].get<std::int64_t>());
+        }
+        const Json products = s.objects(data, "products", "bundle");
+        for (const Json &p : products) {
+            for (const Json &v : p.value("variants", Json::array()))
+                if (v.is_object() && v.value("id", Json()).is_number_integer())
+                    variantIds.insert(v["id"].get<std::int64_t>());
+            if (p.value("id", Json()).is_number_integer()) productIds.insert(p["id"].get<std::int64_t>());
+        }
+        bool perHalfGroup = false;
+        bool choiceSlot = false;
+        for (const Json &p : products) {
+            const QString at =
+                QStringLiteral("product %1").arg(QString::fromStdString(p.value("id", Json()).dump()));
+            s.integer(p, "id", at);
+            s.text(p, "name", at);
+            s.text(p, "type", at);
+            s.optionalInteger(p, "category_id", at);
+            if (p.value("category_id", Json()).is_number_integer())
+                s.check(categoryIds.count(p["category_id"].get<std::int64_t>()),
+                        at + " names an unknown category");
+            s.flag(p, "can_be_half", at);
+            s.ids(p, "available_days", at);
+            for (const char *key :
+                 {"available_from", "available_until", "hours_label", "places_label", "image_url", "barcode"})
+                s.optionalText(p, key, at);
+            s.object(p, "places", at);
+            s.optionalInteger(p, "department_id", at);
+
+            std::set<std::int64_t> valueIds;
+            for (const Json &type : s.objects(p, "option_types", at)) {
+                s.integer(type, "id", at + " option type");
+                s.text(type, "name", at + " option type");
+                s.integer(type, "sort_order", at + " option type");
+                for (const Json &value : s.objects(type, "values", at + " option type")) {
+                    s.integer(value, "id", at + " option value");
+                    s.text(value, "name", at + " option value");
+                    s.optionalText(value, "image_url", at + " option value");
+                    s.flag(value, "half_and_half", at + " option value");
+                    if (value.value("id", Json()).is_number_integer())
+                        valueIds.insert(value["id"].get<std::int64_t>());
+                }
+            }
+            const auto knownValues = [&](const Json &list, const QString &where) {
+                for (const Json &id : list)
+                    s.check(id.is_number_integer() && valueIds.count(id.get<std::int64_t>()),
+                            where + " names an option value the product does not have");
+            };
+            const Json variants = s.objects(p, "variants", at);
+            s.check(!variants.empty(), at + " has no variant to sell");
+            for (const Json &v : variants) {
+                const QString vat = at + " variant";
+                s.integer(v, "id", vat);
+                s.check(v.value("product_id", Json()) == p.value("id", Json()),
+                        vat + " names another product");
+                s.text(v, "name", vat);
+                s.money(v, "price", vat);
+                s.ids(v, "option_value_ids", vat);
+                knownValues(v.value("option_value_ids", Json::array()), vat);
+                s.flag(v, "is_default", vat);
+                s.optionalText(v, "sku", vat);
+                s.optionalText(v, "barcode", vat);
+            }
+            for (const Json &g : s.objects(p, "modifier_groups", at)) {
+                const QString gat = at + " modifier group";
+                s.integer(g, "id", gat);
+                s.text(g, "name", gat);
+                s.integer(g, "min_select", gat);
+                s.integer(g, "max_select", gat);
+                s.flag(g, "is_required", gat);
+                s.flag(g, "per_half", gat);
+                perHalfGroup = perHalfGroup || g.value("per_half", Json()) == Json(true);
+                for (const Json &scope : s.objects(g, "option_scopes", gat)) {
+                    s.integer(scope, "variant_option_value_id", gat + " scope");
+                    knownValues(Json::array({scope.value("variant_option_value_id", Json())}),
+                                gat + " scope");
+                }
+                for (const Json &m : s.objects(g, "modifiers", gat)) {
+                    const QString mat = gat + " modifier";
+                    s.integer(m, "id", mat);
+                    s.check(m.value("modifier_group_id", Json()) == g.value("id", Json()),
+                            mat + " names another group");
+                    s.text(m, "name", mat);
+                    s.optionalText(m, "display_name", mat);
+                    s.optionalText(m, "image_url", mat);
+                    s.money(m, "price_delta", mat);
+                    s.flag(m, "is_default", mat);
+                    for (const Json &price : s.objects(m, "option_prices", mat)) {
+                        s.integer(price, "variant_option_value_id", mat + " price");
+                        s.money(price, "price_delta", mat + " price");
+                        knownValues(Json::array({price.value("variant_option_value_id", Json())}),
+                                    mat + " price");
+                    }
+                }
+            }
+            for (const Json &slot : s.objects(p, "deal_items", at)) {
+                const QString dat = at + " deal slot";
+                s.integer(slot, "id", dat);
+                s.flag(slot, "is_choice", dat);
+                s.integer(slot, "quantity", dat);
+                s.optionalText(slot, "name", dat);
+                s.object(slot, "variant", dat);
+                if (slot.contains("variant") && slot["variant"].is_object()) {
+                    s.text(slot["variant"], "name", dat + " variant");
+                    s.integer(slot["variant"], "product_id", dat + " variant");
+                    s.check(
+                        productIds.count(slot["variant"].value("product_id", Json(0)).get<std::int64_t>()),
+                        dat + " names an unknown product");
+                }
+                const Json options = s.objects(slot, "options", dat);
+                choiceSlot =
+                    choiceSlot || (slot.value("is_choice", Json()) == Json(true) && !options.empty());
+                for (const Json &option : options) {
+                    const QString oat = dat + " option";
+                    s.integer(option, "product_variant_id", oat);
+                    s.check(option.value("product_variant_id", Json()).is_number_integer() &&
+                                variantIds.count(option["product_variant_id"].get<std::int64_t>()),
+                            oat + " names an unknown variant");
+                    s.text(option, "name", oat);
+                    s.text(option, "variant_name", oat);
+                    s.ids(option, "option_value_ids", oat);
+                    s.money(option, "price_delta", oat);
+                    s.flag(option, "is_default", oat);
+                }
+            }
+        }
+        s.check(perHalfGroup, "no modifier group is chosen per half");
+        s.check(choiceSlot, "no deal has a slot to choose");
+
+        const Json taxes = s.objects(data, "taxes", "bundle");
+        s.check(!taxes.empty(), "no tax");
+        for (const Json &t : taxes) {
+            s.integer(t, "id", "tax");
+            s.text(t, "name", "tax");
+            s.money(t, "rate_cash", "tax");
+            s.money(t, "rate_card", "tax");
+            s.flag(t, "is_inclusive", "tax");
+            s.text(t, "authority", "tax");
+            s.text(t, "applies_to", "tax");
+            s.ids(t, "applies_to_ids", "tax");
+        }
+        const Json campaigns = s.objects(data, "campaigns", "bundle");
+        s.check(!campaigns.empty(), "no campaign");
+        for (const Json &c : campaigns) {
+            s.integer(c, "id", "campaign");
+            s.text(c, "name", "campaign");
+            s.ids(c, "category_ids", "campaign");
+            for (const Json &id : c.value("category_ids", Json::array()))
+                s.check(id.is_number_integer() && categoryIds.count(id.get<std::int64_t>()),
+                        "a campaign names an unknown category");
+        }
+        s.objects(data, "credit_customers", "bundle");
+        for (const Json &area : s.objects(data, "areas", "bundle"))
+            s.integer(area, "id", "area");
+        QVERIFY2(s.problems.isEmpty(), qPrintable(s.problems.join(QLatin1Char('\n'))));
+    }
+
+    void drawersOpenCloseAndReportCurrent() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QCOMPARE(client.get(QStringLiteral("shifts/current")).body, Json({{"shift", nullptr}}));
+
+        const Json opening{
+            {"opening_float", 5000.456}, {"opened_at", "2024-03-05T19:07:09+05:00"}, {"client_uuid", "u-1"}};
+        Reply opened = client.post(QStringLiteral("shifts/open"), opening);
+        QCOMPARE(opened.status, 200);
+        const Json id = opened.body["data"]["id"];
+        QVERIFY(id.is_number_integer());
+
+        Reply current = client.get(QStringLiteral("shifts/current"));
+        QCOMPARE(current.body["shift"]["id"], id);
+        QCOMPARE(current.body["shift"]["opening_float"], Json(5000.46));
+        QCOMPARE(str(current.body["shift"]["opened_at"]), QStringLiteral("2024-03-05T14:07:09.000Z"));
+        QCOMPARE(str(current.body["shift"]["opened_by"]), QStringLiteral("Cara Cashier"));
+
+        // The till sends an opening again when it missed the answer: the same drawer comes back.
+        Reply resent = client.post(QStringLiteral("shifts/open"), opening);
+        QCOMPARE(resent.status, 200);
+        QCOMPARE(resent.body["data"]["id"], id);
+        Json another = opening;
+        another["client_uuid"] = "u-2";
+        Reply second = client.post(QStringLiteral("shifts/open"), another);
+        QCOMPARE(second.status, 422);
+        QCOMPARE(second.message(),
+                 QStringLiteral("This till already has an open drawer. Close it before opening another."));
+
+        // Another till keeps a drawer of its own.
+        Client otherTill(service->baseUrl());
+        otherTill.deviceToken = pair(otherTill, QStringLiteral("win-other-till"));
+        otherTill.sessionToken = signIn(otherTill);
+        QCOMPARE(otherTill.get(QStringLiteral("shifts/current")).body["shift"], Json(nullptr));
+
+        m_now = m_now.addSecs(3600);
+        Reply closed =
+            client.post(QStringLiteral("shifts/close"), {{"counted_cash", 5100}, {"closed_at", nullptr}});
+        QCOMPARE(closed.status, 200);
+        Json totals = closed.body["data"]["totals"];
+        QVERIFY(totals.is_object());
+        QCOMPARE(totals["expected_cash"], Json(5000.46));
+        QCOMPARE(totals["counted_cash"], Json(5100.0));
+        QCOMPARE(totals["cash_variance"], Json(99.54));
+        QCOMPARE(str(totals["closed_at"]), QStringLiteral("2024-03-05T15:07:09.000Z"));
+        QCOMPARE(str(totals["closed_by"]), QStringLiteral("Cara Cashier"));
+        QCOMPARE(totals["by_payment_method"].size(), std::size_t{5});
+        QCOMPARE(totals["by_discount_source"].size(), std::size_t{4});
+
+        QCOMPARE(client.get(QStringLiteral("shifts/current")).body["shift"], Json(nullptr));
+        Reply closeAgain = client.post(QStringLiteral("shifts/close"), {{"counted_cash", 1}});
+        QCOMPARE(closeAgain.status, 422);
+        QCOMPARE(closeAgain.message(), QStringLiteral("This till has no open drawer to close."));
+        another["client_uuid"] = "u-3";
+        QCOMPARE(client.post(QStringLiteral("shifts/open"), another).status, 200);
+    }
+
+    void drawerRequestsAreChecked_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<QString>("field");
+        const Json opening{
+            {"opening_float", 100}, {"opened_at", "2024-03-05T14:00:00Z"}, {"client_uuid", "u-9"}};
+        Json negative = opening;
+        negative["opening_float"] = -1;
+        QTest::newRow("negative float") << "shifts/open" << negative << "opening_float";
+        Json textFloat = opening;
+        textFloat["opening_float"] = "100";
+        QTest::newRow("float as text") << "shifts/open" << textFloat << "opening_float";
+        Json badTime = opening;
+        badTime["opened_at"] = "yesterday";
+        QTest::newRow("unreadable opening time") << "shifts/open" << badTime << "opened_at";
+        Json noUuid = opening;
+        noUuid.erase("client_uuid");
+        QTest::newRow("no client uuid") << "shifts/open" << noUuid << "client_uuid";
+        QTest::newRow("no counted cash") << "shifts/close" << Json{{"closed_at", nullptr}} << "counted_cash";
+        QTest::newRow("unreadable closing time")
+            << "shifts/close" << Json{{"counted_cash", 1}, {"closed_at", 12}} << "closed_at";
+    }
+
+    void drawerRequestsAreChecked() {
+        QFETCH(QString, path);
+        QFETCH(Json, body);
+        QFETCH(QString, field);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QCOMPARE(
+            client
+                .post(QStringLiteral("shifts/open"),
+                      {{"opening_float", 0}, {"opened_at", "2024-03-05T14:00:00Z"}, {"client_uuid", "u-0"}})
+                .status,
+            200);
+        Reply reply = client.post(path, body);
+        QCOMPARE(reply.status, 422);
+        QVERIFY(errorsOf(reply, field.toLatin1().constData()).is_array());
+        QCOMPARE(client.get(QStringLiteral("shifts/current")).body["shift"]["client_uuid"], Json("u-0"));
+    }
+
+    void printersListTheBranchPrinters() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.get(QStringLiteral("printers"));
+        QCOMPARE(reply.status, 200);
+        QVERIFY(reply.body["data"].is_array());
+        QVERIFY(!reply.body["data"].empty());
+        for (Json printer : reply.body["data"]) {
+            QVERIFY(printer["id"].is_number_integer());
+            QVERIFY(printer["role"] == Json("receipt") || printer["role"] == Json("kitchen"));
+            QCOMPARE(printer["transport"], Json("network"));
+            QCOMPARE(printer["host"], Json("127.0.0.1"));
+        }
+    }
+
+    void unknownPathsAndMethodsAreRefused() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QCOMPARE(client.get(QStringLiteral("orders/quote")).status, 404);
+        QCOMPARE(client.get(QStringLiteral("terminals/register")).status, 405);
+        // The operator's switches are not under the till's paths.
+        QCOMPARE(client.get(QStringLiteral("operator/switches")).status, 404);
+        QCOMPARE(client.get(QStringLiteral("/switches")).status, 404);
+    }
+
+    void theSlowSwitchDelaysEveryAnswer() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QCOMPARE(client.post(QStringLiteral("/operator/switches"), {{"delay_ms", 300}}).status, 200);
+        QCOMPARE(service->switches().delayMs, 300);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(client.get(QStringLiteral("health")).status, 200);
+        QVERIFY2(elapsed.elapsed() >= 300, qPrintable(QString::number(elapsed.elapsed())));
+        elapsed.restart();
+        QCOMPARE(client.get(QStringLiteral("/operator/switches")).status, 200);
+        QVERIFY(elapsed.elapsed() < 300);
+    }
+
+    void theRefuseSwitchDropsTillCallsButNotTheOperator() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QCOMPARE(client.post(QStringLiteral("/operator/switches"), {{"refuse", true}}).status, 200);
+        Reply dropped = client.get(QStringLiteral("health"));
+        QCOMPARE(dropped.status, 0);
+        QVERIFY(dropped.error != QNetworkReply::NoError);
+        Reply switches = client.post(QStringLiteral("/operator/switches"), {{"refuse", false}});
+        QCOMPARE(switches.status, 200);
+        QCOMPARE(switches.body,
+                 Json({{"delay_ms", 0}, {"refuse", false}, {"fail", false}, {"refuse_sessions", false}}));
+        QCOMPARE(client.get(QStringLiteral("health")).status, 200);
+    }
+
+    void theFailSwitchAnswers500() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QCOMPARE(client.post(QStringLiteral("/operator/switches"), {{"fail", true}}).status, 200);
+        for (const QString &path :
+             {QStringLiteral("health"), QStringLiteral("auth/me"), QStringLiteral("nowhere")}) {
+            Reply reply = client.get(path);
+            QCOMPARE(reply.status, 500);
+            QVERIFY(!reply.message().isEmpty());
+        }
+    }
+
+    void theRefuseSessionsSwitchAnswers401ToSignedInCalls() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QCOMPARE(client.post(QStringLiteral("/operator/switches"), {{"refuse_sessions", true}}).status, 200);
+        QCOMPARE(client.get(QStringLiteral("auth/me")).status, 401);
+        QCOMPARE(client.get(QStringLiteral("shifts/current")).status, 401);
+        QCOMPARE(client.get(QStringLiteral("terminals/mine")).status, 200);
+        // Signing in needs no session, so the resume sheet can still sign the cashier in.
+        QVERIFY(!signIn(client).isEmpty());
+        QCOMPARE(client.post(QStringLiteral("/operator/switches"), {{"refuse_sessions", false}}).status, 200);
+        QCOMPARE(client.get(QStringLiteral("auth/me")).status, 200);
+    }
+
+    void operatorSwitchesTakeOnlyKnownValues_data() {
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("negative delay") << Json{{"delay_ms", -5}} << "delay_ms";
+        QTest::newRow("delay as text") << Json{{"delay_ms", "5"}} << "delay_ms";
+        QTest::newRow("switch as number") << Json{{"fail", 1}} << "fail";
+        QTest::newRow("unknown switch") << Json{{"explode", true}} << "explode";
+    }
+
+    void operatorSwitchesTakeOnlyKnownValues() {
+        QFETCH(Json, body);
+        QFETCH(QString, field);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        body["refuse"] = true; // a good value beside a bad one changes nothing either
+        Reply reply = client.post(QStringLiteral("/operator/switches"), body);
+        QCOMPARE(reply.status, 422);
+        QVERIFY(errorsOf(reply, field.toLatin1().constData()).is_array());
+        QCOMPARE(service->switches().refuse, false);
+    }
+
+    void theStateFileKeepsPairingsSessionsAndDrawers() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        local_service::Options options;
+        options.stateFile = dir.filePath(QStringLiteral("state.json"));
+        QString deviceToken;
+        QString sessionToken;
+        QString claimSecret;
+        {
+            auto service = start(options);
+            QVERIFY(service);
+            Client client(service->baseUrl());
+            QVERIFY(ready(client));
+            deviceToken = client.deviceToken;
+            sessionToken = client.sessionToken;
+            QCOMPARE(client
+                         .post(QStringLiteral("shifts/open"), {{"opening_float", 250},
+                                                               {"opened_at", "2024-03-05T14:00:00Z"},
+                                                               {"client_uuid", "u-7"}})
+                         .status,
+                     200);
+            claimSecret = str(
+                client.post(QStringLiteral("terminals/register"), registration("DEMO-WAIT", "win-waiting"))
+                    .body["claim_secret"]);
+        }
+        QFile file(options.stateFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray saved = file.readAll();
+        QVERIFY(!saved.contains(deviceToken.toLatin1()));
+        QVERIFY(!saved.contains(sessionToken.toLatin1()));
+        QVERIFY(!saved.contains(claimSecret.toLatin1()));
+        QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+
+        auto restarted = start(options);
+        QVERIFY(restarted);
+        Client client(restarted->baseUrl());
+        client.deviceToken = deviceToken;
+        client.sessionToken = sessionToken;
+        QCOMPARE(str(client.get(QStringLiteral("terminals/mine")).body["terminal"]["name"]),
+                 QStringLiteral("Front till"));
+        QCOMPARE(str(client.get(QStringLiteral("auth/me")).body["user"]["name"]),
+                 QStringLiteral("Cara Cashier"));
+        QCOMPARE(client.get(QStringLiteral("shifts/current")).body["shift"]["client_uuid"], Json("u-7"));
+        restarted->approveWaiting();
+        Reply claimed =
+            client.post(QStringLiteral("terminals/claim"),
+                        {{"device_serial", "win-waiting"}, {"claim_secret", claimSecret.toStdString()}});
+        QVERIFY(!str(claimed.body["device_token"]).isEmpty());
+        // A new terminal after a restart does not reuse the first one's id.
+        QVERIFY(claimed.body["terminal"]["id"] !=
+                client.get(QStringLiteral("terminals/mine")).body["terminal"]["id"]);
+    }
+
+    void aDamagedStateFileStopsTheStart_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray("{");
+        QTest::newRow("not a state") << QByteArray("{}");
+        QTest::newRow("token of another type") << QByteArray(
+            R"({"version":1,"next_terminal_id":2,"next_shift_id":1,"terminals":[{"id":1,"name":"T",)"
+            R"("serial":"s","serial_source":"random","label":"L","token_sha256":7}],"waiting":[],)"
+            R"("sessions":[],"shifts":[]})");
+    }
+
+    void aDamagedStateFileStopsTheStart() {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        local_service::Options options;
+        options.dataFile = sourceDir + QStringLiteral("/demo_data.json");
+        options.stateFile = path;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, LocalService{options});
+        // Nothing was overwritten: the operator can still look at what broke.
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    // The demo README is the one place the demo secrets stand in the clear; the data file keeps their
+    // hashes, and the two must agree or the newcomer cannot sign in.
+    void theDemoDataKeepsHashesThatMatchTheReadme() {
+        const auto data = local_service::DemoData::load(sourceDir + QStringLiteral("/demo_data.json"));
+        QFile readmeFile(sourceDir + QStringLiteral("/DEMO_README.md"));
+        QVERIFY(readmeFile.open(QIODevice::ReadOnly));
+        const QString readme = QString::fromUtf8(readmeFile.readAll());
+        QFile dataFile(sourceDir + QStringLiteral("/demo_data.json"));
+        QVERIFY(dataFile.open(QIODevice::ReadOnly));
+        const QByteArray raw = dataFile.readAll();
+
+        static const QRegularExpression row(
+            QStringLiteral(R"(^\| [^|]+ \| [^|]+ \| (\S+@\S+) \| (\S+) \| (\S+) \|$)"),
+            QRegularExpression::MultilineOption);
+        int people = 0;
+        for (auto it = row.globalMatch(readme); it.hasNext(); ++people) {
+            const auto match = it.next();
+            const auto *staff = data.staffByEmail(match.captured(1));
+            QVERIFY2(staff, qPrintable(match.captured(1)));
+            QVERIFY(staff->passwordHash.startsWith("$argon2id$"));
+            QVERIFY(local_service::verifyArgon2id(staff->passwordHash, match.captured(2)));
+            QVERIFY(!raw.contains(match.captured(2).toUtf8()));
+            if (match.captured(3) == QLatin1String("none")) {
+                QVERIFY(staff->pinHash.isEmpty());
+            } else {
+                QVERIFY(staff->pinHash.startsWith("$argon2id$"));
+                QVERIFY(local_service::verifyArgon2id(staff->pinHash, match.captured(3)));
+            }
+        }
+        QCOMPARE(people, static_cast<int>(data.staff.size()));
+        for (const auto &code : data.pairingCodes)
+            QVERIFY(readme.contains(QLatin1Char('`') + code.code + QLatin1Char('`')));
+    }
+
+    void theProgramStartsOnAFreePortAndStopsWithItsTest() {
+        QTemporaryDir dir;
+        LocalServiceProcess process;
+        QVERIFY(process.start({QStringLiteral("--state"), dir.filePath(QStringLiteral("state.json"))}));
+        QCOMPARE(process.baseUrl().host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(process.baseUrl().port() > 0);
+        QCOMPARE(process.baseUrl().path(), QStringLiteral("/api/v1/"));
+        Client client(process.baseUrl());
+        QVERIFY(!pair(client).isEmpty());
+        QTRY_VERIFY(process.output().contains("Demo sign-in details"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("state.json"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLocalService)
+#include "tst_local_service.moc"
