@@ -77,6 +77,8 @@ public:
     ~LinkMonitor() override;
 
     bool online() const { return m_online; }
+    // A probe is in flight.
+    bool probing() const { return m_probing; }
 
     // Hooks into the client, follows the lifecycle and the network, and probes at once. Runs once.
     void start();

@@ -30,6 +30,12 @@
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
+// Compares two JSON values by their text, so key order counts and a failure shows both.
+// (QCOMPARE on JSON values themselves does not compile: they convert to too many types.)
+#define COMPARE_JSON(actual, expected)                                                                       \
+    QCOMPARE(QString::fromStdString(nlohmann::ordered_json(actual).dump()),                                  \
+             QString::fromStdString(nlohmann::ordered_json(expected).dump()))
+
 // One request as the fake service received it.
 struct ReceivedRequest {
     QByteArray method; // "GET", "POST", ...
