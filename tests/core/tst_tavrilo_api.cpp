@@ -216,6 +216,8 @@ private slots:
 
         COMPARE_JSON(awaitTask(till.api.post(u"auth/logout"_s)), ordered_json::object());
         QVERIFY(till.service.last().body.isEmpty());
+        // The connection the 204 came on carries the next answer unharmed.
+        COMPARE_JSON(awaitTask(till.api.put(u"orders/7"_s, {{"state", "paid"}})), paid);
     }
 
     void successBodies_data() {

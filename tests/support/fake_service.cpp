@@ -44,6 +44,12 @@ void write(QHttpServerResponder &responder, const FakeReply &reply) {
     responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
     for (const auto &[name, value] : reply.headers)
         responder.writeHeader(name, value);
+    // These statuses carry no body; bytes sent anyway would be read as the next answer on the
+    // kept-alive connection.
+    if (reply.status == 204 || reply.status == 304) {
+        responder.writeBody(QByteArray());
+        return;
+    }
     if (!reply.body.isEmpty()) responder.writeHeader("Content-Type", reply.contentType);
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
     responder.writeBody(reply.body);

@@ -74,6 +74,7 @@ struct FakeReply {
 // The script of one route; every setter returns the route so calls chain.
 class FakeRoute {
 public:
+    // A 204 or 304 goes without a body whatever is given.
     FakeRoute &reply(int status, const nlohmann::ordered_json &body = nlohmann::ordered_json::object());
     // Any bytes, as they are; an empty body sends no Content-Type.
     FakeRoute &replyRaw(int status, QByteArray body, QByteArray contentType = "text/plain");
