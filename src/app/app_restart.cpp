@@ -91,11 +91,8 @@ QCoro::Task<> AppRestart::wipeAndRestart(QString message, std::function<QCoro::T
 void AppRestart::startAgain() {
     if (!m_state.wiping || !m_state.message) return;
     tearDownRegistry();
-    State next = m_state;
-    next.wiping = false;
-    next.message.reset();
-    next.generation += 1;
-    m_state = next;
+    m_state = State{.generation = m_state.generation + 1, .wiping = false, .message = std::nullopt,
+                    .wiped = m_state.wiped};
     buildRegistry();
     emit stateChanged();
 }

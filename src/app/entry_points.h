@@ -2,7 +2,8 @@
 
 // The two C entry points of the application library. The host program creates the Qt application
 // and the main window, resolves one of these by name and hands the window over. The arguments are
-// passed on and ignored: the till takes no configuration from its command line.
+// passed on and ignored: the till takes no configuration from its command line. They are the
+// program's arguments after its own name, as UTF-8, with argv[argc] null.
 
 #include <QtGlobal>
 

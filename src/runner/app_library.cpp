@@ -2,7 +2,7 @@
 
 #include <QDir>
 
-AppLibrary::AppLibrary(const QString &programDir) : m_library(pathIn(programDir)) {}
+AppLibrary::AppLibrary(const QString &libraryPath) : m_library(libraryPath) {}
 
 QString AppLibrary::pathIn(const QString &programDir) {
     return QDir(programDir).absoluteFilePath(QStringLiteral("data/app.so"));

@@ -12,9 +12,9 @@ class AppLibrary {
 public:
     using EntryPoint = int (*)(QQuickView *, int, char **);
 
-    // `programDir` is the folder of the running program.
-    explicit AppLibrary(const QString &programDir);
+    explicit AppLibrary(const QString &libraryPath);
 
+    // The library's absolute path for a program in `programDir`.
     static QString pathIn(const QString &programDir);
 
     // Resolves an entry point by name; null (with errorString) when the library or symbol is missing.

@@ -1,5 +1,8 @@
 #include "app/app_restart.h"
+#include "core/secure_store.h"
+#include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
+#include "support/task_watch.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -103,6 +106,38 @@ private slots:
             QCOMPARE(root.generation(), expected);
             QCOMPARE(root.registry().generation(), expected);
         }
+    }
+
+    void nextGenerationStartsWithFreshServices() {
+        AppRestart root(nullptr);
+        // Each generation gets its own in-memory store, the way a real one gets the platform store.
+        auto secrets = std::make_shared<InMemorySecrets>();
+        auto putBackend = [&] {
+            root.registry().put<SecretBackend>(secretBackendProvider,
+                                               std::make_unique<InMemorySecretBackend>(secrets));
+        };
+        connect(&root, &AppRestart::registryReplaced, this, putBackend);
+        putBackend();
+
+        SecureStore *first = &root.registry().read(secureStoreProvider);
+        TaskWatch<> written(first->setSessionToken(QStringLiteral("token-0")));
+        QTRY_VERIFY(written.succeeded());
+        QCOMPARE(secrets->calls(InMemorySecrets::Op::Read), 0);
+
+        auto wipe = [secrets]() -> QCoro::Task<bool> {
+            secrets->values.clear();
+            co_return true;
+        };
+        auto task = root.wipeAndRestart(QStringLiteral("done"), wipe);
+        QTRY_VERIFY(root.hasMessage());
+        root.startAgain();
+
+        SecureStore &second = root.registry().read(secureStoreProvider);
+        TaskWatch<std::optional<QString>> token(second.sessionToken());
+        QTRY_VERIFY(token.isDone());
+        QCOMPARE(token.value(), std::optional<QString>());
+        // The new store knew nothing and had to ask the (wiped) platform store.
+        QCOMPARE(secrets->calls(InMemorySecrets::Op::Read, QStringLiteral("tavrilo.auth.token")), 1);
     }
 
     void outcomeIsDroppedWhenTheRootIsGone() {

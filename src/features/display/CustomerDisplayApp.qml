@@ -1,8 +1,9 @@
 import QtQuick
+import Tavrilo
 
-// The customer-facing display application. It shows an empty light page until the display
-// bridge feeds it what to draw.
+// The customer-facing display application. It shows an empty page in the light look until the
+// display bridge feeds it what to draw.
 Rectangle {
     objectName: "customer-display"
-    color: "#F3F4F1"
+    color: TavriloTheme.tokens.background
 }
