@@ -1,4 +1,8 @@
+#include "core/secure_store.h"
+#include "core/tavrilo_api.h"
 #include "local_service/local_service.h"
+#include "support/await_task.h"
+#include "support/in_memory_secret_backend.h"
 #include "support/local_service_process.h"
 
 #include <QElapsedTimer>
@@ -19,6 +23,7 @@ using local_service::Json;
 using local_service::LocalService;
 
 Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(ApiFailureKind)
 
 namespace {
 
@@ -92,6 +97,30 @@ Json registration(const QString &code, const QString &serial = QStringLiteral("w
             {"device_serial_source", "windows_machine"},
             {"device_label", "Test PC"}};
 }
+
+// The till's own client and secure store, pointed at a local service.
+struct Till {
+    InMemorySecretBackend backend;
+    SecureStore store{backend};
+    TavriloApi api{store};
+    std::optional<UtcTime> serverTime;
+    bool sessionRefused = false;
+
+    explicit Till(const QUrl &baseUrl) {
+        if (!api.setBaseUrl(baseUrl.toString())) qFatal("the till refused the local service's address");
+        api.setOnServerTime([this](UtcTime time) { serverTime = time; });
+        api.setOnSessionRefused([this] { sessionRefused = true; });
+    }
+    // Paired and signed in as the cashier, as the pairing and sign-in screens leave it.
+    void pairAndSignIn() {
+        const Json paired =
+            awaitTask(api.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO")));
+        awaitTask(store.setDeviceToken(str(paired["device_token"])));
+        const Json session = awaitTask(api.post(
+            QStringLiteral("auth/pin"), Json{{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}}));
+        awaitTask(store.setSessionToken(str(session["token"])));
+    }
+};
 
 // Collects every place where the bundle strays from the types the till's catalogue records read.
 class Shapes {
@@ -1115,6 +1144,81 @@ private slots:
         QCOMPARE(people, static_cast<int>(data.staff.size()));
         for (const auto &code : data.pairingCodes)
             QVERIFY(readme.contains(QLatin1Char('`') + code.code + QLatin1Char('`')));
+    }
+
+    void theTillsOwnClientWalksFromPairingToADrawer() {
+        auto service = start();
+        QVERIFY(service);
+        Till till(service->baseUrl());
+        const Json paired =
+            awaitTask(till.api.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO")));
+        QCOMPARE(till.serverTime->microsecondsSinceEpoch(), m_now.toMSecsSinceEpoch() * 1000);
+        awaitTask(till.store.setDeviceToken(str(paired["device_token"])));
+        QCOMPARE(str(awaitTask(till.api.get(QStringLiteral("terminals/mine")))["terminal"]["name"]),
+                 QStringLiteral("Front till"));
+        const Json session =
+            awaitTask(till.api.post(QStringLiteral("auth/login"), Json{{"email", "manager@demo.tavrilo.test"},
+                                                                       {"password", "Manager-demo-2024"}}));
+        awaitTask(till.store.setSessionToken(str(session["token"])));
+        QCOMPARE(str(awaitTask(till.api.get(QStringLiteral("auth/me")))["user"]["role"]),
+                 QStringLiteral("branch_manager"));
+        Json bundle = awaitTask(till.api.get(QStringLiteral("pos/offline-bundle")));
+        QVERIFY(!bundle["data"]["products"].empty());
+        const Json approval =
+            awaitTask(till.api.post(QStringLiteral("approvals"),
+                                    Json{{"action", "opening_float"}, {"pin", "2468"}, {"branch_id", 1}}));
+        QCOMPARE(approval["data"]["approver"]["id"], Json(2));
+        awaitTask(till.api.post(
+            QStringLiteral("shifts/open"),
+            Json{{"opening_float", 100}, {"opened_at", "2024-03-05T14:00:00Z"}, {"client_uuid", "u-1"}}));
+        QCOMPARE(awaitTask(till.api.get(QStringLiteral("shifts/current")))["shift"]["client_uuid"],
+                 Json("u-1"));
+        awaitTask(till.api.post(QStringLiteral("auth/logout")));
+        QVERIFY(!till.sessionRefused);
+    }
+
+    // What the till's client makes of each failure the local service can be told or made to give.
+    void theTillsOwnClientReadsEveryFailureAsItsKind_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<ApiFailureKind>("kind");
+        QTest::addColumn<bool>("sessionRefused");
+        QTest::newRow("not paired") << "unpaired" << ApiFailureKind::unpaired << false;
+        QTest::newRow("wrong PIN") << "wrong pin" << ApiFailureKind::refused << false;
+        QTest::newRow("sessions refused") << "refuse_sessions" << ApiFailureKind::unauthenticated << true;
+        QTest::newRow("every call fails") << "fail" << ApiFailureKind::server << false;
+        QTest::newRow("connections dropped") << "refuse" << ApiFailureKind::offline << false;
+        QTest::newRow("slower than the till waits") << "slow" << ApiFailureKind::offline << false;
+    }
+
+    void theTillsOwnClientReadsEveryFailureAsItsKind() {
+        QFETCH(QString, situation);
+        QFETCH(ApiFailureKind, kind);
+        QFETCH(bool, sessionRefused);
+        auto service = start();
+        QVERIFY(service);
+        Till till(service->baseUrl());
+        if (situation != QLatin1String("unpaired")) till.pairAndSignIn();
+        local_service::Switches switches;
+        switches.refuseSessions = situation == QLatin1String("refuse_sessions");
+        switches.fail = situation == QLatin1String("fail");
+        switches.refuse = situation == QLatin1String("refuse");
+        if (situation == QLatin1String("slow")) {
+            switches.delayMs = 2000;
+            till.api.setTimeouts({std::chrono::milliseconds(5000), std::chrono::milliseconds(200)});
+        }
+        service->setSwitches(switches);
+
+        const auto failure =
+            situation == QLatin1String("wrong pin")
+                ? apiFailureOf(till.api.post(QStringLiteral("approvals"),
+                                             Json{{"action", "void"}, {"pin", "0000"}, {"branch_id", 1}}))
+                : apiFailureOf(till.api.get(QStringLiteral("auth/me")));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, kind);
+        QCOMPARE(till.sessionRefused, sessionRefused);
+        if (kind == ApiFailureKind::refused)
+            QCOMPARE(failure->fieldErrors.value(QStringLiteral("pin")), failure->message);
+        if (kind == ApiFailureKind::unpaired) QCOMPARE(failure->message, unpairedMessage);
     }
 
     void theProgramStartsOnAFreePortAndStopsWithItsTest() {
