@@ -4,7 +4,9 @@
 // together with the till's UTC offset at that moment, as the local database stores it. QDateTime
 // holds milliseconds only, so it serves display, never stored or sent times.
 
+#include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 #include <chrono>
 #include <compare>
@@ -32,6 +34,9 @@ public:
     constexpr Microseconds operator-(UtcTime other) const { return Microseconds(m_us - other.m_us); }
     constexpr auto operator<=>(const UtcTime &) const = default;
 
+    // For display only: QDateTime in UTC, to the millisecond (rounded down).
+    QDateTime toQDateTime() const;
+
 private:
     constexpr explicit UtcTime(std::int64_t us) : m_us(us) {}
     std::int64_t m_us = 0;
@@ -39,12 +44,19 @@ private:
 
 // ---- Text forms -------------------------------------------------------------------------------
 // UTC form (wire and database): 2024-03-05T14:07:09.120Z; three more digits of microseconds only
-// when they are not all zero; years 0 to 9999 with four digits.
+// when they are not all zero; years 0 to 9999 with four digits (years -9999 to -1 as "-0001",
+// others as a sign and six digits, "+010000").
 QString toIsoUtcText(UtcTime time);
 
-// Lenient ISO-8601 date and time ("2024-03-05T14:07:09Z", "...+05:00", "2024-03-05 14:07:09.1",
-// a date alone, ...), turned into UTC; text without an offset is taken as UTC. None when it does
-// not parse or is empty.
+// Lenient ISO-8601 date and time: a year of 4 to 6 digits with
+// an optional sign, month and day, each "-" optional ("2024-03-05", "20240305"); then optionally
+// "T", "t" or a space and hours, with optional minutes, seconds and a fraction ("." or ",", any
+// number of digits, read to the microsecond, further digits cut off), each ":" optional; then
+// optionally, after an optional space, "Z"/"z" or a sign, two digits of hours and optionally two
+// digits of minutes with an optional ":". A date alone is midnight; text without an offset is
+// taken as UTC. Fields out of range (month 13, 30 February, hour 24, minute or second 60, offset
+// hours above 23) are refused, and so are instants beyond 100,000,000 days from 1970. None when it
+// does not parse or is empty.
 std::optional<UtcTime> parseIsoToUtc(QStringView text);
 
 // A local wall-clock time: an instant and the till's offset from UTC at that moment.
@@ -59,13 +71,17 @@ public:
     constexpr int offsetSeconds() const { return m_offset; }
     constexpr bool operator==(const LocalTime &) const = default;
 
+    // For display only: QDateTime at the offset, to the millisecond (rounded down).
+    QDateTime toQDateTime() const;
+
 private:
     UtcTime m_instant;
     int m_offset = 0;
 };
 
 // Thrown when a local time whose offset has seconds is stored; what() is
-// "Cannot be mapped to SQL: Invalid UTC offset " followed by the offset.
+// "Cannot be mapped to SQL: Invalid UTC offset " followed by the offset as sign, hours, minutes
+// and seconds: "+05:30:15", "-00:00:01".
 class InvalidUtcOffset : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -84,11 +100,19 @@ public:
     // "2024-03-05T14:07:09.120Z" or "2024-03-05T19:07:09.120 +05:00"; throws InvalidUtcOffset.
     QString toDatabaseText() const;
     // Text ending in an offset reads as local time; any other text as UTC ("Z" appended when
-    // missing). None when the text is not a date-time.
+    // missing). None when the text is not a date-time. A local time read back carries the
+    // system time zone's offset at its instant (LocalTime::fromUtc), like any local time,
+    // not the offset written in the text; the instant is the one the text gives.
     static std::optional<StoredDateTime> fromDatabaseText(QStringView text);
+
+    // For display only: the UTC or local QDateTime.
+    QDateTime toQDateTime() const;
 
     bool operator==(const StoredDateTime &other) const;
 
 private:
     std::variant<UtcTime, LocalTime> m_value;
 };
+
+// Equal date-times hash alike: the instant and whether it is UTC.
+size_t qHash(const StoredDateTime &value, size_t seed = 0) noexcept;
