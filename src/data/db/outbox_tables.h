@@ -11,6 +11,16 @@
 #include <optional>
 #include <tuple>
 
+// The states of a row of outbox_orders, stored in `status` under their names.
+enum class OutboxStatus { pending, syncing, synced, discrepancy, rejected };
+
+// The state whose name equals `name` exactly; `pending` for any other text.
+OutboxStatus outboxStatusFrom(QStringView name);
+// "pending", "syncing", ...: the stored name.
+QString outboxStatusName(OutboxStatus status);
+// "OutboxStatus.pending", ...
+QString toText(OutboxStatus status);
+
 struct OutboxOrdersTable;
 struct LocalHoldsTable;
 struct ServerHoldsTable;

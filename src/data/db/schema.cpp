@@ -1,11 +1,5 @@
 #include "data/db/schema.h"
 
-#include "data/db/cache_tables.h"
-#include "data/db/delivery_tables.h"
-#include "data/db/device_tables.h"
-#include "data/db/drawer_tables.h"
-#include "data/db/outbox_tables.h"
-
 #include <climits>
 
 using namespace Qt::StringLiterals;

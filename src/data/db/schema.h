@@ -3,6 +3,11 @@
 // The schema of the till's database: the fifteen tables in schema order, the create operation for
 // a new file and the steps that bring an older file to the current version.
 
+#include "data/db/cache_tables.h"
+#include "data/db/delivery_tables.h"
+#include "data/db/device_tables.h"
+#include "data/db/drawer_tables.h"
+#include "data/db/outbox_tables.h"
 #include "data/db/sql_connection.h"
 #include "data/db/table_description.h"
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 Condition Condition::join(const Condition &a, const QString &op, const Condition &b) {
@@ -89,18 +91,30 @@ std::optional<std::int64_t> SqlSession::insertColumns(const TableSpec &table, co
 }
 
 void SqlSession::upsertColumns(const TableSpec &table, const Columns &columns) {
-    // The key is matched on the key columns the companion carries; without all of them no row can be
-    // the same row, so the companion is simply inserted.
+    // The row to update is the one the insert would collide with on the primary key: a key column the
+    // companion leaves out takes its SQL default; one without a default (a row id SQLite assigns)
+    // cannot match any row, so the companion is simply inserted.
     std::vector<SqlValue> keyValues;
-    Columns rest;
-    for (const auto &[name, value] : columns) {
-        if (table.primaryKey.contains(name))
-            keyValues.push_back(value);
-        else
-            rest.emplace_back(name, value);
+    bool keyKnown = true;
+    for (const auto &key : table.primaryKey) {
+        const auto given =
+            std::find_if(columns.begin(), columns.end(), [&](const auto &c) { return c.first == key; });
+        if (given != columns.end()) {
+            keyValues.push_back(given->second);
+            continue;
+        }
+        const ColumnSpec *column = table.find(key);
+        if (!column || !column->hasDefault()) {
+            keyKnown = false;
+            break;
+        }
+        keyValues.push_back(m_connection.scalar(u"SELECT "_s + column->defaultSql));
     }
+    Columns rest;
+    for (const auto &[name, value] : columns)
+        if (!table.primaryKey.contains(name)) rest.emplace_back(name, value);
     m_connection.transaction([&] {
-        if (keyValues.size() == std::size_t(table.primaryKey.size())) {
+        if (keyKnown) {
             QStringList match;
             for (const auto &key : table.primaryKey)
                 match.append(quoted(key) + u" = ?"_s);

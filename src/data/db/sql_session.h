@@ -101,8 +101,8 @@ inline Order storageOrder() { return {QStringLiteral("rowid ASC")}; }
 struct Select {
     Condition where = Condition::always();
     // Empty: storage order.
-    std::vector<Order> orderBy;
-    std::optional<std::int64_t> limit;
+    std::vector<Order> orderBy{};
+    std::optional<std::int64_t> limit{};
 };
 
 // Thrown by `single` and `singleOrNone` when the rows do not fit.

@@ -166,11 +166,7 @@ std::size_t hashValue(std::int64_t value) { return std::hash<std::int64_t>{}(val
 std::size_t hashValue(double value) { return std::hash<double>{}(value); }
 std::size_t hashValue(const QString &value) { return qHash(value); }
 std::size_t hashValue(bool value) { return value ? 1 : 2; }
-std::size_t hashValue(const StoredDateTime &value) {
-    // Equal date-times are the same instant and both UTC or both local; the offset plays no part.
-    return table_detail::combineHash(value.isUtc() ? 3 : 5,
-                                     std::hash<std::int64_t>{}(value.instant().microsecondsSinceEpoch()));
-}
+std::size_t hashValue(const StoredDateTime &value) { return qHash(value); }
 
 // ---- Helpers of the templates -------------------------------------------------------------------
 

@@ -405,7 +405,7 @@ template <TableRecord R> std::size_t hashOf(const R &record) {
     return seed;
 }
 
-template <TableRecord R> std::size_t qHash(const R &record, std::size_t seed = 0) {
+template <TableRecord R> std::size_t qHash(const R &record, std::size_t seed) {
     return table_detail::combineHash(seed, hashOf(record));
 }
 

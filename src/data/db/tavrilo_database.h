@@ -15,11 +15,6 @@
 
 #include "app/registry.h"
 #include "core/secure_store.h"
-#include "data/db/cache_tables.h"
-#include "data/db/delivery_tables.h"
-#include "data/db/device_tables.h"
-#include "data/db/drawer_tables.h"
-#include "data/db/outbox_tables.h"
 #include "data/db/schema.h"
 #include "data/db/sql_session.h"
 
@@ -51,16 +46,6 @@ public:
               "The key of this till's data in the secure store is damaged, so the data cannot be "
               "opened.") {}
 };
-
-// The states of a row of outbox_orders, stored in `status` under their names.
-enum class OutboxStatus { pending, syncing, synced, discrepancy, rejected };
-
-// The state whose name equals `name` exactly; `pending` for any other text.
-OutboxStatus outboxStatusFrom(QStringView name);
-// "pending", "syncing", ...: the stored name.
-QString outboxStatusName(OutboxStatus status);
-// "OutboxStatus.pending", ...
-QString toText(OutboxStatus status);
 
 // How the device wipe reaches the files; tests replace the remover and the wait.
 struct WipeOptions {
