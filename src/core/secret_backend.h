@@ -2,6 +2,8 @@
 
 // The platform's secure key-value store behind SecureStore: keys and values are text. Every
 // operation fails by throwing SecretStoreError; a read of a key that is not there answers none.
+// A backend may be destroyed while one of its operations waits (a registry taken down mid-write):
+// that operation must still finish, without touching the destroyed object.
 
 #include <QString>
 
@@ -28,3 +30,5 @@ public:
 // The keyring (freedesktop Secret Service) when one answers, else the owner-only file in the
 // application data folder.
 std::unique_ptr<SecretBackend> makePlatformSecretBackend();
+// The same, with the file (when it is chosen) at `filePath`.
+std::unique_ptr<SecretBackend> makePlatformSecretBackend(const QString &filePath);

@@ -19,6 +19,8 @@ using OptionalText = std::optional<QString>;
 
 class SecureStore {
 public:
+    // `backend` must outlive this object (not its operations): operations still waiting in the
+    // queue when the store is destroyed end without touching the backend.
     explicit SecureStore(SecretBackend &backend);
     ~SecureStore();
     SecureStore(const SecureStore &) = delete;

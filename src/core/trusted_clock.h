@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 
 class TrustedClock {
@@ -25,7 +26,8 @@ public:
     bool rolledBack() const;
     // now() minus the newest server time (never negative); none before any server time.
     std::optional<Microseconds> awayFor() const;
-    // Reads the persisted server time; nothing usable stored loads as none.
+    // Reads the persisted server time; nothing usable stored loads as none. A server time seen
+    // while the read was under way is kept when it is newer.
     QCoro::Task<> load();
 
     std::optional<UtcTime> newestServerTime() const { return m_newestServerTime; }
@@ -40,8 +42,11 @@ private:
     const DeviceClock &m_device;
     std::optional<UtcTime> m_newestServerTime;
     std::optional<UtcTime> m_lastPersisted;
+    // Expires with the clock, so load() can tell after its read whether the clock is still there.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
-inline const Provider<TrustedClock> trustedClockProvider{"trustedClock", [](Registry &r) {
-    return std::make_unique<TrustedClock>(r.read(secureStoreProvider), r.read(deviceClockProvider));
-}};
+inline const Provider<TrustedClock> trustedClockProvider{
+    "trustedClock", [](Registry &r) {
+        return std::make_unique<TrustedClock>(r.read(secureStoreProvider), r.read(deviceClockProvider));
+    }};

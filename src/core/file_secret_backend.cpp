@@ -1,0 +1,139 @@
+#include "core/file_secret_backend.h"
+
+#include "core/secret_item.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <functional>
+
+namespace {
+
+constexpr auto kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto kOwnerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// What a job on the worker hands back; failures travel as a fixed text, never with a value.
+struct FileOutcome {
+    std::optional<QString> value;
+    const char *failure = nullptr;
+};
+
+QThreadPool &secretFileWorker() {
+    struct OneThread : QThreadPool {
+        OneThread() { setMaxThreadCount(1); }
+    };
+    static OneThread pool;
+    return pool;
+}
+
+// The item in the file; a missing file is an empty item. A file that is not a JSON object fails a
+// read, but a change starts over from an empty item: that is how the store recovers (the secure
+// store rewrites what it knows after a failed read).
+std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChange, const char *&failure) {
+    QFile file(path);
+    if (!file.exists()) return nlohmann::ordered_json::object();
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = "the secrets file could not be opened";
+        return std::nullopt;
+    }
+    auto item = secret_item::parse(file.readAll());
+    if (item) return item;
+    if (forChange) return nlohmann::ordered_json::object();
+    failure = "the secrets file is not readable";
+    return std::nullopt;
+}
+
+const char *saveItem(const QString &path, const nlohmann::ordered_json &item) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) return "the secrets folder could not be made";
+    if (!QFile::setPermissions(folder, kOwnerOnlyFolder))
+        return "the secrets folder could not be closed to others";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return "the secrets file could not be written";
+    // Before the first byte: a new file would otherwise take the umask's wider mode.
+    if (!file.setPermissions(kOwnerOnlyFile)) return "the secrets file could not be closed to others";
+    const QByteArray bytes = secret_item::dump(item);
+    if (file.write(bytes) != bytes.size() || !file.commit()) return "the secrets file could not be written";
+    return nullptr;
+}
+
+FileOutcome readJob(const QString &path, const QString &key) {
+    FileOutcome outcome;
+    if (auto item = loadItem(path, false, outcome.failure)) outcome.value = secret_item::valueOf(*item, key);
+    return outcome;
+}
+
+// A write when `value` is set, else a removal.
+FileOutcome changeJob(const QString &path, const QString &key, const std::optional<QString> &value) {
+    FileOutcome outcome;
+    auto item = loadItem(path, true, outcome.failure);
+    if (!item) return outcome;
+    if (value)
+        secret_item::put(*item, key, *value);
+    else if (!secret_item::erase(*item, key))
+        return outcome;
+    outcome.failure = saveItem(path, *item);
+    return outcome;
+}
+
+FileOutcome removeAllJob(const QString &path) {
+    FileOutcome outcome;
+    QFile file(path);
+    if (file.exists() && !file.remove()) outcome.failure = "the secrets file could not be removed";
+    return outcome;
+}
+
+// Free coroutines rather than members: they must not touch the backend object after they wait.
+// (Lambdas stay out of co_await expressions: GCC 12 destroys such temporaries twice.)
+QCoro::Task<FileOutcome> onWorker(std::function<FileOutcome()> job) {
+    const QFuture<FileOutcome> running = QtConcurrent::run(&secretFileWorker(), std::move(job));
+    FileOutcome outcome = co_await running;
+    if (outcome.failure) throw SecretStoreError(outcome.failure);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<QString>> readFile(QString path, QString key) {
+    auto reading = onWorker([path, key] { return readJob(path, key); });
+    const FileOutcome outcome = co_await reading;
+    co_return outcome.value;
+}
+
+QCoro::Task<> changeFile(QString path, QString key, std::optional<QString> value) {
+    auto changing = onWorker([path, key, value] { return changeJob(path, key, value); });
+    co_await changing;
+}
+
+QCoro::Task<> removeFile(QString path) {
+    auto removing = onWorker([path] { return removeAllJob(path); });
+    co_await removing;
+}
+
+} // namespace
+
+FileSecretBackend::FileSecretBackend(QString path) : m_path(std::move(path)) {}
+
+QString FileSecretBackend::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/secure/secrets.json");
+}
+
+QCoro::Task<std::optional<QString>> FileSecretBackend::read(QString key) {
+    return readFile(m_path, std::move(key));
+}
+
+QCoro::Task<> FileSecretBackend::write(QString key, QString value) {
+    return changeFile(m_path, std::move(key), std::move(value));
+}
+
+QCoro::Task<> FileSecretBackend::remove(QString key) {
+    return changeFile(m_path, std::move(key), std::nullopt);
+}
+
+QCoro::Task<> FileSecretBackend::removeAll() { return removeFile(m_path); }
