@@ -1,5 +1,6 @@
 #include "data/db/tavrilo_database.h"
 
+#include "core/completion.h"
 #include "data/db/sql_worker.h"
 
 #include <qcoro/qcorofuture.h>
@@ -13,31 +14,33 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
-#include <coroutine>
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 // ---- The shared state ---------------------------------------------------------------------------
 
-struct TavriloDatabase::Core {
-    // Suspends until the opening under way has finished, however it ended.
-    struct OpeningFinished {
-        Core &core;
-        bool await_ready() const noexcept { return core.state != State::Opening; }
-        void await_suspend(std::coroutine_handle<> awaiting) { core.openingWaiters.push_back(awaiting); }
-        void await_resume() const noexcept {}
-    };
+namespace {
+std::atomic<int> coresAlive{0};
+} // namespace
 
+struct TavriloDatabase::Core {
     enum class State { NotOpened, Opening, Open, Failed, Closed };
+
+    Core() { ++coresAlive; }
+    ~Core() { --coresAlive; }
+    Core(const Core &) = delete;
+    Core &operator=(const Core &) = delete;
 
     // Nulled when the database object goes: an opening still waiting on the store then gives up.
     SecureStore *store = nullptr;
     QString folder;
     State state = State::NotOpened;
     bool closeRequested = false;
-    std::exception_ptr failure;
-    std::vector<std::coroutine_handle<>> openingWaiters;
+    // Settled once by the opening; everyone who waits for it resumes in the order they came, and a
+    // failure reaches each of them.
+    Completion<> opened;
     // Touched only by jobs on the worker.
     std::unique_ptr<SqlConnection> connection;
     // Declared last: destroyed first, so its thread has stopped before the connection goes.
@@ -102,6 +105,8 @@ std::unique_ptr<TavriloDatabase> TavriloDatabase::onDevice(SecureStore &store) {
     return std::make_unique<TavriloDatabase>(store);
 }
 
+int TavriloDatabase::objectsInFlight() { return coresAlive; }
+
 QString TavriloDatabase::directory() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
@@ -120,9 +125,11 @@ QCoro::Task<> TavriloDatabase::close() { return closeCore(m_core); }
 QCoro::Task<> TavriloDatabase::perform(std::shared_ptr<Core> core, std::function<void(SqlSession &)> job,
                                        bool inTransaction) {
     if (core->closeRequested) throw DatabaseClosed();
-    co_await ready(core);
+    auto opening = ready(core);
+    co_await opening;
     Core *c = core.get();
-    co_await WorkerCall(c->worker, [c, &job, inTransaction] {
+    // Awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
+    WorkerCall call(c->worker, [c, &job, inTransaction] {
         if (!c->connection) throw DatabaseClosed();
         SqlSession session(*c->connection);
         if (inTransaction)
@@ -130,46 +137,46 @@ QCoro::Task<> TavriloDatabase::perform(std::shared_ptr<Core> core, std::function
         else
             job(session);
     });
+    co_await call;
 }
 
 QCoro::Task<> TavriloDatabase::ready(std::shared_ptr<Core> core) {
-    if (core->state == Core::State::Open) co_return;
     if (core->state == Core::State::NotOpened) {
         // The opening runs on its own; whoever started it waits in line like everyone after it, so
         // the jobs that waited reach the worker in the order they were asked for.
         auto opening = open(core);
     }
-    co_await Core::OpeningFinished{*core};
-    if (core->state == Core::State::Failed) std::rethrow_exception(core->failure);
-    if (core->state != Core::State::Open) throw DatabaseClosed();
+    co_await core->opened;
 }
 
 QCoro::Task<> TavriloDatabase::open(std::shared_ptr<Core> core) {
     core->state = Core::State::Opening;
     try {
         const QString folder = core->folder.isEmpty() ? directory() : core->folder;
-        const QString key = co_await passphrase(core);
+        auto reading = passphrase(core);
+        const QString key = co_await reading;
         if (!wellFormedKey(key)) throw DatabaseKeyDamaged();
         Core *c = core.get();
-        co_await WorkerCall(c->worker, [c, folder, key] { c->connection = openFile(folder, key); });
+        WorkerCall call(c->worker, [c, folder, key] { c->connection = openFile(folder, key); });
+        co_await call;
         core->state = Core::State::Open;
+        core->opened.resolve();
     } catch (...) {
-        core->failure = std::current_exception();
         core->state = Core::State::Failed;
+        core->opened.fail(std::current_exception());
     }
-    // Everyone who waited for this opening goes on, in the order they came.
-    for (auto waiter : std::exchange(core->openingWaiters, {}))
-        waiter.resume();
 }
 
 QCoro::Task<QString> TavriloDatabase::passphrase(std::shared_ptr<Core> core) {
     if (!core->store) throw DatabaseClosed();
-    const OptionalText stored = co_await core->store->databaseKey();
+    auto reading = core->store->databaseKey();
+    const OptionalText stored = co_await reading;
     if (stored && !stored->isEmpty()) co_return *stored;
     // The object went away while the store answered: make no key for nobody.
     if (!core->store) throw DatabaseClosed();
     const QString made = newKey();
-    co_await core->store->setDatabaseKey(made);
+    auto saving = core->store->setDatabaseKey(made);
+    co_await saving;
     co_return made;
 }
 
@@ -179,11 +186,15 @@ QCoro::Task<> TavriloDatabase::closeCore(std::shared_ptr<Core> core) {
         core->state = Core::State::Closed;
         co_return;
     }
-    co_await Core::OpeningFinished{*core};
-    if (core->state == Core::State::Failed) co_return;
+    try {
+        co_await core->opened;
+    } catch (...) {
+        co_return; // a failed opening left nothing open
+    }
     // Queued after every job already posted; a second close simply finds nothing left to close.
     Core *c = core.get();
-    co_await WorkerCall(c->worker, [c] { c->connection.reset(); });
+    WorkerCall call(c->worker, [c] { c->connection.reset(); });
+    co_await call;
     core->state = Core::State::Closed;
 }
 
@@ -214,7 +225,10 @@ WipePass wipePass(const QString &folder, const std::function<bool(const QString 
     return result;
 }
 
-QCoro::Task<> sleepBetweenPasses(std::chrono::milliseconds pause) { co_await QCoro::sleepFor(pause); }
+QCoro::Task<> sleepBetweenPasses(std::chrono::milliseconds pause) {
+    auto sleeping = QCoro::sleepFor(pause);
+    co_await sleeping;
+}
 
 } // namespace
 
@@ -228,11 +242,12 @@ QCoro::Task<bool> TavriloDatabase::deleteDeviceDatabase(WipeOptions options) {
     constexpr int passes = 15;
     for (int pass = 1; pass <= passes; ++pass) {
         // File-system calls stay off the UI thread.
-        const WipePass done =
-            co_await QtConcurrent::run([folder, remove] { return wipePass(folder, remove); });
+        auto running = QtConcurrent::run([folder, remove] { return wipePass(folder, remove); });
+        const WipePass done = co_await running;
         if (done.error) std::rethrow_exception(done.error);
         if (done.clean) co_return true;
-        co_await wait(200ms);
+        auto pausing = wait(200ms);
+        co_await pausing;
     }
     co_return false;
 }

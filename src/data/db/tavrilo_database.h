@@ -8,10 +8,15 @@
 // co_await results on their own thread. The first job opens the file (key, probe, schema version);
 // a failed opening is final for the object, and a closed object fails every later query.
 //
-//     auto next = co_await db.select<OutboxOrdersTable>(
-//         {.where = equals(&OutboxOrder::status, u"pending"_s), .orderBy = {ascending(&OutboxOrder::rungAt)},
-//          .limit = 1});
-//     co_await db.transaction([&](SqlSession &s) { s.remove<...>(...); s.insert(...); });
+//     auto reading = db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::status, u"pending"_s),
+//                                                  .orderBy = {ascending(&OutboxOrder::rungAt)}, .limit =
+//                                                  1});
+//     const auto next = co_await reading;
+//     auto saving = db.transaction([=](SqlSession &s) { s.remove<...>(...); s.insert(...); });
+//     co_await saving;
+//
+// Start a job, then co_await it by name: GCC 12 destroys the temporaries of a co_await expression
+// twice, and a job's lambda or a companion written inside one would be among them.
 
 #include "app/registry.h"
 #include "core/secure_store.h"
@@ -50,11 +55,11 @@ public:
 // How the device wipe reaches the files; tests replace the remover and the wait.
 struct WipeOptions {
     // The application data folder when empty.
-    QString folder;
+    QString folder{};
     // Deletes one file; false is a file-system error (the pass is retried), an exception any other error.
-    std::function<bool(const QString &path)> remove;
+    std::function<bool(const QString &path)> remove{};
     // The pause between passes.
-    std::function<QCoro::Task<>(std::chrono::milliseconds)> wait;
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> wait{};
 };
 
 class TavriloDatabase {
@@ -125,6 +130,9 @@ public:
     // over the file must have been closed first.
     static QCoro::Task<bool> deleteDeviceDatabase(WipeOptions options = {});
 
+    // Database objects whose work has not ended: alive, or gone with a job or a close still running.
+    static int objectsInFlight();
+
 private:
     struct Core;
 
@@ -135,13 +143,16 @@ private:
     static auto runOn(std::shared_ptr<Core> core, F job, bool inTransaction)
         -> QCoro::Task<std::invoke_result_t<F &, SqlSession &>> {
         using Result = std::invoke_result_t<F &, SqlSession &>;
+        // Awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
         if constexpr (std::is_void_v<Result>) {
-            co_await perform(
+            auto performing = perform(
                 std::move(core), [&job](SqlSession &s) { job(s); }, inTransaction);
+            co_await performing;
         } else {
             std::optional<Result> result;
-            co_await perform(
+            auto performing = perform(
                 std::move(core), [&](SqlSession &s) { result.emplace(job(s)); }, inTransaction);
+            co_await performing;
             co_return std::move(*result);
         }
     }
