@@ -2,25 +2,13 @@
 
 BundleSnapshotsCompanion BundleSnapshotsCompanion::insert(QString version, StoredDateTime generatedAt,
                                                           QString payload, StoredDateTime fetchedAt) {
-    BundleSnapshotsCompanion c;
-    c.version = std::move(version);
-    c.generatedAt = generatedAt;
-    c.payload = std::move(payload);
-    c.fetchedAt = fetchedAt;
-    return c;
+    return insertForm<BundleSnapshotsTable>(std::move(version), generatedAt, std::move(payload), fetchedAt);
 }
 
 ServerReadsCompanion ServerReadsCompanion::insert(QString key, QString payload, StoredDateTime fetchedAt) {
-    ServerReadsCompanion c;
-    c.key = std::move(key);
-    c.payload = std::move(payload);
-    c.fetchedAt = fetchedAt;
-    return c;
+    return insertForm<ServerReadsTable>(std::move(key), std::move(payload), fetchedAt);
 }
 
 BoardSnapshotsCompanion BoardSnapshotsCompanion::insert(QString payload, StoredDateTime fetchedAt) {
-    BoardSnapshotsCompanion c;
-    c.payload = std::move(payload);
-    c.fetchedAt = fetchedAt;
-    return c;
+    return insertForm<BoardSnapshotsTable>(std::move(payload), fetchedAt);
 }

@@ -2,27 +2,14 @@
 
 DispatchEventsCompanion DispatchEventsCompanion::insert(std::int64_t branchId, QString action,
                                                         StoredDateTime occurredAt, StoredDateTime createdAt) {
-    DispatchEventsCompanion c;
-    c.branchId = branchId;
-    c.action = std::move(action);
-    c.occurredAt = occurredAt;
-    c.createdAt = createdAt;
-    return c;
+    return insertForm<DispatchEventsTable>(branchId, std::move(action), occurredAt, createdAt);
 }
 
 RiderStepsCompanion RiderStepsCompanion::insert(QString action, StoredDateTime occurredAt,
                                                 StoredDateTime createdAt) {
-    RiderStepsCompanion c;
-    c.action = std::move(action);
-    c.occurredAt = occurredAt;
-    c.createdAt = createdAt;
-    return c;
+    return insertForm<RiderStepsTable>(std::move(action), occurredAt, createdAt);
 }
 
 RiderPingsCompanion RiderPingsCompanion::insert(StoredDateTime recordedAt, double lat, double lng) {
-    RiderPingsCompanion c;
-    c.recordedAt = recordedAt;
-    c.lat = lat;
-    c.lng = lng;
-    return c;
+    return insertForm<RiderPingsTable>(recordedAt, lat, lng);
 }

@@ -2,12 +2,7 @@
 
 LocalShiftsCompanion LocalShiftsCompanion::insert(QString clientUuid, std::int64_t branchId,
                                                   std::int64_t terminalId, StoredDateTime openedAt) {
-    LocalShiftsCompanion c;
-    c.clientUuid = std::move(clientUuid);
-    c.branchId = branchId;
-    c.terminalId = terminalId;
-    c.openedAt = openedAt;
-    return c;
+    return insertForm<LocalShiftsTable>(std::move(clientUuid), branchId, terminalId, openedAt);
 }
 
 LocalShiftsCompanion LocalShiftsCompanion::copyWith(Value<std::int64_t> companyId) const {
@@ -21,28 +16,14 @@ OutboxCashMovementsCompanion OutboxCashMovementsCompanion::insert(QString client
                                                                   double amount, std::int64_t reasonId,
                                                                   QString reasonName, StoredDateTime rungAt,
                                                                   StoredDateTime createdAt) {
-    OutboxCashMovementsCompanion c;
-    c.clientUuid = std::move(clientUuid);
-    c.branchId = branchId;
-    c.shiftClientUuid = std::move(shiftClientUuid);
-    c.direction = std::move(direction);
-    c.amount = amount;
-    c.reasonId = reasonId;
-    c.reasonName = std::move(reasonName);
-    c.rungAt = rungAt;
-    c.createdAt = createdAt;
-    return c;
+    return insertForm<OutboxCashMovementsTable>(std::move(clientUuid), branchId, std::move(shiftClientUuid),
+                                                std::move(direction), amount, reasonId, std::move(reasonName),
+                                                rungAt, createdAt);
 }
 
 OutboxSpendsCompanion OutboxSpendsCompanion::insert(QString clientUuid, std::int64_t branchId,
                                                     StoredDateTime rungAt, QString payload, double amount,
                                                     StoredDateTime createdAt) {
-    OutboxSpendsCompanion c;
-    c.clientUuid = std::move(clientUuid);
-    c.branchId = branchId;
-    c.rungAt = rungAt;
-    c.payload = std::move(payload);
-    c.amount = amount;
-    c.createdAt = createdAt;
-    return c;
+    return insertForm<OutboxSpendsTable>(std::move(clientUuid), branchId, rungAt, std::move(payload), amount,
+                                         createdAt);
 }

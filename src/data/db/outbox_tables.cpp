@@ -34,47 +34,26 @@ OutboxOrdersCompanion OutboxOrdersCompanion::insert(QString clientUuid, std::int
                                                     StoredDateTime rungAt, QString payload,
                                                     QString quotedTotals, QString localRef,
                                                     StoredDateTime createdAt) {
-    OutboxOrdersCompanion c;
-    c.clientUuid = std::move(clientUuid);
-    c.branchId = branchId;
-    c.rungAt = rungAt;
-    c.payload = std::move(payload);
-    c.quotedTotals = std::move(quotedTotals);
-    c.localRef = std::move(localRef);
-    c.createdAt = createdAt;
-    return c;
+    return insertForm<OutboxOrdersTable>(std::move(clientUuid), branchId, rungAt, std::move(payload),
+                                         std::move(quotedTotals), std::move(localRef), createdAt);
 }
 
 LocalHoldsCompanion LocalHoldsCompanion::insert(QString clientUuid, std::int64_t branchId, QString orderType,
                                                 StoredDateTime heldAt, QString payload, QString quotedTotals,
                                                 QString localRef, StoredDateTime createdAt) {
-    LocalHoldsCompanion c;
-    c.clientUuid = std::move(clientUuid);
-    c.branchId = branchId;
-    c.orderType = std::move(orderType);
-    c.heldAt = heldAt;
-    c.payload = std::move(payload);
-    c.quotedTotals = std::move(quotedTotals);
-    c.localRef = std::move(localRef);
-    c.createdAt = createdAt;
-    return c;
+    return insertForm<LocalHoldsTable>(std::move(clientUuid), branchId, std::move(orderType), heldAt,
+                                       std::move(payload), std::move(quotedTotals), std::move(localRef),
+                                       createdAt);
 }
 
 ServerHoldsCompanion ServerHoldsCompanion::insert(std::int64_t branchId, QString payload,
                                                   StoredDateTime seenAt) {
-    ServerHoldsCompanion c;
-    c.branchId = branchId;
-    c.payload = std::move(payload);
-    c.seenAt = seenAt;
-    return c;
+    return insertForm<ServerHoldsTable>(branchId, std::move(payload), seenAt);
 }
 
 PendingRoundsCompanion PendingRoundsCompanion::insert(std::int64_t branchId, QString payload,
                                                       StoredDateTime createdAt) {
-    PendingRoundsCompanion c;
-    c.branchId = branchId;
-    c.payload = std::move(payload);
+    auto c = insertForm<PendingRoundsTable>(branchId, std::move(payload), createdAt);
     c.pushError = std::nullopt;
-    c.createdAt = createdAt;
     return c;
 }

@@ -50,19 +50,6 @@ bool TableSpec::autoIncrementKey() const {
     return key && key->constraint == ColumnConstraint::AutoIncrementKey;
 }
 
-bool TableSpec::integerRowidKey() const {
-    if (primaryKey.size() != 1 || autoIncrementKey()) return false;
-    const auto *key = find(primaryKey.front());
-    return key && key->kind == ColumnKind::Integer;
-}
-
-bool TableSpec::requiredAtInsert(const ColumnSpec &column) const {
-    if (column.nullable || column.hasDefault()) return false;
-    if (column.constraint == ColumnConstraint::AutoIncrementKey) return false;
-    if (integerRowidKey() && primaryKey.front() == column.name) return false;
-    return true;
-}
-
 QString TableSpec::createStatement() const {
     QStringList parts;
     for (const auto &c : columns)

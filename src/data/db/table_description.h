@@ -97,6 +97,8 @@ struct ColumnSpec {
     bool nullable;
     QString defaultSql; // empty: no SQL default
     ColumnConstraint constraint;
+    // Not nullable, no SQL default, and not a key that SQLite can assign.
+    bool requiredAtInsert = false;
 
     bool hasDefault() const { return !defaultSql.isEmpty(); }
     QString sqlType() const;
@@ -111,12 +113,6 @@ struct TableSpec {
 
     const ColumnSpec *find(QStringView column) const;
     bool autoIncrementKey() const;
-    // The key is one INTEGER column, which SQLite makes the row id.
-    bool integerRowidKey() const;
-    // A TEXT key or a key of two columns: the table keeps a row id of its own.
-    bool ownRowid() const { return !autoIncrementKey() && !integerRowidKey(); }
-    // Not nullable, no SQL default, and not a key that SQLite can assign.
-    bool requiredAtInsert(const ColumnSpec &column) const;
     // "CREATE TABLE IF NOT EXISTS ..." with every column in declaration order.
     QString createStatement() const;
 };
@@ -269,12 +265,66 @@ constexpr std::size_t combineHash(std::size_t seed, std::size_t value) {
 [[noreturn]] void throwUnknownField(const char *tableName);
 } // namespace table_detail
 
+namespace table_detail {
+constexpr bool sameName(const char *a, const char *b) {
+    while (*a && *a == *b)
+        ++a, ++b;
+    return *a == *b;
+}
+
+// Required at insert: not nullable, no SQL default, and not a key that SQLite can assign (an
+// auto-increment id, or a one-column INTEGER key, which is the row id).
+template <class Table, std::size_t I> constexpr bool requiredAtInsert() {
+    constexpr const auto &c = std::get<I>(Table::columns);
+    using ColumnT = std::remove_cvref_t<decltype(c)>;
+    if constexpr (ColumnT::nullable) return false;
+    if (c.options.defaultSql) return false;
+    if (c.options.constraint == ColumnConstraint::AutoIncrementKey) return false;
+    return !(Table::primaryKey.size() == 1 && std::is_same_v<typename ColumnT::Stored, std::int64_t> &&
+             sameName(c.name, Table::primaryKey[0]));
+}
+
+template <class Table, std::size_t I> constexpr bool requiredFrom() {
+    if constexpr (I == std::tuple_size_v<std::remove_cvref_t<decltype(Table::columns)>>)
+        return false;
+    else
+        return requiredAtInsert<Table, I>() || requiredFrom<Table, I + 1>();
+}
+
+template <class Table, std::size_t I, class C, class... Values>
+void assignRequired(C &companion, Values &&...values) {
+    if constexpr (sizeof...(Values) == 0) {
+        static_assert(!requiredFrom<Table, I>(), "the insert form leaves out a value required at insert");
+    } else {
+        static_assert(I < std::tuple_size_v<std::remove_cvref_t<decltype(Table::columns)>>,
+                      "the insert form gives more values than the table requires");
+        if constexpr (requiredAtInsert<Table, I>()) {
+            constexpr const auto &c = std::get<I>(Table::columns);
+            auto assignFirst = [&](auto &&first, auto &&...rest) {
+                using Stored = typename std::remove_cvref_t<decltype(c)>::Stored;
+                static_assert(std::is_same_v<std::remove_cvref_t<decltype(first)>, Stored>,
+                              "an insert value differs in type from its column");
+                companion.*(c.companionField) = std::forward<decltype(first)>(first);
+                assignRequired<Table, I + 1>(companion, std::forward<decltype(rest)>(rest)...);
+            };
+            assignFirst(std::forward<Values>(values)...);
+        } else {
+            assignRequired<Table, I + 1>(companion, std::forward<Values>(values)...);
+        }
+    }
+}
+} // namespace table_detail
+
 // The table's columns, key and CREATE TABLE text, made once.
 template <TableDescription Table> const TableSpec &tableSpec() {
     static const TableSpec spec = [] {
         TableSpec s;
         s.name = QString::fromLatin1(Table::name);
         table_detail::forEachColumn<Table>([&](const auto &c) { s.columns.push_back(c.spec()); });
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            ((s.columns[I].requiredAtInsert = table_detail::requiredAtInsert<Table, I>()), ...);
+        }
+        (std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(Table::columns)>>>());
         for (const char *key : Table::primaryKey)
             s.primaryKey.append(QString::fromLatin1(key));
         return s;
@@ -295,6 +345,14 @@ template <TableRecord R, class F> QString columnOf(F R::*field) {
 }
 
 // ---- Companions ---------------------------------------------------------------------------------
+
+// The insert form: the values required at insert, in column order, and every other member absent.
+// Checked when compiled: the values must be exactly the required columns, in order and type.
+template <TableDescription Table, class... Values> typename Table::Companion insertForm(Values &&...values) {
+    typename Table::Companion companion;
+    table_detail::assignRequired<Table, 0>(companion, std::forward<Values>(values)...);
+    return companion;
+}
 
 // The companion's name, "(", then "field: Value(...)" or "field: Value.absent()" for each member.
 template <TableCompanion C> QString toText(const C &companion) {
@@ -341,7 +399,7 @@ template <TableCompanion C> void validateIntegrity(const C &companion, bool isIn
         if (value.present()) {
             if (value.isNull() && !column.nullable)
                 failures.append({column.field, QString::fromLatin1(nullNotAllowed)});
-        } else if (isInserting && spec.requiredAtInsert(column)) {
+        } else if (isInserting && column.requiredAtInsert) {
             failures.append({column.field, QString::fromLatin1(requiredValueMissing)});
         }
     });
