@@ -53,7 +53,11 @@ public:
     Value(std::optional<T> value) : m_value(std::move(value)) {}
     template <class U>
     requires(!IsOptional<std::decay_t<U>>::value && !IsValue<std::decay_t<U>>::value &&
-             !std::same_as<std::decay_t<U>, std::nullopt_t> && std::convertible_to<U, T>) Value(U &&value)
+             !std::same_as<std::decay_t<U>, std::nullopt_t> && std::convertible_to<U, T> &&
+             // No silent truncation of a fraction, and only a real bool for a boolean column.
+             !(std::is_floating_point_v<std::decay_t<U>> &&
+               std::is_integral_v<T>)&&(!std::same_as<T, bool> || std::same_as<std::decay_t<U>, bool>))
+        Value(U &&value)
         : m_value(std::optional<T>(T(std::forward<U>(value)))) {}
 
     static Value absent() { return {}; }
