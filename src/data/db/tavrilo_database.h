@@ -8,10 +8,10 @@
 // co_await results on their own thread. The first job opens the file (key, probe, schema version);
 // a failed opening is final for the object, and a closed object fails every later query.
 //
-//     auto reading = db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::status, u"pending"_s),
-//                                                  .orderBy = {ascending(&OutboxOrder::rungAt)}, .limit =
-//                                                  1});
-//     const auto next = co_await reading;
+//     const Select query{.where = equals(&OutboxOrder::status, u"pending"_s),
+//                        .orderBy = {ascending(&OutboxOrder::rungAt)}, .limit = 1};
+//     auto reading = db.select<OutboxOrdersTable>(query);
+//     const std::vector<OutboxOrder> next = co_await reading;
 //     auto saving = db.transaction([=](SqlSession &s) { s.remove<...>(...); s.insert(...); });
 //     co_await saving;
 //
