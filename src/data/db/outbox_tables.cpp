@@ -1,0 +1,59 @@
+#include "data/db/outbox_tables.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+// ---- OutboxStatus -------------------------------------------------------------------------------
+
+namespace {
+constexpr std::array<std::pair<OutboxStatus, const char *>, 5> outboxStatusNames{{
+    {OutboxStatus::pending, "pending"},
+    {OutboxStatus::syncing, "syncing"},
+    {OutboxStatus::synced, "synced"},
+    {OutboxStatus::discrepancy, "discrepancy"},
+    {OutboxStatus::rejected, "rejected"},
+}};
+} // namespace
+
+OutboxStatus outboxStatusFrom(QStringView name) {
+    for (const auto &[status, text] : outboxStatusNames)
+        if (name == QLatin1StringView(text)) return status;
+    return OutboxStatus::pending;
+}
+
+QString outboxStatusName(OutboxStatus status) {
+    for (const auto &[s, text] : outboxStatusNames)
+        if (s == status) return QString::fromLatin1(text);
+    return u"pending"_s;
+}
+
+QString toText(OutboxStatus status) { return u"OutboxStatus."_s + outboxStatusName(status); }
+
+OutboxOrdersCompanion OutboxOrdersCompanion::insert(QString clientUuid, std::int64_t branchId,
+                                                    StoredDateTime rungAt, QString payload,
+                                                    QString quotedTotals, QString localRef,
+                                                    StoredDateTime createdAt) {
+    return insertForm<OutboxOrdersTable>(std::move(clientUuid), branchId, rungAt, std::move(payload),
+                                         std::move(quotedTotals), std::move(localRef), createdAt);
+}
+
+LocalHoldsCompanion LocalHoldsCompanion::insert(QString clientUuid, std::int64_t branchId, QString orderType,
+                                                StoredDateTime heldAt, QString payload, QString quotedTotals,
+                                                QString localRef, StoredDateTime createdAt) {
+    return insertForm<LocalHoldsTable>(std::move(clientUuid), branchId, std::move(orderType), heldAt,
+                                       std::move(payload), std::move(quotedTotals), std::move(localRef),
+                                       createdAt);
+}
+
+ServerHoldsCompanion ServerHoldsCompanion::insert(std::int64_t branchId, QString payload,
+                                                  StoredDateTime seenAt) {
+    return insertForm<ServerHoldsTable>(branchId, std::move(payload), seenAt);
+}
+
+PendingRoundsCompanion PendingRoundsCompanion::insert(std::int64_t branchId, QString payload,
+                                                      StoredDateTime createdAt) {
+    auto c = insertForm<PendingRoundsTable>(branchId, std::move(payload), createdAt);
+    c.pushError = std::nullopt;
+    return c;
+}

@@ -1,0 +1,94 @@
+#include "data/db/schema.h"
+
+#include <climits>
+
+using namespace Qt::StringLiterals;
+
+const std::vector<const TableSpec *> &allSchemaEntities() {
+    static const std::vector<const TableSpec *> tables{
+        &tableSpec<BundleSnapshotsTable>(),     &tableSpec<OutboxOrdersTable>(),
+        &tableSpec<LocalHoldsTable>(),          &tableSpec<ServerHoldsTable>(),
+        &tableSpec<LocalShiftsTable>(),         &tableSpec<OfflineCredentialsTable>(),
+        &tableSpec<LocalPrintersTable>(),       &tableSpec<OutboxSpendsTable>(),
+        &tableSpec<DispatchEventsTable>(),      &tableSpec<BoardSnapshotsTable>(),
+        &tableSpec<PendingRoundsTable>(),       &tableSpec<ServerReadsTable>(),
+        &tableSpec<RiderPingsTable>(),          &tableSpec<RiderStepsTable>(),
+        &tableSpec<OutboxCashMovementsTable>(),
+    };
+    return tables;
+}
+
+const TableSpec &schemaTable(QStringView name) {
+    for (const auto *table : allSchemaEntities())
+        if (table->name == name) return *table;
+    throw std::logic_error("no table of the schema is named " + name.toString().toStdString());
+}
+
+NewerSchemaError::NewerSchemaError()
+    : std::runtime_error(
+          "This till's data was written by a newer version of Tavrilo. Update Tavrilo to go on.") {}
+
+const std::vector<UpgradeStep> &upgradeSteps() {
+    constexpr int any = INT_MIN;
+    static const std::vector<UpgradeStep> steps{
+        {any, 2, "local_shifts", nullptr},
+        {any, 3, "local_printers", "queue"},
+        {any, 4, "local_holds", nullptr},
+        {any, 5, "server_holds", nullptr},
+        {any, 5, "outbox_orders", "settles_order_id"},
+        // The lower bounds keep a column from being added to a table this same upgrade has just
+        // created with its full column list.
+        {2, 6, "local_shifts", "company_id"},
+        {4, 6, "local_holds", "company_id"},
+        {5, 6, "server_holds", "company_id"},
+        {any, 7, "outbox_spends", nullptr},
+        {any, 8, "dispatch_events", nullptr},
+        {any, 8, "board_snapshots", nullptr},
+        {any, 8, "outbox_orders", "settles_hold_uuid"},
+        {4, 8, "local_holds", "closed_at"},
+        {any, 9, "pending_rounds", nullptr},
+        {any, 10, "server_reads", nullptr},
+        {any, 11, "rider_pings", nullptr},
+        {any, 11, "rider_steps", nullptr},
+        {11, 12, "rider_steps", "pin_accuracy"},
+        {any, 13, "outbox_cash_movements", nullptr},
+    };
+    return steps;
+}
+
+void createSchema(SqlConnection &connection) {
+    for (const auto *table : allSchemaEntities())
+        connection.execute(table->createStatement());
+    connection.execute(u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
+}
+
+void upgradeSchema(SqlConnection &connection, int from) {
+    for (const auto &step : upgradeSteps()) {
+        if (from < step.atLeast || from >= step.below) continue;
+        const TableSpec &table = schemaTable(QString::fromLatin1(step.table));
+        if (!step.column) {
+            connection.execute(table.createStatement());
+            continue;
+        }
+        const ColumnSpec *column = table.find(QString::fromLatin1(step.column));
+        if (!column)
+            throw std::logic_error(std::string("upgrade step names an unknown column ") + step.column);
+        connection.execute(u"ALTER TABLE "_s + quoted(table.name) + u" ADD COLUMN "_s + column->definition());
+    }
+}
+
+void migrateSchema(SqlConnection &connection) {
+    const SqlValue stored = connection.scalar(u"PRAGMA user_version"_s);
+    const int from = int(std::get<std::int64_t>(stored));
+    if (from == schemaVersion) return;
+    if (from > schemaVersion) throw NewerSchemaError();
+    // One transaction: a step that fails leaves neither half an upgrade nor a new version behind,
+    // so the next opening starts again from the same version.
+    connection.transaction([&] {
+        if (from == 0)
+            createSchema(connection);
+        else
+            upgradeSchema(connection, from);
+        connection.execute(u"PRAGMA user_version = %1;"_s.arg(schemaVersion));
+    });
+}

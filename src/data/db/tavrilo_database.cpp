@@ -1,0 +1,253 @@
+#include "data/db/tavrilo_database.h"
+
+#include "core/completion.h"
+#include "data/db/sql_worker.h"
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <array>
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// ---- The shared state ---------------------------------------------------------------------------
+
+namespace {
+std::atomic<int> coresAlive{0};
+} // namespace
+
+struct TavriloDatabase::Core {
+    enum class State { NotOpened, Opening, Open, Failed, Closed };
+
+    Core() { ++coresAlive; }
+    ~Core() { --coresAlive; }
+    Core(const Core &) = delete;
+    Core &operator=(const Core &) = delete;
+
+    // Nulled when the database object goes: an opening still waiting on the store then gives up.
+    SecureStore *store = nullptr;
+    QString folder;
+    State state = State::NotOpened;
+    bool closeRequested = false;
+    // Settled once by the opening; everyone who waits for it resumes in the order they came, and a
+    // failure reaches each of them.
+    Completion<> opened;
+    // Touched only by jobs on the worker.
+    std::unique_ptr<SqlConnection> connection;
+    // Declared last: destroyed first, so its thread has stopped before the connection goes.
+    SqlWorker worker;
+};
+
+namespace {
+
+bool wellFormedKey(const QString &key) {
+    if (key.size() != 64) return false;
+    for (const QChar ch : key)
+        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'a' && ch <= u'f'))) return false;
+    return true;
+}
+
+QString newKey() {
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    QString key;
+    key.reserve(64);
+    for (const quint32 word : words)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            key += QString::number((word >> shift) & 0xff, 16).rightJustified(2, u'0');
+    return key;
+}
+
+// The opening's work on the file, in its order: the folder, the file, the key, the probe that
+// fails under a wrong key, the lock wait, durability, then the schema version.
+std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &key) {
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("The folder of this till's data could not be created: " +
+                                 folder.toStdString());
+    auto connection =
+        SqlConnection::open(QDir(folder).filePath(QString::fromLatin1(TavriloDatabase::fileName)));
+    connection->applyKey(key.toLatin1());
+    connection->scalar(u"SELECT count(*) FROM sqlite_master"_s);
+    connection->execute(u"PRAGMA busy_timeout = 5000"_s);
+    // A sale committed to the outbox must survive a power cut: the rollback journal stays, and every
+    // commit waits for the disk.
+    connection->execute(u"PRAGMA synchronous = FULL"_s);
+    migrateSchema(*connection);
+    return connection;
+}
+
+} // namespace
+
+// ---- The object ---------------------------------------------------------------------------------
+
+TavriloDatabase::TavriloDatabase(SecureStore &store, QString folder) : m_core(std::make_shared<Core>()) {
+    m_core->store = &store;
+    m_core->folder = std::move(folder);
+}
+
+TavriloDatabase::~TavriloDatabase() {
+    m_core->store = nullptr;
+    if (!m_core->closeRequested) {
+        auto closing = closeCore(m_core);
+    }
+}
+
+std::unique_ptr<TavriloDatabase> TavriloDatabase::onDevice(SecureStore &store) {
+    return std::make_unique<TavriloDatabase>(store);
+}
+
+int TavriloDatabase::objectsInFlight() { return coresAlive; }
+
+QString TavriloDatabase::directory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QCoro::Task<int> TavriloDatabase::execute(QString sql, std::vector<SqlValue> args) {
+    return run(
+        [sql = std::move(sql), args = std::move(args)](SqlSession &s) { return s.execute(sql, args); });
+}
+
+QCoro::Task<std::vector<SqlRow>> TavriloDatabase::query(QString sql, std::vector<SqlValue> args) {
+    return run([sql = std::move(sql), args = std::move(args)](SqlSession &s) { return s.query(sql, args); });
+}
+
+QCoro::Task<> TavriloDatabase::close() { return closeCore(m_core); }
+
+QCoro::Task<> TavriloDatabase::perform(std::shared_ptr<Core> core, std::function<void(SqlSession &)> job,
+                                       bool inTransaction) {
+    if (core->closeRequested) throw DatabaseClosed();
+    auto opening = ready(core);
+    co_await opening;
+    Core *c = core.get();
+    // Awaited by name: GCC 12 destroys temporaries of a co_await expression twice.
+    WorkerCall call(c->worker, [c, &job, inTransaction] {
+        if (!c->connection) throw DatabaseClosed();
+        SqlSession session(*c->connection);
+        if (inTransaction)
+            c->connection->transaction([&] { job(session); });
+        else
+            job(session);
+    });
+    co_await call;
+}
+
+QCoro::Task<> TavriloDatabase::ready(std::shared_ptr<Core> core) {
+    if (core->state == Core::State::NotOpened) {
+        // The opening runs on its own; whoever started it waits in line like everyone after it, so
+        // the jobs that waited reach the worker in the order they were asked for.
+        auto opening = open(core);
+    }
+    co_await core->opened;
+}
+
+QCoro::Task<> TavriloDatabase::open(std::shared_ptr<Core> core) {
+    core->state = Core::State::Opening;
+    try {
+        const QString folder = core->folder.isEmpty() ? directory() : core->folder;
+        auto reading = passphrase(core);
+        const QString key = co_await reading;
+        if (!wellFormedKey(key)) throw DatabaseKeyDamaged();
+        Core *c = core.get();
+        WorkerCall call(c->worker, [c, folder, key] { c->connection = openFile(folder, key); });
+        co_await call;
+        core->state = Core::State::Open;
+        core->opened.resolve();
+    } catch (...) {
+        core->state = Core::State::Failed;
+        core->opened.fail(std::current_exception());
+    }
+}
+
+QCoro::Task<QString> TavriloDatabase::passphrase(std::shared_ptr<Core> core) {
+    if (!core->store) throw DatabaseClosed();
+    auto reading = core->store->databaseKey();
+    const OptionalText stored = co_await reading;
+    if (stored && !stored->isEmpty()) co_return *stored;
+    // The object went away while the store answered: make no key for nobody.
+    if (!core->store) throw DatabaseClosed();
+    const QString made = newKey();
+    auto saving = core->store->setDatabaseKey(made);
+    co_await saving;
+    co_return made;
+}
+
+QCoro::Task<> TavriloDatabase::closeCore(std::shared_ptr<Core> core) {
+    core->closeRequested = true;
+    if (core->state == Core::State::NotOpened) {
+        core->state = Core::State::Closed;
+        co_return;
+    }
+    try {
+        co_await core->opened;
+    } catch (...) {
+        co_return; // a failed opening left nothing open
+    }
+    // Queued after every job already posted; a second close simply finds nothing left to close.
+    Core *c = core.get();
+    WorkerCall call(c->worker, [c] { c->connection.reset(); });
+    co_await call;
+    core->state = Core::State::Closed;
+}
+
+// ---- Device wipe --------------------------------------------------------------------------------
+
+namespace {
+
+struct WipePass {
+    bool clean = true;
+    std::exception_ptr error;
+};
+
+WipePass wipePass(const QString &folder, const std::function<bool(const QString &)> &remove) {
+    WipePass result;
+    try {
+        for (const char *ending : {"", "-wal", "-shm", "-journal"}) {
+            const QString path = QDir(folder).filePath(QString::fromLatin1(TavriloDatabase::fileName) +
+                                                       QLatin1StringView(ending));
+            if (!QFileInfo::exists(path)) continue;
+            if (!remove(path)) {
+                result.clean = false;
+                return result;
+            }
+        }
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    return result;
+}
+
+QCoro::Task<> sleepBetweenPasses(std::chrono::milliseconds pause) {
+    auto sleeping = QCoro::sleepFor(pause);
+    co_await sleeping;
+}
+
+} // namespace
+
+QCoro::Task<bool> TavriloDatabase::deleteDeviceDatabase(WipeOptions options) {
+    const QString folder = options.folder.isEmpty() ? directory() : options.folder;
+    const auto remove =
+        options.remove
+            ? options.remove
+            : std::function<bool(const QString &)>([](const QString &path) { return QFile::remove(path); });
+    const auto wait = options.wait ? options.wait : std::function(sleepBetweenPasses);
+    constexpr int passes = 15;
+    for (int pass = 1; pass <= passes; ++pass) {
+        // File-system calls stay off the UI thread.
+        auto running = QtConcurrent::run([folder, remove] { return wipePass(folder, remove); });
+        const WipePass done = co_await running;
+        if (done.error) std::rethrow_exception(done.error);
+        if (done.clean) co_return true;
+        auto pausing = wait(200ms);
+        co_await pausing;
+    }
+    co_return false;
+}

@@ -1,0 +1,671 @@
+// The encrypted database file: its key, its opening, the schema and its versions, closing, the
+// worker's order of jobs and the device wipe.
+
+#include "data/db/tavrilo_database.h"
+
+#include "support/in_memory_secret_backend.h"
+#include "support/task_watch.h"
+#include "support/test_registry.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Op = InMemorySecrets::Op;
+
+namespace {
+const QString keyName = u"tavrilo.db.key"_s;
+const QString fixtureKey = u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s;
+const QString otherKey = u"ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100"_s;
+const QStringList schemaOrder{
+    u"bundle_snapshots"_s, u"outbox_orders"_s,       u"local_holds"_s,           u"server_holds"_s,
+    u"local_shifts"_s,     u"offline_credentials"_s, u"local_printers"_s,        u"outbox_spends"_s,
+    u"dispatch_events"_s,  u"board_snapshots"_s,     u"pending_rounds"_s,        u"server_reads"_s,
+    u"rider_pings"_s,      u"rider_steps"_s,         u"outbox_cash_movements"_s,
+};
+
+UtcTime us(std::int64_t micros) { return UtcTime::fromMicroseconds(micros); }
+
+// Runs the event loop until the task has ended.
+template <class T> TaskWatch<T> finish(QCoro::Task<T> task) {
+    TaskWatch<T> watch(std::move(task));
+    [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return watch.isDone(); }, 20000);
+    return watch;
+}
+
+template <class T> QString failureText(const TaskWatch<T> &watch) {
+    if (!watch.isDone()) return u"(still running)"_s;
+    if (!watch.failure()) return {};
+    try {
+        std::rethrow_exception(watch.failure());
+    } catch (const std::exception &e) {
+        return QString::fromStdString(e.what());
+    } catch (...) {
+        return u"(not a std::exception)"_s;
+    }
+}
+
+// A plain connection to the file, outside any database object.
+std::unique_ptr<SqlConnection> rawOpen(const QString &path, const QString &key) {
+    auto connection = SqlConnection::open(path);
+    connection->applyKey(key.toLatin1());
+    return connection;
+}
+
+std::int64_t userVersion(SqlConnection &c) {
+    return std::get<std::int64_t>(c.scalar(u"PRAGMA user_version"_s));
+}
+
+QStringList columnsOf(SqlConnection &c, const QString &table) {
+    QStringList names;
+    for (const auto &row : c.query(u"PRAGMA table_info(%1)"_s.arg(quoted(table))))
+        names.append(std::get<QString>(row.at(u"name")));
+    return names;
+}
+
+QStringList tablesOf(SqlConnection &c) {
+    QStringList names;
+    for (
+        const auto &row : c.query(
+            u"SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' ORDER BY rowid"_s))
+        names.append(std::get<QString>(row.at(u"name")));
+    return names;
+}
+
+QByteArray fileDigest(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+// One temporary folder, an in-memory secret store and the secure store over it.
+struct Ground {
+    QTemporaryDir dir;
+    std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
+    InMemorySecretBackend backend{secrets};
+    SecureStore store{backend};
+
+    QString file() const { return dir.filePath(u"tavrilo.db"_s); }
+    std::unique_ptr<TavriloDatabase> database() {
+        return std::make_unique<TavriloDatabase>(store, dir.path());
+    }
+    QString storedKey() const {
+        const auto found = secrets->values.find(keyName);
+        return found == secrets->values.end() ? QString() : found->second;
+    }
+};
+
+// The tables as an older version had them: the current column lists without the tables and
+// columns that later versions brought. Absent columns are listed in the order the upgrade adds them.
+struct History {
+    QStringList absentTables;
+    QStringList absentColumns; // "table.column"
+};
+
+History historyOf(int version) {
+    switch (version) {
+    case 1:
+        return {{u"local_holds"_s, u"server_holds"_s, u"local_shifts"_s, u"outbox_spends"_s,
+                 u"dispatch_events"_s, u"board_snapshots"_s, u"pending_rounds"_s, u"server_reads"_s,
+                 u"rider_pings"_s, u"rider_steps"_s, u"outbox_cash_movements"_s},
+                {u"local_printers.queue"_s, u"outbox_orders.settles_order_id"_s,
+                 u"outbox_orders.settles_hold_uuid"_s}};
+    case 4:
+        return {{u"server_holds"_s, u"outbox_spends"_s, u"dispatch_events"_s, u"board_snapshots"_s,
+                 u"pending_rounds"_s, u"server_reads"_s, u"rider_pings"_s, u"rider_steps"_s,
+                 u"outbox_cash_movements"_s},
+                {u"outbox_orders.settles_order_id"_s, u"local_shifts.company_id"_s,
+                 u"local_holds.company_id"_s, u"outbox_orders.settles_hold_uuid"_s,
+                 u"local_holds.closed_at"_s}};
+    case 11:
+        return {{u"outbox_cash_movements"_s}, {u"rider_steps.pin_accuracy"_s}};
+    case 12:
+        return {{u"outbox_cash_movements"_s}, {}};
+    default:
+        return {};
+    }
+}
+
+TableSpec withoutColumns(const TableSpec &table, const QStringList &absentColumns) {
+    TableSpec old = table;
+    std::erase_if(old.columns,
+                  [&](const ColumnSpec &c) { return absentColumns.contains(table.name + u'.' + c.name); });
+    return old;
+}
+
+// Builds a file of `version` with the historical tables and one sale in outbox_orders.
+void buildFixture(const QString &path, int version, const QString &key) {
+    const History history = historyOf(version);
+    auto c = rawOpen(path, key);
+    for (const auto *table : allSchemaEntities())
+        if (!history.absentTables.contains(table->name))
+            c->execute(withoutColumns(*table, history.absentColumns).createStatement());
+    c->execute(
+        u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
+        u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{}', '{}', 'T-1', "
+        u"'2024-03-05T14:07:09.000Z')"_s);
+    c->execute(u"PRAGMA user_version = %1"_s.arg(version));
+}
+
+OutboxOrdersCompanion sale(const QString &uuid) {
+    return OutboxOrdersCompanion::insert(uuid, 1, us(0), u"{}"_s, u"{}"_s, u"R"_s, us(0));
+}
+} // namespace
+
+class TestTavriloDatabase : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    void cleanup() {
+        // Every test leaves no database work behind: closes and jobs in flight have all ended.
+        QTRY_COMPARE(TavriloDatabase::objectsInFlight(), 0);
+    }
+
+    void firstStartMakesTheKeyTheTablesAndTheVersion() {
+        Ground g;
+        auto db = g.database();
+        const auto counted = finish(db->count<OutboxOrdersTable>());
+        QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+        QCOMPARE(counted.value(), 0);
+
+        QVERIFY(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(g.storedKey()).hasMatch());
+        QCOMPARE(g.secrets->calls(Op::Write, keyName), 1);
+        auto raw = rawOpen(g.file(), g.storedKey());
+        QCOMPARE(tablesOf(*raw), schemaOrder);
+        QCOMPARE(
+            std::get<QString>(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)),
+            u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
+        QCOMPARE(userVersion(*raw), 13);
+
+        // Durability of the database's own connection: rollback journal, every commit synced.
+        const auto pragmas = finish(db->run([](SqlSession &s) {
+            return std::pair(s.connection().scalar(u"PRAGMA synchronous"_s),
+                             s.connection().scalar(u"PRAGMA journal_mode"_s));
+        }));
+        QVERIFY(pragmas.succeeded());
+        QCOMPARE(std::get<std::int64_t>(pragmas.value().first), 2); // FULL
+        QCOMPARE(std::get<QString>(pragmas.value().second), u"delete"_s);
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
+    void theShellOpensTheFileOnlyWithTheKey() {
+        const QString shell = QStandardPaths::findExecutable(u"sqlcipher"_s);
+        QVERIFY2(!shell.isEmpty(), "the sqlcipher shell is missing; scripts/setup installs it");
+        Ground g;
+        auto db = g.database();
+        QVERIFY(finish(db->insert(sale(u"s-1"_s))).succeeded());
+        QVERIFY(finish(db->close()).succeeded());
+
+        auto runShell = [&](const QString &input) {
+            QProcess process;
+            process.start(shell, {u"-batch"_s, g.file()});
+            process.write(input.toUtf8());
+            process.closeWriteChannel();
+            process.waitForFinished(20000);
+            return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                   process.readAllStandardError()));
+        };
+        const auto [keyedCode, keyed] =
+            runShell(u"PRAGMA key = '"_s + g.storedKey() + u"';\nSELECT client_uuid FROM outbox_orders;\n"_s);
+        QCOMPARE(keyedCode, 0);
+        QVERIFY2(keyed.trimmed().endsWith(u"s-1"_s), qPrintable(keyed));
+        const auto [plainCode, plain] = runShell(u"SELECT client_uuid FROM outbox_orders;\n"_s);
+        QVERIFY(plainCode != 0);
+        QVERIFY2(plain.contains(u"file is encrypted or is not a database"_s), qPrintable(plain));
+    }
+
+    void createStatementsAreTheDescribedText_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("outbox_orders")
+            << u"outbox_orders"_s
+            << u"CREATE TABLE \"outbox_orders\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
+               u"\"client_uuid\" "
+               u"TEXT NOT NULL UNIQUE, \"branch_id\" INTEGER NOT NULL, \"rung_at\" TEXT NOT NULL, "
+               u"\"payload\" TEXT NOT "
+               u"NULL, \"quoted_totals\" TEXT NOT NULL, \"local_ref\" TEXT NOT NULL, \"status\" TEXT NOT "
+               u"NULL DEFAULT "
+               u"'pending', \"attempts\" INTEGER NOT NULL DEFAULT 0, \"last_error\" TEXT NULL, "
+               u"\"settles_order_id\" "
+               u"INTEGER NULL, \"settles_hold_uuid\" TEXT NULL, \"server_order_id\" INTEGER NULL, "
+               u"\"order_no\" TEXT "
+               u"NULL, \"server_totals\" TEXT NULL, \"synced_at\" TEXT NULL, \"created_at\" TEXT NOT NULL)"_s;
+        QTest::newRow("local_printers") << u"local_printers"_s
+                                        << u"CREATE TABLE \"local_printers\" (\"id\" TEXT NOT NULL, \"name\" "
+                                           u"TEXT NOT NULL, \"role\" TEXT NOT "
+                                           u"NULL, \"transport\" TEXT NOT NULL, \"paper\" TEXT NOT NULL "
+                                           u"DEFAULT '80mm', \"host\" TEXT NULL, "
+                                           u"\"port\" INTEGER NOT NULL DEFAULT 9100, \"mac\" TEXT NULL, "
+                                           u"\"queue\" TEXT NULL, \"copies\" INTEGER "
+                                           u"NOT NULL DEFAULT 1, \"cut_paper\" INTEGER NOT NULL DEFAULT 1 "
+                                           u"CHECK (\"cut_paper\" IN (0, 1)), "
+                                           u"\"open_drawer\" INTEGER NOT NULL DEFAULT 0 CHECK "
+                                           u"(\"open_drawer\" IN (0, 1)), \"is_default\" INTEGER "
+                                           u"NOT NULL DEFAULT 1 CHECK (\"is_default\" IN (0, 1)), "
+                                           u"\"server_printer_id\" INTEGER NULL, PRIMARY KEY "
+                                           u"(\"id\"))"_s;
+        QTest::newRow("server_reads")
+            << u"server_reads"_s
+            << u"CREATE TABLE \"server_reads\" (\"key\" TEXT NOT NULL, \"company_id\" "
+               u"INTEGER NOT NULL DEFAULT 0, \"payload\" TEXT NOT NULL, \"fetched_at\" TEXT "
+               u"NOT NULL, PRIMARY KEY (\"key\", \"company_id\"))"_s;
+        QTest::newRow("local_shifts")
+            << u"local_shifts"_s
+            << u"CREATE TABLE \"local_shifts\" (\"client_uuid\" TEXT NOT NULL, \"server_id\" INTEGER NULL, "
+               u"\"company_id\" INTEGER NULL, \"branch_id\" INTEGER NOT NULL, \"terminal_id\" INTEGER NOT "
+               u"NULL, "
+               u"\"terminal_name\" TEXT NOT NULL DEFAULT '', \"opened_by\" TEXT NULL, \"opened_at\" TEXT NOT "
+               u"NULL, "
+               u"\"opening_float\" REAL NOT NULL DEFAULT 0.0, \"closed_at\" TEXT NULL, \"counted_cash\" REAL "
+               u"NULL, "
+               u"\"status\" TEXT NOT NULL DEFAULT 'open', \"open_synced\" INTEGER NOT NULL DEFAULT 0 CHECK "
+               u"(\"open_synced\" IN (0, 1)), \"close_synced\" INTEGER NOT NULL DEFAULT 0 CHECK "
+               u"(\"close_synced\" IN "
+               u"(0, 1)), \"totals\" TEXT NULL, PRIMARY KEY (\"client_uuid\"))"_s;
+    }
+    void createStatementsAreTheDescribedText() {
+        QFETCH(QString, table);
+        QFETCH(QString, sql);
+        Ground g;
+        auto db = g.database();
+        const auto stored = finish(db->query(u"SELECT sql FROM sqlite_master WHERE name = ?"_s, {table}));
+        QVERIFY2(stored.succeeded(), qPrintable(failureText(stored)));
+        QCOMPARE(std::get<QString>(stored.value().front().at(u"sql")), sql);
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
+    void anEmptyStoredKeyIsReplaced() {
+        Ground g;
+        g.secrets->values[keyName] = QString();
+        auto db = g.database();
+        QVERIFY(finish(db->count<LocalPrintersTable>()).succeeded());
+        QCOMPARE(g.storedKey().size(), 64);
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
+    void aStoredKeyIsUsedAsItIs() {
+        Ground g;
+        g.secrets->values[keyName] = fixtureKey;
+        auto db = g.database();
+        QVERIFY(finish(db->insert(sale(u"s-1"_s))).succeeded());
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(g.storedKey(), fixtureKey);
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+        QCOMPARE(std::get<std::int64_t>(
+                     rawOpen(g.file(), fixtureKey)->scalar(u"SELECT count(*) FROM outbox_orders"_s)),
+                 1);
+    }
+
+    void aDamagedKeyIsNeverReplaced_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("upper case") << fixtureKey.toUpper();
+        QTest::newRow("too short") << fixtureKey.left(63);
+        QTest::newRow("not hexadecimal") << fixtureKey.left(63) + u'g';
+    }
+    void aDamagedKeyIsNeverReplaced() {
+        QFETCH(QString, stored);
+        Ground g;
+        g.secrets->values[keyName] = stored;
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(first.failedWith<DatabaseKeyDamaged>());
+        QVERIFY(!failureText(first).contains(stored));
+        QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<DatabaseKeyDamaged>());
+        QCOMPARE(g.storedKey(), stored);
+        QVERIFY(!QFile::exists(g.file()));
+    }
+
+    void openingAtTheCurrentVersionWritesNothing() {
+        Ground g;
+        {
+            auto db = g.database();
+            QVERIFY(finish(db->insert(sale(u"s-1"_s))).succeeded());
+            QVERIFY(finish(db->close()).succeeded());
+        }
+        const QByteArray before = fileDigest(g.file());
+        auto db = g.database();
+        const auto counted = finish(db->count<OutboxOrdersTable>());
+        QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+        QCOMPARE(counted.value(), 1);
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(fileDigest(g.file()), before);
+    }
+
+    void olderFilesAreUpgradedInPlace_data() {
+        QTest::addColumn<int>("version");
+        QTest::newRow("from 1") << 1;
+        QTest::newRow("from 4") << 4;
+        QTest::newRow("from 11") << 11;
+        QTest::newRow("from 12") << 12;
+    }
+    void olderFilesAreUpgradedInPlace() {
+        QFETCH(int, version);
+        Ground g;
+        buildFixture(g.file(), version, fixtureKey);
+        g.secrets->values[keyName] = fixtureKey;
+
+        auto db = g.database();
+        const auto old = finish(db->single<OutboxOrdersTable>());
+        QVERIFY2(old.succeeded(), qPrintable(failureText(old)));
+        QCOMPARE(old.value().clientUuid, u"old-sale"_s);
+        QCOMPARE(old.value().status, u"pending"_s);
+        QVERIFY(!old.value().settlesOrderId && !old.value().settlesHoldUuid);
+
+        // Rows go in and come back by column name, whatever order the upgrade left the columns in.
+        auto printer = LocalPrintersCompanion::insert(u"p1"_s, u"Bar"_s, u"kitchen"_s, u"usb"_s);
+        printer.queue = u"Kitchen queue"_s;
+        QVERIFY(finish(db->insert(printer)).succeeded());
+        const auto printers = finish(db->select<LocalPrintersTable>());
+        QVERIFY2(printers.succeeded(), qPrintable(failureText(printers)));
+        QCOMPARE(printers.value().front().queue, std::optional(u"Kitchen queue"_s));
+        QCOMPARE(printers.value().front().port, 9100);
+        QVERIFY(finish(db->close()).succeeded());
+
+        const History history = historyOf(version);
+        auto raw = rawOpen(g.file(), fixtureKey);
+        QCOMPARE(userVersion(*raw), 13);
+        QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
+        QStringList tables = tablesOf(*raw);
+        tables.sort();
+        QStringList expectedTables = schemaOrder;
+        expectedTables.sort();
+        QCOMPARE(tables, expectedTables);
+        for (const auto *table : allSchemaEntities()) {
+            // A table the upgrade created has its full column list in order; one it extended has its
+            // old columns, then the added ones in the order the steps ran.
+            const bool created = history.absentTables.contains(table->name);
+            QStringList expected;
+            for (const auto &c : (created ? *table : withoutColumns(*table, history.absentColumns)).columns)
+                expected.append(c.name);
+            if (!created)
+                for (const auto &added : history.absentColumns)
+                    if (added.startsWith(table->name + u'.')) expected.append(added.section(u'.', 1));
+            QCOMPARE(columnsOf(*raw, table->name), expected);
+        }
+    }
+
+    void aFailingUpgradeStepLeavesTheFileAsItWas() {
+        Ground g;
+        buildFixture(g.file(), 4, fixtureKey);
+        // The column step 13 would add is already there, so that step fails.
+        rawOpen(g.file(), fixtureKey)->execute(u"ALTER TABLE local_holds ADD COLUMN closed_at TEXT NULL"_s);
+        g.secrets->values[keyName] = fixtureKey;
+
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(first.failedWith<SqlError>());
+        QVERIFY2(failureText(first).contains(u"duplicate column name: closed_at"_s),
+                 qPrintable(failureText(first)));
+        QVERIFY(finish(db->close()).succeeded());
+
+        auto raw = rawOpen(g.file(), fixtureKey);
+        QCOMPARE(userVersion(*raw), 4);
+        QVERIFY(!columnsOf(*raw, u"outbox_orders"_s).contains(u"settles_order_id"_s));
+        QVERIFY(!columnsOf(*raw, u"local_shifts"_s).contains(u"company_id"_s));
+        QVERIFY(!tablesOf(*raw).contains(u"server_holds"_s));
+    }
+
+    void aFileOfANewerVersionIsRefusedAndLeftAlone() {
+        Ground g;
+        buildFixture(g.file(), 12, fixtureKey);
+        rawOpen(g.file(), fixtureKey)->execute(u"PRAGMA user_version = 14"_s);
+        g.secrets->values[keyName] = fixtureKey;
+        const QByteArray before = fileDigest(g.file());
+
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(first.failedWith<NewerSchemaError>());
+        QCOMPARE(failureText(first),
+                 u"This till's data was written by a newer version of Tavrilo. Update Tavrilo to go on."_s);
+        QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<NewerSchemaError>());
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(fileDigest(g.file()), before);
+        QCOMPARE(userVersion(*rawOpen(g.file(), fixtureKey)), 14);
+    }
+
+    void aWrongKeyFailsOnTheProbeAndStaysFailed() {
+        Ground g;
+        buildFixture(g.file(), 13, fixtureKey);
+        g.secrets->values[keyName] = otherKey;
+        const QByteArray before = fileDigest(g.file());
+
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(first.failedWith<SqlError>());
+        QCOMPARE(failureText(first), u"file is encrypted or is not a database"_s);
+        // The right key is back in the store, but this object stays failed.
+        g.secrets->values[keyName] = fixtureKey;
+        const auto second = finish(db->count<OutboxOrdersTable>());
+        QCOMPARE(failureText(second), failureText(first));
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(fileDigest(g.file()), before);
+    }
+
+    void queriesWaitingForTheFirstOpeningOpenOnce() {
+        Ground g;
+        g.secrets->hold(Op::Read);
+        auto db = g.database();
+        TaskWatch<std::int64_t> first(db->count<OutboxOrdersTable>());
+        TaskWatch<std::int64_t> second(db->count<RiderStepsTable>());
+        QTRY_VERIFY(g.secrets->isHolding());
+        g.secrets->release();
+        QTRY_VERIFY(first.isDone() && second.isDone());
+        QVERIFY2(first.succeeded() && second.succeeded(),
+                 qPrintable(failureText(first) + failureText(second)));
+        QCOMPARE(g.secrets->calls(Op::Read, keyName), 1);
+        QCOMPARE(g.secrets->calls(Op::Write, keyName), 1);
+        QVERIFY(finish(db->close()).succeeded());
+
+        // The key in the store is the one the file was made with.
+        auto again = g.database();
+        QVERIFY(finish(again->count<OutboxOrdersTable>()).succeeded());
+        QVERIFY(finish(again->close()).succeeded());
+    }
+
+    void jobsRunInTheOrderTheyWereAsked() {
+        Ground g;
+        auto db = g.database();
+        std::vector<TaskWatch<std::int64_t>> inserts;
+        for (int i = 0; i < 20; ++i)
+            inserts.emplace_back(db->insert(RiderPingsCompanion::insert(us(0), double(i), 0)));
+        TaskWatch<std::vector<RiderPing>> read(db->select<RiderPingsTable>());
+        QTRY_VERIFY(read.isDone());
+        QVERIFY2(read.succeeded(), qPrintable(failureText(read)));
+        QCOMPARE(read.value().size(), 20u);
+        for (int i = 0; i < 20; ++i) {
+            QVERIFY(inserts[std::size_t(i)].succeeded());
+            QCOMPARE(inserts[std::size_t(i)].value(), i + 1);
+            QCOMPARE(read.value()[std::size_t(i)].lat, double(i));
+        }
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
+    void aTransactionIsAllOrNothing() {
+        Ground g;
+        auto db = g.database();
+        const auto failed = finish(db->transaction([](SqlSession &s) {
+            s.insert(sale(u"a"_s));
+            s.insert(sale(u"a"_s)); // the same UUID: UNIQUE fails
+        }));
+        QVERIFY(failed.failedWith<SqlError>());
+        QCOMPARE(finish(db->count<OutboxOrdersTable>()).value(), 0);
+
+        const auto done = finish(db->transaction([](SqlSession &s) {
+            s.insert(sale(u"a"_s));
+            s.insertOrUpdate(ServerReadsCompanion::insert(u"k"_s, u"{}"_s, us(0)));
+            return s.count<OutboxOrdersTable>();
+        }));
+        QVERIFY2(done.succeeded(), qPrintable(failureText(done)));
+        QCOMPARE(done.value(), 1);
+        QCOMPARE(finish(db->count<ServerReadsTable>()).value(), 1);
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
+    void aNeverOpenedObjectClosesWithoutTouchingTheFile() {
+        Ground g;
+        auto db = g.database();
+        QVERIFY(finish(db->close()).succeeded());
+        QVERIFY(!QFile::exists(g.file()));
+        QVERIFY(g.secrets->log.isEmpty());
+        QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<DatabaseClosed>());
+    }
+
+    void aClosedObjectFailsEveryQuery() {
+        Ground g;
+        auto db = g.database();
+        QVERIFY(finish(db->insert(sale(u"a"_s))).succeeded());
+        QVERIFY(finish(db->close()).succeeded());
+        QVERIFY(finish(db->close()).succeeded());
+        QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<DatabaseClosed>());
+        QVERIFY(finish(db->insert(sale(u"b"_s))).failedWith<DatabaseClosed>());
+    }
+
+    void closingDuringTheOpeningWaitsForIt() {
+        Ground g;
+        g.secrets->hold(Op::Read);
+        auto db = g.database();
+        TaskWatch<std::int64_t> asked(db->insert(sale(u"a"_s)));
+        QTRY_VERIFY(g.secrets->isHolding());
+        TaskWatch<> closing(db->close());
+        TaskWatch<std::int64_t> late(db->count<OutboxOrdersTable>());
+        QVERIFY(late.failedWith<DatabaseClosed>());
+        g.secrets->release();
+        QTRY_VERIFY(asked.isDone() && closing.isDone());
+        QVERIFY2(asked.succeeded(), qPrintable(failureText(asked)));
+        QVERIFY(closing.succeeded());
+        QCOMPARE(std::get<std::int64_t>(
+                     rawOpen(g.file(), g.storedKey())->scalar(u"SELECT count(*) FROM outbox_orders"_s)),
+                 1);
+    }
+
+    void theRegistryClosesItsDatabaseWhenTakenDown() {
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(finish(TavriloDatabase::deleteDeviceDatabase({.folder = folder})).value());
+        auto secrets = std::make_shared<InMemorySecrets>();
+        std::optional<TaskWatch<std::int64_t>> inFlight;
+        {
+            TestRegistry registry;
+            registry->put(secretBackendProvider,
+                          std::unique_ptr<SecretBackend>(new InMemorySecretBackend(secrets)));
+            auto &db = registry->read(databaseProvider);
+            inFlight.emplace(db.insert(sale(u"a"_s)));
+            // Taken down with the insert under way: the work finishes, the object closes, nothing dangles.
+        }
+        QTRY_VERIFY(inFlight->isDone());
+        QVERIFY2(inFlight->succeeded(), qPrintable(failureText(*inFlight)));
+        QTRY_COMPARE(TavriloDatabase::objectsInFlight(), 0);
+        QVERIFY(QFile::exists(QDir(folder).filePath(u"tavrilo.db"_s)));
+        QVERIFY(finish(TavriloDatabase::deleteDeviceDatabase()).value());
+        QVERIFY(!QFile::exists(QDir(folder).filePath(u"tavrilo.db"_s)));
+    }
+
+    void anObjectGoneWhileTheStoreAnswersMakesNoKey() {
+        Ground g;
+        g.secrets->hold(Op::Read);
+        auto db = g.database();
+        TaskWatch<std::int64_t> asked(db->count<OutboxOrdersTable>());
+        QTRY_VERIFY(g.secrets->isHolding());
+        db.reset();
+        g.secrets->release();
+        QTRY_VERIFY(asked.isDone());
+        QVERIFY(asked.failedWith<DatabaseClosed>());
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+        QVERIFY(!QFile::exists(g.file()));
+    }
+
+    void wipeDeletesTheFileAndItsCompanions() {
+        Ground g;
+        auto db = g.database();
+        QVERIFY(finish(db->insert(sale(u"a"_s))).succeeded());
+        QVERIFY(finish(db->close()).succeeded());
+        for (const char *ending : {"-wal", "-shm", "-journal"}) {
+            QFile companion(g.file() + QLatin1StringView(ending));
+            QVERIFY(companion.open(QIODevice::WriteOnly));
+        }
+        QFile unrelated(g.dir.filePath(u"tavrilo.db.bak"_s));
+        QVERIFY(unrelated.open(QIODevice::WriteOnly));
+        unrelated.close();
+
+        int waits = 0;
+        const auto wiped = finish(TavriloDatabase::deleteDeviceDatabase(
+            {.folder = g.dir.path(), .remove = {}, .wait = [&](std::chrono::milliseconds) -> QCoro::Task<> {
+                 ++waits;
+                 co_return;
+             }}));
+        QVERIFY(wiped.value());
+        QCOMPARE(waits, 0);
+        QCOMPARE(QDir(g.dir.path()).entryList(QDir::Files), QStringList{u"tavrilo.db.bak"_s});
+        // Nothing there: done at once.
+        QVERIFY(finish(TavriloDatabase::deleteDeviceDatabase({.folder = g.dir.path()})).value());
+    }
+
+    void wipeRetriesPassesThatMetAFileSystemError_data() {
+        QTest::addColumn<int>("failingPasses");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("passes");
+        QTest::newRow("only the first pass fails") << 1 << true << 2;
+        QTest::newRow("every pass fails") << 1000 << false << 15;
+    }
+    void wipeRetriesPassesThatMetAFileSystemError() {
+        QFETCH(int, failingPasses);
+        QFETCH(bool, result);
+        QFETCH(int, passes);
+        Ground g;
+        for (const char *name : {"tavrilo.db", "tavrilo.db-journal"}) {
+            QFile file(g.dir.filePath(QLatin1StringView(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        std::atomic<int> attempts{0};
+        std::vector<std::chrono::milliseconds> waits;
+        const auto wiped = finish(TavriloDatabase::deleteDeviceDatabase(
+            {.folder = g.dir.path(),
+             .remove =
+                 [&](const QString &path) {
+                     if (path.endsWith(u"/tavrilo.db"_s) && ++attempts <= failingPasses) return false;
+                     return QFile::remove(path);
+                 },
+             .wait = [&](std::chrono::milliseconds pause) -> QCoro::Task<> {
+                 waits.push_back(pause);
+                 co_return;
+             }}));
+        QVERIFY2(wiped.succeeded(), qPrintable(failureText(wiped)));
+        QCOMPARE(wiped.value(), result);
+        QCOMPARE(attempts.load(), passes);
+        QCOMPARE(waits, std::vector<std::chrono::milliseconds>(std::size_t(result ? passes - 1 : passes),
+                                                               std::chrono::milliseconds(200)));
+        QCOMPARE(QFile::exists(g.file()), !result);
+        // The failing file came first in every pass, so the rest waited for a pass that got through.
+        QCOMPARE(QFile::exists(g.file() + u"-journal"_s), !result);
+    }
+
+    void wipeEndsOnAnyOtherError() {
+        Ground g;
+        QFile file(g.file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        int waits = 0;
+        const auto wiped = finish(TavriloDatabase::deleteDeviceDatabase(
+            {.folder = g.dir.path(),
+             .remove = [](const QString &) -> bool { throw std::runtime_error("the disk went away"); },
+             .wait = [&](std::chrono::milliseconds) -> QCoro::Task<> {
+                 ++waits;
+                 co_return;
+             }}));
+        QCOMPARE(failureText(wiped), u"the disk went away"_s);
+        QCOMPARE(waits, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTavriloDatabase)
+#include "tst_tavrilo_database.moc"
