@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Shapes
+import Tavrilo
 
 // The kit's line icons, drawn on a 24 grid and scaled to `size`. Unknown names draw nothing.
 Item {
@@ -34,23 +34,11 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Shape {
-        anchors.centerIn: parent
-        width: 24
-        height: 24
-        scale: glyph.size / 24
-        visible: glyph.paths[glyph.name] !== undefined
-
-        ShapePath {
-            strokeColor: glyph.color
-            strokeWidth: 2
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-            joinStyle: ShapePath.RoundJoin
-
-            PathSvg {
-                path: glyph.paths[glyph.name] ?? ""
-            }
-        }
+    StrokePath {
+        anchors.fill: parent
+        gridSize: 24
+        strokeWidth: 2
+        color: glyph.color
+        path: glyph.paths[glyph.name] ?? ""
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
-import QtQuick.Shapes
+import Tavrilo
 
-// The busy indicator of the kit: a turning arc of `stroke` width.
+// The busy indicator of the kit: a turning three-quarter arc of `stroke` width.
 Item {
     id: spinner
 
@@ -13,24 +13,16 @@ Item {
     implicitWidth: size
     implicitHeight: size
 
-    Shape {
+    StrokePath {
         id: arc
         anchors.fill: parent
-
-        ShapePath {
-            strokeColor: spinner.color
-            strokeWidth: spinner.stroke
-            fillColor: "transparent"
-            capStyle: ShapePath.RoundCap
-
-            PathAngleArc {
-                centerX: spinner.size / 2
-                centerY: spinner.size / 2
-                radiusX: (spinner.size - spinner.stroke) / 2
-                radiusY: radiusX
-                startAngle: 0
-                sweepAngle: 270
-            }
+        gridSize: spinner.size
+        strokeWidth: spinner.stroke
+        color: spinner.color
+        path: {
+            const r = (spinner.size - spinner.stroke) / 2
+            const c = spinner.size / 2
+            return `M${c + r} ${c} A${r} ${r} 0 1 1 ${c} ${c - r}`
         }
 
         RotationAnimator on rotation {

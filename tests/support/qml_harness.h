@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -25,11 +26,12 @@ public:
     // Loads a file of the module by its path under src/ ("app/AppRoot.qml") and shows it.
     bool load(const QString &pathInSource);
     bool loadUrl(const QUrl &url);
+    // Loads QML written in the test itself (it may `import Tavrilo`).
+    bool loadSource(const QByteArray &qml);
 
     QQuickItem *root() const { return m_view->rootObject(); }
 
-    template <class T = QQuickItem>
-    T *find(const QString &objectName) const {
+    template <class T = QQuickItem> T *find(const QString &objectName) const {
         if (!root()) return nullptr;
         if (root()->objectName() == objectName) return qobject_cast<T *>(root());
         return root()->findChild<T *>(objectName);
@@ -50,8 +52,10 @@ public:
 private:
     std::unique_ptr<QQuickView> m_view;
     QStringList m_warnings;
+    QTemporaryDir m_sources;
+    int m_sourceCount = 0;
 };
 
 // Fails the calling test when the harness heard any QML warning.
-#define QML_VERIFY_CLEAN(harness) \
+#define QML_VERIFY_CLEAN(harness)                                                                            \
     QVERIFY2((harness).warnings().isEmpty(), qPrintable((harness).warnings().join(QLatin1Char('\n'))))

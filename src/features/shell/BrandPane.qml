@@ -8,12 +8,15 @@ Item {
     id: pane
 
     property Component aside: null
+    // Shown on its own (a preview) rather than at the side of a form.
+    property bool alone: false
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 72
 
     SidePaneFill {
         anchors.fill: parent
+        alone: pane.alone
         color: TavriloTheme.tokens.primary
     }
 

@@ -10,12 +10,15 @@ Item {
     // [{ label, value }, ...] in order; the texts come from the service and are shown plainly.
     property var details: []
     property Component aside: null
+    // Shown on its own (a preview) rather than at the side of a form.
+    property bool alone: false
 
     implicitWidth: 320
     implicitHeight: column.implicitHeight + 72
 
     SidePaneFill {
         anchors.fill: parent
+        alone: pane.alone
         color: TavriloTheme.tokens.muted
     }
     Rectangle {
@@ -23,6 +26,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: 1
+        visible: !pane.alone
         color: TavriloTheme.tokens.line
     }
 

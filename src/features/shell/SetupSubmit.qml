@@ -50,7 +50,6 @@ AbstractButton {
     contentItem: Item {
         Row {
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 32)
             spacing: 12
 
             Spinner {
@@ -64,7 +63,7 @@ AbstractButton {
             PlainText {
                 objectName: "setup-submit-label"
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - (submit.busy ? 30 : 0))
+                width: Math.min(implicitWidth, submit.availableWidth - 32 - (submit.busy ? 30 : 0))
                 style: TavriloTheme.labelLarge
                 size: 19
                 weight: Font.ExtraBold

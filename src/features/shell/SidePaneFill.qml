@@ -1,10 +1,11 @@
 import QtQuick
 
 // The fill of a side pane at the left of the raised surface: rounded at the surface's left
-// corners, square where it meets the form.
+// corners, square where it meets the form. A pane shown on its own rounds every corner.
 Item {
     property color color
     property real radius: 20
+    property bool alone: false
 
     Rectangle {
         anchors.fill: parent
@@ -16,6 +17,7 @@ Item {
         anchors.top: parent.top
         anchors.bottom: parent.bottom
         width: parent.radius
+        visible: !parent.alone
         color: parent.color
     }
 }
