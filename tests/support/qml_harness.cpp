@@ -46,6 +46,14 @@ bool QmlHarness::loadSource(const QByteArray &qml) {
     return loadUrl(QUrl::fromLocalFile(file.fileName()));
 }
 
+QQuickItem *QmlHarness::findItem(QQuickItem *from, const QString &objectName) {
+    if (!from) return nullptr;
+    if (from->objectName() == objectName) return from;
+    for (auto *child : from->childItems())
+        if (auto *found = findItem(child, objectName)) return found;
+    return nullptr;
+}
+
 QQuickItem *QmlHarness::findVisible(const QString &objectName) const {
     auto *item = find(objectName);
     for (auto *i = item; i; i = i->parentItem())

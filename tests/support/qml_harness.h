@@ -31,10 +31,13 @@ public:
 
     QQuickItem *root() const { return m_view->rootObject(); }
 
+    // Looks through the object tree, then through the window's items: delegates of repeaters and
+    // the content of popups (menus, notices) are found only there.
     template <class T = QQuickItem> T *find(const QString &objectName) const {
         if (!root()) return nullptr;
         if (root()->objectName() == objectName) return qobject_cast<T *>(root());
-        return root()->findChild<T *>(objectName);
+        if (auto *found = root()->findChild<T *>(objectName)) return found;
+        return qobject_cast<T *>(findItem(m_view->contentItem(), objectName));
     }
     // The control only counts when it and every ancestor are visible.
     QQuickItem *findVisible(const QString &objectName) const;
@@ -50,6 +53,8 @@ public:
     QString screenshot(const QString &name);
 
 private:
+    static QQuickItem *findItem(QQuickItem *from, const QString &objectName);
+
     std::unique_ptr<QQuickView> m_view;
     QStringList m_warnings;
     QTemporaryDir m_sources;

@@ -49,6 +49,7 @@ AbstractButton {
                 height: 19
                 anchors.verticalCenter: parent.verticalCenter
                 Spinner {
+                    objectName: "screen-action-spinner"
                     anchors.centerIn: parent
                     visible: action.busy
                     size: 18

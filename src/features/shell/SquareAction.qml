@@ -45,6 +45,7 @@ AbstractButton {
 
     contentItem: Item {
         Spinner {
+            objectName: "square-action-spinner"
             anchors.centerIn: parent
             visible: square.busy
             size: 18

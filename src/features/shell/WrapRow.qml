@@ -13,10 +13,12 @@ Item {
     implicitHeight: 0
 
     function relayout() {
+        // A child may outlive the row and still report a size change while the row goes.
+        if (!children) return
         let x = 0, y = 0, lineHeight = 0, widest = 0
         for (let i = 0; i < children.length; ++i) {
             const child = children[i]
-            if (!child.visible) continue
+            if (!child || !child.visible) continue
             const w = child.implicitWidth
             if (maxWidth >= 0 && x > 0 && x + w > maxWidth) {
                 y += lineHeight + lineSpacing
