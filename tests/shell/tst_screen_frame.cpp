@@ -5,8 +5,11 @@
 #include "app/theme/tavrilo_tokens.h"
 #include "support/qml_harness.h"
 
+#include <QGuiApplication>
+#include <QPointingDevice>
 #include <QQuickItem>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 // Two pages of a stack: the first shows a scaffold opened as the first page; `open()` pushes a
@@ -347,6 +350,55 @@ Row {
         tap(h, h.find(QStringLiteral("none")));
         QCOMPARE(h.root()->property("taps").toInt(), 1);
         QVERIFY(shown(within(live, "square-action-spinner")));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void aPlainWheelMovesTheStripSideways_data() {
+        QTest::addColumn<QPoint>("angleDelta");
+        QTest::addColumn<qreal>("startX");
+        QTest::addColumn<qreal>("endX");
+        // A wheel turned towards the user (negative) moves the strip on, as it would scroll a
+        // page down.
+        QTest::newRow("on by the delta") << QPoint(0, -120) << 0.0 << 120.0;
+        QTest::newRow("back by the delta") << QPoint(0, 120) << 300.0 << 180.0;
+        QTest::newRow("stops at the start") << QPoint(0, 120) << 50.0 << 0.0;
+        QTest::newRow("stops at the end") << QPoint(0, -360) << 1000.0 << 1100.0;
+        QTest::newRow("a sideways part is left to the strip") << QPoint(-30, -120) << 200.0 << -1.0;
+    }
+    void aPlainWheelMovesTheStripSideways() {
+        QFETCH(QPoint, angleDelta);
+        QFETCH(qreal, startX);
+        QFETCH(qreal, endX);
+        QmlHarness h({400, 100});
+        QVERIFY(h.loadSource(R"(
+import QtQuick
+import Tavrilo
+HorizontalScroll {
+    width: 400
+    height: 60
+    Row {
+        Repeater {
+            model: 10
+            Rectangle { width: 150; height: 60; color: index % 2 ? "gray" : "silver" }
+        }
+    }
+}
+)"));
+        auto *strip = h.root();
+        QCOMPARE(strip->property("contentWidth").toReal(), 1500.0);
+        strip->setProperty("contentX", startX);
+        const QPointF at(200, 30);
+        QWheelEvent wheel(at, h.view().mapToGlobal(at), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                          QPointingDevice::primaryPointingDevice());
+        QGuiApplication::sendEvent(&h.view(), &wheel);
+        if (endX >= 0) {
+            QCOMPARE(strip->property("contentX").toReal(), endX);
+        } else {
+            // The strip's own handling takes it: whatever it does, it is not a jump by the
+            // vertical delta.
+            QVERIFY(strip->property("contentX").toReal() != startX + 120);
+        }
         QML_VERIFY_CLEAN(h);
     }
 };
