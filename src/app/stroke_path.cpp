@@ -80,7 +80,7 @@ qreal angleBetween(QPointF u, QPointF v) {
 }
 
 // An SVG elliptical arc from the current point, turned into cubic pieces (the endpoint to centre
-// conversion of the SVG specification's implementation notes).
+// conversion from the implementation notes of the SVG standard).
 void arcTo(QPainterPath &path, qreal rx, qreal ry, qreal rotationDeg, bool largeArc, bool sweep, QPointF to) {
     const QPointF from = path.currentPosition();
     if (from == to) return;

@@ -353,6 +353,32 @@ Row {
         QML_VERIFY_CLEAN(h);
     }
 
+    void responsiveLayoutBuildsOnlyTheBreakpointsContent_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("built");
+        QTest::newRow("500x800") << QSize(500, 800) << "compact";
+        QTest::newRow("700x700") << QSize(700, 700) << "medium";
+        QTest::newRow("1366x768") << QSize(1366, 768) << "expanded";
+        QTest::newRow("1000x470") << QSize(1000, 470) << "compact";
+    }
+    void responsiveLayoutBuildsOnlyTheBreakpointsContent() {
+        QFETCH(QSize, window);
+        QFETCH(QString, built);
+        QmlHarness h(window);
+        QVERIFY(h.loadSource(R"(
+import QtQuick
+import Tavrilo
+ResponsiveLayout {
+    compact: Component { Item { objectName: "compact" } }
+    medium: Component { Item { objectName: "medium" } }
+    expanded: Component { Item { objectName: "expanded" } }
+}
+)"));
+        for (const char *name : {"compact", "medium", "expanded"})
+            QCOMPARE(h.find(QString::fromLatin1(name)) != nullptr, built == QLatin1String(name));
+        QML_VERIFY_CLEAN(h);
+    }
+
     void aPlainWheelMovesTheStripSideways_data() {
         QTest::addColumn<QPoint>("angleDelta");
         QTest::addColumn<qreal>("startX");

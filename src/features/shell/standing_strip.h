@@ -5,6 +5,10 @@
 // or the till has not reached the service for a day or more. When none applies it takes no
 // space. The choice is a pure function of a small input record, worked out again whenever an
 // input changes; it keeps no timer of its own.
+//
+// The inputs come from the trusted clock, the session, the session-refused flag and the link
+// monitor. Until those services are in this build the owner of the strip sets them with
+// `setInputs`; reading them from their providers is the next step of the strip.
 
 #include "core/date_time.h"
 
