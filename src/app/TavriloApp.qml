@@ -59,4 +59,7 @@ Page {
     HomePlaceholder {
         anchors.fill: parent
     }
+
+    // The notices of this generation float over every screen and sheet of the window.
+    NoticeHost {}
 }

@@ -4,6 +4,7 @@
 #include "app/qml_module.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTest>
@@ -14,7 +15,8 @@ QmlHarness::QmlHarness(QSize size) : m_view(std::make_unique<QQuickView>()) {
     m_view->setResizeMode(QQuickView::SizeRootObjectToView);
     m_view->resize(size);
     connect(&engine(), &QQmlEngine::warnings, this, [this](const QList<QQmlError> &errors) {
-        for (const auto &e : errors) m_warnings << e.toString();
+        for (const auto &e : errors)
+            m_warnings << e.toString();
     });
 }
 
@@ -29,11 +31,27 @@ bool QmlHarness::load(const QString &pathInSource) { return loadUrl(qmlModuleUrl
 bool QmlHarness::loadUrl(const QUrl &url) {
     m_view->setSource(url);
     if (m_view->status() != QQuickView::Ready) {
-        for (const auto &e : m_view->errors()) m_warnings << e.toString();
+        for (const auto &e : m_view->errors())
+            m_warnings << e.toString();
         return false;
     }
     m_view->show();
     return QTest::qWaitForWindowExposed(m_view.get());
+}
+
+bool QmlHarness::loadSource(const QByteArray &qml) {
+    QFile file(m_sources.filePath(QStringLiteral("source%1.qml").arg(++m_sourceCount)));
+    if (!file.open(QIODevice::WriteOnly) || file.write(qml) != qml.size()) return false;
+    file.close();
+    return loadUrl(QUrl::fromLocalFile(file.fileName()));
+}
+
+QQuickItem *QmlHarness::findItem(QQuickItem *from, const QString &objectName) {
+    if (!from) return nullptr;
+    if (from->objectName() == objectName) return from;
+    for (auto *child : from->childItems())
+        if (auto *found = findItem(child, objectName)) return found;
+    return nullptr;
 }
 
 QQuickItem *QmlHarness::findVisible(const QString &objectName) const {

@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <memory>
@@ -25,14 +26,18 @@ public:
     // Loads a file of the module by its path under src/ ("app/AppRoot.qml") and shows it.
     bool load(const QString &pathInSource);
     bool loadUrl(const QUrl &url);
+    // Loads QML written in the test itself (it may `import Tavrilo`).
+    bool loadSource(const QByteArray &qml);
 
     QQuickItem *root() const { return m_view->rootObject(); }
 
-    template <class T = QQuickItem>
-    T *find(const QString &objectName) const {
+    // Looks through the object tree, then through the window's items: delegates of repeaters and
+    // the content of popups (menus, notices) are found only there.
+    template <class T = QQuickItem> T *find(const QString &objectName) const {
         if (!root()) return nullptr;
         if (root()->objectName() == objectName) return qobject_cast<T *>(root());
-        return root()->findChild<T *>(objectName);
+        if (auto *found = root()->findChild<T *>(objectName)) return found;
+        return qobject_cast<T *>(findItem(m_view->contentItem(), objectName));
     }
     // The control only counts when it and every ancestor are visible.
     QQuickItem *findVisible(const QString &objectName) const;
@@ -48,10 +53,14 @@ public:
     QString screenshot(const QString &name);
 
 private:
+    static QQuickItem *findItem(QQuickItem *from, const QString &objectName);
+
     std::unique_ptr<QQuickView> m_view;
     QStringList m_warnings;
+    QTemporaryDir m_sources;
+    int m_sourceCount = 0;
 };
 
 // Fails the calling test when the harness heard any QML warning.
-#define QML_VERIFY_CLEAN(harness) \
+#define QML_VERIFY_CLEAN(harness)                                                                            \
     QVERIFY2((harness).warnings().isEmpty(), qPrintable((harness).warnings().join(QLatin1Char('\n'))))

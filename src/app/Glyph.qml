@@ -1,0 +1,44 @@
+import QtQuick
+import Tavrilo
+
+// The kit's line icons, drawn on a 24 grid and scaled to `size`. Unknown names draw nothing.
+Item {
+    id: glyph
+
+    property string name
+    property real size: 20
+    property color color: "transparent"
+
+    readonly property var paths: ({
+        "arrow_back": "M19 12H5 M12 19l-7-7 7-7",
+        "close": "M6 6l12 12 M18 6L6 18",
+        "expand_more": "M6 9.5l6 6 6-6",
+        "check": "M5 12.5l4.5 4.5L19 7.5",
+        "info": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0 M12 11v5.5 M12 7.8h.01",
+        "check_circle": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0 M8 12.5l2.8 2.8 5.2-5.6",
+        "warning": "M12 3.5L2.5 20h19z M12 10v4.5 M12 17.3h.01",
+        "error": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0 M12 7.5v5.5 M12 16.5h.01",
+        "priority_high": "M12 4.5v10 M12 19.5h.01",
+        "clock": "M21 12a9 9 0 1 1-18 0a9 9 0 1 1 18 0 M12 7v5l3.5 2.2",
+        "cloud_done": "M7 19h10a4.5 4.5 0 0 0 .6-8.96A6 6 0 0 0 6.1 9.6 4.8 4.8 0 0 0 7 19z M9.5 14.2l2 2 3.6-3.7",
+        "cloud_off": "M7 19h10a4.5 4.5 0 0 0 .6-8.96A6 6 0 0 0 6.1 9.6 4.8 4.8 0 0 0 7 19z M3 3l18 18",
+        "lock_reset": "M5.5 11h13v10h-13z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M14 16a2 2 0 1 1-.8-1.6 M13.6 13v1.6H12",
+        "add": "M12 5v14 M5 12h14",
+        "refresh": "M20 12a8 8 0 1 1-2.3-5.7 M20 4v5h-5",
+        "print": "M7 9V3.5h10V9 M7 17H4v-8h16v8h-3 M7 14h10v6.5H7z",
+        "receipt": "M6 3h12v18l-3-2-3 2-3-2-3 2z M9 8h6 M9 12h6",
+        "search": "M17.5 11a6.5 6.5 0 1 1-13 0a6.5 6.5 0 1 1 13 0 M16 16l4.5 4.5",
+        "store": "M4 9l1.5-5h13L20 9 M4 9h16v11H4z M9.5 20v-6h5v6"
+    })
+
+    implicitWidth: size
+    implicitHeight: size
+
+    StrokePath {
+        anchors.fill: parent
+        gridSize: 24
+        strokeWidth: 2
+        color: glyph.color
+        path: glyph.paths[glyph.name] ?? ""
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// A stroked outline given as SVG path data ("M19 12H5 M12 19l-7-7 7-7"): the kit's line icons,
+// the spinner's arc and the dashed outline. It is painted into a cached texture, again only when
+// its path, colour, stroke or size change, and it is clipped like any other item on every scene
+// graph backend.
+
+#include <QColor>
+#include <QPainterPath>
+#include <QQuickPaintedItem>
+#include <QString>
+#include <QVector>
+#include <QtQml/qqmlregistration.h>
+
+class StrokePath : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)
+    Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY changed)
+    Q_PROPERTY(qreal strokeWidth READ strokeWidth WRITE setStrokeWidth NOTIFY changed)
+    // The side of the square grid the path is drawn on, scaled to the item; 0 draws it 1:1.
+    Q_PROPERTY(qreal gridSize READ gridSize WRITE setGridSize NOTIFY changed)
+    // Dash and gap lengths in units of the stroke width; empty for a solid stroke.
+    Q_PROPERTY(QVector<qreal> dashPattern READ dashPattern WRITE setDashPattern NOTIFY changed)
+public:
+    explicit StrokePath(QQuickItem *parent = nullptr);
+
+    QString path() const { return m_pathText; }
+    void setPath(const QString &path);
+    QColor color() const { return m_color; }
+    void setColor(const QColor &color);
+    qreal strokeWidth() const { return m_strokeWidth; }
+    void setStrokeWidth(qreal width);
+    qreal gridSize() const { return m_gridSize; }
+    void setGridSize(qreal size);
+    QVector<qreal> dashPattern() const { return m_dashPattern; }
+    void setDashPattern(const QVector<qreal> &pattern);
+
+    void paint(QPainter *painter) override;
+
+    // SVG path data (M, L, H, V, C, A, Z and their relative forms) as a painter path; what
+    // cannot be read ends the path there.
+    static QPainterPath parse(const QString &data);
+
+signals:
+    void changed();
+
+private:
+    void changedNow();
+
+    QString m_pathText;
+    QPainterPath m_path;
+    QColor m_color = Qt::transparent;
+    qreal m_strokeWidth = 2;
+    qreal m_gridSize = 24;
+    QVector<qreal> m_dashPattern;
+};

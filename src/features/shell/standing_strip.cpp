@@ -1,0 +1,93 @@
+#include "standing_strip.h"
+
+namespace {
+constexpr Microseconds oneHour{3'600'000'000};
+constexpr Microseconds oneDay{86'400'000'000};
+constexpr Microseconds threeDays{259'200'000'000};
+
+const QString clockText = QStringLiteral(
+    "This device's date is behind the last time it reached Tavrilo. Set the date correctly, or "
+    "connect it once.");
+const QString resumeOfflineText =
+    QStringLiteral("Tavrilo is reachable again. Sign in to send the sales this till is holding — tap here.");
+const QString resumeRefusedText = QStringLiteral(
+    "Your sign-in has ended — your password or PIN was changed, or you signed in somewhere else. "
+    "Sign in again to send the sales this till is holding — tap here.");
+} // namespace
+
+StandingStripController::StandingStripController(QObject *parent) : QObject(parent) {}
+
+StandingStripController::~StandingStripController() = default;
+
+QString StandingStripController::plainly(Microseconds duration) {
+    const auto days = duration / oneDay;
+    if (days < 1) {
+        const auto hours = duration / oneHour;
+        return QString::number(hours) + QStringLiteral(" hour") + (hours == 1 ? "" : "s");
+    }
+    return QString::number(days) + QStringLiteral(" day") + (days == 1 ? "" : "s");
+}
+
+std::optional<StandingLine> StandingStripController::choose(const StandingInputs &in) {
+    if (in.rolledBack)
+        return StandingLine{.say = Say::clock,
+                            .icon = "clock",
+                            .text = clockText,
+                            .urgent = true,
+                            .email = {},
+                            .refused = false};
+
+    const bool resume = in.hasSession && (in.offlineSession || in.sessionRefused) &&
+                        in.role != QLatin1String("waiter") && !in.email.isEmpty() && in.online;
+    if (resume) {
+        if (in.offlineSession)
+            return StandingLine{.say = Say::resume,
+                                .icon = "cloud_done",
+                                .text = resumeOfflineText,
+                                .urgent = false,
+                                .email = in.email,
+                                .refused = false};
+        return StandingLine{.say = Say::resume,
+                            .icon = "lock_reset",
+                            .text = resumeRefusedText,
+                            .urgent = true,
+                            .email = in.email,
+                            .refused = true};
+    }
+
+    if (in.awayFor && *in.awayFor >= oneDay)
+        return StandingLine{.say = Say::away,
+                            .icon = "cloud_off",
+                            .text = QStringLiteral("This till has not reached Tavrilo for ") +
+                                    plainly(*in.awayFor) +
+                                    QStringLiteral(". Connect it, or it will stop selling on these prices."),
+                            .urgent = *in.awayFor >= threeDays,
+                            .email = {},
+                            .refused = false};
+    return std::nullopt;
+}
+
+void StandingStripController::setInputs(const StandingInputs &inputs) {
+    m_inputs = inputs;
+    auto next = choose(inputs);
+    if (next == m_line) return;
+    m_line = std::move(next);
+    emit stateChanged();
+}
+
+QString StandingStripController::sayName() const {
+    if (!m_line) return {};
+    switch (m_line->say) {
+    case Say::clock:
+        return QStringLiteral("clock");
+    case Say::resume:
+        return QStringLiteral("resume");
+    case Say::away:
+        return QStringLiteral("away");
+    }
+    return {};
+}
+
+void StandingStripController::tap() {
+    if (m_line && m_line->say == Say::resume) emit resumeRequested(m_line->email, m_line->refused);
+}
