@@ -3,7 +3,14 @@
 
 #include "app/theme/tavrilo_tokens.h"
 #include "features/shell/standing_strip.h"
+#include "app/app_state.h"
+#include "core/link_monitor.h"
+#include "core/trusted_clock.h"
+#include "support/in_memory_secret_backend.h"
+#include "support/manual_clock.h"
 #include "support/qml_harness.h"
+#include "support/task_watch.h"
+#include "support/test_registry.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -203,6 +210,36 @@ Column {
         QCOMPARE(view->property("color").value<QColor>(), TavriloTokens::light.warningSoft);
         QCOMPARE(text->property("text").toString(), awayText("1 day"));
         QML_VERIFY_CLEAN(h);
+    }
+
+    void readsTheClockTheRefusedFlagAndTheLinkOfTheRegistry() {
+        using namespace std::chrono_literals;
+        TestRegistry registry;
+        registry->put<SecretBackend>(secretBackendProvider, std::make_unique<InMemorySecretBackend>());
+        auto &device = static_cast<ManualClock &>(
+            registry->put<DeviceClock>(deviceClockProvider, std::make_unique<ManualClock>()));
+        const UtcTime served = device.now();
+        TaskWatch<> seen(registry->read(trustedClockProvider).sawServerTime(served));
+        QTRY_VERIFY(seen.isDone());
+
+        device.set(served - 11min);
+        StandingStripController behind;
+        QCOMPARE(behind.sayName(), QStringLiteral("clock"));
+
+        device.set(served + 25h);
+        StandingStripController away;
+        QCOMPARE(away.sayName(), QStringLiteral("away"));
+        QVERIFY(away.text().contains(QStringLiteral("for 1 day.")));
+        QVERIFY(!away.inputs().sessionRefused);
+        QVERIFY(away.inputs().online);
+
+        // A change of the watched values works the strip out again, the clock included.
+        device.set(served + 73h);
+        registry->set(sessionRefusedProvider, true);
+        QVERIFY(away.inputs().sessionRefused);
+        QVERIFY(away.urgent());
+        registry->read(linkProvider).saw(false);
+        QVERIFY(!away.inputs().online);
     }
 };
 

@@ -1,5 +1,10 @@
 #include "standing_strip.h"
 
+#include "app/app_state.h"
+#include "app/registry.h"
+#include "core/link_monitor.h"
+#include "core/trusted_clock.h"
+
 namespace {
 constexpr Microseconds oneHour{3'600'000'000};
 constexpr Microseconds oneDay{86'400'000'000};
@@ -15,7 +20,26 @@ const QString resumeRefusedText = QStringLiteral(
     "Sign in again to send the sales this till is holding — tap here.");
 } // namespace
 
-StandingStripController::StandingStripController(QObject *parent) : QObject(parent) {}
+StandingStripController::StandingStripController(QObject *parent) : QObject(parent) {
+    Registry *registry = Registry::currentOrNull();
+    if (!registry) return;
+    m_registry = registry;
+    // The clock is read whenever something watched changes; it has no change signal of its own.
+    registry->listen(sessionRefusedProvider, this, [this](bool) { readRegistry(); });
+    connect(&registry->read(linkProvider), &LinkMonitor::onlineChanged, this, [this] { readRegistry(); });
+    readRegistry();
+}
+
+void StandingStripController::readRegistry() {
+    if (!m_registry || m_registry->isTornDown()) return;
+    StandingInputs next = m_inputs;
+    const TrustedClock &clock = m_registry->read(trustedClockProvider);
+    next.rolledBack = clock.rolledBack();
+    next.awayFor = clock.awayFor();
+    next.sessionRefused = m_registry->read(sessionRefusedProvider);
+    next.online = m_registry->read(linkProvider).online();
+    setInputs(next);
+}
 
 StandingStripController::~StandingStripController() = default;
 

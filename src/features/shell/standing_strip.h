@@ -7,12 +7,15 @@
 // input changes; it keeps no timer of its own.
 //
 // The inputs come from the trusted clock, the session, the session-refused flag and the link
-// monitor. Until those services are in this build the owner of the strip sets them with
-// `setInputs`; reading them from their providers is the next step of the strip.
+// monitor of the current registry, read when the strip is made and again when the refused flag or
+// the link changes. The session joins them with the sign-in services; until then its fields stay
+// as `setInputs` left them.
 
+#include "app/registry.h"
 #include "core/date_time.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -87,6 +90,9 @@ private:
     // A duration as words: whole hours under a day, else whole days ("1 hour", "3 days").
     static QString plainly(Microseconds duration);
 
+    void readRegistry();
+
+    QPointer<Registry> m_registry;
     StandingInputs m_inputs;
     std::optional<StandingLine> m_line;
 };
