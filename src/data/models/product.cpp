@@ -1,0 +1,60 @@
+#include "data/models/product.h"
+
+#include <algorithm>
+#include <iterator>
+
+Product Product::fromJson(const catalogue::Json &json) {
+    const catalogue::JsonFields f(json, "a product");
+    const auto places = f.object("places");
+    return {
+        .id = f.integer("id"),
+        .name = f.text("name"),
+        .type = f.text("type"),
+        .categoryId = f.optionalInteger("category_id"),
+        // A product may be halved unless the service says otherwise in so many words.
+        .canBeHalf = f["can_be_half"] != catalogue::Json(false),
+        .availableDays = f.integers("available_days"),
+        .availableFrom = f.optionalText("available_from"),
+        .availableUntil = f.optionalText("available_until"),
+        .hoursLabel = f.optionalText("hours_label"),
+        .cities = places ? places->texts("cities") : std::vector<QString>{},
+        .branchIds = places ? places->integers("branch_ids") : std::vector<std::int64_t>{},
+        .placesLabel = f.optionalText("places_label"),
+        .departmentId = f.optionalInteger("department_id"),
+        .imageUrl = f.optionalText("image_url"),
+        .barcode = f.optionalText("barcode"),
+        .variants = f.records<Variant>("variants"),
+        .optionTypes = f.records<VariantOptionType>("option_types"),
+        .modifierGroups = f.records<ModifierGroup>("modifier_groups"),
+        .dealItems = f.records<DealItem>("deal_items"),
+    };
+}
+
+bool Product::isDeal() const { return type == u"deal"; }
+
+std::optional<Variant> Product::onlyVariant() const {
+    if (variants.size() != 1) return std::nullopt;
+    return variants.front();
+}
+
+double Product::priceFrom() const {
+    if (variants.empty()) return 0;
+    return std::ranges::min(variants, {}, &Variant::price).price;
+}
+
+bool Product::showsPrice() const { return std::ranges::any_of(variants, &Variant::hasPrice); }
+
+std::vector<DealItem> Product::dealChoices() const {
+    std::vector<DealItem> choices;
+    std::ranges::copy_if(dealItems, std::back_inserter(choices), &DealItem::needsAnswer);
+    return choices;
+}
+
+std::vector<ModifierGroup> Product::groupsFor(const Variant *variant) const {
+    const std::vector<std::int64_t> none;
+    const std::vector<std::int64_t> &chosen = variant ? variant->optionValueIds : none;
+    std::vector<ModifierGroup> offered;
+    std::ranges::copy_if(modifierGroups, std::back_inserter(offered),
+                         [&](const ModifierGroup &group) { return group.offeredOn(chosen); });
+    return offered;
+}
