@@ -1,11 +1,11 @@
 // The status strip: which line it chooses, how it words a duration, what a tap does, and how its
 // view shows a line.
 
-#include "app/theme/tavrilo_tokens.h"
-#include "features/shell/standing_strip.h"
 #include "app/app_state.h"
+#include "app/theme/tavrilo_tokens.h"
 #include "core/link_monitor.h"
 #include "core/trusted_clock.h"
+#include "features/shell/standing_strip.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/manual_clock.h"
 #include "support/qml_harness.h"

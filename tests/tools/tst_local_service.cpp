@@ -1,5 +1,8 @@
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
+#include "data/models/category.h"
+#include "data/models/product.h"
+#include "data/models/tax.h"
 #include "local_service/local_service.h"
 #include "support/await_task.h"
 #include "support/in_memory_secret_backend.h"
@@ -632,7 +635,34 @@ private slots:
         QVERIFY(!reply.body.contains("data"));
     }
 
-    // The till's menu reader is not written yet; this holds the bundle to the catalogue's reading rules.
+    // The till's own records read every category, product and tax of the demo bundle.
+    void theTillsCatalogueReadsTheBundle() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
+        QCOMPARE(reply.status, 200);
+        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+
+        std::set<std::int64_t> categoryIds;
+        for (const auto &c : data.at("categories"))
+            categoryIds.insert(Category::fromJson(c).id);
+        QVERIFY(!categoryIds.empty());
+        int products = 0, variants = 0;
+        for (const auto &p : data.at("products")) {
+            const Product product = Product::fromJson(p);
+            QVERIFY2(product.categoryId && categoryIds.count(*product.categoryId), qPrintable(product.name));
+            variants += int(product.variants.size());
+            ++products;
+        }
+        QCOMPARE(products, int(data.at("products").size()));
+        QVERIFY(variants >= products);
+        for (const auto &t : data.at("taxes"))
+            QVERIFY(!Tax::fromJson(t).name.isEmpty());
+    }
+
+    // The bundle holds to the types and cross-references the catalogue records rely on.
     void theBundleHasTheShapesTheCatalogueReads() {
         auto service = start();
         QVERIFY(service);
