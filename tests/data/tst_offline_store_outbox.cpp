@@ -38,21 +38,19 @@ class TestOfflineStoreOutbox : public QObject {
 
 private slots:
     void theRegistrysStoreStartsUnscopedWithoutTouchingTheDatabase() {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        QVERIFY(awaitTask(TavriloDatabase::deleteDeviceDatabase({.folder = folder})));
         auto secrets = std::make_shared<InMemorySecrets>();
-        {
-            TestRegistry registry;
-            registry->put(secretBackendProvider,
-                          std::unique_ptr<SecretBackend>(new InMemorySecretBackend(secrets)));
-            OfflineStore &store = registry->read(offlineStoreProvider);
-            QCOMPARE(&registry->read(offlineStoreProvider), &store);
-            QCOMPARE(secrets->calls(InMemorySecrets::Op::Read), 0);
-            awaitTask(registry->read(databaseProvider).insert(parked(u"of5"_s, 5, UtcTime())));
-            QCOMPARE(uuidsOf(awaitTask(store.localHolds())), QStringList{u"of5"_s});
-        }
-        QTRY_COMPARE(TavriloDatabase::objectsInFlight(), 0);
-        QVERIFY(awaitTask(TavriloDatabase::deleteDeviceDatabase({.folder = folder})));
+        TestRegistry registry;
+        registry->put(secretBackendProvider,
+                      std::unique_ptr<SecretBackend>(new InMemorySecretBackend(secrets)));
+        auto &db = registry->put(
+            databaseProvider,
+            std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), registry.tempPath()));
+        OfflineStore &store = registry->read(offlineStoreProvider);
+        QCOMPARE(&registry->read(offlineStoreProvider), &store);
+        QCOMPARE(secrets->calls(InMemorySecrets::Op::Read), 0);
+        awaitTask(db.insert(parked(u"of5"_s, 5, UtcTime())));
+        QCOMPARE(uuidsOf(awaitTask(store.localHolds())), QStringList{u"of5"_s});
+        awaitTask(db.close());
     }
 
     void scopeShowsItsCompanyAndRowsOfNone_data() {
