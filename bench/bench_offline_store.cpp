@@ -2,7 +2,7 @@
 // must reach the disk, synchronous FULL), and choosing the next sale to send while thousands of
 // rows sit in the table (the "outbox_pending" index should answer it without a sort).
 
-#include "core/secret_backend.h"
+#include "counting_secret_backend.h"
 #include "data/db/offline_store.h"
 
 #include <benchmark/benchmark.h>
@@ -16,33 +16,9 @@
 #include <unistd.h>
 
 #include <exception>
-#include <map>
 #include <optional>
 
 namespace {
-class MemoryBackend final : public SecretBackend {
-public:
-    std::map<QString, QString> values;
-
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        const auto found = values.find(key);
-        if (found == values.end()) co_return std::nullopt;
-        co_return std::optional<QString>(found->second);
-    }
-    QCoro::Task<> write(QString key, QString value) override {
-        values.insert_or_assign(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override {
-        values.erase(key);
-        co_return;
-    }
-    QCoro::Task<> removeAll() override {
-        values.clear();
-        co_return;
-    }
-};
-
 // Runs the event loop until the task ends; its failure is rethrown.
 template <class T> T wait(QCoro::Task<T> task) {
     QEventLoop loop;
@@ -72,7 +48,7 @@ template <class T> T wait(QCoro::Task<T> task) {
 // A store over a fresh database file, opened before the timing starts.
 struct Bench {
     QTemporaryDir dir;
-    MemoryBackend backend;
+    CountingBackend backend;
     SecureStore secure{backend};
     TavriloDatabase db{secure, dir.path()};
     SystemDeviceClock clock;
