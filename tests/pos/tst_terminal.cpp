@@ -1,5 +1,6 @@
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
+#include "data/db/offline_store.h"
 #include "features/pos/terminal_notifier.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
@@ -276,6 +277,30 @@ private slots:
         QCOMPARE(till.notifier->terminal()->name, name);
         QCOMPARE(shown(till.notifier->reason()), shown(reason));
         QCOMPARE(TerminalInfo::fromJson(parsed(till.stored().value())).name, name);
+    }
+
+    // The offline store keeps what it reads per company: a read remembered under one terminal's
+    // company is not seen under another's, and is seen again once the till has no terminal.
+    void offlineStoreFollowsTheTerminal() {
+        Till till;
+        auto &database = till.registry->put(
+            databaseProvider, std::make_unique<TavriloDatabase>(till.registry->read(secureStoreProvider),
+                                                                till.registry.tempPath()));
+        OfflineStore &store = till.registry->read(offlineStoreProvider);
+        awaitTask(store.rememberRead(u"menu"_s, {{"seen", "without a terminal"}}));
+
+        till.answerInTurn({terminalAnswer({{"id", 1}, {"branch_id", 2}, {"company_id", 11}}),
+                           FakeReply::json(200, {{"terminal", nullptr}})});
+        awaitTask(till.notifier->refresh());
+        QCOMPARE(&till.registry->read(offlineStoreProvider), &store);
+        QCOMPARE(awaitTask(store.lastRead(u"menu"_s)).has_value(), false);
+        awaitTask(store.rememberRead(u"menu"_s, {{"seen", "under company 11"}}));
+
+        awaitTask(till.notifier->refresh());
+        const auto unscoped = awaitTask(store.lastRead(u"menu"_s));
+        QVERIFY(unscoped);
+        COMPARE_JSON(unscoped->payload, (ordered_json{{"seen", "without a terminal"}}));
+        awaitTask(database.close());
     }
 
     void refreshOfAGoneGenerationIsDropped() {
