@@ -4,47 +4,19 @@
 
 #include "counting_secret_backend.h"
 #include "data/db/offline_store.h"
+#include "support/await_task.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <unistd.h>
 
-#include <exception>
-#include <optional>
 
 namespace {
-// Runs the event loop until the task ends; its failure is rethrown.
-template <class T> T wait(QCoro::Task<T> task) {
-    QEventLoop loop;
-    bool done = false;
-    std::exception_ptr failure;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    auto run = [&]() -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                result.emplace(true);
-            } else {
-                result.emplace(co_await std::move(task));
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        done = true;
-        loop.quit();
-    };
-    auto running = run();
-    if (!done) loop.exec();
-    if (failure) std::rethrow_exception(failure);
-    if constexpr (!std::is_void_v<T>) return std::move(*result);
-}
-
 // A store over a fresh database file, opened before the timing starts.
 struct Bench {
     QTemporaryDir dir;
@@ -54,8 +26,8 @@ struct Bench {
     SystemDeviceClock clock;
     OfflineStore store{db, clock};
 
-    Bench() { wait(db.count<OutboxOrdersTable>()); }
-    ~Bench() { wait(db.close()); }
+    Bench() { awaitTask(db.count<OutboxOrdersTable>()); }
+    ~Bench() { awaitTask(db.close()); }
 };
 
 const nlohmann::ordered_json payload{
@@ -86,7 +58,7 @@ void oneFsync(benchmark::State &state) {
 void holdSale(benchmark::State &state) {
     Bench b;
     for (auto _ : state) {
-        wait(b.store.holdSale(3, QUuid::createUuid().toString(QUuid::WithoutBraces),
+        awaitTask(b.store.holdSale(3, QUuid::createUuid().toString(QUuid::WithoutBraces),
                               QStringLiteral("T1-0001"), payload, totals, b.clock.now(), std::nullopt,
                               std::nullopt));
     }
@@ -111,10 +83,10 @@ void nextToSync(benchmark::State &state) {
             s.insert(sale);
         }
     });
-    wait(std::move(filling));
+    awaitTask(std::move(filling));
     const QString expected = QStringLiteral("sale-%1").arg(mostlySent ? 9'950 : 0);
     for (auto _ : state) {
-        const auto next = wait(b.store.nextToSync());
+        const auto next = awaitTask(b.store.nextToSync());
         if (next.size() != 1 || next.front().clientUuid != expected) {
             state.SkipWithError("nextToSync chose the wrong sale");
             break;
