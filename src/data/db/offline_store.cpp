@@ -1,0 +1,134 @@
+// The store's scope and the outbox of sales taken offline.
+
+#include "data/db/offline_store.h"
+
+#include "data/db/offline_store_jobs.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+using namespace offline_store_detail;
+
+OfflineStore::OfflineStore(TavriloDatabase &database, const DeviceClock &clock)
+    : m_db(database), m_clock(clock) {}
+
+// ---- scope --------------------------------------------------------------------------------------
+
+QCoro::Task<> OfflineStore::scopeTo(std::optional<std::int64_t> companyId) {
+    m_scope = companyId;
+    if (!companyId) co_return;
+    // Nothing of the store is touched after the wait: the stamping may outlive it.
+    auto claiming = m_db.run([c = *companyId](SqlSession &s) { claimUnstamped(s, c); });
+    co_await claiming;
+}
+
+void OfflineStore::claimUnstamped(SqlSession &s, std::int64_t companyId) {
+    // Only the tables whose rows belong to one company's till work; rounds, dispatch events and
+    // boards keep the company they were written under, and cached reads use 0 for "none".
+    s.update(isNull(&LocalShift::companyId), LocalShiftsCompanion{.companyId = companyId});
+    s.update(isNull(&LocalHold::companyId), LocalHoldsCompanion{.companyId = companyId});
+    s.update(isNull(&ServerHold::companyId), ServerHoldsCompanion{.companyId = companyId});
+    s.update(isNull(&OutboxSpend::companyId), OutboxSpendsCompanion{.companyId = companyId});
+    s.update(isNull(&OutboxCashMovement::companyId), OutboxCashMovementsCompanion{.companyId = companyId});
+}
+
+QCoro::Task<> OfflineStore::followTerminal(std::optional<TerminalPlace> terminal) {
+    m_terminalBranch = terminal ? terminal->branchId : std::nullopt;
+    return scopeTo(terminal ? terminal->companyId : std::nullopt);
+}
+
+void followTerminalRecord(Registry &, OfflineStore &store) {
+    // No terminal record yet. When it comes, listen to it here with ListenNow::Yes and pass each
+    // value on the same way; the scoping is started and not awaited.
+    auto scoping = store.followTerminal(std::nullopt);
+}
+
+// ---- outbox sales -------------------------------------------------------------------------------
+
+QCoro::Task<> OfflineStore::holdSale(std::int64_t branchId, QString clientUuid, QString localRef,
+                                     Json payload, Json quotedTotals, StoredDateTime rungAt,
+                                     std::optional<QString> settlesHoldUuid,
+                                     std::optional<std::int64_t> settlesOrderId) {
+    return m_db.run([=, now = now()](SqlSession &s) {
+        auto sale = OutboxOrdersCompanion::insert(clientUuid, branchId, rungAt.instant(), jsonText(payload),
+                                                  jsonText(quotedTotals), localRef, now);
+        sale.settlesHoldUuid = settlesHoldUuid;
+        sale.settlesOrderId = settlesOrderId;
+        s.insertOrIgnore(sale);
+    });
+}
+
+QCoro::Task<std::vector<OutboxOrder>> OfflineStore::allHeld() {
+    return m_db.select<OutboxOrdersTable>({.orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
+}
+
+QCoro::Task<std::vector<OutboxOrder>> OfflineStore::nextToSync() {
+    // The order (status, rung_at, id) is the index "outbox_pending" itself: the first row that
+    // passes the two waiting rules is the answer, with no sort.
+    const Condition mayGo =
+        equals(&OutboxOrder::status, u"pending"_s) &&
+        (isNull(&OutboxOrder::settlesHoldUuid) || isNotNull(&OutboxOrder::settlesOrderId)) &&
+        (isNull(&OutboxOrder::settlesOrderId) ||
+         isNotInSelect(&OutboxOrder::settlesOrderId, &PendingRound::orderId));
+    return m_db.select<OutboxOrdersTable>(
+        {.where = mayGo,
+         .orderBy = {ascending(&OutboxOrder::rungAt), ascending(&OutboxOrder::id)},
+         .limit = 1});
+}
+
+QCoro::Task<> OfflineStore::update(std::int64_t id, OutboxOrdersCompanion values) {
+    return updateRows(m_db, equals(&OutboxOrder::id, id), std::move(values));
+}
+
+QCoro::Task<> OfflineStore::markSyncing(std::int64_t id) { return update(id, {.status = u"syncing"_s}); }
+
+QCoro::Task<> OfflineStore::markSynced(std::int64_t id, std::optional<QString> orderNo,
+                                       std::int64_t serverOrderId) {
+    return update(id, {.status = u"synced"_s,
+                       .lastError = std::nullopt,
+                       .serverOrderId = serverOrderId,
+                       .orderNo = orderNo,
+                       .syncedAt = StoredDateTime(now())});
+}
+
+QCoro::Task<> OfflineStore::markDiscrepancy(std::int64_t id, std::optional<QString> orderNo,
+                                            std::int64_t serverOrderId, Json serverTotals) {
+    return update(id, {.status = u"discrepancy"_s,
+                       .serverOrderId = serverOrderId,
+                       .orderNo = orderNo,
+                       .serverTotals = jsonText(serverTotals),
+                       .syncedAt = StoredDateTime(now())});
+}
+
+QCoro::Task<> OfflineStore::markRejected(std::int64_t id, QString error) {
+    return update(id, {.status = u"rejected"_s, .lastError = error});
+}
+
+QCoro::Task<> OfflineStore::markFailed(std::int64_t id, QString error) {
+    // Read and write in one job: nothing else reaches the worker in between.
+    return m_db.run([id, error](SqlSession &s) {
+        const auto where = equals(&OutboxOrder::id, id);
+        const OutboxOrder sale = s.single<OutboxOrdersTable>({.where = where});
+        s.update(where, OutboxOrdersCompanion{
+                            .status = u"pending"_s, .attempts = sale.attempts + 1, .lastError = error});
+    });
+}
+
+QCoro::Task<> OfflineStore::retry(std::int64_t id) {
+    return update(id, {.status = u"pending"_s, .lastError = std::nullopt});
+}
+
+QCoro::Task<> OfflineStore::recoverInterrupted() {
+    return updateRows(m_db, equals(&OutboxOrder::status, u"syncing"_s),
+                      OutboxOrdersCompanion{.status = u"pending"_s});
+}
+
+QCoro::Task<std::int64_t> OfflineStore::pendingCount() {
+    const std::array<QString, 2> unsent{u"pending"_s, u"syncing"_s};
+    return m_db.run([sales = isIn(&OutboxOrder::status, unsent), spends = mine(&OutboxSpend::companyId),
+                     moves = mine(&OutboxCashMovement::companyId),
+                     events = mine(&DispatchEvent::companyId)](SqlSession &s) {
+        return s.count<OutboxOrdersTable>(sales) + s.count<OutboxSpendsTable>(spends) +
+               s.count<OutboxCashMovementsTable>(moves) + s.count<DispatchEventsTable>(events);
+    });
+}

@@ -1,0 +1,306 @@
+#pragma once
+
+// The one query layer over the till's local database: every read and write the application makes
+// on its tables goes through `OfflineStore`, one method per query. The store holds no cache; besides
+// the database it keeps the company scope and the branch of this till's terminal.
+//
+// The company scope. A till can be re-paired to another company while rows of the old one wait to
+// go up; scoped queries then see the rows of the scope's company and the rows that carry no company
+// (written while unscoped). Sales in the outbox are never scoped: every company's sales go up.
+//
+// Every operation is one job on the database worker (a few are one transaction, said where they
+// are). Errors of the database reach the caller through the task. Values that the caller passes
+// are copied into the job, so nothing a task uses goes away before it ends.
+
+#include "app/registry.h"
+#include "core/date_time.h"
+#include "core/device_clock.h"
+#include "data/db/cache_tables.h"
+#include "data/db/delivery_tables.h"
+#include "data/db/device_tables.h"
+#include "data/db/drawer_tables.h"
+#include "data/db/outbox_tables.h"
+#include "data/db/tavrilo_database.h"
+#include "data/db/till_holding.h"
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// A menu bundle kept for its branch, as the menu reads it back.
+class CachedBundle {
+public:
+    explicit CachedBundle(BundleSnapshot row);
+
+    const BundleSnapshot &row() const { return m_row; }
+    // The bundle's map; an empty object when the stored text is not one.
+    const nlohmann::ordered_json &payload() const { return m_payload; }
+    // How long ago the service generated the bundle (not when the till fetched it).
+    Microseconds age(const StoredDateTime &now) const;
+    // Older than the bundle's own "max_age_hours"; a bundle exactly that old is still fresh.
+    bool isStaleAt(const StoredDateTime &now) const;
+
+private:
+    BundleSnapshot m_row;
+    nlohmann::ordered_json m_payload;
+};
+
+// A server answer kept under its key, with the time it was stored.
+struct StoredRead {
+    StoredDateTime fetchedAt;
+    nlohmann::ordered_json payload;
+};
+
+// A bundle field of the wrong type; `saveBundle` throws it before writing anything.
+class BundleFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the store takes from this till's terminal record.
+struct TerminalPlace {
+    // Scopes the queries.
+    std::optional<std::int64_t> companyId;
+    // The bundle `anyBundle` prefers when several branches' bundles are stored.
+    std::optional<std::int64_t> branchId;
+};
+
+struct LocalHoldsQuery {
+    std::optional<std::int64_t> branchId{};
+    bool includeClosed = false;
+};
+
+struct RiderStepDetails {
+    std::optional<std::int64_t> orderId{};
+    std::optional<QString> orderNo{};
+    std::optional<double> pinAccuracy{};
+    std::optional<std::int64_t> reasonId{};
+    std::optional<QString> reasonName{};
+};
+
+class OfflineStore {
+public:
+    using Json = nlohmann::ordered_json;
+
+    // The store never opens, closes or migrates the database. "Now" for the times it writes comes
+    // from `clock`. Both must outlive the store.
+    OfflineStore(TavriloDatabase &database, const DeviceClock &clock);
+    OfflineStore(const OfflineStore &) = delete;
+    OfflineStore &operator=(const OfflineStore &) = delete;
+
+    // ---- scope -----------------------------------------------------------------------------------
+
+    // The scope changes at once, for every query started after the call; with a company, the rows
+    // that carry none are then stamped with it (the task ends after that).
+    QCoro::Task<> scopeTo(std::optional<std::int64_t> companyId);
+    // Takes this till's terminal (none when there is no terminal record): its branch for
+    // `anyBundle`, its company for `scopeTo`.
+    QCoro::Task<> followTerminal(std::optional<TerminalPlace> terminal);
+
+    // ---- outbox sales ----------------------------------------------------------------------------
+
+    // A repeated client UUID writes nothing and is no error: the first sale stays as it was.
+    QCoro::Task<> holdSale(std::int64_t branchId, QString clientUuid, QString localRef, Json payload,
+                           Json quotedTotals, StoredDateTime rungAt, std::optional<QString> settlesHoldUuid,
+                           std::optional<std::int64_t> settlesOrderId);
+    // Newest first.
+    QCoro::Task<std::vector<OutboxOrder>> allHeld();
+    // The oldest sale that may go now, or none: a sale settling a parked order waits for that
+    // order's server id, one settling a server order waits while a kitchen round for it is queued.
+    QCoro::Task<std::vector<OutboxOrder>> nextToSync();
+    QCoro::Task<> markSyncing(std::int64_t id);
+    QCoro::Task<> markSynced(std::int64_t id, std::optional<QString> orderNo, std::int64_t serverOrderId);
+    QCoro::Task<> markDiscrepancy(std::int64_t id, std::optional<QString> orderNo, std::int64_t serverOrderId,
+                                  Json serverTotals);
+    QCoro::Task<> markRejected(std::int64_t id, QString error);
+    // Fails (RowCountError) when no sale has that id.
+    QCoro::Task<> markFailed(std::int64_t id, QString error);
+    QCoro::Task<> retry(std::int64_t id);
+    // Sales left half-sent when the application stopped go back to pending.
+    QCoro::Task<> recoverInterrupted();
+    // Unsent sales of every company, plus this scope's spends, cash movements and dispatch events.
+    QCoro::Task<std::int64_t> pendingCount();
+
+    // ---- parked orders ---------------------------------------------------------------------------
+
+    // A client UUID already parked fails as a duplicate key.
+    QCoro::Task<> parkTable(std::int64_t branchId, std::optional<QString> cashierName, QString clientUuid,
+                            StoredDateTime heldAt, QString localRef, QString orderType, Json payload,
+                            Json quotedTotals, std::optional<QString> shiftClientUuid,
+                            std::optional<QString> tableNumber);
+    // Oldest first.
+    QCoro::Task<std::vector<LocalHold>> localHolds(LocalHoldsQuery query = {});
+    QCoro::Task<std::optional<LocalHold>> localHold(QString clientUuid);
+    QCoro::Task<> updateParkedTable(QString clientUuid, Json payload, Json quotedTotals);
+    // The order stays and still goes up.
+    QCoro::Task<> closeHold(QString clientUuid);
+    QCoro::Task<> dropHold(QString clientUuid);
+    QCoro::Task<> markHoldPushFailed(QString clientUuid, QString error);
+    // The 20 parked first, closed ones and refused ones included.
+    QCoro::Task<std::vector<LocalHold>> holdsToPush();
+    // The parked order went up as `orderId`: its dispatch events and the sales that settle it get it.
+    QCoro::Task<> linkHold(QString holdUuid, std::int64_t orderId);
+    // Whether a dine-in order of this till, or one remembered from the service, has that table.
+    QCoro::Task<bool> tableHeldLocally(std::int64_t branchId, QString tableNumber);
+
+    // ---- remembered server holds -----------------------------------------------------------------
+
+    // An order whose "id" is not a positive number is skipped.
+    QCoro::Task<> rememberServerHold(std::int64_t branchId, Json order);
+    // Replaces the branch's remembered holds as a whole, in one transaction.
+    QCoro::Task<> rememberServerHolds(std::int64_t branchId, std::vector<Json> orders);
+    QCoro::Task<std::vector<ServerHold>> rememberedHolds(std::int64_t branchId);
+    QCoro::Task<> forgetServerHold(std::int64_t orderId);
+
+    // ---- kitchen rounds --------------------------------------------------------------------------
+
+    // One round per order: a later round replaces the payload and keeps the first round's lines
+    // version and time. Read and write are one transaction, so a sync pass cannot drop the round
+    // in between.
+    QCoro::Task<> queueRound(std::int64_t branchId, std::optional<QString> expectedLinesVersion,
+                             std::int64_t orderId, Json payload, std::optional<QString> tableNumber);
+    QCoro::Task<std::optional<PendingRound>> pendingRound(std::int64_t orderId);
+    // Oldest first, refused ones included.
+    QCoro::Task<std::vector<PendingRound>> pendingRounds();
+    QCoro::Task<> dropRound(std::int64_t orderId);
+    QCoro::Task<> markRoundFailed(std::int64_t orderId, QString error);
+    // Clears the error and the lines version, so the next push goes without one.
+    QCoro::Task<> retryRound(std::int64_t orderId);
+
+    // ---- queued spends, cash movements, dispatch events, rider records ---------------------------
+
+    // The inserts yield the new row's id; a client UUID already queued fails as a duplicate key.
+    QCoro::Task<std::int64_t> holdSpend(double amount, std::int64_t branchId,
+                                        std::optional<QString> categoryName, QString clientUuid,
+                                        std::optional<QString> payee, Json payload, StoredDateTime rungAt);
+    // The 50 oldest; a refused one stays listed and goes again on every pass.
+    QCoro::Task<std::vector<OutboxSpend>> spendsToPush();
+    QCoro::Task<> markSpendPushFailed(QString clientUuid, QString error);
+    QCoro::Task<> dropSpend(QString clientUuid);
+    QCoro::Task<std::int64_t> pendingSpendCount();
+
+    QCoro::Task<std::int64_t> holdCashMovement(double amount, std::int64_t branchId, QString clientUuid,
+                                               QString direction, std::optional<QString> note,
+                                               std::int64_t reasonId, QString reasonName,
+                                               std::optional<QString> recordedBy, StoredDateTime rungAt,
+                                               QString shiftClientUuid);
+    QCoro::Task<std::vector<OutboxCashMovement>> cashMovementsToPush();
+    QCoro::Task<std::vector<OutboxCashMovement>> cashMovementsForShift(QString shiftClientUuid);
+    QCoro::Task<> markCashMovementPushFailed(QString clientUuid, QString error);
+    QCoro::Task<> dropCashMovement(QString clientUuid);
+    QCoro::Task<std::int64_t> pendingCashMovementCount();
+
+    QCoro::Task<std::int64_t>
+    queueDispatchEvent(QString action, std::int64_t branchId, std::optional<QString> holdUuid,
+                       StoredDateTime occurredAt, std::optional<std::int64_t> orderId,
+                       std::optional<std::int64_t> reasonId, std::optional<QString> reasonName,
+                       std::optional<std::int64_t> riderId, std::optional<QString> riderName);
+    // In the order they happened, with no limit: the sender keeps one order's events in order and
+    // skips, after a refused one, the rest of that order.
+    QCoro::Task<std::vector<DispatchEvent>> dispatchEventsToPush(std::optional<std::int64_t> branchId = {});
+    QCoro::Task<> markDispatchEventFailed(std::int64_t id, QString error);
+    QCoro::Task<> retryDispatchEvent(std::int64_t id);
+    QCoro::Task<> dropDispatchEvent(std::int64_t id);
+
+    QCoro::Task<std::int64_t> queueRiderStep(QString action, std::optional<double> lat,
+                                             std::optional<double> lng, StoredDateTime occurredAt,
+                                             RiderStepDetails details = {});
+    QCoro::Task<std::vector<RiderStep>> riderSteps();
+    QCoro::Task<> markRiderStepFailed(std::int64_t id, QString error);
+    QCoro::Task<> retryRiderStep(std::int64_t id);
+    QCoro::Task<> dropRiderStep(std::int64_t id);
+
+    QCoro::Task<std::int64_t> addRiderPing(std::optional<double> accuracy,
+                                           std::optional<std::int64_t> battery, std::optional<double> heading,
+                                           double lat, double lng, StoredDateTime recordedAt,
+                                           std::optional<double> speed);
+    // The `limit` oldest.
+    QCoro::Task<std::vector<RiderPing>> riderPings(std::int64_t limit);
+    QCoro::Task<> dropRiderPings(std::vector<std::int64_t> ids);
+    // A ping recorded exactly at `time` stays.
+    QCoro::Task<> dropRiderPingsBefore(StoredDateTime time);
+    QCoro::Task<std::int64_t> riderPingCount();
+
+    // ---- server reads, menu bundles, dispatch boards ---------------------------------------------
+
+    QCoro::Task<> rememberRead(QString key, Json value);
+    // Matches the scope exactly: a value stored while unscoped is not one of company 7's.
+    QCoro::Task<std::optional<StoredRead>> lastRead(QString key);
+    // `bundle` is the bundle's "data" map. Throws BundleFormatError before writing when "version" or
+    // "generated_at" is not text or "max_age_hours" not a number.
+    QCoro::Task<> saveBundle(std::int64_t branchId, Json bundle);
+    QCoro::Task<std::optional<CachedBundle>> bundleFor(std::int64_t branchId);
+    // The terminal's branch's bundle when stored, else the one fetched last.
+    QCoro::Task<std::optional<CachedBundle>> anyBundle();
+    QCoro::Task<> rememberBoard(std::int64_t branchId, std::optional<QString> businessDate, Json rows);
+    QCoro::Task<std::optional<BoardSnapshot>> board(std::int64_t branchId);
+
+    // ---- drawers ---------------------------------------------------------------------------------
+
+    // Inserts the drawer, or writes the present values into the row of its client UUID; the
+    // company is always the scope's.
+    QCoro::Task<> saveShift(LocalShiftsCompanion values);
+    QCoro::Task<> updateShift(QString clientUuid, LocalShiftsCompanion values);
+    QCoro::Task<std::optional<LocalShift>> shiftFor(QString clientUuid);
+    // The terminal's open drawer opened last.
+    QCoro::Task<std::optional<LocalShift>> openShift(std::int64_t terminalId);
+    // Closed at or after `since`, newest first.
+    QCoro::Task<std::vector<LocalShift>> closedShifts(StoredDateTime since, std::int64_t terminalId);
+    // Drawers whose opening or closing has not gone up, oldest first; every company.
+    QCoro::Task<std::vector<LocalShift>> shiftsToSync(std::int64_t terminalId);
+
+    // ---- printers --------------------------------------------------------------------------------
+
+    QCoro::Task<std::vector<LocalPrinterRow>> printers();
+    // `values` must give "id" and "role". Saving a default printer takes the mark from the other
+    // printers of its role, in the same transaction.
+    QCoro::Task<> savePrinter(LocalPrintersCompanion values);
+    QCoro::Task<> removePrinter(QString id);
+
+    // ---- offline credentials ---------------------------------------------------------------------
+
+    QCoro::Task<> rememberUser(OfflineCredentialsCompanion values);
+    // Trimmed and lower-cased before the match. A user re-created under a new id leaves two rows
+    // with one address: the one online last wins.
+    QCoro::Task<std::optional<OfflineCredential>> credentialFor(QString email);
+    QCoro::Task<std::optional<OfflineCredential>> credentialForUser(std::int64_t userId);
+    QCoro::Task<std::vector<OfflineCredential>> managers();
+
+    // ---- reset check -----------------------------------------------------------------------------
+
+    // Counted over every company and terminal.
+    QCoro::Task<TillHolding> holdingForReset();
+
+private:
+    // The scope filter on a table's "company_id": rows of the scope's company and rows of none.
+    template <TableRecord R> Condition mine(std::optional<std::int64_t> R::*column) const {
+        if (!m_scope) return Condition::always();
+        return isNull(column) || equals(column, *m_scope);
+    }
+    static void claimUnstamped(SqlSession &session, std::int64_t companyId);
+    QCoro::Task<> update(std::int64_t id, OutboxOrdersCompanion values);
+    UtcTime now() const { return m_clock.now(); }
+
+    TavriloDatabase &m_db;
+    const DeviceClock &m_clock;
+    std::optional<std::int64_t> m_scope;
+    std::optional<std::int64_t> m_terminalBranch;
+};
+
+// Passes this till's terminal to the store at once and on every change. Until the terminal record
+// has its own entry there is no terminal: the store starts unscoped. This is the one place that
+// will listen to it.
+void followTerminalRecord(Registry &registry, OfflineStore &store);
+
+inline const Provider<OfflineStore> offlineStoreProvider{
+    "offlineStore", [](Registry &r) {
+        auto store = std::make_unique<OfflineStore>(r.read(databaseProvider), r.read(deviceClockProvider));
+        followTerminalRecord(r, *store);
+        return store;
+    }};

@@ -1,0 +1,136 @@
+// Copies of what the service last answered, for screens to show while it cannot be reached: reads
+// kept by key, the menu bundle of each branch and the dispatch board of each branch.
+
+#include "data/db/offline_store.h"
+
+#include "data/db/offline_store_jobs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace offline_store_detail;
+
+// ---- CachedBundle -------------------------------------------------------------------------------
+
+CachedBundle::CachedBundle(BundleSnapshot row) : m_row(std::move(row)), m_payload(decodeJson(m_row.payload)) {
+    if (!m_payload.is_object()) m_payload = Json::object();
+}
+
+Microseconds CachedBundle::age(const StoredDateTime &now) const {
+    return now.instant() - m_row.generatedAt.instant();
+}
+
+bool CachedBundle::isStaleAt(const StoredDateTime &now) const {
+    constexpr std::int64_t hour = 3'600'000'000;
+    const std::int64_t hours = m_row.maxAgeHours;
+    // A window beyond what microseconds can hold never ends (and one below never began).
+    if (hours > std::numeric_limits<std::int64_t>::max() / hour) return false;
+    if (hours < std::numeric_limits<std::int64_t>::min() / hour) return true;
+    return age(now) > Microseconds(hours * hour);
+}
+
+// ---- server reads -------------------------------------------------------------------------------
+
+namespace {
+// Cached reads key "no company" as 0, so the key pair stays whole.
+std::int64_t readCompany(std::optional<std::int64_t> scope) { return scope.value_or(0); }
+
+std::optional<QString> textField(const Json &bundle, const char *key) {
+    const auto found = bundle.find(key);
+    if (found == bundle.end() || found->is_null()) return std::nullopt;
+    if (!found->is_string())
+        throw BundleFormatError("The menu bundle's \"" + std::string(key) + "\" is not text.");
+    return QString::fromStdString(found->get<std::string>());
+}
+
+std::optional<std::int64_t> wholeField(const Json &bundle, const char *key) {
+    const auto found = bundle.find(key);
+    if (found == bundle.end() || found->is_null()) return std::nullopt;
+    if (!found->is_number())
+        throw BundleFormatError("The menu bundle's \"" + std::string(key) + "\" is not a number.");
+    if (found->is_number_integer()) return found->get<std::int64_t>();
+    // Cut the fraction; a value past what the column holds stops at its bound.
+    const double value = std::trunc(found->get<double>());
+    constexpr double top = 9.2e18;
+    return std::int64_t(std::clamp(value, -top, top));
+}
+} // namespace
+
+QCoro::Task<> OfflineStore::rememberRead(QString key, Json value) {
+    return m_db.run([key, value, company = readCompany(m_scope), now = now()](SqlSession &s) {
+        auto row = ServerReadsCompanion::insert(key, jsonText(value), now);
+        row.companyId = company;
+        s.insertOrUpdate(row);
+    });
+}
+
+QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {
+    const Condition where =
+        equals(&ServerRead::key, key) && equals(&ServerRead::companyId, readCompany(m_scope));
+    return m_db.run([where](SqlSession &s) -> std::optional<StoredRead> {
+        const auto row = s.singleOrNone<ServerReadsTable>({.where = where});
+        if (!row) return std::nullopt;
+        return StoredRead{row->fetchedAt, decodeJson(row->payload)};
+    });
+}
+
+// ---- menu bundles -------------------------------------------------------------------------------
+
+QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {
+    return m_db.run([branchId, bundle, now = now()](SqlSession &s) {
+        // Every field is read before the write, so a bundle of the wrong shape leaves the old one.
+        const Json fields = bundle.is_object() ? bundle : Json::object();
+        const QString version = textField(fields, "version").value_or(QString());
+        const auto generatedText = textField(fields, "generated_at");
+        const auto generated = generatedText ? parseIsoToUtc(*generatedText) : std::nullopt;
+        const std::int64_t maxAgeHours = wholeField(fields, "max_age_hours").value_or(24);
+        auto row = BundleSnapshotsCompanion::insert(version, generated.value_or(now), jsonText(bundle), now);
+        row.branchId = branchId;
+        row.maxAgeHours = maxAgeHours;
+        s.insertOrUpdate(row);
+    });
+}
+
+QCoro::Task<std::optional<CachedBundle>> OfflineStore::bundleFor(std::int64_t branchId) {
+    return m_db.run([branchId](SqlSession &s) -> std::optional<CachedBundle> {
+        auto row =
+            s.singleOrNone<BundleSnapshotsTable>({.where = equals(&BundleSnapshot::branchId, branchId)});
+        if (!row) return std::nullopt;
+        return CachedBundle(std::move(*row));
+    });
+}
+
+QCoro::Task<std::optional<CachedBundle>> OfflineStore::anyBundle() {
+    // A till re-paired to another branch keeps the old branch's bundle too: its own branch's comes
+    // first, then the one fetched last.
+    return m_db.run([branch = m_terminalBranch](SqlSession &s) -> std::optional<CachedBundle> {
+        std::optional<BundleSnapshot> row;
+        if (branch)
+            row = s.singleOrNone<BundleSnapshotsTable>({.where = equals(&BundleSnapshot::branchId, *branch)});
+        if (!row)
+            row = firstOf(s.select<BundleSnapshotsTable>(
+                {.orderBy = {descending(&BundleSnapshot::fetchedAt), storedLast()}, .limit = 1}));
+        if (!row) return std::nullopt;
+        return CachedBundle(std::move(*row));
+    });
+}
+
+// ---- dispatch boards ----------------------------------------------------------------------------
+
+QCoro::Task<> OfflineStore::rememberBoard(std::int64_t branchId, std::optional<QString> businessDate,
+                                          Json rows) {
+    return m_db.run([branchId, businessDate, rows, scope = m_scope, now = now()](SqlSession &s) {
+        auto row = BoardSnapshotsCompanion::insert(jsonText(rows), now);
+        row.branchId = branchId;
+        row.companyId = scope;
+        row.businessDate = businessDate;
+        s.insertOrUpdate(row);
+    });
+}
+
+QCoro::Task<std::optional<BoardSnapshot>> OfflineStore::board(std::int64_t branchId) {
+    return m_db.singleOrNone<BoardSnapshotsTable>(
+        {.where = equals(&BoardSnapshot::branchId, branchId) && mine(&BoardSnapshot::companyId)});
+}

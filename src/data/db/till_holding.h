@@ -1,0 +1,26 @@
+#pragma once
+
+// What the till still holds that the service has not got. A device reset wipes the database, so it
+// refuses while any of these counts is above 0 and shows `lines()` to say why.
+
+#include <QStringList>
+
+#include <cstdint>
+
+struct TillHolding {
+    std::int64_t unsentSales = 0;
+    std::int64_t parkedTables = 0;
+    std::int64_t kitchenRounds = 0;
+    std::int64_t spends = 0;
+    std::int64_t cashMovements = 0;
+    std::int64_t deliverySteps = 0;
+    std::int64_t openDrawers = 0;
+    std::int64_t closedDrawersNotSent = 0;
+
+    // True when every count is 0: nothing would be lost by a reset.
+    bool isEmpty() const;
+    // One sentence per count above 0, in the order of the members: "2 sales not sent to the server".
+    QStringList lines() const;
+
+    bool operator==(const TillHolding &) const = default;
+};

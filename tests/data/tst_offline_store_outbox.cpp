@@ -1,0 +1,259 @@
+// The offline store's company scope and its outbox of sales: what a scope shows and stamps, the
+// choice of the next sale to send, the outcome of each attempt and the pending count.
+
+#include "support/offline_store_ground.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+using Company = std::optional<std::int64_t>;
+
+LocalHoldsCompanion parked(const QString &uuid, Company company, UtcTime heldAt) {
+    auto c = LocalHoldsCompanion::insert(uuid, 3, u"dine_in"_s, heldAt, u"{}"_s, u"{}"_s, uuid, heldAt);
+    c.companyId = company;
+    return c;
+}
+
+QStringList uuidsOf(const std::vector<LocalHold> &rows) {
+    QStringList out;
+    for (const auto &r : rows)
+        out.append(r.clientUuid);
+    return out;
+}
+
+QList<std::int64_t> idsOf(const std::vector<OutboxOrder> &rows) {
+    QList<std::int64_t> out;
+    for (const auto &r : rows)
+        out.append(r.id);
+    return out;
+}
+} // namespace
+
+class TestOfflineStoreOutbox : public QObject {
+    Q_OBJECT
+
+    // Stores one sale rung at `minute` and yields its id.
+    static std::int64_t sale(OfflineStoreGround &g, const QString &uuid, int minute,
+                             std::optional<QString> settlesHold = std::nullopt,
+                             std::optional<std::int64_t> settlesOrder = std::nullopt) {
+        awaitTask(g.store.holdSale(3, uuid, u"L-"_s + uuid, Json{{"uuid", uuid.toStdString()}},
+                                   Json{{"total", 10.5}}, g.at(minute), settlesHold, settlesOrder));
+        const auto rows =
+            awaitTask(g.db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, uuid)}));
+        return rows.at(0).id;
+    }
+
+private slots:
+    void scopeShowsItsCompanyAndRowsOfNone_data() {
+        QTest::addColumn<Company>("scope");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("unscoped: every row") << Company() << QStringList{u"of5"_s, u"none"_s, u"of7"_s};
+        QTest::newRow("7: its own and the unstamped") << Company(7) << QStringList{u"none"_s, u"of7"_s};
+        QTest::newRow("5: its own and the unstamped") << Company(5) << QStringList{u"of5"_s, u"none"_s};
+    }
+    void scopeShowsItsCompanyAndRowsOfNone() {
+        QFETCH(Company, scope);
+        QFETCH(QStringList, seen);
+        OfflineStoreGround g;
+        awaitTask(g.db.insert(parked(u"of5"_s, 5, g.at(1))));
+        awaitTask(g.db.insert(parked(u"none"_s, std::nullopt, g.at(2))));
+        awaitTask(g.db.insert(parked(u"of7"_s, 7, g.at(3))));
+        // Not awaited: the scope holds for the query started next, before any stamping ends.
+        auto scoping = g.store.scopeTo(scope);
+        QCOMPARE(uuidsOf(awaitTask(g.store.localHolds())), seen);
+        awaitTask(std::move(scoping));
+        QCOMPARE(uuidsOf(awaitTask(g.store.localHolds())), seen);
+    }
+
+    void scopingStampsOnlyTheFiveTablesRowsOfNone() {
+        OfflineStoreGround g;
+        const auto t = g.at(0);
+        awaitTask(g.db.insert(parked(u"none"_s, std::nullopt, t)));
+        awaitTask(g.db.insert(parked(u"of5"_s, 5, t)));
+        awaitTask(g.db.insert(LocalShiftsCompanion::insert(u"d1"_s, 3, 4, t)));
+        auto hold = ServerHoldsCompanion::insert(3, u"{}"_s, t);
+        hold.orderId = 40;
+        awaitTask(g.db.insert(hold));
+        awaitTask(g.db.insert(OutboxSpendsCompanion::insert(u"sp"_s, 3, t, u"{}"_s, 1.0, t)));
+        awaitTask(g.db.insert(
+            OutboxCashMovementsCompanion::insert(u"cm"_s, 3, u"d1"_s, u"in"_s, 1.0, 1, u"Float"_s, t, t)));
+        auto round = PendingRoundsCompanion::insert(3, u"{}"_s, t);
+        round.orderId = 57;
+        awaitTask(g.db.insert(round));
+        awaitTask(g.db.insert(DispatchEventsCompanion::insert(3, u"assign"_s, t, t)));
+        auto board = BoardSnapshotsCompanion::insert(u"[]"_s, t);
+        board.branchId = 3;
+        awaitTask(g.db.insert(board));
+
+        // Unscoping stamps nothing.
+        awaitTask(g.store.scopeTo(std::nullopt));
+        QCOMPARE(g.column(u"local_holds"_s, u"company_id"_s), (std::vector<SqlValue>{std::monostate{}, 5LL}));
+
+        awaitTask(g.store.scopeTo(7));
+        const SqlValue seven = 7LL, none = std::monostate{};
+        QCOMPARE(g.column(u"local_holds"_s, u"company_id"_s), (std::vector<SqlValue>{seven, 5LL}));
+        for (const auto *table : {"local_shifts", "server_holds", "outbox_spends", "outbox_cash_movements"})
+            QCOMPARE(g.column(QString::fromLatin1(table), u"company_id"_s), std::vector<SqlValue>{seven});
+        for (const auto *table : {"pending_rounds", "dispatch_events", "board_snapshots"})
+            QCOMPARE(g.column(QString::fromLatin1(table), u"company_id"_s), std::vector<SqlValue>{none});
+        // The rows of company 5 stay out of company 7's queries.
+        QCOMPARE(uuidsOf(awaitTask(g.store.localHolds())), QStringList{u"none"_s});
+    }
+
+    void holdingASaleTwiceKeepsTheFirst() {
+        OfflineStoreGround g;
+        g.clock.set(g.at(30));
+        // Taken in local time, kept as the same instant in UTC.
+        const LocalTime rung(g.at(5), 5 * 3600);
+        awaitTask(
+            g.store.holdSale(3, u"u1"_s, u"L-1"_s, Json{{"a", 1}}, Json{{"total", 2.5}}, rung, u"h1"_s, 57));
+        awaitTask(g.store.holdSale(4, u"u1"_s, u"L-2"_s, Json{{"a", 2}}, Json{{"total", 9}}, g.at(6),
+                                   std::nullopt, std::nullopt));
+        const auto rows = awaitTask(g.store.allHeld());
+        QCOMPARE(rows.size(), std::size_t(1));
+        const OutboxOrder &row = rows.front();
+        QCOMPARE(row.branchId, 3);
+        QCOMPARE(row.localRef, u"L-1"_s);
+        QCOMPARE(row.payload, uR"({"a":1})"_s);
+        QCOMPARE(row.quotedTotals, uR"({"total":2.5})"_s);
+        QVERIFY(row.rungAt.isUtc());
+        QCOMPARE(row.rungAt.instant(), g.at(5));
+        QCOMPARE(row.settlesHoldUuid, std::optional(u"h1"_s));
+        QCOMPARE(row.settlesOrderId, std::optional<std::int64_t>(57));
+        QCOMPARE(row.status, u"pending"_s);
+        QCOMPARE(row.attempts, 0);
+        QCOMPARE(row.createdAt, StoredDateTime(g.at(30)));
+    }
+
+    void nextToSyncSkipsSalesThatWait() {
+        OfflineStoreGround g;
+        QVERIFY(awaitTask(g.store.nextToSync()).empty());
+
+        const auto settlesParked = sale(g, u"a"_s, 1, u"h1"_s);
+        const auto settlesServer = sale(g, u"b"_s, 2, std::nullopt, 57);
+        const auto plain = sale(g, u"c"_s, 3);
+        const auto older = sale(g, u"z"_s, 0);
+        awaitTask(g.store.markRejected(older, u"refused"_s));
+        // A round for order 57 holds its sale back, even one whose push failed.
+        awaitTask(g.store.queueRound(3, std::nullopt, 57, Json::object(), u"12"_s));
+        awaitTask(g.store.markRoundFailed(57, u"conflict"_s));
+
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{plain});
+
+        // The parked order went up: its sale goes first, in the order it was rung.
+        awaitTask(g.store.linkHold(u"h1"_s, 88));
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{settlesParked});
+        awaitTask(g.store.markSyncing(settlesParked));
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{plain});
+        awaitTask(g.store.markSynced(plain, u"A-1"_s, 901));
+
+        QVERIFY(awaitTask(g.store.nextToSync()).empty());
+        awaitTask(g.store.dropRound(57));
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{settlesServer});
+    }
+
+    void equalTimesKeepTheOrderOfStoring() {
+        OfflineStoreGround g;
+        const auto first = sale(g, u"x"_s, 4);
+        const auto second = sale(g, u"y"_s, 4);
+        const auto later = sale(g, u"w"_s, 5);
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{first});
+        QCOMPARE(idsOf(awaitTask(g.store.allHeld())), (QList{later, second, first}));
+    }
+
+    void attemptsCountFailuresAndRetryKeepsThem() {
+        OfflineStoreGround g;
+        const auto id = sale(g, u"a"_s, 1);
+        for (const auto &message : {u"timeout"_s, u"502"_s, u"offline"_s}) {
+            awaitTask(g.store.markSyncing(id));
+            awaitTask(g.store.markFailed(id, message));
+        }
+        auto row = awaitTask(g.store.allHeld()).front();
+        QCOMPARE(row.attempts, 3);
+        QCOMPARE(row.status, u"pending"_s);
+        QCOMPARE(row.lastError, std::optional(u"offline"_s));
+
+        awaitTask(g.store.markRejected(id, u"bad order"_s));
+        awaitTask(g.store.retry(id));
+        row = awaitTask(g.store.allHeld()).front();
+        QCOMPARE(row.status, u"pending"_s);
+        QCOMPARE(row.lastError, std::nullopt);
+        QCOMPARE(row.attempts, 3);
+
+        QVERIFY_THROWS_EXCEPTION(RowCountError, awaitTask(g.store.markFailed(id + 100, u"x"_s)));
+    }
+
+    void outcomesWriteTheirColumns() {
+        OfflineStoreGround g;
+        g.clock.set(g.at(60));
+        const auto synced = sale(g, u"a"_s, 1);
+        const auto differs = sale(g, u"b"_s, 2);
+        awaitTask(g.store.markFailed(synced, u"timeout"_s));
+        awaitTask(g.store.markFailed(differs, u"timeout"_s));
+        awaitTask(g.store.markSynced(synced, std::nullopt, 901));
+        awaitTask(g.store.markDiscrepancy(differs, u"A-2"_s, 902, Json{{"total", 11}}));
+
+        const auto rows = awaitTask(g.store.allHeld());
+        const OutboxOrder &d = rows.at(0), &s = rows.at(1);
+        QCOMPARE(s.status, u"synced"_s);
+        QCOMPARE(s.lastError, std::nullopt);
+        QCOMPARE(s.serverOrderId, std::optional<std::int64_t>(901));
+        QCOMPARE(s.orderNo, std::nullopt);
+        QCOMPARE(s.syncedAt, std::optional(StoredDateTime(g.at(60))));
+        QCOMPARE(d.status, u"discrepancy"_s);
+        QCOMPARE(d.lastError, std::optional(u"timeout"_s));
+        QCOMPARE(d.orderNo, std::optional(u"A-2"_s));
+        QCOMPARE(d.serverTotals, std::optional(uR"({"total":11})"_s));
+        QCOMPARE(d.syncedAt, std::optional(StoredDateTime(g.at(60))));
+    }
+
+    void interruptedSendsGoBackToPending() {
+        OfflineStoreGround g;
+        const auto a = sale(g, u"a"_s, 1), b = sale(g, u"b"_s, 2), c = sale(g, u"c"_s, 3);
+        awaitTask(g.store.markFailed(a, u"timeout"_s));
+        awaitTask(g.store.markSyncing(a));
+        awaitTask(g.store.markSyncing(b));
+        awaitTask(g.store.markRejected(c, u"no"_s));
+        awaitTask(g.store.recoverInterrupted());
+        const auto rows = awaitTask(g.store.allHeld());
+        QCOMPARE(rows.at(2).status, u"pending"_s);
+        QCOMPARE(rows.at(2).attempts, 1);
+        QCOMPARE(rows.at(2).lastError, std::optional(u"timeout"_s));
+        QCOMPARE(rows.at(1).status, u"pending"_s);
+        QCOMPARE(rows.at(0).status, u"rejected"_s);
+    }
+
+    void pendingCountAddsUnsentSalesAndTheScopesQueues() {
+        OfflineStoreGround g;
+        const auto t = g.at(0);
+        const auto pending = sale(g, u"p"_s, 1), syncing = sale(g, u"s"_s, 2);
+        const auto rejected = sale(g, u"r"_s, 3), discrepancy = sale(g, u"d"_s, 4),
+                   synced = sale(g, u"y"_s, 5);
+        Q_UNUSED(pending);
+        awaitTask(g.store.markSyncing(syncing));
+        awaitTask(g.store.markRejected(rejected, u"no"_s));
+        awaitTask(g.store.markDiscrepancy(discrepancy, std::nullopt, 1, Json::object()));
+        awaitTask(g.store.markSynced(synced, std::nullopt, 2));
+        QCOMPARE(awaitTask(g.store.pendingCount()), 2);
+
+        // Queues of another company do not count; a refused spend still does.
+        auto foreign = OutboxSpendsCompanion::insert(u"f"_s, 3, t, u"{}"_s, 1.0, t);
+        foreign.companyId = 5;
+        awaitTask(g.db.insert(foreign));
+        awaitTask(g.store.scopeTo(7));
+        awaitTask(g.store.holdSpend(4.0, 3, std::nullopt, u"sp"_s, std::nullopt, Json::object(), t));
+        awaitTask(g.store.markSpendPushFailed(u"sp"_s, u"refused"_s));
+        awaitTask(g.store.holdCashMovement(2.0, 3, u"cm"_s, u"out"_s, std::nullopt, 1, u"Change"_s,
+                                           std::nullopt, t, u"d1"_s));
+        awaitTask(g.store.queueDispatchEvent(u"assign"_s, 3, std::nullopt, t, 40, std::nullopt, std::nullopt,
+                                             9, u"Ana"_s));
+        awaitTask(g.store.queueRound(3, std::nullopt, 41, Json::object(), std::nullopt));
+        awaitTask(g.store.queueRiderStep(u"picked_up"_s, std::nullopt, std::nullopt, t));
+        QCOMPARE(awaitTask(g.store.pendingCount()), 5);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOfflineStoreOutbox)
+#include "tst_offline_store_outbox.moc"
