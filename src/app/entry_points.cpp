@@ -3,6 +3,8 @@
 #include "app/app_fonts.h"
 #include "app/app_restart.h"
 #include "app/qml_module.h"
+#include "core/image_store.h"
+#include "core/stored_image_provider.h"
 
 #include <QQmlEngine>
 #include <QQuickView>
@@ -10,9 +12,14 @@
 int tavrilo_app_main(QQuickView *view, int, char **) {
     if (!view) return 1;
     registerAppFonts();
+    // The picture folder is made on a worker while the registry and the first screen are built, so
+    // the first frame does not wait on the disk; a picture asked for before it is ready waits for it.
+    // It lives for the process, across registry generations.
+    ImageStore::init();
     auto *root = new AppRestart(view);
     root->setWindow(view);
     prepareEngine(*view->engine());
+    view->engine()->addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(qmlModuleUrl(QStringLiteral("app/AppRoot.qml")));
     return view->status() == QQuickView::Error ? 1 : 0;

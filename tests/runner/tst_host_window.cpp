@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,6 +35,8 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_config.isValid());
+        // The till makes its picture folder at start; keep it out of the user's data.
+        QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_config.path());
         QCoreApplication::setOrganizationName(QStringLiteral("Tavrilo"));
         QCoreApplication::setApplicationName(QStringLiteral("Tavrilo POS"));

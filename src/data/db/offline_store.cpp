@@ -3,6 +3,7 @@
 #include "data/db/offline_store.h"
 
 #include "data/db/offline_store_jobs.h"
+#include "features/pos/terminal_notifier.h"
 
 #include <array>
 
@@ -37,10 +38,19 @@ QCoro::Task<> OfflineStore::followTerminal(std::optional<TerminalPlace> terminal
     return scopeTo(terminal ? terminal->companyId : std::nullopt);
 }
 
-void followTerminalRecord(Registry &, OfflineStore &store) {
-    // No terminal record yet. When it comes, listen to it here with ListenNow::Yes and pass each
-    // value on the same way; the scoping is started and not awaited.
-    auto scoping = store.followTerminal(std::nullopt);
+void followTerminalRecord(Registry &registry, OfflineStore &store) {
+    TerminalNotifier &terminals = registry.read(terminalProvider);
+    // At once and on every published record; the scoping is started and not awaited.
+    const auto follow = [&terminals, &store] {
+        const std::optional<TerminalInfo> &terminal = terminals.terminal();
+        auto scoping = store.followTerminal(
+            terminal ? std::optional(TerminalPlace{terminal->companyId, terminal->branchId}) : std::nullopt);
+    };
+    const QMetaObject::Connection following =
+        QObject::connect(&terminals, &TerminalNotifier::terminalChanged, &terminals, follow);
+    // The notifier is built before the store and so outlives it at teardown: let go first.
+    registry.onDispose([following] { QObject::disconnect(following); });
+    follow();
 }
 
 // ---- outbox sales -------------------------------------------------------------------------------

@@ -293,9 +293,9 @@ private:
     std::optional<std::int64_t> m_terminalBranch;
 };
 
-// Passes this till's terminal to the store at once and on every change. Until the terminal record
-// has its own entry there is no terminal: the store starts unscoped. This is the one place that
-// will listen to it.
+// Passes this till's terminal (none without a record) to the store at once and on every record the
+// terminal notifier publishes, for as long as the registry is up. This is the one place that
+// listens to it.
 void followTerminalRecord(Registry &registry, OfflineStore &store);
 
 inline const Provider<OfflineStore> offlineStoreProvider{
