@@ -1,8 +1,10 @@
+#include "features/auth/approvals.h"
 #include "features/auth/auth_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/offline_store_ground.h"
 #include "support/task_watch.h"
+#include "support/test_registry.h"
 
 #include <QTest>
 
@@ -62,6 +64,32 @@ QString json(const ordered_json &value) { return QString::fromStdString(value.du
 class TestAuthService : public QObject {
     Q_OBJECT
 private slots:
+    // The registry's services, with the real Argon2 parameters, from online to offline sign-in.
+    void registryEntries() {
+        GuessLimiter::process().reset();
+        FakeService service;
+        TestRegistry registry;
+        registry->put(secretBackendProvider,
+                      std::unique_ptr<SecretBackend>(std::make_unique<InMemorySecretBackend>()));
+        auto &database = registry->put(
+            databaseProvider,
+            std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), registry.tempPath()));
+        QVERIFY(registry->read(apiProvider).setBaseUrl(service.baseUrl()));
+        AuthService &auth = registry->read(authServiceProvider);
+        QVERIFY(&registry->read(approvalServiceProvider));
+
+        service.on("POST", "auth/login").reply(200, {{"token", "tok"}, {"user", anaUser}});
+        awaitTask(auth.signIn(u"ana@shop.test"_s, u"pw"_s));
+        const auto row = awaitTask(registry->read(offlineStoreProvider).credentialForUser(12));
+        QVERIFY(row);
+        QCOMPARE(row->passwordHash.size(), 100);
+        QVERIFY(row->passwordHash.startsWith(u"$argon2id$v=19$m=19456,t=2,p=1$"_s));
+
+        service.on("POST", "auth/login").drop();
+        QVERIFY(awaitTask(auth.signIn(u"ana@shop.test"_s, u"pw"_s)).isOffline);
+        awaitTask(database.close());
+    }
+
     void passwordSignIn() {
         Till till;
         ordered_json user = anaUser;

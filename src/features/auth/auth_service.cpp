@@ -241,9 +241,12 @@ QCoro::Task<std::optional<Session>> AuthService::storedSession() {
 }
 
 QCoro::Task<bool> AuthService::unchangedSince(std::optional<QString> token, std::uint64_t signIns) {
+    const auto alive = m_lifetime.token();
     auto reading = m_store.sessionToken();
     const std::optional<QString> now = co_await reading;
-    co_return now == token &&signIns == m_signIns;
+    alive.check();
+    const bool unchanged = now == token && signIns == m_signIns;
+    co_return unchanged;
 }
 
 QCoro::Task<> AuthService::storeSession(Session session) {
