@@ -2,38 +2,13 @@
 // next to nothing and finish without the event loop.
 
 #include "core/secure_store.h"
+#include "counting_secret_backend.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
 
 namespace {
-// A store that answers at once and counts what reaches it.
-class CountingBackend final : public SecretBackend {
-public:
-    int reads = 0;
-    std::map<QString, QString> values;
-
-    QCoro::Task<std::optional<QString>> read(QString key) override {
-        ++reads;
-        const auto found = values.find(key);
-        if (found == values.end()) co_return std::nullopt;
-        co_return std::optional<QString>(found->second);
-    }
-    QCoro::Task<> write(QString key, QString value) override {
-        values.insert_or_assign(key, value);
-        co_return;
-    }
-    QCoro::Task<> remove(QString key) override {
-        values.erase(key);
-        co_return;
-    }
-    QCoro::Task<> removeAll() override {
-        values.clear();
-        co_return;
-    }
-};
-
 // Takes the task's answer when it has finished on the spot; `finished` stays false otherwise.
 QCoro::Task<> take(QCoro::Task<OptionalText> task, OptionalText &answer, bool &finished) {
     answer = co_await task;

@@ -8,12 +8,7 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList uuidsOf(const std::vector<LocalShift> &rows) {
-    QStringList out;
-    for (const auto &r : rows)
-        out.append(r.clientUuid);
-    return out;
-}
+QStringList uuidsOf(const std::vector<LocalShift> &rows) { return fieldOf(rows, &LocalShift::clientUuid); }
 
 LocalShiftsCompanion drawer(const QString &uuid, std::int64_t terminal, UtcTime openedAt) {
     return LocalShiftsCompanion::insert(uuid, 3, terminal, openedAt);
@@ -210,10 +205,8 @@ private slots:
         QCOMPARE(row->role, u"branch_manager"_s);
         QCOMPARE(row->pinHash, std::optional(u"$argon2id$pin"_s));
         QCOMPARE(awaitTask(g.store.credentialForUser(9)), std::nullopt);
-        QList<std::int64_t> managers;
-        for (const auto &m : awaitTask(g.store.managers()))
-            managers.append(m.userId);
-        QCOMPARE(managers, (QList<std::int64_t>{3, 4, 5}));
+        QCOMPARE(fieldOf(awaitTask(g.store.managers()), &OfflineCredential::userId),
+                 (QList<std::int64_t>{3, 4, 5}));
     }
 
     void holdingForReset_data() {

@@ -8,18 +8,10 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList uuidsOf(const std::vector<LocalHold> &rows) {
-    QStringList out;
-    for (const auto &r : rows)
-        out.append(r.clientUuid);
-    return out;
-}
+QStringList uuidsOf(const std::vector<LocalHold> &rows) { return fieldOf(rows, &LocalHold::clientUuid); }
 
 QList<std::int64_t> orderIdsOf(const std::vector<ServerHold> &rows) {
-    QList<std::int64_t> out;
-    for (const auto &r : rows)
-        out.append(r.orderId);
-    return out;
+    return fieldOf(rows, &ServerHold::orderId);
 }
 } // namespace
 
@@ -251,11 +243,8 @@ private slots:
         awaitTask(g.store.scopeTo(7));
         awaitTask(g.store.queueRound(3, std::nullopt, 70, Json::object(), std::nullopt));
         awaitTask(g.store.scopeTo(5));
-        auto rounds = awaitTask(g.store.pendingRounds());
-        QList<std::int64_t> ids;
-        for (const auto &r : rounds)
-            ids.append(r.orderId);
-        QCOMPARE(ids, (QList<std::int64_t>{60, 55, 50}));
+        QCOMPARE(fieldOf(awaitTask(g.store.pendingRounds()), &PendingRound::orderId),
+                 (QList<std::int64_t>{60, 55, 50}));
         awaitTask(g.store.dropRound(60));
         QCOMPARE(awaitTask(g.store.pendingRound(60)), std::nullopt);
     }

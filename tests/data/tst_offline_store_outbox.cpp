@@ -2,6 +2,7 @@
 // choice of the next sale to send, the outcome of each attempt and the pending count.
 
 #include "support/offline_store_ground.h"
+#include "support/test_registry.h"
 
 #include <QTest>
 
@@ -16,19 +17,9 @@ LocalHoldsCompanion parked(const QString &uuid, Company company, UtcTime heldAt)
     return c;
 }
 
-QStringList uuidsOf(const std::vector<LocalHold> &rows) {
-    QStringList out;
-    for (const auto &r : rows)
-        out.append(r.clientUuid);
-    return out;
-}
+QStringList uuidsOf(const std::vector<LocalHold> &rows) { return fieldOf(rows, &LocalHold::clientUuid); }
 
-QList<std::int64_t> idsOf(const std::vector<OutboxOrder> &rows) {
-    QList<std::int64_t> out;
-    for (const auto &r : rows)
-        out.append(r.id);
-    return out;
-}
+QList<std::int64_t> idsOf(const std::vector<OutboxOrder> &rows) { return fieldOf(rows, &OutboxOrder::id); }
 } // namespace
 
 class TestOfflineStoreOutbox : public QObject {
@@ -46,6 +37,22 @@ class TestOfflineStoreOutbox : public QObject {
     }
 
 private slots:
+    void theRegistrysStoreStartsUnscopedWithoutTouchingTheDatabase() {
+        auto secrets = std::make_shared<InMemorySecrets>();
+        TestRegistry registry;
+        registry->put(secretBackendProvider,
+                      std::unique_ptr<SecretBackend>(new InMemorySecretBackend(secrets)));
+        auto &db = registry->put(
+            databaseProvider,
+            std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), registry.tempPath()));
+        OfflineStore &store = registry->read(offlineStoreProvider);
+        QCOMPARE(&registry->read(offlineStoreProvider), &store);
+        QCOMPARE(secrets->calls(InMemorySecrets::Op::Read), 0);
+        awaitTask(db.insert(parked(u"of5"_s, 5, UtcTime())));
+        QCOMPARE(uuidsOf(awaitTask(store.localHolds())), QStringList{u"of5"_s});
+        awaitTask(db.close());
+    }
+
     void scopeShowsItsCompanyAndRowsOfNone_data() {
         QTest::addColumn<Company>("scope");
         QTest::addColumn<QStringList>("seen");

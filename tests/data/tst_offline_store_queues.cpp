@@ -9,18 +9,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 template <class R> QStringList clientUuidsOf(const std::vector<R> &rows) {
-    QStringList out;
-    for (const auto &r : rows)
-        out.append(r.clientUuid);
-    return out;
+    return fieldOf(rows, &R::clientUuid);
 }
 
-template <class R> QList<std::int64_t> idsOf(const std::vector<R> &rows) {
-    QList<std::int64_t> out;
-    for (const auto &r : rows)
-        out.append(r.id);
-    return out;
-}
+template <class R> QList<std::int64_t> idsOf(const std::vector<R> &rows) { return fieldOf(rows, &R::id); }
 
 QString name(int i) { return u"q%1"_s.arg(i, 2, 10, QChar(u'0')); }
 } // namespace

@@ -40,5 +40,13 @@ struct OfflineStoreGround {
     const UtcTime start = UtcTime::fromMilliseconds(1'700'000'000'000);
 };
 
+// One field of each row, in the order of the list.
+template <class R, class F> QList<F> fieldOf(const std::vector<R> &rows, F R::*field) {
+    QList<F> out;
+    for (const auto &row : rows)
+        out.append(row.*field);
+    return out;
+}
+
 // Shorthand for the JSON values tests pass.
 using Json = nlohmann::ordered_json;
