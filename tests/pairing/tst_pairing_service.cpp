@@ -141,11 +141,12 @@ private slots:
         QCOMPARE(failure->kind, ApiFailureKind::server);
         QCOMPARE(failure->message, u"The server did not hand back a claim secret. Try registering again."_s);
         QVERIFY(failure->fieldErrors.isEmpty());
-        QVERIFY(!till.stored(u"tavrilo.terminal.info"_s));
+        QCOMPARE(till.stored(u"tavrilo.terminal.info"_s), u"{\"id\":1}"_s);
     }
 
     void terminalThatIsNotAnObjectLeavesTheTokenStored() {
         Till till;
+        awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
         till.service.on("POST", "terminals/register")
             .reply(200, {{"device_token", "t"}, {"terminal", "five"}});
         auto pairing = till.pairing();
@@ -154,15 +155,28 @@ private slots:
         QVERIFY(!till.stored(u"tavrilo.terminal.info"_s));
     }
 
-    void refusalStoresNothing() {
+    void refusalChangesNothing_data() {
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("refused") << true;
+        QTest::newRow("unreachable") << false;
+    }
+    void refusalChangesNothing() {
+        QFETCH(bool, reachable);
         Till till;
-        till.service.on("POST", "terminals/register").reply(422, {{"message", "That code has expired."}});
+        awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
+        awaitTask(till.store.setDeviceToken(u"old-device"_s));
+        if (reachable)
+            till.service.on("POST", "terminals/register").reply(422, {{"message", "That code has expired."}});
+        else
+            till.service.on("POST", "terminals/register").drop();
         auto pairing = till.pairing();
         const std::optional<ApiFailure> failure = apiFailureOf(pairing.registerTill(u"Till"_s, u"C"_s));
         QVERIFY(failure);
-        QCOMPARE(failure->message, u"That code has expired."_s);
+        if (reachable) QCOMPARE(failure->message, u"That code has expired."_s);
+        QCOMPARE(failure->kind, reachable ? ApiFailureKind::refused : ApiFailureKind::offline);
         QVERIFY(!till.stored(u"tavrilo.terminal.claim_secret"_s));
-        QVERIFY(!till.stored(u"tavrilo.terminal.device_token"_s));
+        QCOMPARE(till.stored(u"tavrilo.terminal.device_token"_s), u"old-device"_s);
+        QCOMPARE(till.stored(u"tavrilo.terminal.info"_s), u"{\"id\":1}"_s);
         QVERIFY(till.stored(u"tavrilo.terminal.serial"_s)); // derived before asking, kept
     }
 

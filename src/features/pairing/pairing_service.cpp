@@ -45,9 +45,6 @@ QCoro::Task<> PairingService::registerTill(QString name, QString code) {
     auto serialTask = serial();
     const DeviceSerial deviceSerial = co_await serialTask;
     alive.check();
-    auto clearing = m_store.setTerminal(std::nullopt);
-    co_await clearing;
-    alive.check();
     auto readingToken = m_store.deviceToken();
     const std::optional<QString> storedToken = co_await readingToken;
     alive.check();
@@ -68,17 +65,22 @@ QCoro::Task<> PairingService::registerTill(QString name, QString code) {
     const ordered_json answer = co_await posting;
     alive.check();
 
-    if (const std::optional<QString> token = textAt(answer, "device_token")) {
+    const std::optional<QString> token = textAt(answer, "device_token");
+    const std::optional<QString> secret = token ? std::nullopt : textAt(answer, "claim_secret");
+    if (!token && !secret) throw ApiFailure(ApiFailureKind::server, noClaimSecretMessage);
+
+    // The record of the till's earlier pairing goes only now that the service has taken this
+    // registration: a refused code or an unreachable service leaves the till as it was.
+    auto clearing = m_store.setTerminal(std::nullopt);
+    co_await clearing;
+    alive.check();
+    if (token) {
         auto accepting = accept(*token, answer.value("terminal", ordered_json()));
         co_await accepting;
-        co_return;
-    }
-    if (const std::optional<QString> secret = textAt(answer, "claim_secret")) {
+    } else {
         auto storing = m_store.setClaimSecret(*secret);
         co_await storing;
-        co_return;
     }
-    throw ApiFailure(ApiFailureKind::server, noClaimSecretMessage);
 }
 
 QCoro::Task<std::optional<QString>> PairingService::claim() {
