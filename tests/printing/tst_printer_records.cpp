@@ -22,9 +22,11 @@ QString withDefaults(const QString &id, const QString &changes = {}) {
                          {"queue", nullptr},       {"copies", 1},
                          {"cut_paper", true},      {"open_drawer", false},
                          {"is_default", true},     {"server_printer_id", nullptr}};
-    if (!changes.isEmpty())
-        for (const auto &[key, value] : parsed(changes).items())
+    if (!changes.isEmpty()) {
+        const ordered_json changed = parsed(changes);
+        for (const auto &[key, value] : changed.items())
             json[key] = value;
+    }
     return QString::fromStdString(json.dump());
 }
 

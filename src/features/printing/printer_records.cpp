@@ -37,10 +37,12 @@ constexpr std::array<TransportWords, 7> transportWords{{
     {"zcs_inner", "ZCS built-in", false},
 }};
 
-template <class Words> std::optional<std::size_t> indexOfWord(const Words &words, QStringView word) {
+// The value whose stored word is `word`, else `fallback`.
+template <class Enum, class Words>
+Enum byWord(const Words &words, QStringView word, typename Enum::Value fallback) {
     for (std::size_t i = 0; i < words.size(); ++i)
-        if (word == QLatin1StringView(words[i].wire)) return i;
-    return std::nullopt;
+        if (word == QLatin1StringView(words[i].wire)) return typename Enum::Value(i);
+    return fallback;
 }
 
 std::optional<QString> wordOf(const ordered_json &value) {
@@ -131,15 +133,10 @@ QString PrinterRole::wire() const { return QString::fromLatin1(roleWords[m_value
 
 QString PrinterRole::label() const { return QString::fromLatin1(roleWords[m_value].label); }
 
-PrinterRole PrinterRole::from(QStringView word) {
-    const auto index = indexOfWord(roleWords, word);
-    return index ? Value(*index) : receipt;
-}
+PrinterRole PrinterRole::from(QStringView word) { return byWord<PrinterRole>(roleWords, word, receipt); }
 
-PrinterRole PrinterRole::from(const ordered_json &value) {
-    const auto word = wordOf(value);
-    return word ? from(*word) : PrinterRole(receipt);
-}
+// No stored word is empty, so a value that is not text falls back too.
+PrinterRole PrinterRole::from(const ordered_json &value) { return from(wordOf(value).value_or(QString())); }
 
 // ---- PrintTransport ---------------------------------------------------------------------------------
 
@@ -150,13 +147,11 @@ QString PrintTransport::label() const { return QString::fromLatin1(transportWord
 bool PrintTransport::availableOn() const { return transportWords[m_value].available; }
 
 PrintTransport PrintTransport::from(QStringView word) {
-    const auto index = indexOfWord(transportWords, word);
-    return index ? Value(*index) : network;
+    return byWord<PrintTransport>(transportWords, word, network);
 }
 
 PrintTransport PrintTransport::from(const ordered_json &value) {
-    const auto word = wordOf(value);
-    return word ? from(*word) : PrintTransport(network);
+    return from(wordOf(value).value_or(QString()));
 }
 
 // ---- LocalPrinter -----------------------------------------------------------------------------------

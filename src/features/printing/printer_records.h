@@ -69,22 +69,22 @@ public:
 
 struct LocalPrinter {
     // "server-" and the service's id for a printer adopted from the branch; never changes.
-    QString id;
+    QString id{};
     QString name = QStringLiteral("Printer");
     PrinterRole role = PrinterRole::receipt;
     PrintTransport transport = PrintTransport::network;
     // "58mm", "80mm" or "a4".
     QString paper = QStringLiteral("80mm");
-    std::optional<QString> host;
+    std::optional<QString> host{};
     std::int64_t port = 9100;
-    std::optional<QString> mac;
+    std::optional<QString> mac{};
     // The spooler's name of the printer.
-    std::optional<QString> queue;
+    std::optional<QString> queue{};
     std::int64_t copies = 1;
     bool cutPaper = true;
     bool openDrawer = false;
     bool isDefault = true;
-    std::optional<std::int64_t> serverPrinterId;
+    std::optional<std::int64_t> serverPrinterId{};
 
     bool operator==(const LocalPrinter &) const = default;
 
