@@ -85,7 +85,8 @@ QCoro::Task<> BundleHolder::load(std::uint64_t ticket) {
     std::exception_ptr failure;
     try {
         auto fetching = fetch();
-        value = std::make_shared<const CachedMenuBundle>(co_await fetching);
+        CachedMenuBundle fetched = co_await fetching;
+        value = std::make_shared<const CachedMenuBundle>(std::move(fetched));
     } catch (...) {
         failure = std::current_exception();
     }
