@@ -74,11 +74,28 @@ const std::string &bytes() {
 }
 
 void bytesToMenu(benchmark::State &state) {
+    bytes(); // made before the timing
     for (auto _ : state) {
         const Menu menu = Menu::fromBundle(Json::parse(bytes()));
         benchmark::DoNotOptimize(menu.products.data());
     }
     state.counters["MB"] = double(bytes().size()) / 1e6;
+}
+
+void parseOnly(benchmark::State &state) {
+    bytes();
+    for (auto _ : state) {
+        const Json data = Json::parse(bytes());
+        benchmark::DoNotOptimize(&data);
+    }
+}
+
+void readOnly(benchmark::State &state) {
+    const Json data = Json::parse(bytes());
+    for (auto _ : state) {
+        const Menu menu = Menu::fromBundle(data);
+        benchmark::DoNotOptimize(menu.products.data());
+    }
 }
 
 void searchKeystroke(benchmark::State &state) {
@@ -96,6 +113,8 @@ void searchKeystroke(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(bytesToMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 int main(int argc, char **argv) {
