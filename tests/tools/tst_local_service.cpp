@@ -3,6 +3,7 @@
 #include "data/models/category.h"
 #include "data/models/product.h"
 #include "data/models/tax.h"
+#include "features/pos/menu.h"
 #include "local_service/local_service.h"
 #include "support/await_task.h"
 #include "support/in_memory_secret_backend.h"
@@ -660,6 +661,54 @@ private slots:
         QVERIFY(variants >= products);
         for (const auto &t : data.at("taxes"))
             QVERIFY(!Tax::fromJson(t).name.isEmpty());
+    }
+
+    // The till's menu, settings included, reads the demo bundle as the till would after a fetch.
+    void theTillsMenuReadsTheBundle() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
+        QCOMPARE(reply.status, 200);
+        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const catalogue::Json &settings = data.at("settings");
+
+        const Menu menu = Menu::fromBundle(data);
+        // Settings the menu does not hold are read from the bundle by those who need them.
+        QCOMPARE(settings.value("shifts.required", catalogue::Json()), catalogue::Json(true));
+        QCOMPARE(menu.maxDiscountPercent, settings.at("discounts.max_discount_percent").get<double>());
+        QVERIFY(menu.maxDiscountPercent < 100);
+        QCOMPARE(menu.deliveryCharge, settings.at("order.delivery_charge").get<double>());
+        QVERIFY(menu.deliveryCharge > 0);
+        QCOMPARE(menu.freeItemTaxCharged, settings.at("discounts.free_item_tax") == "charged");
+        QCOMPARE(menu.roundCashTotal, settings.at("order.round_cash_total") == true);
+        QCOMPARE(menu.deliveryChargeEditable, settings.at("order.delivery_charge_editable") != false);
+        QCOMPARE(menu.currencySymbol, catalogue::textForm(settings.at("business.currency_symbol")));
+        QCOMPARE(menu.companyName, catalogue::textForm(data.at("receipt").at("company").at("name")));
+        QVERIFY(menu.companyName != QStringLiteral("Tavrilo"));
+
+        QCOMPARE(menu.categories.size(), data.at("categories").size());
+        QCOMPARE(menu.products.size(), data.at("products").size());
+        QCOMPARE(menu.taxes.size(), data.at("taxes").size());
+        QCOMPARE(menu.campaigns.size(), data.at("campaigns").size());
+        QCOMPARE(menu.creditCustomers.size(), data.at("credit_customers").size());
+        QCOMPARE(menu.areaCharges.size(), data.at("areas").size());
+        QVERIFY(!menu.products.empty() && !menu.taxes.empty() && !menu.campaigns.empty());
+        QCOMPARE(menu.branchId, std::optional<std::int64_t>(data.at("branch").at("id").get<std::int64_t>()));
+        QVERIFY(menu.city);
+
+        // Every product sits in a category of the menu, and the browser counts them all.
+        int counted = 0;
+        for (const auto &[category, count] : menu.categoryCounts()) {
+            QCOMPARE(int(menu.inCategory(category).size()), count);
+            counted += count;
+        }
+        QCOMPARE(counted, int(menu.products.size()));
+        const catalogue::Json &area = data.at("areas").at(0);
+        QCOMPARE(menu.deliveryChargeFor(area.at("id").get<std::int64_t>(), QStringLiteral("delivery"),
+                                        std::nullopt),
+                 area.at("delivery_charge").get<double>());
     }
 
     // The bundle holds to the types and cross-references the catalogue records rely on.

@@ -1,0 +1,127 @@
+// The menu on a large shop: 5,000 products with 20,000 variants, 500 modifier groups and 40
+// categories. Reading the bundle's bytes into the till's menu happens on every fetch and must be
+// done in well under a quarter of a second; narrowing the product browser by the search text
+// happens on every keystroke and must answer within a few milliseconds.
+
+#include "features/pos/menu.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <string>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+const char *const kWords[] = {"Pizza", "Burger", "Wrap",  "Salad", "Pasta", "Shake", "Tea",   "Coffee",
+                              "Cake",  "Fries",  "Wings", "Soup",  "Roll",  "Taco",  "Curry", "Rice"};
+
+std::string bundleBytes() {
+    Json categories = Json::array();
+    for (int c = 1; c <= 40; ++c)
+        categories.push_back({{"id", c}, {"name", "Category " + std::to_string(c)}, {"sort_order", c}});
+    Json products = Json::array();
+    int variantId = 1, groupId = 1, modifierId = 1;
+    for (int p = 1; p <= 5000; ++p) {
+        Json variants = Json::array();
+        for (int v = 0; v < 4; ++v, ++variantId)
+            variants.push_back({{"id", variantId},
+                                {"name", "Size " + std::to_string(v)},
+                                {"price", 100 + v * 50},
+                                {"option_value_ids", {v + 1}},
+                                {"is_default", v == 0},
+                                {"sku", "SKU-" + std::to_string(variantId)},
+                                {"barcode", std::to_string(4000000 + variantId)}});
+        Json groups = Json::array();
+        if (p % 10 == 0) {
+            Json modifiers = Json::array();
+            for (int m = 0; m < 4; ++m, ++modifierId)
+                modifiers.push_back({{"id", modifierId},
+                                     {"modifier_group_id", groupId},
+                                     {"name", "Extra " + std::to_string(m)},
+                                     {"price_delta", 30},
+                                     {"option_prices", Json::array()}});
+            groups.push_back({{"id", groupId++},
+                              {"name", "Extras"},
+                              {"min_select", 0},
+                              {"max_select", 2},
+                              {"modifiers", modifiers},
+                              {"option_scopes", Json::array()}});
+        }
+        products.push_back({{"id", p},
+                            {"name", std::string(kWords[p % 16]) + " " + std::to_string(p)},
+                            {"type", "variant"},
+                            {"category_id", 1 + p % 40},
+                            {"image_url", "https://cdn.example.test/p/" + std::to_string(p) + ".jpg"},
+                            {"available_days", {1, 2, 3, 4, 5, 6, 7}},
+                            {"variants", variants},
+                            {"option_types", Json::array()},
+                            {"modifier_groups", groups},
+                            {"deal_items", Json::array()}});
+    }
+    const Json bundle = {{"version", "bench"},
+                         {"settings", {{"discounts.max_discount_percent", "30"}}},
+                         {"categories", categories},
+                         {"products", products},
+                         {"taxes", {{{"id", 1}, {"name", "GST"}, {"rate_cash", 16}}}}};
+    return bundle.dump();
+}
+
+const std::string &bytes() {
+    static const std::string made = bundleBytes();
+    return made;
+}
+
+void bytesToMenu(benchmark::State &state) {
+    bytes(); // made before the timing
+    for (auto _ : state) {
+        const Menu menu = Menu::fromBundle(Json::parse(bytes()));
+        benchmark::DoNotOptimize(menu.products.data());
+    }
+    state.counters["MB"] = double(bytes().size()) / 1e6;
+}
+
+void parseOnly(benchmark::State &state) {
+    bytes();
+    for (auto _ : state) {
+        const Json data = Json::parse(bytes());
+        benchmark::DoNotOptimize(&data);
+    }
+}
+
+void readOnly(benchmark::State &state) {
+    const Json data = Json::parse(bytes());
+    for (auto _ : state) {
+        const Menu menu = Menu::fromBundle(data);
+        benchmark::DoNotOptimize(menu.products.data());
+    }
+}
+
+void searchKeystroke(benchmark::State &state) {
+    const Menu menu = Menu::fromBundle(Json::parse(bytes()));
+    const QString typed[] = {QStringLiteral("pi"), QStringLiteral("ur"), QStringLiteral("sk"),
+                             QStringLiteral("45")};
+    std::size_t turn = 0, shown = 0;
+    for (auto _ : state) {
+        const auto visible = menu.visibleProducts(std::nullopt, typed[turn++ % 4]);
+        shown = visible.size();
+        benchmark::DoNotOptimize(visible.data());
+    }
+    if (shown == 0) state.SkipWithError("the search found nothing");
+}
+} // namespace
+
+BENCHMARK(bytesToMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
