@@ -516,6 +516,7 @@ private slots:
         Ground g;
         auto db = g.database();
         QVERIFY(finish(db->close()).succeeded());
+        QVERIFY(finish(db->close()).succeeded()); // a second close ends too
         QVERIFY(!QFile::exists(g.file()));
         QVERIFY(g.secrets->log.isEmpty());
         QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<DatabaseClosed>());

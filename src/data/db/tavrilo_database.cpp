@@ -182,6 +182,8 @@ QCoro::Task<QString> TavriloDatabase::passphrase(std::shared_ptr<Core> core) {
 
 QCoro::Task<> TavriloDatabase::closeCore(std::shared_ptr<Core> core) {
     core->closeRequested = true;
+    // A never-opened object has no opening to wait for, the second time either.
+    if (core->state == Core::State::Closed) co_return;
     if (core->state == Core::State::NotOpened) {
         core->state = Core::State::Closed;
         co_return;
