@@ -2,6 +2,7 @@
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
+#include "features/auth/pin_length.h"
 #include "features/pos/menu_browser.h"
 #include "features/pos/menu_bundle.h"
 #include "features/pos/terminal_notifier.h"
@@ -15,6 +16,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 
 using nlohmann::ordered_json;
@@ -117,6 +119,19 @@ const ordered_json kShelf = ordered_json::parse(R"({
 class TestMenuBundle : public QObject {
     Q_OBJECT
 private slots:
+    void managerPinLengthFollowsTheBundle() {
+        Till till;
+        ordered_json data = till.generatedAgo(1);
+        data["settings"] = {{"approvals.pin_length", "6"}};
+        till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
+        PinLength &length = till.registry->read(pinLengthProvider);
+        QCOMPARE(length.digits(), 4); // nothing loaded yet
+        QSignalSpy changed(&length, &PinLength::changed);
+        QCOMPARE(till.settled().status(), LoadStatus::value);
+        QCOMPARE(length.digits(), 6);
+        QCOMPARE(changed.count(), 1);
+    }
+
     void freshBundleIsKeptForTheBranch() {
         Till till;
         ordered_json data = kShelf;
