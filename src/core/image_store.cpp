@@ -1,5 +1,7 @@
 #include "core/image_store.h"
 
+#include "core/reply_watch.h"
+
 #include "core/completion.h"
 
 #include <QBuffer>
@@ -167,40 +169,15 @@ QCoro::Task<PictureBytes> PictureDownloader::download(QString url) {
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
     QNetworkReply *sent = m_manager->get(request);
-    QPointer<QNetworkReply> reply(sent);
-    struct ReleaseReply {
-        QPointer<QNetworkReply> &reply;
-        ~ReleaseReply() {
-            if (reply) reply->deleteLater();
-        }
-    } release{reply};
-
-    QTimer connectTimer;
-    QTimer receiveTimer;
-    connectTimer.setSingleShot(true);
-    receiveTimer.setSingleShot(true);
-    const auto cutOff = [&reply] {
-        if (reply) reply->abort();
-    };
-    QObject::connect(&connectTimer, &QTimer::timeout, sent, cutOff);
-    QObject::connect(&receiveTimer, &QTimer::timeout, sent, cutOff);
-    const auto heard = [&connectTimer, &receiveTimer, receive = m_timeouts.receive] {
-        connectTimer.stop();
-        receiveTimer.start(receive);
-    };
-    QObject::connect(sent, &QNetworkReply::requestSent, &receiveTimer, heard);
-    QObject::connect(sent, &QNetworkReply::metaDataChanged, &receiveTimer, heard);
+    ReplyWatch watch(sent, m_timeouts.connect, m_timeouts.receive);
     // An answer that says or shows it is too big is not read to its end.
-    QObject::connect(sent, &QNetworkReply::downloadProgress, &receiveTimer,
-                     [heard, cutOff](qint64 received, qint64 total) {
-                         heard();
-                         if (received > maxBytes || total > maxBytes) cutOff();
-                     });
-    connectTimer.start(m_timeouts.connect);
+    QObject::connect(sent, &QNetworkReply::downloadProgress, sent, [&watch](qint64 received, qint64 total) {
+        if (received > maxBytes || total > maxBytes) watch.cutOff();
+    });
 
     co_await sent;
-    connectTimer.stop();
-    receiveTimer.stop();
+    watch.stop();
+    QNetworkReply *reply = watch.reply();
     if (!*alive || !reply || reply->error() != QNetworkReply::NoError) co_return std::nullopt;
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200) co_return std::nullopt;
     const QByteArray bytes = reply->readAll();

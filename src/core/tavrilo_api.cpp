@@ -1,5 +1,7 @@
 #include "core/tavrilo_api.h"
 
+#include "core/reply_watch.h"
+
 #include "app/app_state.h"
 #include "core/secure_store.h"
 #include "core/trusted_clock.h"
@@ -244,42 +246,12 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
         sent = m_manager->put(request, payload);
         break;
     }
-    QPointer<QNetworkReply> reply(sent);
-    struct ReleaseReply {
-        QPointer<QNetworkReply> &reply;
-        ~ReleaseReply() {
-            if (reply) reply->deleteLater();
-        }
-    } release{reply};
-
-    // Our own timers, so that a time-out is known to be ours: an abort we did not cause is a
-    // cancellation, not a lost connection.
-    const ApiTimeouts timeouts = m_timeouts;
-    bool timedOut = false;
-    QTimer connectTimer;
-    QTimer receiveTimer;
-    connectTimer.setSingleShot(true);
-    receiveTimer.setSingleShot(true);
-    const auto timeOut = [&timedOut, &reply] {
-        timedOut = true;
-        if (reply) reply->abort();
-    };
-    QObject::connect(&connectTimer, &QTimer::timeout, sent, timeOut);
-    QObject::connect(&receiveTimer, &QTimer::timeout, sent, timeOut);
-    // Any sign of life after the request is on the wire pushes the receive time-out back.
-    const auto heard = [&connectTimer, &receiveTimer, receive = timeouts.receive] {
-        connectTimer.stop();
-        receiveTimer.start(receive);
-    };
-    QObject::connect(sent, &QNetworkReply::requestSent, &receiveTimer, heard);
-    QObject::connect(sent, &QNetworkReply::uploadProgress, &receiveTimer, heard);
-    QObject::connect(sent, &QNetworkReply::metaDataChanged, &receiveTimer, heard);
-    QObject::connect(sent, &QNetworkReply::downloadProgress, &receiveTimer, heard);
-    connectTimer.start(timeouts.connect);
+    ReplyWatch watch(sent, m_timeouts.connect, m_timeouts.receive);
 
     co_await sent;
-    connectTimer.stop();
-    receiveTimer.stop();
+    watch.stop();
+    QNetworkReply *reply = watch.reply();
+    const bool timedOut = watch.timedOut();
     if (!*alive || !reply) throw unreachableFailure();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
