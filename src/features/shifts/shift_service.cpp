@@ -1,0 +1,452 @@
+#include "features/shifts/shift_service.h"
+
+#include "core/client_uuid.h"
+#include "core/date_time.h"
+#include "core/money.h"
+#include "features/auth/auth_json.h"
+#include "features/shifts/cash_json.h"
+
+#include <array>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+using Json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kOpen = u"open"_s;
+const QString kClosed = u"closed"_s;
+
+struct Label {
+    const char *key;
+    const char *label;
+};
+
+// The rows of the declaration, in the order they are listed.
+constexpr std::array<Label, 5> kMethods{{{"cash", "Cash"},
+                                         {"card", "Card"},
+                                         {"wallet", "Wallet"},
+                                         {"bank", "Bank transfer"},
+                                         {"credit", "Credit"}}};
+constexpr std::array<Label, 4> kSources{{{"manual", "Manual discount"},
+                                         {"promo", "Promo code"},
+                                         {"campaign", "Campaign"},
+                                         {"foc", "Free of charge"}}};
+
+std::string utf8(const QString &text) { return text.toStdString(); }
+
+std::string isoUtc(const StoredDateTime &time) { return utf8(toIsoUtcText(time.instant())); }
+
+Json textOrNull(const std::optional<QString> &text) { return text ? Json(utf8(*text)) : Json(nullptr); }
+
+// A JSON object from stored text; none when the text is not JSON or holds anything else.
+std::optional<Json> objectFromText(const QString &text) {
+    Json value = Json::parse(utf8(text), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+// The sale's payload when the sale names the drawer; a payload that is no JSON object names none.
+std::optional<Json> drawerPayload(const OutboxOrder &sale, const QString &drawerUuid) {
+    std::optional<Json> payload = objectFromText(sale.payload);
+    if (!payload) return std::nullopt;
+    const Json &named = auth_json::at(*payload, "shift_client_uuid");
+    if (!named.is_string() || named.get_ref<const std::string &>() != utf8(drawerUuid)) return std::nullopt;
+    return payload;
+}
+
+// Rows of one breakdown ("by_payment_method", "by_discount_source"), all present from the start.
+template <std::size_t N> Json zeroRows(const std::array<Label, N> &labels, const char *keyName) {
+    Json rows = Json::array();
+    for (const Label &l : labels)
+        rows.push_back(Json{{keyName, l.key}, {"label", l.label}, {"count", 0}, {"amount", 0.0}});
+    return rows;
+}
+
+// Counts one more use of `key` with `amount`; a key that has no row is left out.
+void addTo(Json &rows, const char *keyName, const std::string &key, double amount) {
+    for (Json &row : rows) {
+        if (row[keyName].get_ref<const std::string &>() != key) continue;
+        row["count"] = row["count"].get<std::int64_t>() + 1;
+        row["amount"] = Money::round(row["amount"].get<double>() + amount);
+        return;
+    }
+}
+
+} // namespace
+
+ShiftService::ShiftService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock)
+    : m_api(api), m_store(store), m_clock(clock) {}
+
+// ---- drawers ------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<LocalShift>> ShiftService::current(std::int64_t terminalId) {
+    auto reading = m_store.openShift(terminalId);
+    co_return co_await reading;
+}
+
+QCoro::Task<LocalShift> ShiftService::open(std::int64_t branchId, std::optional<QString> openedBy,
+                                           std::int64_t terminalId, QString terminalName,
+                                           double openingFloat) {
+    const auto alive = m_lifetime.token();
+    auto finding = m_store.openShift(terminalId);
+    std::optional<LocalShift> existing = co_await finding;
+    alive.check();
+    if (existing) co_return *existing;
+
+    auto reconciling = reconcile(branchId, terminalId, terminalName);
+    std::optional<LocalShift> service = co_await reconciling;
+    alive.check();
+    if (service) co_return *service;
+
+    const QString uuid = newUuid();
+    LocalShiftsCompanion row = LocalShiftsCompanion::insert(uuid, branchId, terminalId, m_clock.now());
+    row.terminalName = terminalName;
+    row.openedBy = openedBy;
+    row.openingFloat = Money::round(openingFloat);
+    row.status = kOpen;
+    row.openSynced = false;
+    row.closeSynced = false;
+    auto saving = m_store.saveShift(row);
+    co_await saving;
+    alive.check();
+
+    auto pushing = pushOpen(uuid);
+    co_await pushing;
+    alive.check();
+    auto rereading = storedRow(uuid);
+    co_return co_await rereading;
+}
+
+QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t branchId, std::int64_t terminalId,
+                                                               QString terminalName) {
+    const auto alive = m_lifetime.token();
+    auto pushing = pushAll(terminalId);
+    co_await pushing;
+    alive.check();
+    auto finding = m_store.openShift(terminalId);
+    std::optional<LocalShift> local = co_await finding;
+    alive.check();
+    // The service cannot know a drawer whose opening it never got: keep it, its opening goes up
+    // later. Closing it here would lose the drawer the till's sales name.
+    if (local && !local->openSynced) co_return local;
+
+    Json answer;
+    try {
+        auto asking = m_api.get(u"shifts/current"_s);
+        answer = co_await asking;
+    } catch (const ApiFailure &) {
+        alive.check();
+        co_return local;
+    }
+    alive.check();
+
+    const Json &shift = auth_json::at(answer, "shift");
+    if (!shift.is_null() && !shift.is_object())
+        throw std::runtime_error("the current drawer answer holds a \"shift\" that is not an object");
+    if (shift.is_null()) {
+        if (local) {
+            auto abandoning = abandon(local->clientUuid);
+            co_await abandoning;
+            alive.check();
+        }
+        co_return std::nullopt;
+    }
+
+    const std::optional<std::int64_t> serviceId = auth_json::integerPart(auth_json::at(shift, "id"));
+    if (local) {
+        if (local->serverId && local->serverId == serviceId) {
+            if (!shift.contains("opening_float")) co_return local;
+            const double serviceFloat = Money::round(cash_json::money(shift["opening_float"]));
+            if (serviceFloat == Money::round(local->openingFloat)) co_return local;
+            auto updating = m_store.updateShift(local->clientUuid, {.openingFloat = serviceFloat});
+            co_await updating;
+            alive.check();
+            auto reading = m_store.shiftFor(local->clientUuid);
+            std::optional<LocalShift> updated = co_await reading;
+            alive.check();
+            co_return updated ? updated : local;
+        }
+        auto abandoning = abandon(local->clientUuid);
+        co_await abandoning;
+        alive.check();
+    }
+
+    // Take over the service's drawer.
+    const QString uuid = newUuid();
+    const Json &openedAt = auth_json::at(shift, "opened_at");
+    std::optional<UtcTime> opened;
+    if (openedAt.is_string()) opened = parseIsoToUtc(QString::fromStdString(openedAt.get<std::string>()));
+    const Json &openedBy = auth_json::at(shift, "opened_by");
+    LocalShiftsCompanion row =
+        LocalShiftsCompanion::insert(uuid, branchId, terminalId, opened.value_or(m_clock.now()));
+    row.terminalName = terminalName;
+    row.openedBy = openedBy.is_string() ? std::optional(QString::fromStdString(openedBy.get<std::string>()))
+                                        : std::nullopt;
+    row.openingFloat = Money::round(cash_json::money(auth_json::at(shift, "opening_float")));
+    row.serverId = serviceId;
+    row.status = kOpen;
+    row.openSynced = true;
+    row.closeSynced = false;
+    auto saving = m_store.saveShift(row);
+    co_await saving;
+    alive.check();
+    auto rereading = storedRow(uuid);
+    co_return co_await rereading;
+}
+
+QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.shiftFor(clientUuid);
+    const std::optional<LocalShift> row = co_await reading;
+    alive.check();
+    if (!row || row->openSynced) co_return true;
+
+    Json body = Json::object();
+    body["opening_float"] = row->openingFloat;
+    body["opened_at"] = isoUtc(row->openedAt);
+    body["client_uuid"] = utf8(clientUuid);
+    Json answer;
+    try {
+        auto posting = m_api.post(u"shifts/open"_s, body);
+        answer = co_await posting;
+    } catch (const ApiFailure &) {
+        alive.check();
+        co_return false;
+    }
+    alive.check();
+    const std::optional<std::int64_t> serverId =
+        auth_json::integerPart(auth_json::at(auth_json::at(answer, "data"), "id"));
+    auto updating = m_store.updateShift(clientUuid, {.serverId = serverId, .openSynced = true});
+    co_await updating;
+    alive.check();
+    co_return true;
+}
+
+QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.shiftFor(clientUuid);
+    const std::optional<LocalShift> row = co_await reading;
+    alive.check();
+    if (!row || row->closeSynced || !row->countedCash) co_return true;
+    if (!row->openSynced) {
+        auto opening = pushOpen(clientUuid);
+        const bool opened = co_await opening;
+        alive.check();
+        if (!opened) co_return false;
+    }
+
+    Json body = Json::object();
+    body["counted_cash"] = *row->countedCash;
+    body["closed_at"] = row->closedAt ? Json(isoUtc(*row->closedAt)) : Json(nullptr);
+    // Names the drawer, so that a close sent late cannot close a newer drawer on the service.
+    body["client_uuid"] = utf8(clientUuid);
+    Json answer;
+    try {
+        auto posting = m_api.post(u"shifts/close"_s, body);
+        answer = co_await posting;
+    } catch (const ApiFailure &) {
+        alive.check();
+        co_return false;
+    }
+    alive.check();
+    LocalShiftsCompanion values{.closeSynced = true};
+    if (const Json &totals = auth_json::at(auth_json::at(answer, "data"), "totals"); totals.is_object())
+        values.totals = QString::fromStdString(totals.dump());
+    auto updating = m_store.updateShift(clientUuid, values);
+    co_await updating;
+    alive.check();
+    co_return true;
+}
+
+QCoro::Task<int> ShiftService::pushAll(std::int64_t terminalId) {
+    const auto alive = m_lifetime.token();
+    auto listing = m_store.shiftsToSync(terminalId);
+    const std::vector<LocalShift> rows = co_await listing;
+    alive.check();
+    int sent = 0;
+    for (const LocalShift &row : rows) {
+        if (!row.openSynced) {
+            auto opening = pushOpen(row.clientUuid);
+            if (co_await opening) ++sent;
+            alive.check();
+        }
+        if (row.status == kClosed) {
+            auto closing = pushClose(row.clientUuid);
+            if (co_await closing) ++sent;
+            alive.check();
+        }
+    }
+    co_return sent;
+}
+
+QCoro::Task<ShiftClose> ShiftService::close(LocalShift shift, double countedCash,
+                                            std::optional<QString> closedBy, bool movementLines) {
+    const auto alive = m_lifetime.token();
+    auto building = declarationFor(shift, countedCash, movementLines);
+    Json declaration = co_await building;
+    alive.check();
+    if (closedBy) declaration["closed_by"] = utf8(*closedBy);
+
+    auto updating =
+        m_store.updateShift(shift.clientUuid, {.closedAt = StoredDateTime(m_clock.now()),
+                                               .countedCash = Money::round(countedCash),
+                                               .status = kClosed,
+                                               .totals = QString::fromStdString(declaration.dump())});
+    co_await updating;
+    alive.check();
+    auto pushing = pushClose(shift.clientUuid);
+    co_await pushing;
+    alive.check();
+
+    ShiftClose closed;
+    auto rereading = storedRow(shift.clientUuid);
+    closed.shift = co_await rereading;
+    alive.check();
+    // The service's totals when the close went up with them, else the declaration stored above.
+    if (closed.shift.totals && !closed.shift.totals->isEmpty())
+        if (std::optional<Json> stored = objectFromText(*closed.shift.totals))
+            declaration = std::move(*stored);
+    closed.declaration = std::move(declaration);
+    co_return closed;
+}
+
+// ---- declarations -------------------------------------------------------------------------------
+
+QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<double> countedCash,
+                                               bool movementLines) {
+    const auto alive = m_lifetime.token();
+    auto listingSales = m_store.allHeld();
+    const std::vector<OutboxOrder> sales = co_await listingSales;
+    alive.check();
+    auto listingMovements = m_store.cashMovementsForShift(shift.clientUuid);
+    const std::vector<OutboxCashMovement> movements = co_await listingMovements;
+    alive.check();
+
+    Json byMethod = zeroRows(kMethods, "method");
+    Json bySource = zeroRows(kSources, "source");
+    std::int64_t orders = 0;
+    double items = 0, discounts = 0, taxes = 0, totals = 0;
+    for (const OutboxOrder &sale : sales) {
+        const std::optional<Json> payload = drawerPayload(sale, shift.clientUuid);
+        if (!payload) continue;
+        ++orders;
+        const Json &payments = auth_json::at(*payload, "payments");
+        if (payments.is_array())
+            for (const Json &payment : payments)
+                if (payment.is_object())
+                    addTo(byMethod, "method", utf8(auth_json::textForm(auth_json::at(payment, "method"))),
+                          cash_json::money(auth_json::at(payment, "amount")));
+
+        // Totals that cannot be read count as zero: the sale still counts as one of the drawer's.
+        const Json quoted = objectFromText(sale.quotedTotals).value_or(Json::object());
+        const double discount = cash_json::money(auth_json::at(quoted, "discount_amount"));
+        if (const Json &source = auth_json::at(quoted, "discount_source"); source.is_string() && discount > 0)
+            addTo(bySource, "source", source.get<std::string>(), discount);
+        items += cash_json::money(auth_json::at(quoted, "items_total"));
+        discounts += discount;
+        taxes += cash_json::money(auth_json::at(quoted, "tax_amount"));
+        totals += cash_json::money(auth_json::at(quoted, "total"));
+    }
+
+    const double cashSales = byMethod[0]["amount"].get<double>();
+    double cashIn = 0, cashOut = 0;
+    Json lines = Json::array();
+    for (const OutboxCashMovement &movement : movements) {
+        if (movement.direction == u"in") cashIn += movement.amount;
+        if (movement.direction == u"out") cashOut += movement.amount;
+        QString label = movement.reasonName;
+        if (movement.note && !movement.note->isEmpty()) label += u" · "_s + *movement.note;
+        const double amount = Money::round(movement.amount);
+        lines.push_back(Json{{"label", utf8(label)},
+                             {"movement_no", ""},
+                             {"direction", utf8(movement.direction)},
+                             {"amount", movement.direction == u"in" ? amount : -amount}});
+    }
+    cashIn = Money::round(cashIn);
+    cashOut = Money::round(cashOut);
+    const double expected = Money::round(cashSales + shift.openingFloat + cashIn - cashOut);
+    const std::optional<double> counted =
+        countedCash ? std::optional(Money::round(*countedCash)) : shift.countedCash;
+
+    Json figures = Json::object();
+    figures["terminal"] = utf8(shift.terminalName);
+    figures["opened_by"] = textOrNull(shift.openedBy);
+    figures["opened_at"] = isoUtc(shift.openedAt);
+    figures["closed_at"] = shift.closedAt ? Json(isoUtc(*shift.closedAt)) : Json(nullptr);
+    figures["opening_float"] = Money::round(shift.openingFloat);
+    figures["orders_count"] = orders;
+    figures["gross_sales"] = Money::round(items);
+    figures["discount_total"] = Money::round(discounts);
+    figures["net_sales"] = Money::round(items - discounts);
+    figures["tax_total"] = Money::round(taxes);
+    figures["total_sales"] = Money::round(totals);
+    figures["by_payment_method"] = std::move(byMethod);
+    figures["by_discount_source"] = std::move(bySource);
+    figures["cash_sales"] = cashSales;
+    figures["cash_in_total"] = cashIn;
+    figures["cash_out_total"] = cashOut;
+    if (movementLines && !lines.empty()) figures["cash_movement_lines"] = std::move(lines);
+    figures["expected_cash"] = expected;
+    figures["counted_cash"] = counted ? Json(*counted) : Json(nullptr);
+    figures["cash_variance"] = counted ? Json(Money::round(*counted - expected)) : Json(nullptr);
+    co_return figures;
+}
+
+QCoro::Task<Json> ShiftService::liveDeclarationFor(LocalShift shift, bool movementLines) {
+    const auto alive = m_lifetime.token();
+    if (shift.serverId) {
+        Json answer;
+        bool answered = true;
+        try {
+            auto asking = m_api.get(u"shifts/%1/declaration"_s.arg(*shift.serverId));
+            answer = co_await asking;
+        } catch (const ApiFailure &) {
+            answered = false;
+        }
+        alive.check();
+        if (answered) {
+            Json figures = auth_json::at(answer, "figures");
+            if (figures.is_object()) co_return figures;
+            if (!figures.is_null())
+                throw std::runtime_error(
+                    "the drawer declaration answer holds \"figures\" that are not an object");
+        }
+    }
+    auto building = declarationFor(std::move(shift), std::nullopt, movementLines);
+    co_return co_await building;
+}
+
+QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
+    const auto alive = m_lifetime.token();
+    auto listing = m_store.allHeld();
+    const std::vector<OutboxOrder> sales = co_await listing;
+    alive.check();
+    int pending = 0;
+    for (const OutboxOrder &sale : sales) {
+        const OutboxStatus status = outboxStatusFrom(sale.status);
+        if (status != OutboxStatus::synced && status != OutboxStatus::discrepancy &&
+            drawerPayload(sale, shift.clientUuid))
+            ++pending;
+    }
+    co_return pending;
+}
+
+// ---- rows ---------------------------------------------------------------------------------------
+
+QCoro::Task<LocalShift> ShiftService::storedRow(QString clientUuid) {
+    auto reading = m_store.shiftFor(clientUuid);
+    std::optional<LocalShift> row = co_await reading;
+    // Written just before by this service: a row gone in between is a fault of the program.
+    if (!row) throw std::logic_error("a drawer row written a moment ago has gone");
+    co_return *row;
+}
+
+QCoro::Task<> ShiftService::abandon(QString clientUuid) {
+    // The service reports another drawer or none: this one is over and its close is never sent.
+    auto updating = m_store.updateShift(
+        clientUuid, {.closedAt = StoredDateTime(m_clock.now()), .status = kClosed, .closeSynced = true});
+    co_await updating;
+}

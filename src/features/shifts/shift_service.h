@@ -1,0 +1,98 @@
+#pragma once
+
+// The till's cash drawers. `ShiftService` is the one writer of drawer rows: every drawer this till
+// opens or takes over is a row of the local table first, and its opening and its close go up to
+// the service when it can be reached (the service calls a drawer a shift). The same service builds
+// a drawer's declaration, the figures of what it should hold and what was counted, from the sales
+// and cash movements the till holds, or asks the service for its own figures.
+
+#include "app/registry.h"
+#include "core/device_clock.h"
+#include "core/service_lifetime.h"
+#include "core/tavrilo_api.h"
+#include "data/db/drawer_tables.h"
+#include "data/db/offline_store.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+
+// What closing a drawer gives.
+struct ShiftClose {
+    // The row as stored after the close and its attempt to reach the service.
+    LocalShift shift;
+    // The service's totals when the close reached it and it sent them, else the till's own
+    // declaration with "closed_by" when a closer was named.
+    nlohmann::ordered_json declaration = nlohmann::ordered_json::object();
+};
+
+class ShiftService {
+public:
+    using Json = nlohmann::ordered_json;
+
+    // All three must outlive the service. Time stamps come from `clock`, in UTC.
+    ShiftService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock);
+    ShiftService(const ShiftService &) = delete;
+    ShiftService &operator=(const ShiftService &) = delete;
+
+    // ---- drawers ---------------------------------------------------------------------------------
+
+    // The terminal's open drawer as the till keeps it; asks nothing of the service.
+    QCoro::Task<std::optional<LocalShift>> current(std::int64_t terminalId);
+    // The terminal's open drawer: the one the till has (the float is then ignored), else the one
+    // the service has, else a new one, whose opening is sent at once when the service answers.
+    // Service failures never fail it.
+    QCoro::Task<LocalShift> open(std::int64_t branchId, std::optional<QString> openedBy,
+                                 std::int64_t terminalId, QString terminalName, double openingFloat);
+    // Sends what is waiting, then matches the till's open drawer with the service's: the same
+    // drawer keeps its row (taking the service's float), another one is taken over under a new
+    // client uuid, and none on the service closes the till's drawer without sending a close.
+    // A drawer whose opening never reached the service stays open and its opening goes up. Without
+    // an answer from the service, the till's drawer (or none) unchanged. A "shift" in the answer
+    // that is neither an object nor null throws.
+    QCoro::Task<std::optional<LocalShift>> reconcile(std::int64_t branchId, std::int64_t terminalId,
+                                                     QString terminalName);
+    // True when nothing is left to send for the drawer's opening; false when the service refused
+    // it or could not be reached (the row then stays as it was).
+    QCoro::Task<bool> pushOpen(QString clientUuid);
+    // The same for the close; the opening goes first when it is still missing.
+    QCoro::Task<bool> pushClose(QString clientUuid);
+    // Sends the terminal's waiting openings and closes, oldest drawer first; how many went.
+    QCoro::Task<int> pushAll(std::int64_t terminalId);
+    // Closes the drawer on the till with the counted cash, then tries to send the close. The
+    // declaration is built from the row as it was before the close.
+    QCoro::Task<ShiftClose> close(LocalShift shift, double countedCash, std::optional<QString> closedBy,
+                                  bool movementLines);
+
+    // ---- declarations ----------------------------------------------------------------------------
+
+    // The till's own figures of the drawer, from the sales and cash movements it holds. Without
+    // `countedCash` the drawer's stored count is used (none for an open drawer).
+    QCoro::Task<Json> declarationFor(LocalShift shift, std::optional<double> countedCash = std::nullopt,
+                                     bool movementLines = true);
+    // The service's figures of a drawer it knows, else the till's own.
+    QCoro::Task<Json> liveDeclarationFor(LocalShift shift, bool movementLines = true);
+    // How many of the drawer's sales held on the till the service does not have yet.
+    QCoro::Task<int> pendingFor(LocalShift shift);
+
+private:
+    // The row of a drawer this service has just written.
+    QCoro::Task<LocalShift> storedRow(QString clientUuid);
+    QCoro::Task<> abandon(QString clientUuid);
+
+    TavriloApi &m_api;
+    OfflineStore &m_store;
+    const DeviceClock &m_clock;
+    ServiceLifetime m_lifetime{"the drawer service"};
+};
+
+inline const Provider<ShiftService> shiftServiceProvider{
+    "shiftService", [](Registry &r) {
+        return std::make_unique<ShiftService>(r.read(apiProvider), r.read(offlineStoreProvider),
+                                              r.read(deviceClockProvider));
+    }};
