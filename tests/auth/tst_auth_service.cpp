@@ -1,3 +1,4 @@
+#include "auth/ana_user.h"
 #include "features/auth/approvals.h"
 #include "features/auth/auth_service.h"
 #include "support/await_task.h"
@@ -15,16 +16,6 @@ using namespace std::chrono_literals;
 namespace {
 const Argon2Params cheap{64, 1, 1};
 constexpr auto day = std::chrono::duration_cast<Microseconds>(24h);
-
-const ordered_json anaUser{{"id", 12},
-                           {"name", "Ana"},
-                           {"role", "cashier"},
-                           {"role_label", "Cashier"},
-                           {"branch_id", 3},
-                           {"branch", {{"name", "Harbour"}}},
-                           {"email", "ana@shop.test"},
-                           {"may_override_price", false},
-                           {"has_pin", true}};
 
 struct Till {
     OfflineStoreGround ground;

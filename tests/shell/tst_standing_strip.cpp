@@ -5,6 +5,7 @@
 #include "app/theme/tavrilo_tokens.h"
 #include "core/link_monitor.h"
 #include "core/trusted_clock.h"
+#include "features/auth/session.h"
 #include "features/shell/standing_strip.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/manual_clock.h"
@@ -240,6 +241,41 @@ Column {
         QVERIFY(away.urgent());
         registry->read(linkProvider).saw(false);
         QVERIFY(!away.inputs().online);
+    }
+
+    // The session of the registry is followed: signing in offline, changing user and signing out.
+    void followsTheSessionOfTheRegistry() {
+        TestRegistry registry;
+        registry->put<SecretBackend>(secretBackendProvider, std::make_unique<InMemorySecretBackend>());
+        StandingStripController strip;
+        QVERIFY(!strip.shown());
+
+        Session session;
+        session.role = QStringLiteral("cashier");
+        session.isOffline = true;
+        session.email = QStringLiteral("amina@example.com");
+        registry->set(sessionProvider, std::optional(session));
+        QCOMPARE(strip.inputs(), offlineCashier());
+        QCOMPARE(strip.sayName(), QStringLiteral("resume"));
+        QSignalSpy resume(&strip, &StandingStripController::resumeRequested);
+        strip.tap();
+        QCOMPARE(resume.size(), 1);
+        QCOMPARE(resume.at(0).at(0).toString(), QStringLiteral("amina@example.com"));
+        QCOMPARE(resume.at(0).at(1).toBool(), false);
+
+        session.role = QStringLiteral("waiter");
+        registry->set(sessionProvider, std::optional(session));
+        QVERIFY(!strip.shown());
+        session.role = QStringLiteral("cashier");
+        session.email.reset();
+        registry->set(sessionProvider, std::optional(session));
+        QVERIFY(!strip.shown());
+        QVERIFY(strip.inputs().email.isEmpty());
+
+        registry->set(sessionRefusedProvider, true);
+        registry->set(sessionProvider, std::optional<Session>());
+        QVERIFY(!strip.inputs().hasSession);
+        QVERIFY(!strip.shown());
     }
 };
 

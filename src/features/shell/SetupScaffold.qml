@@ -96,12 +96,20 @@ Rectangle {
                             wrapMode: Text.Wrap
                             text: scaffold.subtitle
                         }
-                        ColumnLayout {
-                            id: bodyColumn
-                            objectName: "setup-body"
+                        // Not a layout nested in the form: Qt 6.4 can leave a nested layout
+                        // marked dirty after a change during the outer layout's pass, and then it
+                        // ignores every later change (a notice shown under a field stays unplaced).
+                        Item {
                             Layout.fillWidth: true
                             Layout.topMargin: 28
-                            spacing: 0
+                            implicitHeight: bodyColumn.implicitHeight
+
+                            ColumnLayout {
+                                id: bodyColumn
+                                objectName: "setup-body"
+                                width: parent.width
+                                spacing: 0
+                            }
                         }
                         Loader {
                             objectName: "setup-footer"

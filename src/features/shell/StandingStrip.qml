@@ -2,7 +2,8 @@ import QtQuick
 import Tavrilo
 
 // The one-line warning strip over the till screen and under the sign-in fields. Its controller
-// chooses the line; with none it takes no space. Only the resume line reacts to a tap.
+// chooses the line; with none it takes no space. Only the resume line reacts to a tap: it opens
+// the resume sheet for the session's e-mail.
 Rectangle {
     id: strip
 
@@ -34,6 +35,20 @@ Rectangle {
         style: TavriloTheme.bodySmall
         color: strip.ink
         text: strip.controller.text
+    }
+
+    Component {
+        id: resumeSheet
+        ResumeSheet {}
+    }
+
+    Connections {
+        target: strip.controller
+        function onResumeRequested(email, refused) {
+            const sheet = resumeSheet.createObject(strip, { email: email, refused: refused })
+            sheet.closed.connect(sheet.destroy)
+            sheet.open()
+        }
     }
 
     MouseArea {

@@ -4,6 +4,7 @@
 #include "app/registry.h"
 #include "core/link_monitor.h"
 #include "core/trusted_clock.h"
+#include "features/auth/session.h"
 
 namespace {
 constexpr Microseconds oneHour{3'600'000'000};
@@ -25,6 +26,7 @@ StandingStripController::StandingStripController(QObject *parent) : QObject(pare
     if (!registry) return;
     m_registry = registry;
     // The clock is read whenever something watched changes; it has no change signal of its own.
+    registry->listen(sessionProvider, this, [this](const std::optional<Session> &) { readRegistry(); });
     registry->listen(sessionRefusedProvider, this, [this](bool) { readRegistry(); });
     connect(&registry->read(linkProvider), &LinkMonitor::onlineChanged, this, [this] { readRegistry(); });
     readRegistry();
@@ -36,6 +38,11 @@ void StandingStripController::readRegistry() {
     const TrustedClock &clock = m_registry->read(trustedClockProvider);
     next.rolledBack = clock.rolledBack();
     next.awayFor = clock.awayFor();
+    const std::optional<Session> &session = m_registry->read(sessionProvider);
+    next.hasSession = session.has_value();
+    next.offlineSession = session && session->isOffline;
+    next.role = session ? session->role : QString();
+    next.email = session ? session->email.value_or(QString()) : QString();
     next.sessionRefused = m_registry->read(sessionRefusedProvider);
     next.online = m_registry->read(linkProvider).online();
     setInputs(next);

@@ -7,9 +7,8 @@
 // input changes; it keeps no timer of its own.
 //
 // The inputs come from the trusted clock, the session, the session-refused flag and the link
-// monitor of the current registry, read when the strip is made and again when the refused flag or
-// the link changes. The session joins them with the sign-in services; until then its fields stay
-// as `setInputs` left them.
+// monitor of the current registry, read when the strip is made and again whenever the session,
+// the refused flag or the link changes.
 
 #include "app/registry.h"
 #include "core/date_time.h"

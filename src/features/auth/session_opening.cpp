@@ -1,0 +1,24 @@
+#include "features/auth/session_opening.h"
+
+#include "app/app_state.h"
+#include "features/pos/menu_bundle.h"
+#include "features/pos/terminal_notifier.h"
+
+void openSession(Registry &registry, const Session &session) {
+    registry.set(cashierNameProvider, std::optional<QString>(session.userName));
+    registry.set(sessionProvider, std::optional<Session>(session));
+    registry.set(sessionRefusedProvider, false);
+    // A rider's phone sells nothing: it needs neither the menu nor the till's record.
+    if (session.isRider()) return;
+
+    refreshMenu(registry);
+    // A waiter's phone takes orders from the menu but keeps no drawer and sends no till sales.
+    if (session.isWaiter()) return;
+
+    // Started and let go: the notifier belongs to the registry and drops a result it outlived.
+    auto loading = registry.read(terminalProvider).load();
+    if (!session.isOffline) {
+        // The outbox sync joins here: an online session sends up what the till holds. An offline
+        // one waits until the resume sheet brings the session back online.
+    }
+}

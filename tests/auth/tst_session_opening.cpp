@@ -1,0 +1,53 @@
+// Opening a session: what every sign-in publishes, and which follow-up work each role starts.
+
+#include "auth/sign_in_ground.h"
+#include "features/auth/session_opening.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestSessionOpening : public QObject {
+    Q_OBJECT
+private slots:
+    void publishesAndStartsWhatTheRoleNeeds_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("rider") << u"rider"_s << false << false << false;
+        QTest::newRow("waiter") << u"waiter"_s << false << true << false;
+        QTest::newRow("cashier, offline") << u"cashier"_s << true << true << true;
+        QTest::newRow("manager, online") << u"branch_manager"_s << false << true << true;
+    }
+    void publishesAndStartsWhatTheRoleNeeds() {
+        QFETCH(QString, role);
+        QFETCH(bool, offline);
+        QFETCH(bool, menu);
+        QFETCH(bool, terminal);
+        SignInGround ground;
+        ground.registry->set(sessionRefusedProvider, true);
+        ground.registry->set(cashierNameProvider, std::optional(u"Someone before"_s));
+        Session session;
+        session.userName = u"Ana"_s;
+        session.role = role;
+        session.isOffline = offline;
+        session.email = u"ana@shop.test"_s;
+
+        openSession(ground.registry.registry(), session);
+        QCOMPARE(ground.registry->read(cashierNameProvider), std::optional(u"Ana"_s));
+        QVERIFY(ground.registry->read(sessionProvider) == session);
+        QVERIFY(!ground.registry->read(sessionRefusedProvider));
+
+        if (menu) QTRY_VERIFY(ground.service.count("GET", u"pos/offline-bundle"_s) > 0);
+        if (terminal) QTRY_VERIFY(ground.service.count("GET", u"terminals/mine"_s) > 0);
+        // Two round trips after the opening: anything it had started would have arrived by now.
+        awaitTask(ground.api().get(u"health"_s));
+        awaitTask(ground.api().get(u"health"_s));
+        if (!menu) QCOMPARE(ground.service.count("GET", u"pos/offline-bundle"_s), 0);
+        if (!terminal) QCOMPARE(ground.service.count("GET", u"terminals/mine"_s), 0);
+    }
+};
+
+QTEST_MAIN(TestSessionOpening)
+#include "tst_session_opening.moc"
