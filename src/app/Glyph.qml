@@ -27,6 +27,8 @@ Item {
         "refresh": "M20 12a8 8 0 1 1-2.3-5.7 M20 4v5h-5",
         "print": "M7 9V3.5h10V9 M7 17H4v-8h16v8h-3 M7 14h10v6.5H7z",
         "receipt": "M6 3h12v18l-3-2-3 2-3-2-3 2z M9 8h6 M9 12h6",
+        "point_of_sale": "M6 3h12v6H6z M12 9v3 M4 12h16v8H4z M8 16h.01 M12 16h.01 M16 16h.01",
+        "dns": "M4 4h16v6H4z M4 14h16v6H4z M7.5 7h.01 M7.5 17h.01 M11 7h6 M11 17h6",
         "search": "M17.5 11a6.5 6.5 0 1 1-13 0a6.5 6.5 0 1 1 13 0 M16 16l4.5 4.5",
         "store": "M4 9l1.5-5h13L20 9 M4 9h16v11H4z M9.5 20v-6h5v6"
     })
