@@ -265,9 +265,10 @@ private slots:
         till.waitingForApproval();
         till.service.on("POST", u"terminals/claim"_s).reply(200);
         Screen s;
-        // Well inside the default 5 s.
-        QTRY_COMPARE_WITH_TIMEOUT(till.claims(), 1, 2000);
         QCOMPARE(s.controller->pollInterval(), 5000);
+        // With no tick for ten minutes, any claim is the one made at once.
+        s.controller->setPollInterval(600'000);
+        QTRY_COMPARE_WITH_TIMEOUT(till.claims(), 1, 20'000);
         QVERIFY(s.shown(u"pairing-waiting-step"_s));
         QVERIFY(!s.shown(u"pairing-form-step"_s));
         QCOMPARE(till.service.last().json.value("claim_secret", ""), "claim-1");
@@ -277,14 +278,14 @@ private slots:
     void hungClaimKeepsLaterTicksIdle() {
         Till till;
         till.waitingForApproval();
-        till.api().setTimeouts({.connect = 12'000ms, .receive = 700ms});
+        till.api().setTimeouts({.connect = 12'000ms, .receive = 3'000ms});
         till.service.on("POST", u"terminals/claim"_s).hang();
         Screen s;
         s.controller->setPollInterval(50);
         QTRY_COMPARE(till.claims(), 1);
         QVERIFY(s.controller->claimInFlight());
-        // About ten ticks fall into the wait; none of them asks.
-        QTest::qWait(500);
+        // About twenty ticks fall into the wait; none of them asks.
+        QTest::qWait(1'000);
         QCOMPARE(till.claims(), 1);
         QVERIFY(s.controller->polling());
 
@@ -404,13 +405,13 @@ private slots:
     void closingTheScreenStopsThePoll() {
         Till till;
         till.waitingForApproval();
-        till.service.on("POST", u"terminals/claim"_s).reply(200).delay(300ms);
+        till.service.on("POST", u"terminals/claim"_s).reply(200).delay(1'500ms);
         auto s = std::make_unique<Screen>();
         s->controller->setPollInterval(40);
         QTRY_COMPARE(till.claims(), 1);
         s.reset();
         // The answer arrives for a screen that has gone; nothing asks again.
-        QTest::qWait(600);
+        QTest::qWait(2'000);
         QCOMPARE(till.claims(), 1);
     }
 
