@@ -1,7 +1,9 @@
 // Every QML file of the module compiles and builds without a single warning.
 
 #include "app/app_restart.h"
+#include "support/fake_service.h"
 #include "support/qml_harness.h"
+#include "support/till_ground.h"
 
 #include <QDirIterator>
 #include <QQmlComponent>
@@ -25,14 +27,20 @@ private slots:
 
     void everyFileLoadsWithoutWarnings() {
         QFETCH(QUrl, url);
+        // The files that hold the boot screen start the till: on test ground, against the fake.
+        FakeService service;
+        TillGround ground;
         AppRestart root(nullptr);
+        ground.follow(root);
+        ground.useService(service);
         QmlHarness h;
         root.setWindow(&h.view());
         QQmlComponent component(&h.engine(), url);
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
-        if (auto *item = qobject_cast<QQuickItem *>(object.get())) item->setParentItem(h.view().contentItem());
+        if (auto *item = qobject_cast<QQuickItem *>(object.get()))
+            item->setParentItem(h.view().contentItem());
         QTest::qWait(0);
         QML_VERIFY_CLEAN(h);
     }

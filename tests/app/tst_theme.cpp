@@ -4,8 +4,10 @@
 #include "app/app_fonts.h"
 #include "app/app_restart.h"
 #include "app/theme/tavrilo_theme.h"
+#include "support/fake_service.h"
 #include "support/qml_harness.h"
 #include "support/test_registry.h"
+#include "support/till_ground.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -65,11 +67,6 @@ Probe makeProbe(QmlHarness &h) {
 
 QColor pixelAt(QmlHarness &h, QPoint point) { return h.view().grabWindow().pixelColor(point); }
 
-QQuickItem *firstText(QQuickItem *within) {
-    for (auto *item : within->findChildren<QQuickItem *>())
-        if (item->inherits("QQuickText")) return item;
-    return nullptr;
-}
 } // namespace
 
 class TestTheme : public QObject {
@@ -401,12 +398,17 @@ private slots:
     }
 
     void applicationFrameWearsTheTheme() {
+        FakeService service;
+        TillGround ground;
         AppRestart root(nullptr);
+        ground.follow(root);
+        ground.useService(service);
         QmlHarness h;
         root.setWindow(&h.view());
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
-        QQuickItem *label = firstText(h.find(QStringLiteral("home-placeholder")));
-        QVERIFY(label);
+        // A fresh till's home: the pairing stage.
+        QTRY_VERIFY(h.findVisible(QStringLiteral("stage-title")));
+        QQuickItem *label = h.findVisible(QStringLiteral("stage-title"));
         const QPoint corner(4, 4);
 
         QTRY_COMPARE(pixelAt(h, corner), TavriloTokens::light.background);
