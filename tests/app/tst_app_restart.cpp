@@ -1,6 +1,5 @@
 #include "app/app_restart.h"
 #include "core/secure_store.h"
-#include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
@@ -25,13 +24,9 @@ class TestAppRestart : public QObject {
     Q_OBJECT
 private slots:
     void startsAtGenerationZeroShowingTheApplication() {
-        FakeService service;
-        TillGround ground;
-        AppRestart root(nullptr);
-        ground.follow(root);
-        ground.useService(service);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         QCOMPARE(root.generation(), 0);
         QVERIFY(!root.wiping());
@@ -60,13 +55,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, button);
 
-        FakeService service;
-        TillGround ground;
-        AppRestart root(nullptr);
-        ground.follow(root);
-        ground.useService(service);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         root.registry().set(markProvider, 41);
         QPointer<Registry> before(&root.registry());
@@ -110,13 +101,9 @@ private slots:
     // From the application itself (a boot that could not load): its screens leave before its
     // registry goes, and the next generation's application takes their place.
     void startAgainFromTheApplicationBuildsTheNextGeneration() {
-        FakeService service;
-        TillGround ground;
-        AppRestart root(nullptr);
-        ground.follow(root);
-        ground.useService(service);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         root.registry().set(markProvider, 41);
         QPointer<QQuickItem> before(h.find(QStringLiteral("tavrilo-app")));

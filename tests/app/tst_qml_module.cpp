@@ -1,7 +1,6 @@
 // Every QML file of the module compiles and builds without a single warning.
 
 #include "app/app_restart.h"
-#include "support/fake_service.h"
 #include "support/qml_harness.h"
 #include "support/till_ground.h"
 
@@ -28,13 +27,8 @@ private slots:
     void everyFileLoadsWithoutWarnings() {
         QFETCH(QUrl, url);
         // The files that hold the boot screen start the till: on test ground, against the fake.
-        FakeService service;
-        TillGround ground;
-        AppRestart root(nullptr);
-        ground.follow(root);
-        ground.useService(service);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        QmlHarness &h = app.h;
         QQmlComponent component(&h.engine(), url);
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> object(component.create());

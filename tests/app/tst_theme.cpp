@@ -4,7 +4,6 @@
 #include "app/app_fonts.h"
 #include "app/app_restart.h"
 #include "app/theme/tavrilo_theme.h"
-#include "support/fake_service.h"
 #include "support/qml_harness.h"
 #include "support/test_registry.h"
 #include "support/till_ground.h"
@@ -398,13 +397,9 @@ private slots:
     }
 
     void applicationFrameWearsTheTheme() {
-        FakeService service;
-        TillGround ground;
-        AppRestart root(nullptr);
-        ground.follow(root);
-        ground.useService(service);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         // A fresh till's home: the pairing stage.
         QTRY_VERIFY(h.findVisible(QStringLiteral("stage-title")));

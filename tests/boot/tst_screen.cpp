@@ -3,8 +3,6 @@
 
 #include "app/app_restart.h"
 #include "app/theme/tavrilo_tokens.h"
-#include "support/fake_service.h"
-#include "support/qml_harness.h"
 #include "support/till_ground.h"
 
 #include <QQuickItem>
@@ -18,27 +16,13 @@ QString textOf(QmlHarness &h, const QString &name) {
     return item ? item->property("text").toString() : QString();
 }
 
-// The application as the entry point builds it, on test ground and the fake service.
-struct App {
-    FakeService service;
-    TillGround ground;
-    AppRestart root{nullptr};
-    QmlHarness h;
-
-    App() {
-        ground.follow(root);
-        ground.useService(service);
-        root.setWindow(&h.view());
-    }
-    bool load() { return h.load(u"app/AppRoot.qml"_s); }
-};
 } // namespace
 
 class TestBootScreen : public QObject {
     Q_OBJECT
 private slots:
     void freshTillShowsTheSplashThenPairing() {
-        App app;
+        GroundedApp app;
         // The first read of the secure store waits, so the splash stays up to be looked at.
         app.ground.secrets().hold(InMemorySecrets::Op::Read);
         QVERIFY(app.load());
@@ -65,7 +49,7 @@ private slots:
     }
 
     void stagePageSignsOut() {
-        App app;
+        GroundedApp app;
         app.ground.store(u"tavrilo.terminal.device_token"_s, u"device-token"_s);
         app.ground.store(u"tavrilo.auth.token"_s, u"tok"_s);
         QVERIFY(app.load());
@@ -79,7 +63,7 @@ private slots:
     }
 
     void failedLoadShowsItsSentenceAndStartsAgain() {
-        App app;
+        GroundedApp app;
         app.ground.store(u"tavrilo.db.key"_s, u"not a key"_s);
         QVERIFY(app.load());
         QTRY_VERIFY(app.h.findVisible(u"boot-failure"_s));

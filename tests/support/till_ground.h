@@ -10,12 +10,15 @@
 //     AppRestart root(nullptr);
 //     ground.follow(root);
 //     ground.useService(service);
+//
+// `GroundedApp` is that, with the window the application shows in.
 
 #include "app/app_restart.h"
 #include "core/secure_store.h"
 #include "data/db/tavrilo_database.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/qml_harness.h"
 #include "support/task_watch.h"
 
 #include <QStandardPaths>
@@ -70,4 +73,20 @@ private:
     std::shared_ptr<InMemorySecrets> m_secrets = std::make_shared<InMemorySecrets>();
     QTemporaryDir m_folder;
     std::vector<TaskWatch<>> m_closings;
+};
+
+// The application as the entry point builds it, on test ground and the fake service: load
+// "app/AppRoot.qml" into `h` to show it.
+struct GroundedApp {
+    FakeService service;
+    TillGround ground;
+    AppRestart root{nullptr};
+    QmlHarness h;
+
+    GroundedApp() {
+        ground.follow(root);
+        ground.useService(service);
+        root.setWindow(&h.view());
+    }
+    bool load() { return h.load(QStringLiteral("app/AppRoot.qml")); }
 };

@@ -247,23 +247,17 @@ QCoro::Task<> BootController::reloadAfterPairing() {
         fail(failure);
         co_return;
     }
-    State next = m_state;
-    next.stage = Stage::signIn;
-    publish(next);
+    show(Stage::signIn);
 }
 
-void BootController::waiterDevice() {
-    if (!live()) return;
-    State next = m_state;
-    next.waiterDevice = true;
-    next.stage = Stage::signIn;
-    publish(next);
-}
+void BootController::waiterDevice() { setUpAs(&State::waiterDevice); }
 
-void BootController::riderDevice() {
+void BootController::riderDevice() { setUpAs(&State::riderDevice); }
+
+void BootController::setUpAs(bool State::*kind) {
     if (!live()) return;
     State next = m_state;
-    next.riderDevice = true;
+    next.*kind = true;
     next.stage = Stage::signIn;
     publish(next);
 }
@@ -284,16 +278,16 @@ void BootController::signedIn(const QVariantMap &session) {
 }
 
 void BootController::unpaired() {
-    if (!live()) return;
-    State next = m_state;
-    next.stage = Stage::pairing;
-    publish(next);
+    if (live()) show(Stage::pairing);
 }
 
 void BootController::opened() {
-    if (!live()) return;
+    if (live()) show(Stage::selling);
+}
+
+void BootController::show(Stage stage) {
     State next = m_state;
-    next.stage = Stage::selling;
+    next.stage = stage;
     publish(next);
 }
 

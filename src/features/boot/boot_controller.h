@@ -115,6 +115,9 @@ private:
     // The controller's generation is still up.
     bool live() const { return m_registry && !m_registry->isTornDown(); }
     void publish(State next);
+    void show(Stage stage);
+    // A waiter's or a rider's device: that flag goes up and sign-in shows.
+    void setUpAs(bool State::*kind);
     void fail(const std::exception_ptr &failure);
 
     QPointer<Registry> m_registry;
