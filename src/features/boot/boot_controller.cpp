@@ -264,7 +264,7 @@ void BootController::setUpAs(bool State::*kind) {
 
 void BootController::signedIn(const Session &session) {
     if (!live()) return;
-    openSession(session);
+    openSignedInSession(session);
     State next = m_state;
     next.session = session;
     next.stage = afterSignIn(next);
@@ -327,7 +327,7 @@ bool BootController::canSell() const {
     return true;
 }
 
-void BootController::openSession(const Session &) {
+void BootController::openSignedInSession(const Session &) {
     // The session opening joins here (`openSession` of this generation's registry with the new
     // session): it publishes the session and starts the work that follows every sign-in.
 }

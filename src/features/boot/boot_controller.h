@@ -110,7 +110,7 @@ private:
     QCoro::Task<> loadCurrentDrawer();
     void startOutbox();
     bool canSell() const;
-    void openSession(const Session &session);
+    void openSignedInSession(const Session &session);
 
     // The controller's generation is still up.
     bool live() const { return m_registry && !m_registry->isTornDown(); }
