@@ -2,7 +2,8 @@ import QtQuick
 import Tavrilo
 
 // The top of the screen tree: the application of the current generation, or the reset frame
-// while a wipe runs. Leaving the application destroys its screens before the registry goes.
+// while a wipe runs. Leaving the application destroys its screens before the registry goes; so
+// does a start again from the application itself, which shows neither for a frame.
 Item {
     id: root
 
@@ -10,7 +11,7 @@ Item {
         id: application
         objectName: "application"
         anchors.fill: parent
-        active: !AppRestart.wiping
+        active: !AppRestart.wiping && !AppRestart.restarting
         sourceComponent: TavriloApp {}
     }
 

@@ -56,7 +56,8 @@ Page {
         when: app.Window.window !== null
     }
 
-    HomePlaceholder {
+    // The home screen: the boot screen and the stage it shows.
+    BootScreen {
         anchors.fill: parent
     }
 

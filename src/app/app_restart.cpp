@@ -89,10 +89,34 @@ QCoro::Task<> AppRestart::wipeAndRestart(QString message, std::function<QCoro::T
 }
 
 void AppRestart::startAgain() {
-    if (!m_state.wiping || !m_state.message) return;
+    if (m_state.restarting || (m_state.wiping && !m_state.message)) return;
+    if (m_state.wiping) {
+        nextGeneration();
+        return;
+    }
+    auto renewing = renew();
+}
+
+QCoro::Task<> AppRestart::renew() {
+    QPointer<AppRestart> self(this);
+    State next = m_state;
+    next.restarting = true;
+    publish(next);
+
+    // As with a wipe: the screens leave with the state change and are gone by the end of the
+    // frame; only then do their services go.
+    co_await frameEnd();
+    if (!self) co_return;
+    nextGeneration();
+}
+
+void AppRestart::nextGeneration() {
     tearDownRegistry();
-    m_state = State{.generation = m_state.generation + 1, .wiping = false, .message = std::nullopt,
-                    .wiped = m_state.wiped};
+    m_state = State{.generation = m_state.generation + 1,
+                    .wiping = false,
+                    .message = std::nullopt,
+                    .wiped = m_state.wiped,
+                    .restarting = false};
     buildRegistry();
     emit stateChanged();
 }

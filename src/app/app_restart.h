@@ -30,12 +30,16 @@ class AppRestart : public QObject {
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY stateChanged)
     Q_PROPERTY(QString message READ messageText NOTIFY stateChanged)
     Q_PROPERTY(bool wiped READ wiped NOTIFY stateChanged)
+    Q_PROPERTY(bool restarting READ restarting NOTIFY stateChanged)
 public:
     struct State {
         int generation = 0;
         bool wiping = false;
         std::optional<QString> message;
         bool wiped = true;
+        // The application has left the screen so that the next generation can be built; neither
+        // it nor the reset frame shows.
+        bool restarting = false;
     };
 
     static inline const QString wipeFailedMessage = QStringLiteral(
@@ -57,6 +61,7 @@ public:
     bool hasMessage() const { return m_state.message.has_value(); }
     QString messageText() const { return m_state.message.value_or(QString()); }
     bool wiped() const { return m_state.wiped; }
+    bool restarting() const { return m_state.restarting; }
 
     Registry &registry() { return *m_registry; }
 
@@ -67,7 +72,10 @@ public:
     // outcome. Completes once the outcome is on screen (or dropped if the root is gone).
     QCoro::Task<> wipeAndRestart(QString message, std::function<QCoro::Task<bool>()> wipe);
 
-    // "restart-continue": leave the reset frame and build the next generation.
+    // "restart-continue": leave the reset frame and build the next generation. Called while the
+    // application shows (a boot that could not load, say), the application leaves first, its
+    // registry goes at the end of the frame, and the next generation comes up in its place.
+    // Nothing happens while a wipe is still running.
     Q_INVOKABLE void startAgain();
 
 signals:
@@ -77,6 +85,10 @@ signals:
 
 private:
     QCoro::Task<> frameEnd();
+    QCoro::Task<> renew();
+    // Takes the registry down and builds the one of the next generation, which the application
+    // then shows.
+    void nextGeneration();
     void publish(State next);
     void buildRegistry();
     void tearDownRegistry();

@@ -3,6 +3,7 @@
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
+#include "support/till_ground.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -23,9 +24,9 @@ class TestAppRestart : public QObject {
     Q_OBJECT
 private slots:
     void startsAtGenerationZeroShowingTheApplication() {
-        AppRestart root(nullptr);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         QCOMPARE(root.generation(), 0);
         QVERIFY(!root.wiping());
@@ -54,9 +55,9 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, button);
 
-        AppRestart root(nullptr);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         root.registry().set(markProvider, 41);
         QPointer<Registry> before(&root.registry());
@@ -97,10 +98,64 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // From the application itself (a boot that could not load): its screens leave before its
+    // registry goes, and the next generation's application takes their place.
+    void startAgainFromTheApplicationBuildsTheNextGeneration() {
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
+        QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
+        root.registry().set(markProvider, 41);
+        QPointer<QQuickItem> before(h.find(QStringLiteral("tavrilo-app")));
+        QVERIFY(before);
+        bool screensGoneFirst = false;
+        connect(&root.registry(), &Registry::tornDown, this, [&] { screensGoneFirst = before.isNull(); });
+
+        bool sawRestarting = false;
+        connect(&root, &AppRestart::stateChanged, this, [&] {
+            if (!root.restarting() || sawRestarting) return;
+            sawRestarting = true;
+            root.startAgain(); // a second press while it restarts changes nothing
+        });
+
+        // Pressed as a button is, from the event loop.
+        QMetaObject::invokeMethod(&root, &AppRestart::startAgain, Qt::QueuedConnection);
+        QTRY_COMPARE(root.generation(), 1);
+        QVERIFY(sawRestarting);
+        QVERIFY(screensGoneFirst);
+        QVERIFY(!root.restarting());
+        QVERIFY(!root.wiping());
+        QCOMPARE(root.registry().read(markProvider), 0);
+        QTRY_VERIFY(h.findVisible(QStringLiteral("tavrilo-app")));
+        QVERIFY(!h.find(QStringLiteral("reset-frame")));
+        QCOMPARE(root.generation(), 1);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void startAgainWaitsForARunningWipe() {
+        AppRestart root(nullptr);
+        bool release = false;
+        auto task = root.wipeAndRestart(QStringLiteral("done"), [&]() -> QCoro::Task<bool> {
+            while (!release)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_return true;
+        });
+        QTRY_VERIFY(!Registry::currentOrNull());
+        root.startAgain();
+        QVERIFY(root.wiping());
+        QVERIFY(!root.restarting());
+        QCOMPARE(root.generation(), 0);
+        release = true;
+        QTRY_VERIFY(root.hasMessage());
+        root.startAgain();
+        QCOMPARE(root.generation(), 1);
+    }
+
     void eachStartAgainAddsExactlyOne() {
         AppRestart root(nullptr);
         for (int expected = 1; expected <= 3; ++expected) {
-            auto task = root.wipeAndRestart(QStringLiteral("done"), []() -> QCoro::Task<bool> { co_return true; });
+            auto task =
+                root.wipeAndRestart(QStringLiteral("done"), []() -> QCoro::Task<bool> { co_return true; });
             QTRY_VERIFY(root.hasMessage());
             root.startAgain();
             QCOMPARE(root.generation(), expected);

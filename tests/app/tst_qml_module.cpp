@@ -2,6 +2,7 @@
 
 #include "app/app_restart.h"
 #include "support/qml_harness.h"
+#include "support/till_ground.h"
 
 #include <QDirIterator>
 #include <QQmlComponent>
@@ -25,14 +26,15 @@ private slots:
 
     void everyFileLoadsWithoutWarnings() {
         QFETCH(QUrl, url);
-        AppRestart root(nullptr);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        // The files that hold the boot screen start the till: on test ground, against the fake.
+        GroundedApp app;
+        QmlHarness &h = app.h;
         QQmlComponent component(&h.engine(), url);
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> object(component.create());
         QVERIFY2(object, qPrintable(component.errorString()));
-        if (auto *item = qobject_cast<QQuickItem *>(object.get())) item->setParentItem(h.view().contentItem());
+        if (auto *item = qobject_cast<QQuickItem *>(object.get()))
+            item->setParentItem(h.view().contentItem());
         QTest::qWait(0);
         QML_VERIFY_CLEAN(h);
     }

@@ -6,6 +6,7 @@
 #include "app/theme/tavrilo_theme.h"
 #include "support/qml_harness.h"
 #include "support/test_registry.h"
+#include "support/till_ground.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -65,11 +66,6 @@ Probe makeProbe(QmlHarness &h) {
 
 QColor pixelAt(QmlHarness &h, QPoint point) { return h.view().grabWindow().pixelColor(point); }
 
-QQuickItem *firstText(QQuickItem *within) {
-    for (auto *item : within->findChildren<QQuickItem *>())
-        if (item->inherits("QQuickText")) return item;
-    return nullptr;
-}
 } // namespace
 
 class TestTheme : public QObject {
@@ -401,12 +397,13 @@ private slots:
     }
 
     void applicationFrameWearsTheTheme() {
-        AppRestart root(nullptr);
-        QmlHarness h;
-        root.setWindow(&h.view());
+        GroundedApp app;
+        AppRestart &root = app.root;
+        QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
-        QQuickItem *label = firstText(h.find(QStringLiteral("home-placeholder")));
-        QVERIFY(label);
+        // A fresh till's home: the pairing stage.
+        QTRY_VERIFY(h.findVisible(QStringLiteral("stage-title")));
+        QQuickItem *label = h.findVisible(QStringLiteral("stage-title"));
         const QPoint corner(4, 4);
 
         QTRY_COMPARE(pixelAt(h, corner), TavriloTokens::light.background);

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrilo
+
+// The home of the application: one whole screen for the stage the boot has chosen, or, when a
+// loading step failed, that failure with a way to start again. Stage screens open their own
+// sheets and dialogs above; this screen knows nothing of them.
+Item {
+    id: boot
+    objectName: "boot-screen"
+
+    BootController { id: controller }
+
+    // What each stage shows: the one place that maps a stage to its screen.
+    readonly property var screens: ({
+        "checking": splash,
+        "pairing": pairing,
+        "signIn": signIn,
+        "openingShift": openingShift,
+        "selling": selling,
+        "waiting": waiting,
+        "riding": riding
+    })
+
+    Loader {
+        objectName: "boot-stage"
+        anchors.fill: parent
+        sourceComponent: controller.failed ? failure : boot.screens[controller.stage]
+    }
+
+    Component {
+        id: splash
+        Splash {}
+    }
+    Component {
+        id: pairing
+        StagePage { objectName: "stage-pairing"; title: "Pairing"; onSignOut: controller.signedOut() }
+    }
+    Component {
+        id: signIn
+        StagePage { objectName: "stage-signIn"; title: "Sign in"; onSignOut: controller.signedOut() }
+    }
+    Component {
+        id: openingShift
+        StagePage { objectName: "stage-openingShift"; title: "Open the drawer"; onSignOut: controller.signedOut() }
+    }
+    Component {
+        id: selling
+        StagePage { objectName: "stage-selling"; title: "Selling"; onSignOut: controller.signedOut() }
+    }
+    Component {
+        id: waiting
+        StagePage { objectName: "stage-waiting"; title: "Waiting"; onSignOut: controller.signedOut() }
+    }
+    Component {
+        id: riding
+        StagePage { objectName: "stage-riding"; title: "Riding"; onSignOut: controller.signedOut() }
+    }
+    Component {
+        id: failure
+        FailurePage {
+            message: controller.failure
+            onTryAgain: controller.tryAgain()
+        }
+    }
+
+    // While the till loads: nothing but the spinner.
+    component Splash: Item {
+        objectName: "boot-splash"
+
+        Spinner {
+            objectName: "boot-spinner"
+            anchors.centerIn: parent
+            size: 32
+            stroke: 3
+            color: TavriloTheme.tokens.primary
+        }
+    }
+
+    // A stage whose own screen is still to come: its name and the way out to sign-in.
+    component StagePage: Item {
+        id: page
+
+        property string title
+        signal signOut()
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            spacing: 20
+
+            PlainText {
+                objectName: "stage-title"
+                Layout.alignment: Qt.AlignHCenter
+                style: TavriloTheme.headlineMedium
+                text: page.title
+            }
+            ScreenAction {
+                objectName: "stage-sign-out"
+                Layout.alignment: Qt.AlignHCenter
+                icon.name: "arrow_back"
+                label: "Sign out"
+                pressAction: () => page.signOut()
+            }
+        }
+    }
+
+    // A loading step failed: its sentence, and a fresh start of the whole till.
+    component FailurePage: Item {
+        id: page
+
+        property string message
+        signal tryAgain()
+
+        objectName: "boot-failure"
+
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: Math.min(440, page.width - 48)
+            spacing: 0
+
+            Glyph {
+                objectName: "boot-failure-icon"
+                Layout.alignment: Qt.AlignHCenter
+                name: "error"
+                size: 40
+                color: TavriloTheme.tokens.danger
+            }
+            PlainText {
+                objectName: "boot-failure-title"
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                style: TavriloTheme.headlineSmall
+                text: "Tavrilo could not start"
+            }
+            PlainText {
+                objectName: "boot-failure-message"
+                Layout.fillWidth: true
+                Layout.topMargin: 10
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                style: TavriloTheme.bodyLarge
+                lineFactor: 1.45
+                color: TavriloTheme.tokens.inkMuted
+                text: page.message
+            }
+            SetupSubmit {
+                objectName: "boot-try-again"
+                Layout.fillWidth: true
+                Layout.topMargin: 28
+                label: "Try again"
+                pressAction: () => page.tryAgain()
+            }
+        }
+    }
+}

@@ -1,0 +1,333 @@
+#include "features/boot/boot_controller.h"
+
+#include "app/app_restart.h"
+#include "app/app_state.h"
+#include "core/api_failure.h"
+#include "core/link_monitor.h"
+#include "core/secure_store.h"
+#include "core/tavrilo_api.h"
+#include "core/trusted_clock.h"
+#include "data/db/offline_store.h"
+#include "features/auth/auth_service.h"
+#include "features/pos/terminal_notifier.h"
+#include "features/printing/local_printers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+Q_LOGGING_CATEGORY(lcBoot, "tavrilo.boot")
+
+// Work started and not awaited must not end in an exception nobody hears of.
+void report(const char *what, const std::exception_ptr &failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &e) {
+        qCWarning(lcBoot) << what << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcBoot) << what << "failed";
+    }
+}
+} // namespace
+
+BootController::BootController(QObject *parent) : QObject(parent) {
+    Registry *registry = Registry::currentOrNull();
+    if (!registry || registry->isTornDown()) return;
+    m_registry = registry;
+    registry->listen(signOutRequestProvider, this, [this](int) { signedOut(); });
+    auto deciding = decide();
+}
+
+BootController::~BootController() = default;
+
+QString BootController::nameOf(Stage stage) {
+    switch (stage) {
+    case Stage::checking:
+        return QStringLiteral("checking");
+    case Stage::pairing:
+        return QStringLiteral("pairing");
+    case Stage::signIn:
+        return QStringLiteral("signIn");
+    case Stage::openingShift:
+        return QStringLiteral("openingShift");
+    case Stage::selling:
+        return QStringLiteral("selling");
+    case Stage::waiting:
+        return QStringLiteral("waiting");
+    case Stage::riding:
+        return QStringLiteral("riding");
+    }
+    return {};
+}
+
+QString BootController::failureSentence(const std::exception_ptr &failure) {
+    QString sentence;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure &e) {
+        sentence = e.message;
+    } catch (const std::exception &e) {
+        sentence = QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    sentence = sentence.trimmed();
+    return sentence.isEmpty() ? unexplainedFailure : sentence;
+}
+
+void BootController::publish(State next) {
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+void BootController::fail(const std::exception_ptr &failure) {
+    State next = m_state;
+    next.failure = failureSentence(failure);
+    publish(next);
+}
+
+// Each step is awaited before the next. After every wait the controller and its generation must
+// still be there, or the boot ends without another word.
+QCoro::Task<> BootController::decide() {
+    QPointer self(this);
+    QPointer<Registry> registry = m_registry;
+    const auto up = [&self, &registry] { return self && registry && !registry->isTornDown(); };
+
+    std::optional<QString> deviceToken;
+    std::optional<QString> deviceKind;
+    std::optional<Session> restored;
+    bool signedInBefore = false;
+    try {
+        SecureStore &secure = registry->read(secureStoreProvider);
+        auto readingBaseUrl = secure.baseUrl();
+        const std::optional<QString> baseUrl = co_await readingBaseUrl;
+        if (!up()) co_return;
+        if (baseUrl) registry->read(apiProvider).setBaseUrl(*baseUrl);
+
+        auto loadingClock = registry->read(trustedClockProvider).load();
+        co_await loadingClock;
+        if (!up()) co_return;
+
+        registry->read(linkProvider).start();
+
+        auto loadingPrinters = registry->read(localPrintersProvider).load();
+        co_await loadingPrinters;
+        if (!up()) co_return;
+
+        auto loadingTerminal = registry->read(terminalProvider).loadCached();
+        co_await loadingTerminal;
+        if (!up()) co_return;
+
+        auto loadingDrawer = loadCurrentDrawer();
+        co_await loadingDrawer;
+        if (!up()) co_return;
+
+        auto recovering = registry->read(offlineStoreProvider).recoverInterrupted();
+        co_await recovering;
+        if (!up()) co_return;
+
+        auto counting = registry->read(offlineStoreProvider).pendingCount();
+        const std::int64_t pending = co_await counting;
+        if (!up()) co_return;
+        registry->read(apiProvider)
+            .setPendingSync(int(std::min<std::int64_t>(pending, std::numeric_limits<int>::max())));
+
+        startOutbox();
+
+        auto readingToken = secure.deviceToken();
+        deviceToken = co_await readingToken;
+        if (!up()) co_return;
+
+        auto readingKind = secure.deviceKind();
+        deviceKind = co_await readingKind;
+        if (!up()) co_return;
+
+        auto restoring = registry->read(authServiceProvider).restore();
+        restored = co_await restoring;
+        if (!up()) co_return;
+
+        signedInBefore = restored.has_value();
+        if (!signedInBefore) {
+            auto readingSessionToken = secure.sessionToken();
+            const std::optional<QString> sessionToken = co_await readingSessionToken;
+            if (!up()) co_return;
+            signedInBefore = sessionToken.has_value();
+        }
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        // A generation taken down mid-step fails its steps too; nobody is left to tell.
+        if (!up()) co_return;
+        fail(failure);
+        co_return;
+    }
+
+    if (restored) {
+        registry->set(sessionProvider, restored);
+        registry->set(cashierNameProvider, std::optional<QString>(restored->userName));
+    }
+
+    State next = m_state;
+    next.session = restored;
+    next.waiterDevice = deviceKind == QLatin1String("waiter");
+    next.riderDevice = deviceKind == QLatin1String("rider");
+    if (!deviceToken && !next.waiterDevice && !next.riderDevice)
+        next.stage = Stage::pairing;
+    else if (signedInBefore)
+        next.stage = afterSignIn(next);
+    else
+        next.stage = Stage::signIn;
+    publish(next);
+
+    auto refreshingTerminal = refreshTerminal();
+    auto refreshingSession = refreshSession();
+}
+
+BootController::Stage BootController::afterSignIn(const State &state) const {
+    const bool waiter = state.session ? state.session->isWaiter() : state.waiterDevice;
+    if (waiter) return Stage::waiting;
+    const bool rider = state.session ? state.session->isRider() : state.riderDevice;
+    if (rider) return Stage::riding;
+    return canSell() ? Stage::selling : Stage::openingShift;
+}
+
+QCoro::Task<> BootController::refreshTerminal() {
+    QPointer<Registry> registry = m_registry;
+    if (!live()) co_return;
+    try {
+        auto refreshing = registry->read(terminalProvider).refresh();
+        co_await refreshing;
+    } catch (...) {
+        if (registry && !registry->isTornDown()) report("the terminal refresh", std::current_exception());
+    }
+}
+
+QCoro::Task<> BootController::refreshSession() {
+    QPointer self(this);
+    QPointer<Registry> registry = m_registry;
+    if (!live()) co_return;
+    const std::uint64_t signOuts = m_signOuts;
+    std::optional<Session> fresh;
+    try {
+        auto refreshing = registry->read(authServiceProvider).refresh();
+        fresh = co_await refreshing;
+    } catch (...) {
+        if (registry && !registry->isTornDown()) report("the session refresh", std::current_exception());
+        co_return;
+    }
+    // A sign-out since the refresh began has ended the session it refreshed.
+    if (!fresh || !self || !live() || signOuts != m_signOuts) co_return;
+
+    State next = m_state;
+    next.session = fresh;
+    publish(next);
+    registry->set(sessionProvider, fresh);
+    registry->set(cashierNameProvider, std::optional<QString>(fresh->userName));
+}
+
+void BootController::paired() { auto reloading = reloadAfterPairing(); }
+
+QCoro::Task<> BootController::reloadAfterPairing() {
+    QPointer self(this);
+    QPointer<Registry> registry = m_registry;
+    if (!live()) co_return;
+    try {
+        auto loadingTerminal = registry->read(terminalProvider).loadCached();
+        co_await loadingTerminal;
+        if (!self || !live()) co_return;
+
+        auto loadingDrawer = loadCurrentDrawer();
+        co_await loadingDrawer;
+        if (!self || !live()) co_return;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (!self || !live()) co_return;
+        fail(failure);
+        co_return;
+    }
+    show(Stage::signIn);
+}
+
+void BootController::waiterDevice() { setUpAs(&State::waiterDevice); }
+
+void BootController::riderDevice() { setUpAs(&State::riderDevice); }
+
+void BootController::setUpAs(bool State::*kind) {
+    if (!live()) return;
+    State next = m_state;
+    next.*kind = true;
+    next.stage = Stage::signIn;
+    publish(next);
+}
+
+void BootController::signedIn(const Session &session) {
+    if (!live()) return;
+    openSignedInSession(session);
+    State next = m_state;
+    next.session = session;
+    next.stage = afterSignIn(next);
+    publish(next);
+}
+
+void BootController::signedIn(const QVariantMap &session) {
+    const QByteArray json =
+        QJsonDocument(QJsonObject::fromVariantMap(session)).toJson(QJsonDocument::Compact);
+    signedIn(Session::fromJson(nlohmann::ordered_json::parse(json.begin(), json.end())));
+}
+
+void BootController::unpaired() {
+    if (live()) show(Stage::pairing);
+}
+
+void BootController::opened() {
+    if (live()) show(Stage::selling);
+}
+
+void BootController::show(Stage stage) {
+    State next = m_state;
+    next.stage = stage;
+    publish(next);
+}
+
+void BootController::signedOut() {
+    if (!live()) return;
+    ++m_signOuts;
+    m_registry->set(cashierNameProvider, std::optional<QString>());
+    m_registry->set(sessionProvider, std::optional<Session>());
+    m_registry->set(sessionRefusedProvider, false);
+    State next = m_state;
+    next.session.reset();
+    next.stage = Stage::signIn;
+    publish(next);
+}
+
+void BootController::tryAgain() {
+    if (!m_state.failure) return;
+    if (AppRestart *root = AppRestart::current()) root->startAgain();
+}
+
+// ---- steps whose services come with other parts of the till -----------------------------------
+
+QCoro::Task<> BootController::loadCurrentDrawer() {
+    // The current drawer loads here: `CurrentShift.load` of this generation is awaited, so that
+    // `canSell` sees this till's open drawer.
+    co_return;
+}
+
+void BootController::startOutbox() {
+    // The outbox load starts here, and its first sync once the load has finished; neither is
+    // awaited.
+}
+
+bool BootController::canSell() const {
+    // The drawer gate is read here, once and without waiting for the menu bundle
+    // (`canSellProvider`). Until it exists nothing asks for a drawer before selling.
+    return true;
+}
+
+void BootController::openSignedInSession(const Session &) {
+    // The session opening joins here (`openSession` of this generation's registry with the new
+    // session): it publishes the session and starts the work that follows every sign-in.
+}

@@ -1,0 +1,87 @@
+// The application frame's home is the boot screen: the splash while the till loads, then the
+// screen of its stage, or the failure of a load with a way to start again.
+
+#include "app/app_restart.h"
+#include "app/theme/tavrilo_tokens.h"
+#include "support/till_ground.h"
+
+#include <QQuickItem>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString textOf(QmlHarness &h, const QString &name) {
+    auto *item = h.findVisible(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+} // namespace
+
+class TestBootScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void freshTillShowsTheSplashThenPairing() {
+        GroundedApp app;
+        // The first read of the secure store waits, so the splash stays up to be looked at.
+        app.ground.secrets().hold(InMemorySecrets::Op::Read);
+        QVERIFY(app.load());
+        QTRY_VERIFY(app.ground.secrets().isHolding());
+
+        QQuickItem *spinner = app.h.findVisible(u"boot-spinner"_s);
+        QVERIFY(spinner);
+        QVERIFY(app.h.findVisible(u"boot-splash"_s));
+        QCOMPARE(spinner->width(), 32.0);
+        QCOMPARE(spinner->height(), 32.0);
+        QCOMPARE(spinner->property("stroke").toReal(), 3.0);
+        QCOMPARE(spinner->property("color").value<QColor>(), TavriloTokens::light.primary);
+        const QPointF centre = spinner->mapToScene(QPointF(16, 16));
+        QCOMPARE(centre, QPointF(1366 / 2.0, 768 / 2.0));
+        QVERIFY(!app.h.findVisible(u"stage-sign-out"_s));
+        QVERIFY(!app.h.screenshot(u"boot-splash"_s).isEmpty());
+
+        app.ground.secrets().release();
+        QTRY_VERIFY(app.h.findVisible(u"stage-pairing"_s));
+        QVERIFY(!app.h.findVisible(u"boot-splash"_s));
+        QCOMPARE(textOf(app.h, u"stage-title"_s), u"Pairing"_s);
+        QVERIFY(!app.h.screenshot(u"boot-stage-pairing"_s).isEmpty());
+        QML_VERIFY_CLEAN(app.h);
+    }
+
+    void stagePageSignsOut() {
+        GroundedApp app;
+        app.ground.store(u"tavrilo.terminal.device_token"_s, u"device-token"_s);
+        app.ground.store(u"tavrilo.auth.token"_s, u"tok"_s);
+        QVERIFY(app.load());
+        QTRY_VERIFY(app.h.findVisible(u"stage-selling"_s));
+        QCOMPARE(textOf(app.h, u"stage-title"_s), u"Selling"_s);
+
+        QVERIFY(app.h.click(u"stage-sign-out"_s));
+        QTRY_VERIFY(app.h.findVisible(u"stage-signIn"_s));
+        QCOMPARE(textOf(app.h, u"stage-title"_s), u"Sign in"_s);
+        QML_VERIFY_CLEAN(app.h);
+    }
+
+    void failedLoadShowsItsSentenceAndStartsAgain() {
+        GroundedApp app;
+        app.ground.store(u"tavrilo.db.key"_s, u"not a key"_s);
+        QVERIFY(app.load());
+        QTRY_VERIFY(app.h.findVisible(u"boot-failure"_s));
+        QCOMPARE(textOf(app.h, u"boot-failure-title"_s), u"Tavrilo could not start"_s);
+        QCOMPARE(textOf(app.h, u"boot-failure-message"_s), QString::fromUtf8(DatabaseKeyDamaged().what()));
+        QCOMPARE(textOf(app.h, u"boot-try-again"_s), u"Try again"_s);
+        QVERIFY(!app.h.findVisible(u"boot-splash"_s));
+        QVERIFY(!app.h.screenshot(u"boot-failure"_s).isEmpty());
+
+        // The store is mended; the next generation makes a new key and starts from the splash.
+        app.ground.secrets().values.erase(u"tavrilo.db.key"_s);
+        QVERIFY(app.h.click(u"boot-try-again"_s));
+        QTRY_COMPARE(app.root.generation(), 1);
+        QTRY_VERIFY(app.h.findVisible(u"stage-pairing"_s));
+        QVERIFY(!app.h.findVisible(u"boot-failure"_s));
+        QML_VERIFY_CLEAN(app.h);
+    }
+};
+
+QTEST_MAIN(TestBootScreen)
+#include "tst_screen.moc"
