@@ -402,8 +402,8 @@ private slots:
         QmlHarness &h = app.h;
         QVERIFY(h.load(QStringLiteral("app/AppRoot.qml")));
         // A fresh till's home: the pairing stage.
-        QTRY_VERIFY(h.findVisible(QStringLiteral("stage-title")));
-        QQuickItem *label = h.findVisible(QStringLiteral("stage-title"));
+        QTRY_VERIFY(h.findVisible(QStringLiteral("setup-title")));
+        QQuickItem *label = h.findVisible(QStringLiteral("setup-title"));
         const QPoint corner(4, 4);
 
         QTRY_COMPARE(pixelAt(h, corner), TavriloTokens::light.background);

@@ -16,8 +16,6 @@
 #include <QTest>
 
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
@@ -327,20 +325,17 @@ private slots:
     void signedInChoosesTheStage_data() {
         QTest::addColumn<QString>("deviceKind");
         QTest::addColumn<QString>("role");
-        QTest::addColumn<bool>("fromQml");
         QTest::addColumn<Stage>("stage");
 
-        QTest::newRow("cashier") << QString() << u"cashier"_s << false << Stage::selling;
-        QTest::newRow("waiter") << QString() << u"waiter"_s << false << Stage::waiting;
-        QTest::newRow("rider") << QString() << u"rider"_s << false << Stage::riding;
-        QTest::newRow("cashier on a waiter device") << u"waiter"_s << u"cashier"_s << false << Stage::selling;
-        QTest::newRow("rider, from QML") << QString() << u"rider"_s << true << Stage::riding;
-        QTest::newRow("owner, from QML") << u"rider"_s << u"company_owner"_s << true << Stage::selling;
+        QTest::newRow("cashier") << QString() << u"cashier"_s << Stage::selling;
+        QTest::newRow("waiter") << QString() << u"waiter"_s << Stage::waiting;
+        QTest::newRow("rider") << QString() << u"rider"_s << Stage::riding;
+        QTest::newRow("cashier on a waiter device") << u"waiter"_s << u"cashier"_s << Stage::selling;
+        QTest::newRow("owner on a rider device") << u"rider"_s << u"company_owner"_s << Stage::selling;
     }
     void signedInChoosesTheStage() {
         QFETCH(QString, deviceKind);
         QFETCH(QString, role);
-        QFETCH(bool, fromQml);
         QFETCH(Stage, stage);
 
         Till till;
@@ -350,13 +345,7 @@ private slots:
         QCOMPARE(boot->stage(), Stage::signIn);
 
         const Session session = sessionOf(role);
-        if (fromQml) {
-            const QVariantMap json =
-                QJsonDocument::fromJson(text(session.toJson()).toUtf8()).object().toVariantMap();
-            QVERIFY(QMetaObject::invokeMethod(boot.get(), "signedIn", Q_ARG(QVariantMap, json)));
-        } else {
-            boot->signedIn(session);
-        }
+        boot->signedIn(session);
         QCOMPARE(boot->stage(), stage);
         QCOMPARE(boot->state().session, std::optional(session));
         QCOMPARE(boot->cashierName(), u"Ana"_s);

@@ -43,7 +43,6 @@ private slots:
         app.ground.secrets().release();
         QTRY_VERIFY(app.h.findVisible(u"stage-pairing"_s));
         QVERIFY(!app.h.findVisible(u"boot-splash"_s));
-        QCOMPARE(textOf(app.h, u"stage-title"_s), u"Pairing"_s);
         QVERIFY(!app.h.screenshot(u"boot-stage-pairing"_s).isEmpty());
         QML_VERIFY_CLEAN(app.h);
     }
@@ -58,7 +57,6 @@ private slots:
 
         QVERIFY(app.h.click(u"stage-sign-out"_s));
         QTRY_VERIFY(app.h.findVisible(u"stage-signIn"_s));
-        QCOMPARE(textOf(app.h, u"stage-title"_s), u"Sign in"_s);
         QML_VERIFY_CLEAN(app.h);
     }
 

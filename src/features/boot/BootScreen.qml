@@ -34,11 +34,21 @@ Item {
     }
     Component {
         id: pairing
-        StagePage { objectName: "stage-pairing"; title: "Pairing"; onSignOut: controller.signedOut() }
+        PairingScreen {
+            objectName: "stage-pairing"
+            onPaired: controller.paired()
+            onWaiterDevice: controller.waiterDevice()
+            onRiderDevice: controller.riderDevice()
+        }
     }
     Component {
         id: signIn
-        StagePage { objectName: "stage-signIn"; title: "Sign in"; onSignOut: controller.signedOut() }
+        SignInScreen {
+            id: signInScreen
+            objectName: "stage-signIn"
+            onSignedIn: controller.signedInWith(signInScreen.controller)
+            onUnpaired: controller.unpaired()
+        }
     }
     Component {
         id: openingShift

@@ -9,11 +9,11 @@
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
 #include "features/auth/auth_service.h"
+#include "features/auth/session_opening.h"
+#include "features/auth/sign_in_controller.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/printing/local_printers.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -264,17 +264,15 @@ void BootController::setUpAs(bool State::*kind) {
 
 void BootController::signedIn(const Session &session) {
     if (!live()) return;
-    openSignedInSession(session);
+    openSession(*m_registry, session);
     State next = m_state;
     next.session = session;
     next.stage = afterSignIn(next);
     publish(next);
 }
 
-void BootController::signedIn(const QVariantMap &session) {
-    const QByteArray json =
-        QJsonDocument(QJsonObject::fromVariantMap(session)).toJson(QJsonDocument::Compact);
-    signedIn(Session::fromJson(nlohmann::ordered_json::parse(json.begin(), json.end())));
+void BootController::signedInWith(SignInController *screen) {
+    if (screen && screen->session()) signedIn(*screen->session());
 }
 
 void BootController::unpaired() {
@@ -327,7 +325,3 @@ bool BootController::canSell() const {
     return true;
 }
 
-void BootController::openSignedInSession(const Session &) {
-    // The session opening joins here (`openSession` of this generation's registry with the new
-    // session): it publishes the session and starts the work that follows every sign-in.
-}

@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +22,8 @@
 #include <cstdint>
 #include <exception>
 #include <optional>
+
+class SignInController;
 
 class BootController : public QObject {
     Q_OBJECT
@@ -81,8 +82,8 @@ public:
     Q_INVOKABLE void riderDevice();
     // A new session: it is opened, then the stage follows from it.
     void signedIn(const Session &session);
-    // The same, with the session as its JSON keys ("user_name", "role", ...).
-    Q_INVOKABLE void signedIn(const QVariantMap &session);
+    // The same, from the sign-in screen, which keeps the session it has just opened.
+    Q_INVOKABLE void signedInWith(SignInController *screen);
     // The service no longer knows this till.
     Q_INVOKABLE void unpaired();
     // A drawer is open on this till.
@@ -110,7 +111,6 @@ private:
     QCoro::Task<> loadCurrentDrawer();
     void startOutbox();
     bool canSell() const;
-    void openSignedInSession(const Session &session);
 
     // The controller's generation is still up.
     bool live() const { return m_registry && !m_registry->isTornDown(); }
