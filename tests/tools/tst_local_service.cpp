@@ -118,7 +118,7 @@ struct Till {
     // Paired and signed in as the cashier, as the pairing and sign-in screens leave it.
     void pairAndSignIn() {
         const Json paired =
-            awaitTask(api.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO")));
+            awaitTask(api.post(QStringLiteral("terminals/register"), registration("DEMOAUTO")));
         awaitTask(store.setDeviceToken(str(paired["device_token"])));
         const Json session = awaitTask(api.post(
             QStringLiteral("auth/pin"), Json{{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}}));
@@ -203,7 +203,7 @@ class TestLocalService : public QObject {
     }
 
     static QString pair(Client &client, const QString &serial = QStringLiteral("win-test-serial")) {
-        Reply reply = client.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO", serial));
+        Reply reply = client.post(QStringLiteral("terminals/register"), registration("DEMOAUTO", serial));
         return str(reply.body.value("device_token", Json()));
     }
 
@@ -278,15 +278,15 @@ private slots:
         const QString badCode =
             QStringLiteral("That pairing code is not valid. Check it, or ask the owner for a new one.");
         QTest::newRow("wrong code") << registration("NOPE-0000") << "pairing_code" << badCode;
-        Json noName = registration("DEMO-AUTO");
+        Json noName = registration("DEMOAUTO");
         noName["name"] = "   ";
         QTest::newRow("blank name") << noName << "name"
                                     << "Give this till a name.";
-        Json noSerial = registration("DEMO-AUTO");
+        Json noSerial = registration("DEMOAUTO");
         noSerial.erase("device_serial");
         QTest::newRow("no serial") << noSerial << "device_serial"
                                    << "The device serial is missing.";
-        Json numberCode = registration("DEMO-AUTO");
+        Json numberCode = registration("DEMOAUTO");
         numberCode["pairing_code"] = 1234;
         QTest::newRow("code of another type") << numberCode << "pairing_code"
                                               << "Type the pairing code from Admin > Terminals.";
@@ -328,9 +328,9 @@ private slots:
         auto service = start();
         QVERIFY(service);
         Client client(service->baseUrl());
-        Reply first = client.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO"));
+        Reply first = client.post(QStringLiteral("terminals/register"), registration("DEMOAUTO"));
         const QString oldToken = str(first.body["device_token"]);
-        Json again = registration("DEMO-AUTO", secondSerial);
+        Json again = registration("DEMOAUTO", secondSerial);
         if (sendsOldToken) again["device_token"] = oldToken.toStdString();
         Reply second = client.post(QStringLiteral("terminals/register"), again);
         QCOMPARE(second.status, 200);
@@ -344,7 +344,7 @@ private slots:
 
         Client otherTill(service->baseUrl());
         Reply other =
-            otherTill.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO", "win-3"));
+            otherTill.post(QStringLiteral("terminals/register"), registration("DEMOAUTO", "win-3"));
         QVERIFY(other.body["terminal"]["id"] != first.body["terminal"]["id"]);
     }
 
@@ -363,7 +363,7 @@ private slots:
         auto service = start(options);
         QVERIFY(service);
         Client client(service->baseUrl());
-        Reply registered = client.post(QStringLiteral("terminals/register"), registration("DEMO-WAIT"));
+        Reply registered = client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT"));
         QCOMPARE(registered.status, 200);
         QVERIFY(!registered.body.contains("device_token"));
         const QString secret = str(registered.body["claim_secret"]);
@@ -404,7 +404,7 @@ private slots:
         QVERIFY(service);
         Client client(service->baseUrl());
         const QString secret =
-            str(client.post(QStringLiteral("terminals/register"), registration("DEMO-WAIT"))
+            str(client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT"))
                     .body["claim_secret"]);
         service->approveWaiting();
         Reply wrongSecret = client.post(QStringLiteral("terminals/claim"),
@@ -1132,7 +1132,7 @@ private slots:
                          .status,
                      200);
             claimSecret = str(
-                client.post(QStringLiteral("terminals/register"), registration("DEMO-WAIT", "win-waiting"))
+                client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT", "win-waiting"))
                     .body["claim_secret"]);
         }
         QFile file(options.stateFile);
@@ -1230,7 +1230,7 @@ private slots:
         QVERIFY(service);
         Till till(service->baseUrl());
         const Json paired =
-            awaitTask(till.api.post(QStringLiteral("terminals/register"), registration("DEMO-AUTO")));
+            awaitTask(till.api.post(QStringLiteral("terminals/register"), registration("DEMOAUTO")));
         QCOMPARE(till.serverTime->microsecondsSinceEpoch(), m_now.toMSecsSinceEpoch() * 1000);
         awaitTask(till.store.setDeviceToken(str(paired["device_token"])));
         QCOMPARE(str(awaitTask(till.api.get(QStringLiteral("terminals/mine")))["terminal"]["name"]),
