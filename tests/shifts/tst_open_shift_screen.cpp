@@ -306,15 +306,21 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
-    void sheetClosesWithItsCross() {
+    void sheetFromQmlClosesWithItsCross() {
         ShiftTill till(false);
         QmlHarness h({1366, 768});
-        QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
-        TaskWatch<> sheet(openOpenShiftSheet(h.root()));
+        QVERIFY(h.loadSource(
+            "import QtQuick\nimport Tavrilo\n"
+            "Item { id: host; function openSheet() { ShiftSheets.openOpenShiftSheet(host) } }\n"));
+        QVERIFY(QMetaObject::invokeMethod(h.root(), "openSheet"));
         QTRY_VERIFY(shown(h, QStringLiteral("sheet-header-close")));
+        QPointer<QObject> sheet =
+            h.view().contentItem()->findChild<QObject *>(QStringLiteral("open-shift-sheet"));
+        QVERIFY(sheet);
         QCOMPARE(text(h, QStringLiteral("sheet-header-title")), QStringLiteral("Open the drawer"));
         QVERIFY(h.click(QStringLiteral("sheet-header-close")));
-        QTRY_VERIFY(sheet.isDone());
+        // Closed, the sheet is let go of.
+        QTRY_VERIFY(!sheet);
         QVERIFY(!currentDrawer(till));
         QML_VERIFY_CLEAN(h);
     }
