@@ -106,11 +106,9 @@ QCoro::Task<LocalShift> ShiftService::open(std::int64_t branchId, std::optional<
     row.terminalName = terminalName;
     row.openedBy = openedBy;
     row.openingFloat = Money::round(openingFloat);
-    row.status = kOpen;
     row.openSynced = false;
-    row.closeSynced = false;
-    auto saving = m_store.saveShift(row);
-    co_await saving;
+    auto inserting = insertOpen(row);
+    co_await inserting;
     alive.check();
 
     auto pushing = pushOpen(uuid);
@@ -175,26 +173,20 @@ QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t bran
     }
 
     // Take over the service's drawer.
-    const QString uuid = newUuid();
     const Json &openedAt = auth_json::at(shift, "opened_at");
     std::optional<UtcTime> opened;
     if (openedAt.is_string()) opened = parseIsoToUtc(QString::fromStdString(openedAt.get<std::string>()));
     const Json &openedBy = auth_json::at(shift, "opened_by");
     LocalShiftsCompanion row =
-        LocalShiftsCompanion::insert(uuid, branchId, terminalId, opened.value_or(m_clock.now()));
+        LocalShiftsCompanion::insert(newUuid(), branchId, terminalId, opened.value_or(m_clock.now()));
     row.terminalName = terminalName;
     row.openedBy = openedBy.is_string() ? std::optional(QString::fromStdString(openedBy.get<std::string>()))
                                         : std::nullopt;
     row.openingFloat = Money::round(cash_json::money(auth_json::at(shift, "opening_float")));
     row.serverId = serviceId;
-    row.status = kOpen;
     row.openSynced = true;
-    row.closeSynced = false;
-    auto saving = m_store.saveShift(row);
-    co_await saving;
-    alive.check();
-    auto rereading = storedRow(uuid);
-    co_return co_await rereading;
+    auto inserting = insertOpen(row);
+    co_return co_await inserting;
 }
 
 QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
@@ -208,17 +200,11 @@ QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
     body["opening_float"] = row->openingFloat;
     body["opened_at"] = isoUtc(row->openedAt);
     body["client_uuid"] = utf8(clientUuid);
-    Json answer;
-    try {
-        auto posting = m_api.post(u"shifts/open"_s, body);
-        answer = co_await posting;
-    } catch (const ApiFailure &) {
-        alive.check();
-        co_return false;
-    }
+    auto posting = send(u"shifts/open"_s, body);
+    const std::optional<Json> data = co_await posting;
     alive.check();
-    const std::optional<std::int64_t> serverId =
-        auth_json::integerPart(auth_json::at(auth_json::at(answer, "data"), "id"));
+    if (!data) co_return false;
+    const std::optional<std::int64_t> serverId = auth_json::integerPart(auth_json::at(*data, "id"));
     auto updating = m_store.updateShift(clientUuid, {.serverId = serverId, .openSynced = true});
     co_await updating;
     alive.check();
@@ -243,17 +229,12 @@ QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
     body["closed_at"] = row->closedAt ? Json(isoUtc(*row->closedAt)) : Json(nullptr);
     // Names the drawer, so that a close sent late cannot close a newer drawer on the service.
     body["client_uuid"] = utf8(clientUuid);
-    Json answer;
-    try {
-        auto posting = m_api.post(u"shifts/close"_s, body);
-        answer = co_await posting;
-    } catch (const ApiFailure &) {
-        alive.check();
-        co_return false;
-    }
+    auto posting = send(u"shifts/close"_s, body);
+    const std::optional<Json> data = co_await posting;
     alive.check();
+    if (!data) co_return false;
     LocalShiftsCompanion values{.closeSynced = true};
-    if (const Json &totals = auth_json::at(auth_json::at(answer, "data"), "totals"); totals.is_object())
+    if (const Json &totals = auth_json::at(*data, "totals"); totals.is_object())
         values.totals = QString::fromStdString(totals.dump());
     auto updating = m_store.updateShift(clientUuid, values);
     co_await updating;
@@ -435,6 +416,30 @@ QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
 }
 
 // ---- rows ---------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<Json>> ShiftService::send(QString path, Json body) {
+    Json answer;
+    try {
+        auto posting = m_api.post(std::move(path), std::move(body));
+        answer = co_await posting;
+    } catch (const ApiFailure &) {
+        co_return std::nullopt;
+    }
+    Json data = auth_json::at(answer, "data");
+    co_return data;
+}
+
+QCoro::Task<LocalShift> ShiftService::insertOpen(LocalShiftsCompanion row) {
+    const auto alive = m_lifetime.token();
+    row.status = kOpen;
+    row.closeSynced = false;
+    const QString uuid = *row.clientUuid.get();
+    auto saving = m_store.saveShift(std::move(row));
+    co_await saving;
+    alive.check();
+    auto rereading = storedRow(uuid);
+    co_return co_await rereading;
+}
 
 QCoro::Task<LocalShift> ShiftService::storedRow(QString clientUuid) {
     auto reading = m_store.shiftFor(clientUuid);

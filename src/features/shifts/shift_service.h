@@ -81,6 +81,11 @@ public:
     QCoro::Task<int> pendingFor(LocalShift shift);
 
 private:
+    // The answer's "data" to a drawer write (null when it has none); none when the service refused
+    // the write or could not be reached.
+    QCoro::Task<std::optional<Json>> send(QString path, Json body);
+    // Stores a new open drawer whose close has not been sent, and answers it as stored.
+    QCoro::Task<LocalShift> insertOpen(LocalShiftsCompanion row);
     // The row of a drawer this service has just written.
     QCoro::Task<LocalShift> storedRow(QString clientUuid);
     QCoro::Task<> abandon(QString clientUuid);

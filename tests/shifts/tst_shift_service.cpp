@@ -1,0 +1,426 @@
+// The drawer service against the fake service and a real local database: what goes up for an
+// opening and a close and when, how the till's open drawer is matched with the service's, and what
+// a close leaves in the row.
+
+#include "features/shifts/shift_service.h"
+#include "support/await_task.h"
+#include "support/fake_service.h"
+#include "support/offline_store_ground.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+using ServerId = std::optional<std::int64_t>;
+
+namespace {
+
+// The ground's clock start, 1,700,000,000 s after the epoch, as the wire writes it.
+const std::string kStartText = "2023-11-14T22:13:20.000Z";
+
+struct Till {
+    OfflineStoreGround g;
+    FakeService service;
+    TavriloApi api{g.secure};
+    ShiftService shifts{api, g.store, g.clock};
+
+    Till() {
+        if (!api.setBaseUrl(service.baseUrl())) qFatal("the fake service's address was refused");
+    }
+
+    // The service answers nothing at all.
+    void outage() { service.otherwise().drop(); }
+    void serviceDrawer(const Json &shift) {
+        service.on("GET", "shifts/current").reply(200, {{"shift", shift}});
+    }
+
+    // An open drawer of terminal 7, opened at `minute`, its opening on the service as `serverId`.
+    LocalShift seed(const QString &uuid, int minute, ServerId serverId = 41, double openingFloat = 500) {
+        auto row = LocalShiftsCompanion::insert(uuid, 3, 7, g.at(minute));
+        row.terminalName = u"Front till"_s;
+        row.openedBy = u"Ayesha"_s;
+        row.openingFloat = openingFloat;
+        row.serverId = serverId;
+        row.openSynced = serverId.has_value();
+        awaitTask(g.store.saveShift(row));
+        return stored(uuid);
+    }
+    // The drawer closed on the till at `minute` with `counted`, its close not sent.
+    LocalShift seedClosed(const QString &uuid, int minute, ServerId serverId, std::optional<double> counted) {
+        seed(uuid, minute, serverId);
+        awaitTask(g.store.updateShift(
+            uuid,
+            {.closedAt = StoredDateTime(g.at(minute + 30)), .countedCash = counted, .status = u"closed"_s}));
+        return stored(uuid);
+    }
+    LocalShift stored(const QString &uuid) {
+        const auto row = awaitTask(g.store.shiftFor(uuid));
+        if (!row) qFatal("the drawer row is missing");
+        return *row;
+    }
+    QStringList sentPaths() const {
+        QStringList out;
+        for (const auto &r : service.requests())
+            out.append(QString::fromLatin1(r.method) + u' ' + r.path);
+        return out;
+    }
+};
+
+bool isClientUuid(const QString &text) {
+    static const QRegularExpression form(
+        u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-a[0-9a-f]{3}-[0-9a-f]{12}$"_s);
+    return form.match(text).hasMatch();
+}
+
+} // namespace
+
+class TestShiftService : public QObject {
+    Q_OBJECT
+private slots:
+    void openingGoesUpWithFloatTimeAndUuid() {
+        Till till;
+        till.serviceDrawer(nullptr);
+        till.service.on("POST", "shifts/open").reply(201, {{"data", {{"id", 41}}}});
+        const LocalShift drawer = awaitTask(till.shifts.open(3, u"Ayesha"_s, 7, u"Front till"_s, 1234.567));
+
+        QVERIFY(isClientUuid(drawer.clientUuid));
+        QCOMPARE(till.sentPaths(), (QStringList{u"GET shifts/current"_s, u"POST shifts/open"_s}));
+        COMPARE_JSON(till.service.last().json, (Json{{"opening_float", 1234.57},
+                                                     {"opened_at", kStartText},
+                                                     {"client_uuid", drawer.clientUuid.toStdString()}}));
+        QCOMPARE(drawer.serverId, ServerId(41));
+        QVERIFY(drawer.openSynced);
+        QVERIFY(!drawer.closeSynced);
+        QCOMPARE(drawer.status, u"open"_s);
+        QCOMPARE(drawer.openingFloat, 1234.57);
+        QCOMPARE(drawer.openedBy, std::optional(u"Ayesha"_s));
+        QCOMPARE(drawer.terminalName, u"Front till"_s);
+        QCOMPARE(drawer.branchId, std::int64_t(3));
+        QCOMPARE(drawer.terminalId, std::int64_t(7));
+        QCOMPARE(drawer.openedAt, StoredDateTime(till.g.start));
+        QCOMPARE(awaitTask(till.shifts.current(7)), std::optional(drawer));
+        QCOMPARE(awaitTask(till.shifts.current(8)), std::nullopt);
+    }
+
+    void openKeepsTheDrawerTheTillHasWhateverFloatIsTyped() {
+        Till till;
+        const LocalShift kept = till.seed(u"kept"_s, 0);
+        QCOMPARE(awaitTask(till.shifts.open(3, u"Bilal"_s, 7, u"Front till"_s, 999)), kept);
+        QVERIFY(till.service.requests().isEmpty());
+    }
+
+    void openingTakenDuringAnOutageGoesUpUnchangedLater() {
+        Till till;
+        till.outage();
+        const LocalShift drawer = awaitTask(till.shifts.open(3, std::nullopt, 7, u"Front till"_s, 250));
+        QVERIFY(!drawer.openSynced);
+        QCOMPARE(drawer.serverId, std::nullopt);
+        QCOMPARE(drawer.status, u"open"_s);
+
+        till.g.clock.advance(2h);
+        till.service.on("POST", "shifts/open").reply(200, {{"data", {{"id", 52}}}});
+        QVERIFY(awaitTask(till.shifts.pushOpen(drawer.clientUuid)));
+        COMPARE_JSON(till.service.last().json, (Json{{"opening_float", 250.0},
+                                                     {"opened_at", kStartText},
+                                                     {"client_uuid", drawer.clientUuid.toStdString()}}));
+        QCOMPARE(till.stored(drawer.clientUuid).serverId, ServerId(52));
+        QVERIFY(till.stored(drawer.clientUuid).openSynced);
+
+        // Already on the service: nothing more goes.
+        till.service.clearLog();
+        QVERIFY(awaitTask(till.shifts.pushOpen(drawer.clientUuid)));
+        QVERIFY(awaitTask(till.shifts.pushOpen(u"no-such-drawer"_s)));
+        QVERIFY(till.service.requests().isEmpty());
+    }
+
+    void openingAnswerGivesTheServerId_data() {
+        QTest::addColumn<Json>("answer");
+        QTest::addColumn<ServerId>("serverId");
+        QTest::newRow("id") << Json{{"data", {{"id", 41}}}} << ServerId(41);
+        QTest::newRow("fraction cut off") << Json{{"data", {{"id", 41.9}}}} << ServerId(41);
+        QTest::newRow("no id") << Json{{"data", Json::object()}} << ServerId();
+        QTest::newRow("no data") << Json::object() << ServerId();
+        QTest::newRow("id as text") << Json{{"data", {{"id", "41"}}}} << ServerId();
+    }
+    void openingAnswerGivesTheServerId() {
+        QFETCH(Json, answer);
+        QFETCH(ServerId, serverId);
+        Till till;
+        till.seed(u"d"_s, 0, std::nullopt);
+        till.service.on("POST", "shifts/open").reply(200, answer);
+        QVERIFY(awaitTask(till.shifts.pushOpen(u"d"_s)));
+        QCOMPARE(till.stored(u"d"_s).serverId, serverId);
+        QVERIFY(till.stored(u"d"_s).openSynced);
+    }
+
+    void refusedOpeningLeavesTheRowAsItWas_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("refused") << 422;
+        QTest::newRow("server") << 500;
+        QTest::newRow("not allowed") << 403;
+        QTest::newRow("no connection") << 0;
+    }
+    void refusedOpeningLeavesTheRowAsItWas() {
+        QFETCH(int, status);
+        Till till;
+        const LocalShift before = till.seed(u"d"_s, 0, std::nullopt);
+        if (status == 0)
+            till.outage();
+        else
+            till.service.on("POST", "shifts/open").reply(status, {{"message", "No."}});
+        QVERIFY(!awaitTask(till.shifts.pushOpen(u"d"_s)));
+        QCOMPARE(till.stored(u"d"_s), before);
+    }
+
+    void serviceWithoutADrawerEndsTheTillsDrawer() {
+        Till till;
+        till.seed(u"old"_s, 0, 41);
+        till.serviceDrawer(nullptr);
+        till.g.clock.advance(1h);
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::nullopt);
+
+        const LocalShift abandoned = till.stored(u"old"_s);
+        QCOMPARE(abandoned.status, u"closed"_s);
+        QCOMPARE(abandoned.closedAt, std::optional(StoredDateTime(till.g.start + 1h)));
+        QVERIFY(abandoned.closeSynced);
+        QVERIFY(abandoned.openSynced);
+        QCOMPARE(abandoned.countedCash, std::nullopt);
+        QCOMPARE(till.sentPaths(), QStringList{u"GET shifts/current"_s});
+
+        // Its close is never sent, and it counts as nothing left to send.
+        till.service.clearLog();
+        QVERIFY(awaitTask(till.shifts.pushClose(u"old"_s)));
+        QVERIFY(till.service.requests().isEmpty());
+
+        // A new drawer follows.
+        till.service.on("POST", "shifts/open").reply(200, {{"data", {{"id", 42}}}});
+        const LocalShift next = awaitTask(till.shifts.open(3, u"Bilal"_s, 7, u"Front till"_s, 100));
+        QVERIFY(next.clientUuid != u"old"_s);
+        QCOMPARE(next.serverId, ServerId(42));
+        QCOMPARE(awaitTask(till.shifts.current(7)), std::optional(next));
+    }
+
+    void drawerWhoseOpeningNeverWentUpStaysOpen_data() {
+        QTest::addColumn<Json>("serviceShift");
+        QTest::newRow("service has none") << Json(nullptr);
+        QTest::newRow("service has another") << Json{{"id", 77}, {"opening_float", 10}};
+    }
+    void drawerWhoseOpeningNeverWentUpStaysOpen() {
+        QFETCH(Json, serviceShift);
+        Till till;
+        const LocalShift local = till.seed(u"local"_s, 0, std::nullopt);
+        till.serviceDrawer(serviceShift);
+        till.service.on("POST", "shifts/open").reply(422, {{"message", "Not now."}});
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::optional(local));
+        QCOMPARE(till.stored(u"local"_s), local);
+        QCOMPARE(till.service.count("POST", "shifts/open"), 1);
+
+        // It goes up at the next chance and is matched from then on.
+        till.service.on("POST", "shifts/open").reply(200, {{"data", {{"id", 60}}}});
+        till.serviceDrawer(Json{{"id", 60}});
+        const auto matched = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
+        QVERIFY(matched);
+        QCOMPARE(matched->clientUuid, u"local"_s);
+        QCOMPARE(matched->serverId, ServerId(60));
+        QCOMPARE(matched->status, u"open"_s);
+    }
+
+    void anotherDrawerOnTheServiceIsTakenOver() {
+        Till till;
+        till.seed(u"old"_s, 0, 41);
+        till.serviceDrawer(Json{{"id", 77},
+                                {"opening_float", "300.456"},
+                                {"opened_at", "2024-03-05T19:07:09+05:00"},
+                                {"opened_by", "Zara"}});
+        const auto adopted = awaitTask(till.shifts.reconcile(4, 7, u"Side till"_s));
+        QVERIFY(adopted);
+        QVERIFY(isClientUuid(adopted->clientUuid));
+        QCOMPARE(adopted->serverId, ServerId(77));
+        QCOMPARE(adopted->openingFloat, 300.46);
+        QCOMPARE(adopted->openedAt, StoredDateTime(*parseIsoToUtc(u"2024-03-05T14:07:09Z")));
+        QCOMPARE(adopted->openedBy, std::optional(u"Zara"_s));
+        QCOMPARE(adopted->branchId, std::int64_t(4));
+        QCOMPARE(adopted->terminalName, u"Side till"_s);
+        QVERIFY(adopted->openSynced);
+        QVERIFY(!adopted->closeSynced);
+        QCOMPARE(adopted->status, u"open"_s);
+        QCOMPARE(till.stored(u"old"_s).status, u"closed"_s);
+        QVERIFY(till.stored(u"old"_s).closeSynced);
+        QCOMPARE(awaitTask(till.shifts.current(7)), adopted);
+        QCOMPARE(till.sentPaths(), QStringList{u"GET shifts/current"_s});
+    }
+
+    void takenOverDrawerWithoutAReadableOpeningTimeOpensNow_data() {
+        QTest::addColumn<Json>("serviceShift");
+        QTest::newRow("missing") << Json{{"id", 77}};
+        QTest::newRow("not a time") << Json{{"id", 77}, {"opened_at", "yesterday"}, {"opened_by", nullptr}};
+        QTest::newRow("a number") << Json{{"id", 77}, {"opened_at", 1700000000}};
+    }
+    void takenOverDrawerWithoutAReadableOpeningTimeOpensNow() {
+        QFETCH(Json, serviceShift);
+        Till till;
+        till.g.clock.advance(5min);
+        till.serviceDrawer(serviceShift);
+        const auto adopted = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
+        QVERIFY(adopted);
+        QCOMPARE(adopted->openedAt, StoredDateTime(till.g.at(5)));
+        QCOMPARE(adopted->openedBy, std::nullopt);
+        QCOMPARE(adopted->openingFloat, 0.0);
+    }
+
+    void sameDrawerTakesTheServicesFloat_data() {
+        QTest::addColumn<Json>("serviceShift");
+        QTest::addColumn<double>("openingFloat");
+        QTest::newRow("other float") << Json{{"id", 41}, {"opening_float", 612.345001}} << 612.35;
+        QTest::newRow("float as text") << Json{{"id", 41}, {"opening_float", " 75.5 "}} << 75.5;
+        QTest::newRow("unreadable float") << Json{{"id", 41}, {"opening_float", "lots"}} << 0.0;
+        QTest::newRow("same float") << Json{{"id", 41}, {"opening_float", 500.001}} << 500.0;
+        QTest::newRow("no float") << Json{{"id", 41}} << 500.0;
+    }
+    void sameDrawerTakesTheServicesFloat() {
+        QFETCH(Json, serviceShift);
+        QFETCH(double, openingFloat);
+        Till till;
+        LocalShift local = till.seed(u"same"_s, 0, 41, 500);
+        till.serviceDrawer(serviceShift);
+        const auto matched = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
+        local.openingFloat = openingFloat;
+        QCOMPARE(matched, std::optional(local));
+        QCOMPARE(till.stored(u"same"_s), local);
+    }
+
+    void unreachableServiceLeavesTheTillsDrawer() {
+        Till till;
+        const LocalShift local = till.seed(u"d"_s, 0, 41);
+        till.service.on("GET", "shifts/current").reply(503);
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::optional(local));
+        till.outage();
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::optional(local));
+        QCOMPARE(till.stored(u"d"_s), local);
+    }
+
+    void currentDrawerOfAnotherShapeIsAnError() {
+        Till till;
+        const LocalShift local = till.seed(u"d"_s, 0, 41);
+        till.serviceDrawer("41");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)));
+        QCOMPARE(till.stored(u"d"_s), local);
+    }
+
+    void pushAllSendsEachDrawerOpeningFirstOldestFirst() {
+        Till till;
+        till.seedClosed(u"b-closed-unopened"_s, 10, std::nullopt, 100);
+        till.seedClosed(u"a-closed"_s, 0, 41, 50);
+        till.seed(u"c-open-unopened"_s, 20, std::nullopt);
+        // Abandoned before its opening went up: the opening still goes, the close never.
+        till.seed(u"d-abandoned"_s, 30, std::nullopt);
+        awaitTask(till.g.store.updateShift(u"d-abandoned"_s, {.status = u"closed"_s, .closeSynced = true}));
+        till.seed(u"e-done"_s, 40, 44);
+        till.service.on("POST", "shifts/open").reply(200, {{"data", {{"id", 90}}}});
+        till.service.on("POST", "shifts/close").reply(200, {{"data", Json::object()}});
+
+        QCOMPARE(awaitTask(till.shifts.pushAll(7)), 6);
+        QStringList sent;
+        for (const auto &r : till.service.requests())
+            sent.append(r.path + u' ' + QString::fromStdString(r.json["client_uuid"].get<std::string>()));
+        QCOMPARE(sent, (QStringList{u"shifts/close a-closed"_s, u"shifts/open b-closed-unopened"_s,
+                                    u"shifts/close b-closed-unopened"_s, u"shifts/open c-open-unopened"_s,
+                                    u"shifts/open d-abandoned"_s}));
+        // Left: the closes of the two drawers still open.
+        QCOMPARE(awaitTask(till.g.store.shiftsToSync(7)).size(), std::size_t(2));
+        QCOMPARE(awaitTask(till.shifts.pushAll(8)), 0);
+    }
+
+    void pushAllCountsOnlyWhatWent() {
+        Till till;
+        till.seedClosed(u"a"_s, 0, std::nullopt, 100);
+        till.seed(u"b"_s, 10, std::nullopt);
+        till.service.on("POST", "shifts/open").handle([](const ReceivedRequest &r) {
+            return r.json.value("client_uuid", "") == "a" ? FakeReply::json(422, {{"message", "No."}})
+                                                          : FakeReply::json(200, {{"data", {{"id", 5}}}});
+        });
+        // a: the opening is refused twice (on its own and before its close); b goes.
+        QCOMPARE(awaitTask(till.shifts.pushAll(7)), 1);
+        QCOMPARE(till.service.count("POST", "shifts/open"), 3);
+        QCOMPARE(till.service.count("POST", "shifts/close"), 0);
+    }
+
+    void closeWhoseOpeningCannotGoSendsNothing() {
+        Till till;
+        const LocalShift before = till.seedClosed(u"d"_s, 0, std::nullopt, 100);
+        till.outage();
+        QVERIFY(!awaitTask(till.shifts.pushClose(u"d"_s)));
+        QCOMPARE(till.service.count("POST", "shifts/close"), 0);
+        QCOMPARE(till.stored(u"d"_s), before);
+    }
+
+    void closeBodyNamesTheCountTheTimeAndTheDrawer() {
+        Till till;
+        till.seedClosed(u"d"_s, 0, 41, 4950);
+        till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", "not an object"}}}});
+        QVERIFY(awaitTask(till.shifts.pushClose(u"d"_s)));
+        COMPARE_JSON(till.service.last().json, (Json{{"counted_cash", 4950.0},
+                                                     {"closed_at", "2023-11-14T22:43:20.000Z"},
+                                                     {"client_uuid", "d"}}));
+        const LocalShift after = till.stored(u"d"_s);
+        QVERIFY(after.closeSynced);
+        QCOMPARE(after.totals, std::nullopt);
+
+        till.service.clearLog();
+        QVERIFY(awaitTask(till.shifts.pushClose(u"d"_s)));
+        QVERIFY(till.service.requests().isEmpty());
+    }
+
+    void closeOnlineKeepsTheServicesTotals() {
+        Till till;
+        const LocalShift open = till.seed(u"d"_s, 0, 41, 1000);
+        const Json totals{{"orders_count", 12}, {"total_sales", 8800.5}, {"cash_variance", -1.5}};
+        till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", totals}}}});
+        till.g.clock.advance(8h);
+
+        const ShiftClose closed = awaitTask(till.shifts.close(open, 4950.004, u"Bilal"_s, true));
+        COMPARE_JSON(till.service.last().json, (Json{{"counted_cash", 4950.0},
+                                                     {"closed_at", "2023-11-15T06:13:20.000Z"},
+                                                     {"client_uuid", "d"}}));
+        COMPARE_JSON(closed.declaration, totals);
+        QCOMPARE(closed.shift, till.stored(u"d"_s));
+        QCOMPARE(closed.shift.status, u"closed"_s);
+        QCOMPARE(closed.shift.countedCash, std::optional(4950.0));
+        QCOMPARE(closed.shift.closedAt, std::optional(StoredDateTime(till.g.start + 8h)));
+        QVERIFY(closed.shift.closeSynced);
+        QCOMPARE(closed.shift.totals, std::optional(QString::fromStdString(totals.dump())));
+    }
+
+    void closeOfflineKeepsTheTillsDeclarationWithTheCloser() {
+        Till till;
+        const LocalShift open = till.seed(u"d"_s, 0, 41, 1000);
+        till.outage();
+        till.g.clock.advance(8h);
+
+        const ShiftClose closed = awaitTask(till.shifts.close(open, 1200, u"Bilal"_s, true));
+        QCOMPARE(closed.shift.status, u"closed"_s);
+        QVERIFY(!closed.shift.closeSynced);
+        QCOMPARE(closed.shift.countedCash, std::optional(1200.0));
+        QVERIFY(closed.shift.totals);
+        COMPARE_JSON(Json::parse(closed.shift.totals->toStdString()), closed.declaration);
+
+        const Json &d = closed.declaration;
+        QCOMPARE(QString::fromStdString(std::prev(d.end()).key()), u"closed_by"_s);
+        COMPARE_JSON(d["closed_by"], "Bilal");
+        COMPARE_JSON(d["closed_at"], nullptr); // the row before the close
+        COMPARE_JSON(d["terminal"], "Front till");
+        COMPARE_JSON(d["counted_cash"], 1200.0);
+        COMPARE_JSON(d["expected_cash"], 1000.0);
+        COMPARE_JSON(d["cash_variance"], 200.0);
+
+        // Without a closer's name there is no "closed_by".
+        const LocalShift other = till.seed(u"e"_s, 1, 42, 0);
+        QVERIFY(
+            !awaitTask(till.shifts.close(other, 0, std::nullopt, true)).declaration.contains("closed_by"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShiftService)
+#include "tst_shift_service.moc"
