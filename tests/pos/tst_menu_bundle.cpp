@@ -11,6 +11,7 @@
 #include "support/in_memory_secret_backend.h"
 #include "support/manual_clock.h"
 #include "support/test_registry.h"
+#include "support/fake_service_till.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -32,36 +33,11 @@ FakeReply bundleAnswer(const ordered_json &data) { return FakeReply::json(200, {
 
 // A till on the fake service with its database in its own folder and a clock the test moves. Its
 // terminal is at branch 3 unless the test says there is none.
-struct Till {
-    FakeService service;
-    std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
-    TestRegistry registry;
-    ManualClock *clock = nullptr;
-    TavriloDatabase *database = nullptr;
-
+struct Till : FakeServiceTill {
     explicit Till(bool withTerminal = true) {
-        registry->put(secretBackendProvider,
-                      std::unique_ptr<SecretBackend>(std::make_unique<InMemorySecretBackend>(secrets)));
-        // Real time, so the Date of the fake's answers does not move the trusted clock past it.
-        auto manual =
-            std::make_unique<ManualClock>(UtcTime::fromMilliseconds(QDateTime::currentMSecsSinceEpoch()));
-        clock = manual.get();
-        registry->put<DeviceClock>(deviceClockProvider, std::move(manual));
-        database = &registry->put(
-            databaseProvider,
-            std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), registry.tempPath()));
-        if (!registry->read(apiProvider).setBaseUrl(service.baseUrl()))
-            qFatal("the fake service's address was refused");
-        if (withTerminal) {
-            awaitTask(registry->read(secureStoreProvider).setTerminal(uR"({"id":1,"branch_id":3})"_s));
-            awaitTask(registry->read(terminalProvider).loadCached());
-        }
-    }
-    ~Till() {
-        if (database) awaitTask(database->close());
+        if (withTerminal) pair(ordered_json{{"id", 1}, {"branch_id", 3}});
     }
 
-    OfflineStore &store() { return registry->read(offlineStoreProvider); }
     BundleHolder &bundle() { return registry->read(bundleProvider); }
     MenuHolder &menu() { return registry->read(menuProvider); }
 

@@ -1,0 +1,98 @@
+#include "features/shifts/current_shift.h"
+
+#include "app/app_state.h"
+#include "features/pos/terminal_notifier.h"
+#include "features/shifts/cash_movement_settings.h"
+
+#include <QPointer>
+
+CurrentShift::CurrentShift(Registry &registry, QObject *parent) : QObject(parent), m_registry(registry) {}
+
+void CurrentShift::publish(std::optional<LocalShift> next) {
+    ++m_changes;
+    if (next == m_state) return;
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+void CurrentShift::replace(std::optional<LocalShift> shift) { publish(std::move(shift)); }
+
+QCoro::Task<> CurrentShift::load() {
+    QPointer self(this);
+    const std::optional<TerminalInfo> terminal = m_registry.read(terminalProvider).terminal();
+    if (!terminal) {
+        publish(std::nullopt);
+        co_return;
+    }
+    auto reading = m_registry.read(shiftServiceProvider).current(terminal->id);
+    std::optional<LocalShift> kept = co_await reading;
+    if (!self) co_return;
+    publish(std::move(kept));
+    auto settling = settle(m_changes, terminal->branchId, terminal->id, terminal->name);
+}
+
+QCoro::Task<> CurrentShift::settle(std::uint64_t change, std::int64_t branchId, std::int64_t terminalId,
+                                   QString terminalName) {
+    QPointer self(this);
+    const GenerationGuard generation(m_registry);
+    std::optional<LocalShift> result;
+    bool failed = false;
+    try {
+        auto reconciling =
+            m_registry.read(shiftServiceProvider).reconcile(branchId, terminalId, terminalName);
+        result = co_await reconciling;
+    } catch (...) {
+        // Nobody waits for this step: the drawer kept on the till stands.
+        failed = true;
+    }
+    if (!self || !generation) co_return;
+    // An open, a close or a replacement since the load holds the newer drawer.
+    if (!failed && change == m_changes) publish(std::move(result));
+    emit settled();
+}
+
+QCoro::Task<LocalShift> CurrentShift::open(std::int64_t branchId, std::optional<QString> openedBy,
+                                           std::int64_t terminalId, QString terminalName,
+                                           double openingFloat) {
+    QPointer self(this);
+    auto opening =
+        m_registry.read(shiftServiceProvider)
+            .open(branchId, std::move(openedBy), terminalId, std::move(terminalName), openingFloat);
+    LocalShift shift = co_await opening;
+    if (self) publish(shift);
+    co_return shift;
+}
+
+QCoro::Task<ShiftClose> CurrentShift::close(double countedCash) {
+    if (!m_state) throw ShiftStateError(noDrawerMessage.toStdString());
+    QPointer self(this);
+    const LocalShift shift = *m_state;
+    const std::optional<QString> closer = m_registry.read(cashierNameProvider);
+    const bool movementLines = m_registry.read(cashMovementSettingsProvider).value().linesOnDeclaration;
+    auto closing = m_registry.read(shiftServiceProvider).close(shift, countedCash, closer, movementLines);
+    ShiftClose closed = co_await closing;
+    if (self) publish(std::nullopt);
+    co_return closed;
+}
+
+bool shiftsRequiredBy(const CachedMenuBundle *bundle) {
+    const nlohmann::ordered_json *settings = shopSettingsOf(bundle);
+    if (!settings) return false;
+    const auto found = settings->find("shifts.required");
+    if (found == settings->end()) return false;
+    return !(found->is_boolean() && !found->get<bool>());
+}
+
+std::unique_ptr<DerivedValue<bool>> buildCanSell(Registry &registry) {
+    TerminalNotifier &terminal = registry.read(terminalProvider);
+    DerivedValue<bool> &required = registry.read(shiftsRequiredProvider);
+    CurrentShift &current = registry.read(currentShiftProvider);
+    auto gate = std::make_unique<DerivedValue<bool>>([&terminal, &required, &current] {
+        if (!terminal.terminal()) return true;
+        return !(required.value() && !current.state());
+    });
+    gate->follow(&terminal, &TerminalNotifier::stateChanged);
+    gate->follow(&required, &DerivedValueBase::changed);
+    gate->follow(&current, &CurrentShift::stateChanged);
+    return gate;
+}
