@@ -3,6 +3,7 @@
 // out; the next start of the till goes straight to sign-in with the cashier's PIN offered.
 
 #include "app/app_restart.h"
+#include "features/shifts/current_shift.h"
 #include "support/local_service_process.h"
 #include "support/till_ground.h"
 
@@ -32,6 +33,18 @@ struct Till {
 
     QQuickItem *shown(const QString &name) const { return h.findVisible(name); }
     // Types into a field as a cashier would: focus, replace what it holds, key by key.
+    // After a sign-in: the open-drawer screen when the shop's gate asks for a drawer (its float
+    // typed and sent), then the selling stage.
+    void reachSelling(bool drawerAsked) {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"open-shift-amount"_s) || shown(u"stage-selling"_s), kStepTimeout);
+        QCOMPARE(shown(u"open-shift-amount"_s) != nullptr, drawerAsked);
+        if (drawerAsked) {
+            QVERIFY(!h.screenshot(u"end-to-end-open-drawer"_s).isEmpty());
+            type(u"open-shift-amount"_s, u"5000"_s);
+            QVERIFY(h.click(u"open-shift-submit"_s));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"stage-selling"_s), kStepTimeout);
+    }
     void type(const QString &field, const QString &text) {
         QQuickItem *input = h.find(field);
         QVERIFY2(input, qPrintable(field));
@@ -79,19 +92,13 @@ private slots:
 
             QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-email"_s), kStepTimeout);
             till.type(u"sign-in-email"_s, u"cashier@demo.tavrilo.test"_s);
-            till.type(u"sign-in-secret"_s, u"1234"_s);
+            till.type(u"sign-in-secret"_s, u"Cashier-demo-2024"_s);
             QVERIFY(till.h.click(u"sign-in-submit"_s));
 
-            // The demo shop requires a drawer, but the menu bundle is not loaded yet at the first
-            // sign-in of a fresh till, so the gate may let the cashier straight through; either
-            // way the selling stage is reached.
-            QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"open-shift-amount"_s) || till.shown(u"stage-selling"_s),
-                                     kStepTimeout);
-            if (till.shown(u"open-shift-amount"_s)) {
-                till.type(u"open-shift-amount"_s, u"5000"_s);
-                QVERIFY(till.h.click(u"open-shift-submit"_s));
-            }
-            QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"stage-selling"_s), kStepTimeout);
+            // The demo shop requires a drawer, but at a fresh till's first sign-in no menu bundle
+            // has been loaded, so the gate does not hold the cashier back yet.
+            till.reachSelling(false);
+            if (QTest::currentTestFailed()) return;
 
             QVERIFY(till.h.click(u"stage-sign-out"_s));
             QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-secret"_s), kStepTimeout);
@@ -106,11 +113,18 @@ private slots:
         QTRY_VERIFY(!again.shown(u"sign-in-email"_s));
         QCOMPARE(again.h.findVisible(u"setup-subtitle"_s)->property("text").toString(),
                  u"cashier@demo.tavrilo.test"_s);
+        // The menu bundle kept from the first day loads and closes the gate: no drawer is open.
+        QTRY_VERIFY_WITH_TIMEOUT(!again.root.registry().read(canSellProvider).value(), kStepTimeout);
         again.type(u"sign-in-secret"_s, u"1234"_s);
         QVERIFY(again.h.click(u"sign-in-submit"_s));
-        // The drawer opened before is still open, so the gate lets the cashier through whatever the
-        // bundle says.
-        QTRY_VERIFY_WITH_TIMEOUT(again.shown(u"stage-selling"_s), kStepTimeout);
+        again.reachSelling(true);
+        if (QTest::currentTestFailed()) return;
+        const auto &drawer = again.root.registry().read(currentShiftProvider).state();
+        QVERIFY(drawer);
+        QCOMPARE(drawer->openingFloat, 5000.0);
+        QCOMPARE(drawer->openedBy, std::optional(u"Cara Cashier"_s));
+        QVERIFY(drawer->openSynced); // the local service holds it
+        QVERIFY(drawer->serverId);
         QML_VERIFY_CLEAN(again.h);
     }
 };

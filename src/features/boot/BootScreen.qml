@@ -9,7 +9,7 @@ Item {
     id: boot
     objectName: "boot-screen"
 
-    BootController { id: controller }
+    BootController { id: bootController }
 
     // What each stage shows: the one place that maps a stage to its screen.
     readonly property var screens: ({
@@ -25,7 +25,7 @@ Item {
     Loader {
         objectName: "boot-stage"
         anchors.fill: parent
-        sourceComponent: controller.failed ? failure : boot.screens[controller.stage]
+        sourceComponent: bootController.failed ? failure : boot.screens[bootController.stage]
     }
 
     Component {
@@ -36,9 +36,9 @@ Item {
         id: pairing
         PairingScreen {
             objectName: "stage-pairing"
-            onPaired: controller.paired()
-            onWaiterDevice: controller.waiterDevice()
-            onRiderDevice: controller.riderDevice()
+            onPaired: bootController.paired()
+            onWaiterDevice: bootController.waiterDevice()
+            onRiderDevice: bootController.riderDevice()
         }
     }
     Component {
@@ -46,31 +46,35 @@ Item {
         SignInScreen {
             id: signInScreen
             objectName: "stage-signIn"
-            onSignedIn: controller.signedInWith(signInScreen.controller)
-            onUnpaired: controller.unpaired()
+            onSignedIn: bootController.signedInWith(signInScreen.controller)
+            onUnpaired: bootController.unpaired()
         }
     }
     Component {
         id: openingShift
-        StagePage { objectName: "stage-openingShift"; title: "Open the drawer"; onSignOut: controller.signedOut() }
+        OpenShiftScreen {
+            objectName: "stage-openingShift"
+            cashierName: bootController.cashierName
+            onOpened: bootController.opened()
+        }
     }
     Component {
         id: selling
-        StagePage { objectName: "stage-selling"; title: "Selling"; onSignOut: controller.signedOut() }
+        StagePage { objectName: "stage-selling"; title: "Selling"; onSignOut: bootController.signOutOfSelling() }
     }
     Component {
         id: waiting
-        StagePage { objectName: "stage-waiting"; title: "Waiting"; onSignOut: controller.signedOut() }
+        StagePage { objectName: "stage-waiting"; title: "Waiting"; onSignOut: bootController.signedOut() }
     }
     Component {
         id: riding
-        StagePage { objectName: "stage-riding"; title: "Riding"; onSignOut: controller.signedOut() }
+        StagePage { objectName: "stage-riding"; title: "Riding"; onSignOut: bootController.signedOut() }
     }
     Component {
         id: failure
         FailurePage {
-            message: controller.failure
-            onTryAgain: controller.tryAgain()
+            message: bootController.failure
+            onTryAgain: bootController.tryAgain()
         }
     }
 

@@ -13,6 +13,7 @@
 #include "features/auth/sign_in_controller.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/printing/local_printers.h"
+#include "features/shifts/current_shift.h"
 
 #include <QLoggingCategory>
 
@@ -301,17 +302,33 @@ void BootController::signedOut() {
     publish(next);
 }
 
+void BootController::signOutOfSelling() { auto ending = endSession(); }
+
+QCoro::Task<> BootController::endSession() {
+    QPointer self(this);
+    if (!live()) co_return;
+    try {
+        auto signingOut = m_registry->read(authServiceProvider).signOut();
+        co_await signingOut;
+    } catch (const std::exception &failure) {
+        // The cashier still leaves the till; the stored session is then restored at the next start.
+        qCWarning(lcBoot) << "signing out did not finish:" << failure.what();
+    }
+    if (self) signedOut();
+}
+
 void BootController::tryAgain() {
     if (!m_state.failure) return;
     if (AppRestart *root = AppRestart::current()) root->startAgain();
 }
 
-// ---- steps whose services come with other parts of the till -----------------------------------
+// ---- the drawer and the outbox ----------------------------------------------------------------
 
+// Awaited so that `canSell` sees this till's open drawer; its reconcile with the service goes on in
+// the background.
 QCoro::Task<> BootController::loadCurrentDrawer() {
-    // The current drawer loads here: `CurrentShift.load` of this generation is awaited, so that
-    // `canSell` sees this till's open drawer.
-    co_return;
+    auto loading = m_registry->read(currentShiftProvider).load();
+    co_await loading;
 }
 
 void BootController::startOutbox() {
@@ -319,9 +336,6 @@ void BootController::startOutbox() {
     // awaited.
 }
 
-bool BootController::canSell() const {
-    // The drawer gate is read here, once and without waiting for the menu bundle
-    // (`canSellProvider`). Until it exists nothing asks for a drawer before selling.
-    return true;
-}
+// Read once, without waiting for the menu bundle: before it has loaded no drawer is required.
+bool BootController::canSell() const { return m_registry->read(canSellProvider).value(); }
 
