@@ -250,7 +250,7 @@ private slots:
         QVERIFY(service);
         Client client(service->baseUrl());
         // The till sends the code trimmed and upper-cased; a hand-typed request is taken as kindly.
-        Reply reply = client.post(QStringLiteral("terminals/register"), registration(" demo-auto "));
+        Reply reply = client.post(QStringLiteral("terminals/register"), registration(" demoauto "));
         QCOMPARE(reply.status, 200);
         const QString token = str(reply.body["device_token"]);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(token).hasMatch());
