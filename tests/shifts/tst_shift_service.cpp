@@ -5,6 +5,7 @@
 #include "features/shifts/shift_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/task_watch.h"
 #include "support/offline_store_ground.h"
 
 #include <QRegularExpression>
@@ -225,6 +226,43 @@ private slots:
         QCOMPARE(matched->clientUuid, u"local"_s);
         QCOMPARE(matched->serverId, ServerId(60));
         QCOMPARE(matched->status, u"open"_s);
+    }
+
+    // A drawer closed or opened on the till while the service is asked is not overruled by its
+    // answer about the drawer the till had before.
+    void drawerChangedWhileTheServiceIsAskedIsLeftAlone_data() {
+        QTest::addColumn<bool>("closedMeanwhile"); // else a drawer is opened meanwhile
+        QTest::newRow("closed meanwhile") << true;
+        QTest::newRow("opened meanwhile") << false;
+    }
+    void drawerChangedWhileTheServiceIsAskedIsLeftAlone() {
+        QFETCH(bool, closedMeanwhile);
+        Till till;
+        if (closedMeanwhile) till.seed(u"old"_s, 0, 41);
+        till.service.on("GET", "shifts/current")
+            .reply(200, {{"shift", {{"id", 99}, {"opening_float", 300}, {"opened_at", kStartText}}}})
+            .delay(300ms);
+        TaskWatch<std::optional<LocalShift>> reconciling(till.shifts.reconcile(3, 7, u"Front till"_s));
+        QTRY_VERIFY(!till.service.requests().isEmpty());
+
+        if (closedMeanwhile) {
+            awaitTask(till.g.store.updateShift(
+                u"old"_s, {.closedAt = StoredDateTime(till.g.at(5)), .countedCash = 500.0, .status = u"closed"_s}));
+        } else {
+            till.seed(u"new"_s, 5, 42);
+        }
+        QTRY_VERIFY(reconciling.isDone());
+        QVERIFY(!reconciling.failure());
+
+        if (closedMeanwhile) {
+            QCOMPARE(reconciling.value(), std::nullopt);
+            // Its close is still to be sent.
+            QVERIFY(!till.stored(u"old"_s).closeSynced);
+            QCOMPARE(awaitTask(till.shifts.current(7)), std::nullopt);
+        } else {
+            QCOMPARE(reconciling.value(), std::optional(till.stored(u"new"_s)));
+            QCOMPARE(awaitTask(till.shifts.current(7)), std::optional(till.stored(u"new"_s)));
+        }
     }
 
     void anotherDrawerOnTheServiceIsTakenOver() {

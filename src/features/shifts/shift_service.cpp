@@ -140,6 +140,16 @@ QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t bran
         co_return local;
     }
     alive.check();
+    // The cashier may have closed or opened a drawer while the service was asked. Its answer then
+    // speaks of a drawer the till no longer has: acting on it would mark a close not yet sent as
+    // needing none, or take over a second open drawer. The next reconcile settles it.
+    auto rereading = m_store.openShift(terminalId);
+    std::optional<LocalShift> stillOpen = co_await rereading;
+    alive.check();
+    const auto uuidOf = [](const std::optional<LocalShift> &row) {
+        return row ? std::optional(row->clientUuid) : std::nullopt;
+    };
+    if (uuidOf(stillOpen) != uuidOf(local)) co_return stillOpen;
 
     const Json &shift = auth_json::at(answer, "shift");
     if (!shift.is_null() && !shift.is_object())
