@@ -100,11 +100,11 @@ private slots:
         ordered_json data = till.generatedAgo(1);
         data["settings"] = {{"approvals.pin_length", "6"}};
         till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
-        PinLength &length = till.registry->read(pinLengthProvider);
-        QCOMPARE(length.digits(), 4); // nothing loaded yet
-        QSignalSpy changed(&length, &PinLength::changed);
+        DerivedValue<int> &length = till.registry->read(pinLengthProvider);
+        QCOMPARE(length.value(), 4); // nothing loaded yet
+        QSignalSpy changed(&length, &DerivedValueBase::changed);
         QCOMPARE(till.settled().status(), LoadStatus::value);
-        QCOMPARE(length.digits(), 6);
+        QCOMPARE(length.value(), 6);
         QCOMPARE(changed.count(), 1);
     }
 

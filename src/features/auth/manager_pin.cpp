@@ -59,10 +59,10 @@ ManagerPinDialogController::ManagerPinDialogController(Registry &registry, PinCh
 ManagerPinDialogController::~ManagerPinDialogController() { m_answer.give(std::nullopt); }
 
 void ManagerPinDialogController::followPinLength() {
-    PinLength &length = m_registry->read(pinLengthProvider);
-    m_pinLength = length.digits();
-    connect(&length, &PinLength::changed, this, [this, &length] {
-        m_pinLength = length.digits();
+    DerivedValue<int> &length = m_registry->read(pinLengthProvider);
+    m_pinLength = length.value();
+    connect(&length, &DerivedValueBase::changed, this, [this, &length] {
+        m_pinLength = length.value();
         emit stateChanged();
     });
 }

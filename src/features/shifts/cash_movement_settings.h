@@ -5,9 +5,9 @@
 // lists the drawer's movements line by line. Read from the shop settings of the bundle in use;
 // only a boolean counts, anything else (the texts "true" and "false" included) keeps the default.
 
+#include "app/derived_value.h"
 #include "app/registry.h"
-#include "features/shifts/bundle_rule.h"
-#include "features/shifts/derived_value.h"
+#include "features/pos/bundle_rule.h"
 
 struct CashMovementSettings {
     // "shifts.cash_movement_opens_drawer"

@@ -5,10 +5,10 @@
 // whether a drawer must be open before selling, and the selling gate the boot screen reads after
 // sign-in.
 
+#include "app/derived_value.h"
 #include "app/registry.h"
 #include "data/db/drawer_tables.h"
-#include "features/shifts/bundle_rule.h"
-#include "features/shifts/derived_value.h"
+#include "features/pos/bundle_rule.h"
 #include "features/shifts/shift_service.h"
 
 #include <QObject>

@@ -3,9 +3,9 @@
 // Shop settings of the menu bundle in use, as values that follow the bundle: every new bundle (or
 // none) works them out again.
 
+#include "app/derived_value.h"
 #include "app/registry.h"
 #include "features/pos/menu_bundle.h"
-#include "features/shifts/derived_value.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "features/shifts/bundle_rule.h"
+#include "features/pos/bundle_rule.h"
 
 const nlohmann::ordered_json *shopSettingsOf(const CachedMenuBundle *bundle) {
     if (!bundle || !bundle->data.is_object()) return nullptr;
