@@ -45,32 +45,41 @@ Item {
             lockupHeight: 38
         }
 
-        Repeater {
-            model: pane.details
+        // The facts in a positioner, not in layouts: under Qt 6.4 a layout could still hold a
+        // fact the repeater had just replaced when the pane was resized in the same frame, and
+        // crash on it.
+        Column {
+            objectName: "details-pane-facts"
+            visible: pane.details.length > 0
+            Layout.fillWidth: true
+            topPadding: 32
+            spacing: 16
 
-            ColumnLayout {
-                required property var modelData
-                required property int index
-                Layout.fillWidth: true
-                Layout.topMargin: index === 0 ? 32 : 16
-                spacing: 3
+            Repeater {
+                model: pane.details
 
-                PlainText {
-                    Layout.fillWidth: true
-                    style: TavriloTheme.eyebrowStyle
-                    size: 10
-                    spacing: 1.0
-                    color: TavriloTheme.tokens.inkFaint
-                    wrapMode: Text.Wrap
-                    text: String(modelData.label).toUpperCase()
-                }
-                PlainText {
-                    Layout.fillWidth: true
-                    style: TavriloTheme.bodyLarge
-                    size: 16
-                    weight: Font.DemiBold
-                    wrapMode: Text.Wrap
-                    text: modelData.value
+                Column {
+                    required property var modelData
+                    width: parent.width
+                    spacing: 3
+
+                    PlainText {
+                        width: parent.width
+                        style: TavriloTheme.eyebrowStyle
+                        size: 10
+                        spacing: 1.0
+                        color: TavriloTheme.tokens.inkFaint
+                        wrapMode: Text.Wrap
+                        text: String(modelData.label).toUpperCase()
+                    }
+                    PlainText {
+                        width: parent.width
+                        style: TavriloTheme.bodyLarge
+                        size: 16
+                        weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                        text: modelData.value
+                    }
                 }
             }
         }
