@@ -1,4 +1,5 @@
 #include "core/money.h"
+#include "support/exact_double.h"
 
 #include <QLocale>
 #include <QTest>
@@ -10,26 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
-
-namespace {
-// Exact comparison, negative zero included; QCOMPARE on doubles is fuzzy.
-bool same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-QByteArray text(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QByteArray out(buffer, int(result.ptr - buffer));
-    if (std::signbit(value) && value == 0) out = "-0 (negative zero)";
-    return out;
-}
-
-#define COMPARE_EXACT(actual, expected)                                                                      \
-    do {                                                                                                     \
-        const double a_ = (actual);                                                                          \
-        const double e_ = (expected);                                                                        \
-        QVERIFY2(same(a_, e_), "got " + text(a_) + ", expected " + text(e_));                                \
-    } while (false)
-} // namespace
 
 class TestMoney : public QObject {
     Q_OBJECT

@@ -11,6 +11,7 @@
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
+#include "features/auth/offline_approval.h"
 #include "features/auth/offline_credentials.h"
 
 #include <QString>
@@ -22,30 +23,6 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
-
-enum class ApprovalAction {
-    discount,
-    foc,
-    voidSale,
-    creditLimit,
-    paymentMethod,
-    openingFloat,
-    cashMovement,
-    refund
-};
-
-// The word the service knows the action by ("void" for voidSale).
-QString wireWord(ApprovalAction action);
-
-struct OfflineApproval {
-    ApprovalAction action = ApprovalAction::discount;
-    std::int64_t approverId = 0;
-    UtcTime approvedAt;
-
-    // "action", "approver_id", "approved_at" (UTC, ISO-8601).
-    nlohmann::ordered_json toJson() const;
-    bool operator==(const OfflineApproval &) const = default;
-};
 
 struct Approval {
     QString approverName;

@@ -1,5 +1,9 @@
 #include "features/pricing/campaign.h"
 
+#include "features/pricing/clock_time.h"
+
+#include <algorithm>
+
 using catalogue::Json;
 
 namespace {
@@ -76,4 +80,53 @@ Campaign Campaign::fromJson(const Json &json) {
             if (entry.is_object()) c.channels.push_back(channelOf(entry));
     c.cardBins = leniently(f["card_bins"], catalogue::textForm);
     return c;
+}
+
+bool Campaign::runsAt(UtcTime now) const {
+    if (!isActive) return false;
+    const QDateTime utc = now.toQDateTime();
+    // The UTC calendar day taken as a local midnight, the form a plain "starts_on" date reads in.
+    const QDateTime today(utc.date(), QTime(0, 0));
+    if (startsOn && today < *startsOn) return false;
+    if (endsOn && today > *endsOn) return false;
+    if (!daysOfWeek.empty() && !catalogue::contains(daysOfWeek, utc.date().dayOfWeek())) return false;
+    return withinHours(utc);
+}
+
+bool Campaign::withinHours(const QDateTime &now) const {
+    // A bound that is missing, blank or unreadable leaves the campaign running all day.
+    const std::optional<QString> start = startsAtTime ? clockTime(*startsAtTime) : std::nullopt;
+    const std::optional<QString> end = endsAtTime ? clockTime(*endsAtTime) : std::nullopt;
+    if (!start || !end) return true;
+    const QString time = now.time().toString(u"HH:mm:ss");
+    if (*start > *end) return time >= *start || time <= *end; // over midnight
+    return time >= *start && time <= *end;
+}
+
+bool Campaign::appliesToType(const QString &orderType) const {
+    return orderTypes.empty() || std::ranges::find(orderTypes, orderType) != orderTypes.end();
+}
+
+bool Campaign::takesChannel(std::optional<std::int64_t> channelId) const {
+    if (channels.empty()) return true;
+    return std::ranges::any_of(channels, [&](const CampaignChannel &entry) {
+        if (!channelId) return entry.kind == u"counter";
+        return entry.kind == u"channel" && entry.channelId == channelId;
+    });
+}
+
+bool Campaign::takesCard(const std::optional<QString> &cardBin, bool cardOnly) const {
+    if (!isCardOffer()) return true;
+    return cardBin && cardOnly && std::ranges::find(cardBins, *cardBin) != cardBins.end();
+}
+
+std::map<std::size_t, double> Campaign::qualifyingLines(const std::vector<CampaignLine> &lines) const {
+    std::map<std::size_t, double> covered;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CampaignLine &line = lines[i];
+        if (scope == u"all" || catalogue::contains(productIds, line.productId) ||
+            (line.categoryId && catalogue::contains(categoryIds, *line.categoryId)))
+            covered.emplace(i, line.amount);
+    }
+    return covered;
 }

@@ -4,12 +4,15 @@
 // (numbers as text, nulls for defaults), so every field reads leniently and a campaign never
 // refuses the menu.
 
+#include "core/date_time.h"
 #include "data/models/catalogue_json.h"
 
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -20,6 +23,16 @@ struct CampaignChannel {
     QString kind{};
 
     bool operator==(const CampaignChannel &) const = default;
+};
+
+// One sale line as a campaign sees it.
+struct CampaignLine {
+    double amount = 0;
+    double quantity = 0;
+    std::int64_t productId = 0;
+    std::optional<std::int64_t> categoryId{};
+
+    bool operator==(const CampaignLine &) const = default;
 };
 
 struct Campaign {
@@ -56,4 +69,22 @@ struct Campaign {
 
     bool givesMoneyOff() const { return rewardType == u"discount"; }
     bool isCardOffer() const { return !cardBins.empty(); }
+
+    // Whether it runs at `now`, judged on the UTC calendar fields of the trusted clock's time:
+    // active, on or between its first and last day, on one of its weekdays, within its daily hours.
+    bool runsAt(UtcTime now) const;
+    // A campaign without a branch runs at every branch.
+    bool takesBranch(std::int64_t branchId) const { return !this->branchId || *this->branchId == branchId; }
+    bool appliesToType(const QString &orderType) const;
+    // No channel is a sale at the counter.
+    bool takesChannel(std::optional<std::int64_t> channelId) const;
+    // A card offer takes only a sale paid by card alone with one of its BINs; any other campaign
+    // takes every sale.
+    bool takesCard(const std::optional<QString> &cardBin, bool cardOnly) const;
+    // The covered lines by index, with their amounts: every line for the scope "all", else the
+    // lines of a listed product or of a listed category.
+    std::map<std::size_t, double> qualifyingLines(const std::vector<CampaignLine> &lines) const;
+
+private:
+    bool withinHours(const QDateTime &now) const;
 };
