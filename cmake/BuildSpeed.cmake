@@ -9,7 +9,8 @@ if(TAVRILO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${TAVRILO_CCACHE})
 endif()
 
-# The heavy outside headers nearly every translation unit reads. Only headers that change with a
+# The heavy outside headers every test reads. The library does without: its sources spend their time
+# generating code, not parsing, and loading a large precompiled header cost them more than it saved. Only headers that change with a
 # package upgrade belong here: a project header in this list would rebuild everything on each edit.
 set(TAVRILO_PCH_HEADERS
     <algorithm> <chrono> <functional> <memory> <optional> <string> <utility> <vector>
