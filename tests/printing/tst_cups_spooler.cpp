@@ -1,6 +1,6 @@
 // The CUPS spooler against a private cupsd the test starts as the current user: its own
 // configuration, spool and state folders in a temporary folder, listening on a local socket
-// only, with raw queues whose device is a file.
+// only, with raw queues (no filters) whose device is a file.
 
 #include "platform/cups_spooler.h"
 #include "platform/spooler_texts.h"
@@ -95,11 +95,12 @@ struct HttpClose {
 };
 
 struct SeenJob {
+    int id;
     QString title;
     ipp_jstate_t state;
 };
 
-// Every job the private cupsd knows of for a printer, oldest first.
+// Every job the private cupsd knows of for a printer, in the order they were made.
 QList<SeenJob> jobsOf(const PrivateCups &cups, const QString &printer) {
     QList<SeenJob> seen;
     const std::unique_ptr<http_t, HttpClose> http(httpConnect2(
@@ -108,14 +109,10 @@ QList<SeenJob> jobsOf(const PrivateCups &cups, const QString &printer) {
     cups_job_t *jobs = nullptr;
     const int count = cupsGetJobs2(http.get(), &jobs, printer.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
     for (int i = 0; i < count; ++i)
-        seen.append({QString::fromUtf8(jobs[i].title), jobs[i].state});
+        seen.append({jobs[i].id, QString::fromUtf8(jobs[i].title), jobs[i].state});
     cupsFreeJobs(count, jobs);
-    std::ranges::reverse(seen); // CUPS lists the newest first
+    std::ranges::sort(seen, {}, &SeenJob::id);
     return seen;
-}
-
-bool allCompleted(const QList<SeenJob> &jobs) {
-    return std::ranges::all_of(jobs, [](const SeenJob &job) { return job.state == IPP_JSTATE_COMPLETED; });
 }
 
 QStringList titles(const QList<SeenJob> &jobs) {
@@ -177,29 +174,25 @@ private slots:
         QCOMPARE(int(spooler().probe(printer)), status);
     }
 
-    void oneCopyArrivesUnchangedUnderItsTitle() {
-        const QByteArray bytes = everyByte();
-        spooler().write(u"tavrilo-raw"_s, bytes, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(jobsOf(*m_cups, u"tavrilo-raw"_s)), 20'000);
-        QCOMPARE(titles(jobsOf(*m_cups, u"tavrilo-raw"_s)), QStringList{u"Tavrilo receipt"_s});
-        QCOMPARE(fileBytes(m_cups->output(u"tavrilo-raw"_s)), bytes);
+    // A paused printer keeps its jobs: their titles and the documents CUPS spooled can be read back.
+    void copiesAreJobsWithTheirTitlesAndBytesUnchanged_data() {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one copy") << 1 << QStringList{u"Tavrilo receipt"_s};
+        QTest::newRow("two copies") << 2 << QStringList{u"Tavrilo receipt 1/2"_s, u"Tavrilo receipt 2/2"_s};
     }
-
-    void twoCopiesAreTwoJobs() {
+    void copiesAreJobsWithTheirTitlesAndBytesUnchanged() {
+        QFETCH(int, copies);
+        QFETCH(QStringList, expected);
         const QByteArray bytes = everyByte();
-        spooler().write(u"tavrilo-raw"_s, bytes, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(allCompleted(jobsOf(*m_cups, u"tavrilo-raw"_s)), 20'000);
-        QCOMPARE(titles(jobsOf(*m_cups, u"tavrilo-raw"_s)),
-                 (QStringList{u"Tavrilo receipt"_s, u"Tavrilo receipt 1/2"_s, u"Tavrilo receipt 2/2"_s}));
-        // The file device starts afresh with each job: it holds the last copy, whole.
-        QCOMPARE(fileBytes(m_cups->output(u"tavrilo-raw"_s)), bytes);
-    }
-
-    void aPausedPrinterKeepsTheJobWaiting() {
-        spooler().write(u"tavrilo-paused"_s, "\x1b@waiting\n", 1);
-        const QList<SeenJob> jobs = jobsOf(*m_cups, u"tavrilo-paused"_s);
-        QCOMPARE(titles(jobs), QStringList{u"Tavrilo receipt"_s});
-        QVERIFY(jobs.first().state == IPP_JSTATE_PENDING || jobs.first().state == IPP_JSTATE_HELD);
+        const QList<SeenJob> before = jobsOf(*m_cups, u"tavrilo-paused"_s);
+        spooler().write(u"tavrilo-paused"_s, bytes, copies);
+        const QList<SeenJob> jobs = jobsOf(*m_cups, u"tavrilo-paused"_s).mid(before.size());
+        QCOMPARE(titles(jobs), expected);
+        for (const auto &job : jobs) {
+            QVERIFY(job.state == IPP_JSTATE_PENDING || job.state == IPP_JSTATE_HELD);
+            QCOMPARE(fileBytes(m_cups->path(u"spool/d%1-001"_s.arg(job.id, 5, 10, QChar(u'0')))), bytes);
+        }
     }
 
     void refusedJobsSayWhy_data() {

@@ -92,7 +92,7 @@ private slots:
                                << u"... 2x3 1/2 Rs EUR GBP"_s;
         QTest::newRow("no-break space") << u"a\u00a0b"_s << u"a b"_s;
         QTest::newRow("emoji is one character") << u"a\U0001F600b"_s << u"ab"_s;
-        QTest::newRow("lone surrogate dropped") << QString(u"a") + QChar(0xD83D) + u"b" << u"ab"_s;
+        QTest::newRow("lone surrogate dropped") << u"a"_s + QChar(0xD83D) + u"b"_s << u"ab"_s;
         QTest::newRow("other scripts dropped") << u"Chai \u0686\u0627\u0626\u06d2 tea"_s << u"Chai  tea"_s;
         QTest::newRow("DEL dropped") << u"a\u007fb~"_s << u"ab~"_s;
     }

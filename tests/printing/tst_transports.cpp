@@ -1,9 +1,9 @@
-#include "support/fake_printer.h"
 #include "features/printing/network_transport.h"
 #include "features/printing/transport.h"
 #include "features/printing/usb_transport.h"
 #include "platform/cups_spooler.h"
 #include "support/await_task.h"
+#include "support/fake_printer.h"
 #include "support/fake_spooler.h"
 
 #include <QElapsedTimer>
@@ -279,12 +279,12 @@ private slots:
     void spoolerProbesAskThePrintSystem() {
         auto spooler = std::make_shared<FakeSpooler>();
         spooler->add(u"Paused"_s, PrinterStatus::paused);
-        QCOMPARE(int(awaitTask(UsbPrinterTransport(u"Paused"_s, spooler).probe())),
-                 int(PrinterStatus::paused));
-        QCOMPARE(int(awaitTask(UsbPrinterTransport(u"Gone"_s, spooler).probe())),
-                 int(PrinterStatus::unavailable));
-        QCOMPARE(int(awaitTask(UsbPrinterTransport(QString(), spooler).probe())),
-                 int(PrinterStatus::unavailable));
+        UsbPrinterTransport paused(u"Paused"_s, spooler);
+        UsbPrinterTransport gone(u"Gone"_s, spooler);
+        UsbPrinterTransport unnamed(QString(), spooler);
+        QCOMPARE(int(awaitTask(paused.probe())), int(PrinterStatus::paused));
+        QCOMPARE(int(awaitTask(gone.probe())), int(PrinterStatus::unavailable));
+        QCOMPARE(int(awaitTask(unnamed.probe())), int(PrinterStatus::unavailable));
     }
 
     void printSystemStates_data() {
