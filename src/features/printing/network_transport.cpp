@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotimer.h>
@@ -60,7 +61,12 @@ QCoro::Task<std::unique_ptr<QTcpSocket>> NetworkPrinterTransport::connectRetryin
         } catch (const PrintFailure &) {
             if (attempt >= m_timing.attempts) throw;
         }
-        co_await QCoro::sleepFor(m_timing.pause);
+        // Precise: a coarse timer may fire up to 5% early, and the pause is a promise to the printer.
+        QTimer pause;
+        pause.setTimerType(Qt::PreciseTimer);
+        pause.setSingleShot(true);
+        pause.start(m_timing.pause);
+        co_await qCoro(pause).waitForTimeout();
     }
 }
 
