@@ -74,7 +74,7 @@ private slots:
         QCOMPARE(PrintTransport::from(u"sunmiCloud"_s), PrintTransport::network);
         QCOMPARE(PrintTransport::from(ordered_json(true)), PrintTransport::network);
         QCOMPARE(PrintTransport(PrintTransport::sunmiCloud).wire(), u"sunmi_cloud"_s);
-        QCOMPARE(PrintTransport(PrintTransport::usb).label(), u"USB (Windows)"_s);
+        QCOMPARE(PrintTransport(PrintTransport::usb).label(), u"USB (this computer)"_s);
         QCOMPARE(PrinterRole(PrinterRole::invoice).label(), u"Invoice"_s);
     }
 

@@ -1,5 +1,7 @@
 #include "features/printing/printer_records.h"
 
+#include "platform/spooler_texts.h"
+
 #include <array>
 #include <cmath>
 #include <limits>
@@ -31,7 +33,7 @@ constexpr std::array<TransportWords, 7> transportWords{{
     {"browser", "Browser", true},
     {"network", "Network (LAN)", true},
     {"bluetooth", "Bluetooth", false},
-    {"usb", "USB (Windows)", true},
+    {"usb", nullptr, true},
     {"sunmi_cloud", "Sunmi Cloud", true},
     {"sunmi_inner", "Sunmi built-in", false},
     {"zcs_inner", "ZCS built-in", false},
@@ -142,7 +144,10 @@ PrinterRole PrinterRole::from(const ordered_json &value) { return from(wordOf(va
 
 QString PrintTransport::wire() const { return QString::fromLatin1(transportWords[m_value].wire); }
 
-QString PrintTransport::label() const { return QString::fromLatin1(transportWords[m_value].label); }
+QString PrintTransport::label() const {
+    if (m_value == usb) return spooler_texts::transportLabel();
+    return QString::fromLatin1(transportWords[m_value].label);
+}
 
 bool PrintTransport::availableOn() const { return transportWords[m_value].available; }
 

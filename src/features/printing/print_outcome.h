@@ -1,0 +1,30 @@
+#pragma once
+
+// How one print ended, as the screens show it. Printing never throws to its callers: every
+// operation of the print service ends in one of these.
+
+#include "features/printing/printer_records.h"
+#include "features/printing/printer_status.h"
+
+#include <QString>
+
+#include <optional>
+
+struct PrintOutcome {
+    // The printer's transport took the bytes.
+    bool ok = false;
+    // None when no printer of the needed role was found.
+    std::optional<LocalPrinter> printer{};
+    // Why it failed, for the cashier; none on success.
+    std::optional<QString> note{};
+    PrinterStatus status = PrinterStatus::ready;
+
+    bool operator==(const PrintOutcome &) const = default;
+
+    static PrintOutcome printed(LocalPrinter printer);
+    static PrintOutcome failed(std::optional<LocalPrinter> printer, QString note, PrinterStatus status);
+    static PrintOutcome fromFailure(LocalPrinter printer, const PrintFailure &failure);
+
+    // "Printed on Counter." when ok, else the note or the status's message.
+    QString sentence() const;
+};

@@ -1,0 +1,255 @@
+#include "features/printing/print_service.h"
+
+#include "core/api_failure.h"
+#include "core/device_clock.h"
+#include "core/tavrilo_api.h"
+#include "features/printing/esc_pos.h"
+
+#include <QLoggingCategory>
+#include <QUrl>
+
+using nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
+
+Q_LOGGING_CATEGORY(lcPrintService, "tavrilo.printing.service")
+
+namespace {
+
+// What the cashier sees when printing broke in a way no sentence was written for; the technical
+// text goes to the log only.
+PrintOutcome brokeOnTheTill(std::optional<LocalPrinter> printer, const std::exception &error) {
+    qCWarning(lcPrintService) << "printing ended in an unexpected error:" << error.what();
+    return PrintOutcome::failed(std::move(printer), u"Printing stopped on this till. Try again."_s,
+                                PrinterStatus::unknown);
+}
+
+PrintOutcome unreadableAnswer(LocalPrinter printer) {
+    return PrintOutcome::failed(std::move(printer),
+                                u"The service sent print data the till cannot read. Nothing was printed."_s,
+                                PrinterStatus::unknown);
+}
+
+const ordered_json *objectAt(const ordered_json &json, const char *key) {
+    if (!json.is_object()) return nullptr;
+    const auto found = json.find(key);
+    return found != json.end() && found->is_object() ? &*found : nullptr;
+}
+
+std::optional<QString> textAt(const ordered_json *json, const char *key) {
+    if (!json || !json->is_object()) return std::nullopt;
+    const auto found = json->find(key);
+    if (found == json->end() || !found->is_string()) return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+// A printer id as the service writes it: a number (truncated) or a numeric text.
+std::optional<std::int64_t> idAt(const ordered_json *json) {
+    if (!json) return std::nullopt;
+    const auto found = json->find("id");
+    if (found == json->end()) return std::nullopt;
+    if (found->is_number_integer()) return found->get<std::int64_t>();
+    if (found->is_number_float()) {
+        const double value = found->get<double>();
+        if (value > -9.2e18 && value < 9.2e18) return std::int64_t(value);
+        return std::nullopt;
+    }
+    if (found->is_string()) {
+        bool ok = false;
+        const std::int64_t value =
+            QString::fromStdString(found->get<std::string>()).trimmed().toLongLong(&ok);
+        if (ok) return value;
+    }
+    return std::nullopt;
+}
+
+// The service's base64 print data, decoded strictly; none when it is not base64 or too long.
+std::optional<QByteArray> decodedBytes(const QString &base64) {
+    // Four characters of base64 carry three bytes.
+    if (base64.size() / 4 * 3 > PrintService::maxServiceBytes + 3) return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() > PrintService::maxServiceBytes) return std::nullopt;
+    return std::move(decoded.decoded);
+}
+
+QString yesNo(bool value) { return value ? u"1"_s : u"0"_s; }
+
+} // namespace
+
+PrintService::PrintService(TavriloApi &api, QList<LocalPrinter> printers, TransportFactory transportFor,
+                           const DeviceClock &clock)
+    : m_api(api), m_printers(std::move(printers)), m_transportFor(std::move(transportFor)), m_clock(clock) {}
+
+PrintOutcome PrintService::noReceiptPrinter() {
+    return PrintOutcome::failed(
+        std::nullopt, u"No receipt printer is set up on this till yet \u2014 add one under Printers."_s,
+        PrinterStatus::unavailable);
+}
+
+PrintOutcome PrintService::noKitchenPrinter() {
+    return PrintOutcome::failed(
+        std::nullopt, u"No kitchen printer is set up on this till yet \u2014 add one under Printers."_s,
+        PrinterStatus::unavailable);
+}
+
+std::optional<LocalPrinter> PrintService::printerFor() const {
+    std::optional<LocalPrinter> first;
+    for (const auto &printer : m_printers) {
+        if (printer.role != PrinterRole::receipt || !printer.isComplete()) continue;
+        if (printer.isDefault) return printer;
+        if (!first) first = printer;
+    }
+    return first;
+}
+
+std::optional<LocalPrinter> PrintService::kitchenFor(std::optional<std::int64_t> serverPrinterId) const {
+    QList<LocalPrinter> kitchen;
+    for (const auto &printer : m_printers)
+        if (printer.role == PrinterRole::kitchen && printer.isComplete()) kitchen.append(printer);
+    if (kitchen.isEmpty()) return std::nullopt;
+    if (serverPrinterId)
+        for (const auto &printer : kitchen)
+            if (printer.serverPrinterId == serverPrinterId) return printer;
+    for (const auto &printer : kitchen)
+        if (printer.isDefault) return printer;
+    return kitchen.first();
+}
+
+QCoro::Task<PrintOutcome> PrintService::send(LocalPrinter printer, QByteArray bytes,
+                                             std::optional<std::int64_t> copies) {
+    const std::unique_ptr<PrinterTransport> transport = m_transportFor(printer);
+    // A stored count below 1 still prints once; the count itself is left as it is.
+    const int times = int(std::clamp<std::int64_t>(copies.value_or(printer.copies), 1, 999));
+    try {
+        co_await transport->send(std::move(bytes), times);
+    } catch (const PrintFailure &failure) {
+        co_return PrintOutcome::fromFailure(std::move(printer), failure);
+    }
+    co_return PrintOutcome::printed(std::move(printer));
+}
+
+QCoro::Task<PrintOutcome> PrintService::printOrder(std::int64_t orderId, bool bill) {
+    try {
+        co_return co_await printOrderUnguarded(orderId, bill);
+    } catch (const std::exception &error) {
+        co_return brokeOnTheTill(printerFor(), error);
+    }
+}
+
+QCoro::Task<PrintOutcome> PrintService::printBill(std::int64_t orderId) { return printOrder(orderId, true); }
+
+QCoro::Task<PrintOutcome> PrintService::printOrderUnguarded(std::int64_t orderId, bool bill) {
+    const std::optional<LocalPrinter> printer = printerFor();
+    if (!printer) co_return noReceiptPrinter();
+    const ApiQuery query{{u"role"_s, u"receipt"_s},
+                         {u"paper"_s, printer->paper},
+                         {u"cut"_s, yesNo(printer->cutPaper)},
+                         {u"drawer"_s, yesNo(printer->openDrawer && !bill)}};
+    const QString order = u"orders/"_s + QString::number(orderId);
+    ordered_json answer;
+    try {
+        if (bill) {
+            QStringList pairs;
+            for (const auto &[name, value] : query)
+                pairs.append(name + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(value)));
+            answer = co_await m_api.post(order + u"/bill?"_s + pairs.join(u'&'), std::nullopt);
+        } else {
+            answer = co_await m_api.get(order + u"/print"_s, query);
+        }
+    } catch (const ApiFailure &failure) {
+        co_return PrintOutcome::failed(printer, failure.message, PrinterStatus::unreachable);
+    }
+    const ordered_json *data = objectAt(answer, "data");
+    const std::optional<QString> escpos = textAt(data, "escpos");
+    if (!escpos)
+        co_return PrintOutcome::failed(
+            printer,
+            textAt(data, "note").value_or(u"This receipt prints from the web POS, not from the app."_s),
+            PrinterStatus::unsupported);
+    std::optional<QByteArray> bytes = decodedBytes(*escpos);
+    if (!bytes) co_return unreadableAnswer(*printer);
+    co_return co_await send(*printer, std::move(*bytes));
+}
+
+QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenJobs(ordered_json jobs) {
+    QList<PrintOutcome> outcomes;
+    if (!jobs.is_array()) co_return outcomes;
+    for (const auto &job : jobs) {
+        try {
+            outcomes.append(co_await printKitchenJob(job));
+        } catch (const std::exception &error) {
+            outcomes.append(brokeOnTheTill(std::nullopt, error));
+        }
+    }
+    co_return outcomes;
+}
+
+QCoro::Task<PrintOutcome> PrintService::printKitchenJob(ordered_json job) {
+    // Only the id of the printer is read: a job never names where else to send it.
+    const std::optional<LocalPrinter> printer = kitchenFor(idAt(objectAt(job, "printer")));
+    if (!printer) co_return noKitchenPrinter();
+    const std::optional<QString> escpos = textAt(&job, "escpos");
+    if (!escpos)
+        co_return PrintOutcome::failed(
+            printer, textAt(&job, "note").value_or(u"This ticket does not print from the app."_s),
+            PrinterStatus::unsupported);
+    std::optional<QByteArray> bytes = decodedBytes(*escpos);
+    if (!bytes) co_return unreadableAnswer(*printer);
+    co_return co_await send(*printer, std::move(*bytes));
+}
+
+QCoro::Task<std::optional<PrintOutcome>> PrintService::printCashMovement(CashMovementPrint movement) {
+    if (!movement.kickDrawer && !movement.printSlip) co_return std::nullopt;
+    const std::optional<LocalPrinter> printer = printerFor();
+    if (!printer) co_return noReceiptPrinter();
+    try {
+        co_return co_await send(*printer, cashMovementBytes(*printer, movement), 1);
+    } catch (const std::exception &error) {
+        co_return brokeOnTheTill(printer, error);
+    }
+}
+
+QCoro::Task<PrinterStatus> PrintService::probe(LocalPrinter printer) {
+    if (!printer.isComplete()) co_return PrinterStatus::unavailable;
+    try {
+        const std::unique_ptr<PrinterTransport> transport = m_transportFor(printer);
+        co_return co_await transport->probe();
+    } catch (const PrintFailure &failure) {
+        co_return failure.status();
+    } catch (const std::exception &error) {
+        qCWarning(lcPrintService) << "a printer's state could not be asked:" << error.what();
+        co_return PrinterStatus::unknown;
+    }
+}
+
+QCoro::Task<PrintOutcome> PrintService::shiftReadiness() {
+    const std::optional<LocalPrinter> printer = printerFor();
+    if (!printer) co_return noReceiptPrinter();
+    const PrinterStatus status = co_await probe(*printer);
+    if (status == PrinterStatus::ready || status == PrinterStatus::unknown)
+        co_return PrintOutcome::printed(*printer);
+    co_return PrintOutcome::failed(printer, printer->name + u": "_s + status.message() + u'.', status);
+}
+
+QCoro::Task<PrintOutcome> PrintService::testPrint(LocalPrinter printer) {
+    try {
+        co_return co_await testPrintUnguarded(printer);
+    } catch (const std::exception &error) {
+        co_return brokeOnTheTill(printer, error);
+    }
+}
+
+QCoro::Task<PrintOutcome> PrintService::testPrintUnguarded(LocalPrinter printer) {
+    if (printer.serverPrinterId) {
+        std::optional<QByteArray> bytes;
+        try {
+            const ordered_json answer = co_await m_api.post(
+                u"printers/"_s + QString::number(*printer.serverPrinterId) + u"/test"_s, std::nullopt);
+            if (const std::optional<QString> escpos = textAt(objectAt(answer, "data"), "escpos"))
+                bytes = decodedBytes(*escpos);
+        } catch (const ApiFailure &) {
+            // The till's own test page below.
+        }
+        if (bytes) co_return co_await send(printer, std::move(*bytes));
+    }
+    co_return co_await send(printer, testPage(printer));
+}
