@@ -5,8 +5,9 @@
 #include "features/shifts/shift_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
-#include "support/task_watch.h"
 #include "support/offline_store_ground.h"
+#include "support/stray_bodies.h"
+#include "support/task_watch.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -247,7 +248,8 @@ private slots:
 
         if (closedMeanwhile) {
             awaitTask(till.g.store.updateShift(
-                u"old"_s, {.closedAt = StoredDateTime(till.g.at(5)), .countedCash = 500.0, .status = u"closed"_s}));
+                u"old"_s,
+                {.closedAt = StoredDateTime(till.g.at(5)), .countedCash = 500.0, .status = u"closed"_s}));
         } else {
             till.seed(u"new"_s, 5, 42);
         }
@@ -345,6 +347,39 @@ private slots:
         till.serviceDrawer("41");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)));
         QCOMPARE(till.stored(u"d"_s), local);
+    }
+
+    // A page or a value that is not the service's JSON object does not count as its answer: no
+    // opening or close is marked sent, and the till's drawer is not ended.
+    void answerThatIsNotAnObjectIsNoAnswer_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        for (const char *path : {"shifts/open", "shifts/close", "shifts/current"})
+            for (const StrayBody &stray : strayBodies)
+                QTest::addRow("%s, %s", path, stray.name)
+                    << QString::fromLatin1(path) << stray.body << stray.contentType;
+    }
+    void answerThatIsNotAnObjectIsNoAnswer() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        Till till;
+        till.service.on(path == u"shifts/current" ? "GET" : "POST", path).replyRaw(200, body, contentType);
+        if (path == u"shifts/open") {
+            const LocalShift before = till.seed(u"d"_s, 0, std::nullopt);
+            QVERIFY(!awaitTask(till.shifts.pushOpen(u"d"_s)));
+            QCOMPARE(till.stored(u"d"_s), before);
+        } else if (path == u"shifts/close") {
+            const LocalShift before = till.seedClosed(u"d"_s, 0, 41, 4950);
+            QVERIFY(!awaitTask(till.shifts.pushClose(u"d"_s)));
+            QCOMPARE(till.stored(u"d"_s), before);
+        } else {
+            const LocalShift before = till.seed(u"d"_s, 0, 41);
+            QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::optional(before));
+            QCOMPARE(till.stored(u"d"_s), before);
+        }
+        QCOMPARE(till.service.count(path == u"shifts/current" ? "GET" : "POST", path), 1);
     }
 
     void pushAllSendsEachDrawerOpeningFirstOldestFirst() {

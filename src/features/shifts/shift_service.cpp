@@ -133,7 +133,7 @@ QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t bran
 
     Json answer;
     try {
-        auto asking = m_api.get(u"shifts/current"_s);
+        auto asking = m_api.getObject(u"shifts/current"_s);
         answer = co_await asking;
     } catch (const ApiFailure &) {
         alive.check();
@@ -430,7 +430,7 @@ QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
 QCoro::Task<std::optional<Json>> ShiftService::send(QString path, Json body) {
     Json answer;
     try {
-        auto posting = m_api.post(std::move(path), std::move(body));
+        auto posting = m_api.postObject(std::move(path), std::move(body));
         answer = co_await posting;
     } catch (const ApiFailure &) {
         co_return std::nullopt;
