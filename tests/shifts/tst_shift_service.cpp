@@ -70,6 +70,10 @@ struct Till {
     }
 };
 
+QCoro::Task<std::optional<LocalShift>> someDrawer(QCoro::Task<LocalShift> task) {
+    co_return co_await std::move(task);
+}
+
 bool isClientUuid(const QString &text) {
     static const QRegularExpression form(
         u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-a[0-9a-f]{3}-[0-9a-f]{12}$"_s);
@@ -380,6 +384,69 @@ private slots:
             QCOMPARE(till.stored(u"d"_s), before);
         }
         QCOMPARE(till.service.count(path == u"shifts/current" ? "GET" : "POST", path), 1);
+    }
+
+    // Two callers that match the till with the service at the same time (the open-drawer form's
+    // look-up and "Start selling", or start-up and the form) share one look at the service and
+    // take its drawer over once.
+    void overlappingReconcilesShareOneLook_data() {
+        QTest::addColumn<bool>("secondOpens"); // else the second caller reconciles too
+        QTest::newRow("reconcile and reconcile") << false;
+        QTest::newRow("reconcile and open") << true;
+    }
+    void overlappingReconcilesShareOneLook() {
+        QFETCH(bool, secondOpens);
+        Till till;
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", "shifts/current")
+            .reply(200, {{"shift", {{"id", 77}, {"opening_float", 300}}}})
+            .waitFor(gate);
+
+        // The open looks for a drawer on the till before it reconciles; the database answers in
+        // order, so it joins before the first reconcile has even asked the service.
+        TaskWatch<std::optional<LocalShift>> first(till.shifts.reconcile(3, 7, u"Front till"_s));
+        TaskWatch<std::optional<LocalShift>> second(
+            secondOpens ? someDrawer(till.shifts.open(3, u"Bilal"_s, 7, u"Front till"_s, 999))
+                        : till.shifts.reconcile(3, 7, u"Front till"_s));
+        QTRY_COMPARE(till.service.count("GET", "shifts/current"), 1);
+        gate->open();
+        QTRY_VERIFY(first.isDone() && second.isDone());
+
+        QVERIFY(first.succeeded());
+        QVERIFY(second.succeeded());
+        QVERIFY(first.value());
+        QCOMPARE(first.value()->serverId, ServerId(77));
+        QCOMPARE(second.value(), first.value());
+        QCOMPARE(till.service.count("GET", "shifts/current"), 1);
+        QCOMPARE(till.service.count("POST", "shifts/open"), 0);
+        QCOMPARE(awaitTask(till.g.store.holdingForReset()).openDrawers, 1);
+        QCOMPARE(awaitTask(till.shifts.current(7)), first.value());
+
+        // Once settled, the next reconcile asks the service again.
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), first.value());
+        QCOMPARE(till.service.count("GET", "shifts/current"), 2);
+    }
+
+    // Two drawer services on one database (a generation being replaced) that both find the service's
+    // drawer new to the till leave one row for it.
+    void twoHandsTakingOverOneDrawerLeaveOneRow() {
+        Till till;
+        ShiftService other{till.api, till.g.store, till.g.clock};
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", "shifts/current")
+            .reply(200, {{"shift", {{"id", 77}, {"opening_float", 300}}}})
+            .waitFor(gate);
+
+        TaskWatch<std::optional<LocalShift>> first(till.shifts.reconcile(3, 7, u"Front till"_s));
+        TaskWatch<std::optional<LocalShift>> second(other.reconcile(3, 7, u"Front till"_s));
+        QTRY_COMPARE(till.service.count("GET", "shifts/current"), 2);
+        gate->open();
+        QTRY_VERIFY(first.isDone() && second.isDone());
+
+        QVERIFY(first.succeeded() && first.value());
+        QVERIFY(second.succeeded());
+        QCOMPARE(second.value(), first.value());
+        QCOMPARE(awaitTask(till.g.store.holdingForReset()).openDrawers, 1);
     }
 
     void pushAllSendsEachDrawerOpeningFirstOldestFirst() {
