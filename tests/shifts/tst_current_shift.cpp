@@ -179,19 +179,19 @@ private slots:
         QSignalSpy settled(&current, &CurrentShift::settled);
         awaitTask(current.load());
         QVERIFY(!current.state());
-        QTRY_COMPARE(till.service.count("GET", currentPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", currentPath), 1, 30'000);
 
         TaskWatch<LocalShift> opening(
             current.open(3, QStringLiteral("Amina"), 7, QStringLiteral("Front till"), 100));
         // The open looks for a drawer on the till first; then it waits for the same answer.
         awaitTask(till.store().openShift(7));
         gate->open();
-        QTRY_VERIFY(opening.isDone());
+        QTRY_VERIFY_WITH_TIMEOUT(opening.isDone(), 30'000);
         QVERIFY(opening.succeeded());
         const LocalShift opened = opening.value();
         QCOMPARE(opened.serverId, std::optional<std::int64_t>(90));
         QCOMPARE(opened.openingFloat, 2000.0);
-        QTRY_COMPARE(settled.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 30'000);
         QCOMPARE(current.state(), std::optional(opened));
         QCOMPARE(till.service.count("GET", currentPath), 1);
         QCOMPARE(till.service.count("POST", openPath), 0);

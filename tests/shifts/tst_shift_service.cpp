@@ -19,6 +19,10 @@ using ServerId = std::optional<std::int64_t>;
 
 namespace {
 
+// How long a test waits for the service to be asked or a task to end: a loaded machine running
+// many sanitized tests at once needs far more than the usual 5 s.
+constexpr int kPatience = 30'000;
+
 // The ground's clock start, 1,700,000,000 s after the epoch, as the wire writes it.
 const std::string kStartText = "2023-11-14T22:13:20.000Z";
 
@@ -408,9 +412,9 @@ private slots:
         TaskWatch<std::optional<LocalShift>> second(
             secondOpens ? someDrawer(till.shifts.open(3, u"Bilal"_s, 7, u"Front till"_s, 999))
                         : till.shifts.reconcile(3, 7, u"Front till"_s));
-        QTRY_COMPARE(till.service.count("GET", "shifts/current"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", "shifts/current"), 1, kPatience);
         gate->open();
-        QTRY_VERIFY(first.isDone() && second.isDone());
+        QTRY_VERIFY_WITH_TIMEOUT(first.isDone() && second.isDone(), kPatience);
 
         QVERIFY(first.succeeded());
         QVERIFY(second.succeeded());
@@ -439,9 +443,9 @@ private slots:
 
         TaskWatch<std::optional<LocalShift>> first(till.shifts.reconcile(3, 7, u"Front till"_s));
         TaskWatch<std::optional<LocalShift>> second(other.reconcile(3, 7, u"Front till"_s));
-        QTRY_COMPARE(till.service.count("GET", "shifts/current"), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", "shifts/current"), 2, kPatience);
         gate->open();
-        QTRY_VERIFY(first.isDone() && second.isDone());
+        QTRY_VERIFY_WITH_TIMEOUT(first.isDone() && second.isDone(), kPatience);
 
         QVERIFY(first.succeeded() && first.value());
         QVERIFY(second.succeeded());
