@@ -22,6 +22,8 @@ public:
         void check() const {
             if (!*m_alive) throw ServiceGone(m_service);
         }
+        // For work that must still finish (hand a failure on) when the service has gone.
+        bool isAlive() const { return *m_alive; }
 
     private:
         friend class ServiceLifetime;

@@ -163,6 +163,24 @@ QCoro::Task<ApiAnswer> TavriloApi::postWithStatus(QString path, ordered_json bod
     co_return co_await send(Verb::post, std::move(path), {}, std::move(body));
 }
 
+namespace {
+ordered_json serviceObject(ApiAnswer answer, const QString &path) {
+    if (answer.bodyWasObject) return std::move(answer.body);
+    qCDebug(lcApi).noquote() << path << answer.status << "answered with something other than a JSON object";
+    throw ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
+}
+} // namespace
+
+QCoro::Task<ordered_json> TavriloApi::getObject(QString path, ApiQuery query) {
+    ApiAnswer answer = co_await send(Verb::get, path, std::move(query), std::nullopt);
+    co_return serviceObject(std::move(answer), path);
+}
+
+QCoro::Task<ordered_json> TavriloApi::postObject(QString path, ordered_json body) {
+    ApiAnswer answer = co_await send(Verb::post, path, {}, std::move(body));
+    co_return serviceObject(std::move(answer), path);
+}
+
 ApiFailure TavriloApi::fromStatus(int status, const ordered_json &body) {
     const ordered_json object = body.is_object() ? body : ordered_json::object();
     if (status >= 500) return ApiFailure(ApiFailureKind::server, serverProblemMessage, {}, object);

@@ -90,6 +90,14 @@ public:
     QCoro::Task<nlohmann::ordered_json> put(QString path, nlohmann::ordered_json body);
     QCoro::Task<ApiAnswer> postWithStatus(QString path, nlohmann::ordered_json body);
 
+    // For calls whose answer must be the service's own: a 2xx answer that is not a JSON object (a
+    // proxy's or a captive portal's page, a stray list) is no answer at all and throws ApiFailure
+    // of kind `server` with `unreadableAnswerMessage`.
+    QCoro::Task<nlohmann::ordered_json> getObject(QString path, ApiQuery query = {});
+    QCoro::Task<nlohmann::ordered_json> postObject(QString path, nlohmann::ordered_json body);
+    static inline const QString unreadableAnswerMessage =
+        QStringLiteral("The server's answer could not be read. Check the network, then try again.");
+
     // The failure a given answer turns into (any status outside 2xx).
     static ApiFailure fromStatus(int status, const nlohmann::ordered_json &body);
 

@@ -2,6 +2,7 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/offline_store_ground.h"
+#include "support/stray_bodies.h"
 
 #include <QTest>
 
@@ -156,6 +157,32 @@ private slots:
             QCOMPARE(approval.approverId, std::nullopt);
         }
         QVERIFY(awaitTask(till.ground.store.managers()).empty());
+    }
+
+    // A proxy's page or any other 2xx body that is not a JSON object approves nothing: the service
+    // did not answer, so only a manager known to this till can approve, with their own PIN.
+    void answerThatIsNotAnObjectApprovesNothing_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        for (const StrayBody &stray : strayBodies)
+            QTest::newRow(stray.name) << stray.body << stray.contentType;
+    }
+    void answerThatIsNotAnObjectApprovesNothing() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        Till till;
+        till.remember(5, u"branch_manager"_s, 3, u"5555"_s);
+        till.service.on("POST", "approvals").replyRaw(200, body, contentType);
+
+        QCOMPARE(till.refusalOf(till.approvals.approve(ApprovalAction::voidSale, 3, std::nullopt, u"1234"_s)),
+                 std::optional(tillRefusal));
+        QCOMPARE(till.service.count("POST", "approvals"), 1);
+        const Approval approval =
+            awaitTask(till.approvals.approve(ApprovalAction::voidSale, 3, std::nullopt, u"5555"_s));
+        QVERIFY(approval.grantedOnTill);
+        QCOMPARE(approval.approverName, u"User 5"_s);
+        QCOMPARE(approval.token, std::nullopt);
+        QCOMPARE(awaitTask(till.ground.store.managers()).size(), std::size_t(1));
     }
 
     void whenTheTillDecides_data() {

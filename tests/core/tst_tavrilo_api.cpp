@@ -244,6 +244,25 @@ private slots:
         QCOMPARE(answer.status, status);
         QCOMPARE(answer.bodyWasObject, wasObject);
         COMPARE_JSON(answer.body, objectOrEmpty(body));
+
+        // Calls that need the service's own answer take anything else for none at all.
+        till.service.on("POST", "approvals").replyRaw(status, body, "application/json");
+        till.events.clear();
+        if (wasObject) {
+            COMPARE_JSON(awaitTask(till.api.getObject(u"terminals/mine"_s)), objectOrEmpty(body));
+            COMPARE_JSON(awaitTask(till.api.postObject(u"approvals"_s, {{"pin", "1"}})), objectOrEmpty(body));
+        } else {
+            for (auto failure : {apiFailureOf(till.api.getObject(u"terminals/mine"_s)),
+                                 apiFailureOf(till.api.postObject(u"approvals"_s, {{"pin", "1"}}))}) {
+                QVERIFY(failure);
+                QCOMPARE(failure->kind, ApiFailureKind::server);
+                QCOMPARE(failure->message, TavriloApi::unreadableAnswerMessage);
+                QVERIFY(failure->fieldErrors.isEmpty());
+                QVERIFY(!failure->body);
+            }
+        }
+        // Something answered all the same.
+        QCOMPARE(till.events, (QStringList{u"link:true"_s, u"link:true"_s}));
     }
 
     void statusTable_data() {

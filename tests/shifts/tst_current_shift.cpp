@@ -169,27 +169,33 @@ private slots:
         QVERIFY(!awaitTask(till.store().openShift(7)));
     }
 
-    void lateSettlingDoesNotUndoANewerOpen() {
+    // The open-drawer screen's "Start selling" while start-up's settling still waits for the
+    // service: both take the service's one answer, and the till ends with one drawer, current.
+    void openDuringTheSettlingTakesTheSameDrawer() {
         ShiftTill till;
-        // The service holds a drawer; the settling's look at it answers only after the open.
-        int asked = 0;
-        till.service.on("GET", currentPath).handle([&asked](const ReceivedRequest &) {
-            FakeReply reply = FakeReply::json(200, {{"shift", serviceDrawer(90, 2000)}});
-            if (++asked == 1) reply.delay = 1500ms;
-            return reply;
-        });
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", currentPath).reply(200, {{"shift", serviceDrawer(90, 2000)}}).waitFor(gate);
         CurrentShift &current = till.registry->read(currentShiftProvider);
         QSignalSpy settled(&current, &CurrentShift::settled);
         awaitTask(current.load());
         QVERIFY(!current.state());
-        QTRY_COMPARE(till.service.count("GET", currentPath), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", currentPath), 1, 30'000);
 
-        const LocalShift opened =
-            awaitTask(current.open(3, QStringLiteral("Amina"), 7, QStringLiteral("Front till"), 100));
+        TaskWatch<LocalShift> opening(
+            current.open(3, QStringLiteral("Amina"), 7, QStringLiteral("Front till"), 100));
+        // The open looks for a drawer on the till first; then it waits for the same answer.
+        awaitTask(till.store().openShift(7));
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(opening.isDone(), 30'000);
+        QVERIFY(opening.succeeded());
+        const LocalShift opened = opening.value();
+        QCOMPARE(opened.serverId, std::optional<std::int64_t>(90));
+        QCOMPARE(opened.openingFloat, 2000.0);
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 30'000);
         QCOMPARE(current.state(), std::optional(opened));
-        QVERIFY(settled.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 1, 10'000);
-        QCOMPARE(current.state(), std::optional(opened));
+        QCOMPARE(till.service.count("GET", currentPath), 1);
+        QCOMPARE(till.service.count("POST", openPath), 0);
+        QCOMPARE(awaitTask(till.store().holdingForReset()).openDrawers, 1);
     }
 
     void lateSettlingDoesNotBringBackAClosedDrawer() {

@@ -5,8 +5,9 @@
 #include "features/shifts/shift_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
-#include "support/task_watch.h"
 #include "support/offline_store_ground.h"
+#include "support/stray_bodies.h"
+#include "support/task_watch.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -17,6 +18,10 @@ using namespace std::chrono_literals;
 using ServerId = std::optional<std::int64_t>;
 
 namespace {
+
+// How long a test waits for the service to be asked or a task to end: a loaded machine running
+// many sanitized tests at once needs far more than the usual 5 s.
+constexpr int kPatience = 30'000;
 
 // The ground's clock start, 1,700,000,000 s after the epoch, as the wire writes it.
 const std::string kStartText = "2023-11-14T22:13:20.000Z";
@@ -68,6 +73,10 @@ struct Till {
         return out;
     }
 };
+
+QCoro::Task<std::optional<LocalShift>> someDrawer(QCoro::Task<LocalShift> task) {
+    co_return co_await std::move(task);
+}
 
 bool isClientUuid(const QString &text) {
     static const QRegularExpression form(
@@ -247,7 +256,8 @@ private slots:
 
         if (closedMeanwhile) {
             awaitTask(till.g.store.updateShift(
-                u"old"_s, {.closedAt = StoredDateTime(till.g.at(5)), .countedCash = 500.0, .status = u"closed"_s}));
+                u"old"_s,
+                {.closedAt = StoredDateTime(till.g.at(5)), .countedCash = 500.0, .status = u"closed"_s}));
         } else {
             till.seed(u"new"_s, 5, 42);
         }
@@ -345,6 +355,102 @@ private slots:
         till.serviceDrawer("41");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)));
         QCOMPARE(till.stored(u"d"_s), local);
+    }
+
+    // A page or a value that is not the service's JSON object does not count as its answer: no
+    // opening or close is marked sent, and the till's drawer is not ended.
+    void answerThatIsNotAnObjectIsNoAnswer_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        for (const char *path : {"shifts/open", "shifts/close", "shifts/current"})
+            for (const StrayBody &stray : strayBodies)
+                QTest::addRow("%s, %s", path, stray.name)
+                    << QString::fromLatin1(path) << stray.body << stray.contentType;
+    }
+    void answerThatIsNotAnObjectIsNoAnswer() {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        Till till;
+        till.service.on(path == u"shifts/current" ? "GET" : "POST", path).replyRaw(200, body, contentType);
+        if (path == u"shifts/open") {
+            const LocalShift before = till.seed(u"d"_s, 0, std::nullopt);
+            QVERIFY(!awaitTask(till.shifts.pushOpen(u"d"_s)));
+            QCOMPARE(till.stored(u"d"_s), before);
+        } else if (path == u"shifts/close") {
+            const LocalShift before = till.seedClosed(u"d"_s, 0, 41, 4950);
+            QVERIFY(!awaitTask(till.shifts.pushClose(u"d"_s)));
+            QCOMPARE(till.stored(u"d"_s), before);
+        } else {
+            const LocalShift before = till.seed(u"d"_s, 0, 41);
+            QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::optional(before));
+            QCOMPARE(till.stored(u"d"_s), before);
+        }
+        QCOMPARE(till.service.count(path == u"shifts/current" ? "GET" : "POST", path), 1);
+    }
+
+    // Two callers that match the till with the service at the same time (the open-drawer form's
+    // look-up and "Start selling", or start-up and the form) share one look at the service and
+    // take its drawer over once.
+    void overlappingReconcilesShareOneLook_data() {
+        QTest::addColumn<bool>("secondOpens"); // else the second caller reconciles too
+        QTest::newRow("reconcile and reconcile") << false;
+        QTest::newRow("reconcile and open") << true;
+    }
+    void overlappingReconcilesShareOneLook() {
+        QFETCH(bool, secondOpens);
+        Till till;
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", "shifts/current")
+            .reply(200, {{"shift", {{"id", 77}, {"opening_float", 300}}}})
+            .waitFor(gate);
+
+        // The open looks for a drawer on the till before it reconciles; the database answers in
+        // order, so it joins before the first reconcile has even asked the service.
+        TaskWatch<std::optional<LocalShift>> first(till.shifts.reconcile(3, 7, u"Front till"_s));
+        TaskWatch<std::optional<LocalShift>> second(
+            secondOpens ? someDrawer(till.shifts.open(3, u"Bilal"_s, 7, u"Front till"_s, 999))
+                        : till.shifts.reconcile(3, 7, u"Front till"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", "shifts/current"), 1, kPatience);
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(first.isDone() && second.isDone(), kPatience);
+
+        QVERIFY(first.succeeded());
+        QVERIFY(second.succeeded());
+        QVERIFY(first.value());
+        QCOMPARE(first.value()->serverId, ServerId(77));
+        QCOMPARE(second.value(), first.value());
+        QCOMPARE(till.service.count("GET", "shifts/current"), 1);
+        QCOMPARE(till.service.count("POST", "shifts/open"), 0);
+        QCOMPARE(awaitTask(till.g.store.holdingForReset()).openDrawers, 1);
+        QCOMPARE(awaitTask(till.shifts.current(7)), first.value());
+
+        // Once settled, the next reconcile asks the service again.
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), first.value());
+        QCOMPARE(till.service.count("GET", "shifts/current"), 2);
+    }
+
+    // Two drawer services on one database (a generation being replaced) that both find the service's
+    // drawer new to the till leave one row for it.
+    void twoHandsTakingOverOneDrawerLeaveOneRow() {
+        Till till;
+        ShiftService other{till.api, till.g.store, till.g.clock};
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", "shifts/current")
+            .reply(200, {{"shift", {{"id", 77}, {"opening_float", 300}}}})
+            .waitFor(gate);
+
+        TaskWatch<std::optional<LocalShift>> first(till.shifts.reconcile(3, 7, u"Front till"_s));
+        TaskWatch<std::optional<LocalShift>> second(other.reconcile(3, 7, u"Front till"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", "shifts/current"), 2, kPatience);
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(first.isDone() && second.isDone(), kPatience);
+
+        QVERIFY(first.succeeded() && first.value());
+        QVERIFY(second.succeeded());
+        QCOMPARE(second.value(), first.value());
+        QCOMPARE(awaitTask(till.g.store.holdingForReset()).openDrawers, 1);
     }
 
     void pushAllSendsEachDrawerOpeningFirstOldestFirst() {

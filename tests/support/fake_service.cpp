@@ -54,6 +54,16 @@ void write(QHttpServerResponder &responder, const FakeReply &reply) {
     responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
     responder.writeBody(reply.body);
 }
+// Tied to the socket: a client that gave up takes the pending answer with it.
+void deliver(const FakeReply &reply, std::shared_ptr<QHttpServerResponder> responder, QTcpSocket *socket) {
+    const auto writeIfHeard = [reply, responder, socket] {
+        if (socket->state() == QAbstractSocket::ConnectedState) write(*responder, reply);
+    };
+    if (reply.delay.count() == 0)
+        writeIfHeard();
+    else
+        QTimer::singleShot(reply.delay, socket, writeIfHeard);
+}
 } // namespace
 
 bool ReceivedRequest::hasHeader(QByteArrayView name) const {
@@ -69,6 +79,12 @@ QByteArray ReceivedRequest::header(QByteArrayView name) const {
 
 QString ReceivedRequest::queryValue(const QString &key) const {
     return query.queryItemValue(key, QUrl::FullyDecoded);
+}
+
+void FakeGate::open() {
+    if (m_open) return;
+    m_open = true;
+    emit opened();
 }
 
 FakeReply FakeReply::json(int status, const ordered_json &body) {
@@ -120,6 +136,11 @@ FakeRoute &FakeRoute::drop() {
 
 FakeRoute &FakeRoute::hang() {
     m_reply.action = FakeReply::Action::hang;
+    return *this;
+}
+
+FakeRoute &FakeRoute::waitFor(std::shared_ptr<FakeGate> gate) {
+    m_reply.gate = std::move(gate);
     return *this;
 }
 
@@ -210,14 +231,16 @@ void FakeService::answer(const FakeReply &reply, const QHttpServerRequest &reque
         break;
     }
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-    if (reply.delay.count() == 0) {
-        write(*responder, reply);
+    if (reply.gate && !reply.gate->isOpen()) {
+        // The held answer must not keep its own gate alive through the connection.
+        FakeReply held = reply;
+        held.gate.reset();
+        QObject::connect(
+            reply.gate.get(), &FakeGate::opened, socket,
+            [held, responder, socket] { deliver(held, responder, socket); }, Qt::SingleShotConnection);
         return;
     }
-    // Tied to the socket: a client that gave up takes the pending answer with it.
-    QTimer::singleShot(reply.delay, socket, [responder, reply, socket] {
-        if (socket->state() == QAbstractSocket::ConnectedState) write(*responder, reply);
-    });
+    deliver(reply, responder, socket);
 }
 
 SilentServer::SilentServer(QObject *parent) : QObject(parent) {

@@ -55,6 +55,22 @@ struct ReceivedRequest {
     QString queryValue(const QString &key) const;
 };
 
+// Holds answers back until the test opens it, so that a test decides the order of events without
+// sleeping. Once open it stays open.
+class FakeGate : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isOpen() const { return m_open; }
+    void open();
+
+signals:
+    void opened();
+
+private:
+    bool m_open = false;
+};
+
 // What the service does with one request.
 struct FakeReply {
     enum class Action { answer, drop, hang };
@@ -66,6 +82,8 @@ struct FakeReply {
     std::chrono::milliseconds delay{0};
     // answer; drop: close the connection without a word; hang: keep it open and never answer.
     Action action = Action::answer;
+    // When set, an answer waits until the gate is open (then for `delay`).
+    std::shared_ptr<FakeGate> gate;
 
     static FakeReply json(int status, const nlohmann::ordered_json &body = nlohmann::ordered_json::object());
     static FakeReply raw(int status, QByteArray body, QByteArray contentType = "text/plain");
@@ -82,6 +100,7 @@ public:
     FakeRoute &delay(std::chrono::milliseconds delay);
     FakeRoute &drop();
     FakeRoute &hang();
+    FakeRoute &waitFor(std::shared_ptr<FakeGate> gate);
     // Decides each reply from the request (a sequence, an echo, a counter, ...).
     FakeRoute &handle(std::function<FakeReply(const ReceivedRequest &)> handler);
 

@@ -33,6 +33,32 @@ QCoro::Task<std::optional<LocalShift>> OfflineStore::openShift(std::int64_t term
     });
 }
 
+QCoro::Task<LocalShift> OfflineStore::adoptShift(LocalShiftsCompanion values) {
+    values = values.copyWith(m_scope);
+    values.status = u"open"_s;
+    values.closeSynced = false;
+    const std::optional<std::int64_t> serverId =
+        values.serverId.present() ? values.serverId.get() : std::nullopt;
+    Condition holding = mine(&LocalShift::companyId) &&
+                        equals(&LocalShift::terminalId, *values.terminalId.get()) &&
+                        equals(&LocalShift::status, u"open"_s);
+    // A drawer the service sent without an id cannot be told apart from another: it is taken as new.
+    if (serverId) holding = holding && equals(&LocalShift::serverId, *serverId);
+    return m_db.transaction([values = std::move(values), holding = std::move(holding),
+                             check = serverId.has_value()](SqlSession &s) {
+        if (check) {
+            std::optional<LocalShift> held = firstOf(
+                s.select<LocalShiftsTable>({.where = holding,
+                                            .orderBy = {descending(&LocalShift::openedAt), storedLast()},
+                                            .limit = 1}));
+            if (held) return std::move(*held);
+        }
+        s.insert(values);
+        return s.single<LocalShiftsTable>(
+            {.where = equals(&LocalShift::clientUuid, *values.clientUuid.get())});
+    });
+}
+
 QCoro::Task<std::vector<LocalShift>> OfflineStore::closedShifts(StoredDateTime since,
                                                                 std::int64_t terminalId) {
     return m_db.select<LocalShiftsTable>(

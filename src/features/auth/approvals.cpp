@@ -46,7 +46,7 @@ QCoro::Task<Approval> ApprovalService::approve(ApprovalAction action, std::int64
     ordered_json answer;
     bool askTill = false;
     try {
-        auto posting = m_api.post(QStringLiteral("approvals"), body);
+        auto posting = m_api.postObject(QStringLiteral("approvals"), body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         alive.check();

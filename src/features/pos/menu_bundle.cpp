@@ -104,11 +104,12 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
     std::optional<ApiFailure> unreachable;
     Json data;
     try {
-        auto request = m_api.get(QStringLiteral("pos/offline-bundle"));
+        auto request = m_api.getObject(QStringLiteral("pos/offline-bundle"));
         const Json answer = co_await request;
+        // An answer without the bundle must not replace the kept copy.
         const auto found = answer.find("data");
         if (found == answer.end() || !found->is_object())
-            throw ApiFailure(ApiFailureKind::server, unreadableMessage);
+            throw ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
         data = *found;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline() || !terminal) throw;

@@ -47,9 +47,6 @@ public:
         QStringLiteral("This till has never pulled a menu. Connect it once before selling.");
     static inline const QString notKeptMessage =
         QStringLiteral("This menu could not be kept for offline use.");
-    // A 2xx page without the bundle (a captive portal, a proxy) must not replace the kept copy.
-    static inline const QString unreadableMessage =
-        QStringLiteral("The server's answer could not be read. Check the network, then try again.");
 
     // Fetches at once and on every terminal record the notifier publishes. All four outlive it.
     BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api, TrustedClock &clock,

@@ -15,6 +15,11 @@ QString reasonFor(const ApiFailure &failure) {
         return TerminalNotifier::unauthenticatedReason;
     case ApiFailureKind::unpaired:
         return TerminalNotifier::unpairedReason;
+    case ApiFailureKind::server:
+        // A page that was not the service's answer: said in the words that read on after a dash.
+        if (failure.message == TavriloApi::unreadableAnswerMessage)
+            return TerminalNotifier::unreadableAnswerReason;
+        return failure.message;
     default:
         return failure.message;
     }
@@ -51,24 +56,23 @@ QCoro::Task<> TerminalNotifier::loadCached() {
 QCoro::Task<> TerminalNotifier::refresh() {
     QPointer self(this);
     const std::uint64_t ticket = ++m_refreshes;
-    ApiAnswer answer;
+    ordered_json answer;
     std::optional<ApiFailure> failure;
     try {
-        auto asking = m_api.getAnswer(QStringLiteral("terminals/mine"));
+        auto asking = m_api.getObject(QStringLiteral("terminals/mine"));
         answer = co_await asking;
     } catch (const ApiFailure &caught) {
         failure.emplace(caught);
     }
     if (!self || ticket != m_refreshes) co_return;
 
-    if (!failure && !answer.bodyWasObject) failure.emplace(ApiFailureKind::server, unreadableAnswerReason);
     if (failure) {
         publish({m_state.terminal, reasonFor(*failure)}, false);
         co_return;
     }
 
-    const auto found = answer.body.find("terminal");
-    if (found != answer.body.end() && found->is_object()) {
+    const auto found = answer.find("terminal");
+    if (found != answer.end() && found->is_object()) {
         const TerminalInfo terminal = TerminalInfo::fromJson(*found);
         const QString text = QString::fromStdString(terminal.toJson().dump());
         publish({terminal, std::nullopt}, true);

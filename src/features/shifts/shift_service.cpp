@@ -121,6 +121,42 @@ QCoro::Task<LocalShift> ShiftService::open(std::int64_t branchId, std::optional<
 QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t branchId, std::int64_t terminalId,
                                                                QString terminalName) {
     const auto alive = m_lifetime.token();
+    // Two reconciles at once would both see no drawer on the till and both take over the service's:
+    // a later caller waits for the one already asking.
+    Reconciling reconciling;
+    if (const auto running = m_reconciling.find(terminalId); running != m_reconciling.end()) {
+        reconciling = running->second;
+    } else {
+        m_reconciling.emplace(terminalId, reconciling);
+        auto settling = settleReconcile(reconciling, branchId, terminalId, std::move(terminalName));
+    }
+    std::optional<LocalShift> result = co_await reconciling;
+    alive.check();
+    co_return result;
+}
+
+QCoro::Task<> ShiftService::settleReconcile(Reconciling done, std::int64_t branchId, std::int64_t terminalId,
+                                            QString terminalName) {
+    const auto alive = m_lifetime.token();
+    std::optional<std::optional<LocalShift>> result;
+    std::exception_ptr failure;
+    try {
+        auto matching = reconcileNow(branchId, terminalId, std::move(terminalName));
+        result.emplace(co_await matching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Before the waiters resume: one of them may start the next reconcile at once.
+    if (alive.isAlive()) m_reconciling.erase(terminalId);
+    if (failure)
+        done.fail(failure);
+    else
+        done.resolve(std::move(*result));
+}
+
+QCoro::Task<std::optional<LocalShift>>
+ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QString terminalName) {
+    const auto alive = m_lifetime.token();
     auto pushing = pushAll(terminalId);
     co_await pushing;
     alive.check();
@@ -133,7 +169,7 @@ QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t bran
 
     Json answer;
     try {
-        auto asking = m_api.get(u"shifts/current"_s);
+        auto asking = m_api.getObject(u"shifts/current"_s);
         answer = co_await asking;
     } catch (const ApiFailure &) {
         alive.check();
@@ -182,7 +218,7 @@ QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t bran
         alive.check();
     }
 
-    // Take over the service's drawer.
+    // Take over the service's drawer, unless a row of the till already holds it.
     const Json &openedAt = auth_json::at(shift, "opened_at");
     std::optional<UtcTime> opened;
     if (openedAt.is_string()) opened = parseIsoToUtc(QString::fromStdString(openedAt.get<std::string>()));
@@ -195,8 +231,8 @@ QCoro::Task<std::optional<LocalShift>> ShiftService::reconcile(std::int64_t bran
     row.openingFloat = Money::round(cash_json::money(auth_json::at(shift, "opening_float")));
     row.serverId = serviceId;
     row.openSynced = true;
-    auto inserting = insertOpen(row);
-    co_return co_await inserting;
+    auto adopting = m_store.adoptShift(std::move(row));
+    co_return co_await adopting;
 }
 
 QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
@@ -430,7 +466,7 @@ QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
 QCoro::Task<std::optional<Json>> ShiftService::send(QString path, Json body) {
     Json answer;
     try {
-        auto posting = m_api.post(std::move(path), std::move(body));
+        auto posting = m_api.postObject(std::move(path), std::move(body));
         answer = co_await posting;
     } catch (const ApiFailure &) {
         co_return std::nullopt;

@@ -7,6 +7,7 @@
 // and cash movements the till holds, or asks the service for its own figures.
 
 #include "app/registry.h"
+#include "core/completion.h"
 #include "core/device_clock.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 // What closing a drawer gives.
@@ -54,7 +56,8 @@ public:
     // client uuid, and none on the service closes the till's drawer without sending a close.
     // A drawer whose opening never reached the service stays open and its opening goes up. Without
     // an answer from the service, the till's drawer (or none) unchanged. A "shift" in the answer
-    // that is neither an object nor null throws.
+    // that is neither an object nor null throws. One reconcile runs per terminal at a time: a call
+    // made while one runs waits for it and answers its outcome.
     QCoro::Task<std::optional<LocalShift>> reconcile(std::int64_t branchId, std::int64_t terminalId,
                                                      QString terminalName);
     // True when nothing is left to send for the drawer's opening; false when the service refused
@@ -81,6 +84,12 @@ public:
     QCoro::Task<int> pendingFor(LocalShift shift);
 
 private:
+    using Reconciling = Completion<std::optional<LocalShift>>;
+    // Runs one reconcile for the terminal and hands its outcome to all who wait for it.
+    QCoro::Task<> settleReconcile(Reconciling done, std::int64_t branchId, std::int64_t terminalId,
+                                  QString terminalName);
+    QCoro::Task<std::optional<LocalShift>> reconcileNow(std::int64_t branchId, std::int64_t terminalId,
+                                                        QString terminalName);
     // The answer's "data" to a drawer write (null when it has none); none when the service refused
     // the write or could not be reached.
     QCoro::Task<std::optional<Json>> send(QString path, Json body);
@@ -93,6 +102,8 @@ private:
     TavriloApi &m_api;
     OfflineStore &m_store;
     const DeviceClock &m_clock;
+    // The reconcile under way for each terminal; later callers wait for it.
+    std::map<std::int64_t, Reconciling> m_reconciling;
     ServiceLifetime m_lifetime{"the drawer service"};
 };
 
