@@ -6,8 +6,10 @@
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
+#include "features/pos/menu_bundle.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/printing/local_printers.h"
+#include "features/shifts/current_shift.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/test_registry.h"
@@ -20,6 +22,8 @@
 using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 using Stage = BootController::Stage;
+
+Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 const QString kDeviceToken = u"tavrilo.terminal.device_token"_s;
@@ -60,6 +64,32 @@ struct Till {
     void signedInAs(const QString &role) {
         store(kSessionToken, u"tok"_s);
         store(kSession, text(sessionOf(role).toJson()));
+    }
+    // The record of this till as pairing left it: "Front till" (7) at branch 3.
+    void atBranch() {
+        store(kTerminal, uR"({"id":7,"name":"Front till","branch_id":3,"branch":"Harbour"})"_s);
+    }
+    // The menu bundle the till kept for branch 3 when it last fetched one.
+    void keepBundle(const ordered_json &settings) {
+        awaitTask(r().read(offlineStoreProvider).saveBundle(3, {{"version", "v1"}, {"settings", settings}}));
+    }
+    // The bundle the service hands out.
+    void serveBundle(const ordered_json &settings) {
+        service.on("GET", u"pos/offline-bundle"_s)
+            .reply(200, {{"data", {{"version", "v2"}, {"settings", settings}}}});
+    }
+    // A drawer open on this till whose opening reached the service as drawer 41.
+    LocalShift keepDrawer() {
+        const QString uuid = u"6f1c2d3e-0000-4000-8000-000000000041"_s;
+        LocalShiftsCompanion row =
+            LocalShiftsCompanion::insert(uuid, 3, 7, UtcTime::fromMilliseconds(1'700'000'000'000));
+        row.status = u"open"_s;
+        row.serverId = std::int64_t(41);
+        row.openingFloat = 1500.0;
+        row.openSynced = true;
+        OfflineStore &offline = r().read(offlineStoreProvider);
+        awaitTask(offline.saveShift(row));
+        return *awaitTask(offline.shiftFor(uuid));
     }
     // The boot of this registry, run until it has chosen a stage (or failed).
     std::unique_ptr<BootController> boot() {
@@ -349,6 +379,153 @@ private slots:
         QCOMPARE(boot->stage(), stage);
         QCOMPARE(boot->state().session, std::optional(session));
         QCOMPARE(boot->cashierName(), u"Ana"_s);
+    }
+
+    // After a restart with a stored session the service's bundle is still on its way when the
+    // stage is chosen: the bundle kept for the branch speaks for the shop.
+    void firstStageReadsTheKeptBundle_data() {
+        QTest::addColumn<std::optional<bool>>("keptRequires"); // none: no bundle kept
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::addColumn<Stage>("stage");
+        QTest::newRow("drawer required, none open") << std::optional(true) << false << Stage::openingShift;
+        QTest::newRow("drawer required, one open") << std::optional(true) << true << Stage::selling;
+        QTest::newRow("drawer not required") << std::optional(false) << false << Stage::selling;
+        QTest::newRow("nothing kept") << std::optional<bool>() << false << Stage::selling;
+    }
+    void firstStageReadsTheKeptBundle() {
+        QFETCH(std::optional<bool>, keptRequires);
+        QFETCH(bool, drawerOpen);
+        QFETCH(Stage, stage);
+        Till till;
+        till.paired();
+        till.atBranch();
+        till.signedInAs(u"cashier"_s);
+        if (keptRequires) till.keepBundle({{"shifts.required", *keptRequires}});
+        if (drawerOpen) till.keepDrawer();
+        till.service.on("GET", u"pos/offline-bundle"_s).hang();
+
+        auto boot = till.boot();
+        QVERIFY(!boot->failed());
+        QCOMPARE(boot->stage(), stage);
+        QCOMPARE(till.r().read(bundleProvider).status(), LoadStatus::loading);
+    }
+
+    // The bundle that was still loading when the selling stage was chosen is read once more when it
+    // arrives: where the shop requires a drawer and none is open, the open-drawer screen comes
+    // before any sale. After that, the stage no longer follows the gate.
+    void arrivingBundleReadsTheGateAgain_data() {
+        QTest::addColumn<bool>("restart"); // a stored session; else a sign-in
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("drawerOpen");
+        QTest::addColumn<Stage>("stage");
+        QTest::newRow("sign-in, drawer required") << false << true << false << Stage::openingShift;
+        QTest::newRow("sign-in, drawer open") << false << true << true << Stage::selling;
+        QTest::newRow("sign-in, not required") << false << false << false << Stage::selling;
+        QTest::newRow("restart, drawer required") << true << true << false << Stage::openingShift;
+        QTest::newRow("restart, drawer open") << true << true << true << Stage::selling;
+    }
+    void arrivingBundleReadsTheGateAgain() {
+        QFETCH(bool, restart);
+        QFETCH(bool, required);
+        QFETCH(bool, drawerOpen);
+        QFETCH(Stage, stage);
+        Till till;
+        till.paired();
+        till.atBranch();
+        if (restart) till.signedInAs(u"cashier"_s);
+        if (drawerOpen) till.keepDrawer();
+        till.serveBundle({{"shifts.required", required}});
+
+        BootController boot;
+        QList<Stage> shown;
+        connect(&boot, &BootController::stateChanged, this, [&] { shown.append(boot.stage()); });
+        QTRY_VERIFY_WITH_TIMEOUT(boot.stage() != Stage::checking, 10'000);
+        if (!restart) {
+            QCOMPARE(boot.stage(), Stage::signIn);
+            boot.signedIn(sessionOf(u"cashier"_s));
+        }
+        BundleHolder &bundle = till.r().read(bundleProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(bundle.status() != LoadStatus::loading, 10'000);
+        QCOMPARE(bundle.status(), LoadStatus::value);
+        CurrentShift &current = till.r().read(currentShiftProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!current.isSettling(), 10'000);
+        // Nothing was kept for the branch, so the gate let the cashier through at first.
+        QList<Stage> expected = {Stage::selling};
+        if (stage != Stage::selling) expected.append(stage);
+        QCOMPARE(shown.mid(restart ? 0 : 1), expected);
+        if (stage != Stage::selling) return;
+
+        current.replace(std::nullopt);
+        QCOMPARE(boot.stage(), Stage::selling);
+    }
+
+    // Nobody was signed in when the boot settled the drawer, so the service could not be asked
+    // about it; after a sign-in it is asked, and a drawer it has closed is not sold on.
+    void signInSettlesTheDrawerTheBootCouldNotAsk_data() {
+        QTest::addColumn<ordered_json>("shift"); // the service's current drawer
+        QTest::addColumn<Stage>("stage");
+        QTest::addColumn<std::optional<std::int64_t>>("serverId"); // of the current drawer after
+        QTest::newRow("closed on the service")
+            << ordered_json(nullptr) << Stage::openingShift << std::optional<std::int64_t>();
+        QTest::newRow("still open there") << ordered_json{{"id", 41}, {"opening_float", 1500}}
+                                          << Stage::selling << std::optional<std::int64_t>(41);
+        QTest::newRow("another one open there")
+            << ordered_json{{"id", 52}, {"opening_float", 800}, {"opened_at", "2024-03-05T09:07:00Z"}}
+            << Stage::selling << std::optional<std::int64_t>(52);
+    }
+    void signInSettlesTheDrawerTheBootCouldNotAsk() {
+        QFETCH(ordered_json, shift);
+        QFETCH(Stage, stage);
+        QFETCH(std::optional<std::int64_t>, serverId);
+        Till till;
+        till.paired();
+        till.atBranch();
+        till.keepBundle({{"shifts.required", true}});
+        const LocalShift kept = till.keepDrawer();
+        // The service answers about drawers only within a session.
+        till.service.on("GET", u"shifts/current"_s).handle([shift](const ReceivedRequest &request) {
+            if (!request.hasHeader("Authorization"))
+                return FakeReply::json(401, {{"message", "Unauthenticated."}});
+            return FakeReply::json(200, {{"shift", shift}});
+        });
+
+        auto boot = till.boot();
+        QCOMPARE(boot->stage(), Stage::signIn);
+        CurrentShift &current = till.r().read(currentShiftProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!current.isSettling(), 10'000);
+        QCOMPARE(current.state(), std::optional(kept));
+
+        // What a sign-in leaves in the store before the boot hears of it.
+        awaitTask(till.r().read(secureStoreProvider).setSessionToken(u"tok"_s));
+        boot->signedIn(sessionOf(u"cashier"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!current.isSettling(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(till.r().read(bundleProvider).status() != LoadStatus::loading, 10'000);
+        const auto asked = till.service.requestsTo("GET", u"shifts/current"_s);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.last().header("Authorization"), "Bearer tok");
+        QCOMPARE(boot->stage(), stage);
+        QCOMPARE(current.state() ? current.state()->serverId : std::nullopt, serverId);
+        QCOMPARE(current.state(), awaitTask(till.r().read(offlineStoreProvider).openShift(7)));
+    }
+
+    // A till whose boot asked the service within a session is not asked again at a sign-in.
+    void signInAfterAnAskedSettlingAsksNothingMore() {
+        Till till;
+        till.paired();
+        till.atBranch();
+        till.signedInAs(u"cashier"_s);
+        till.keepDrawer();
+        till.service.on("GET", u"shifts/current"_s).reply(200, {{"shift", {{"id", 41}}}});
+        auto boot = till.boot();
+        QCOMPARE(boot->stage(), Stage::selling);
+        CurrentShift &current = till.r().read(currentShiftProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(!current.isSettling(), 10'000);
+
+        boot->signedOut();
+        boot->signedIn(sessionOf(u"cashier"_s));
+        QVERIFY(!current.isSettling());
+        QCOMPARE(till.service.count("GET", u"shifts/current"_s), 1);
+        QCOMPARE(boot->stage(), Stage::selling);
     }
 
     // A database that will not open stops the boot with its sentence, not an endless spinner.

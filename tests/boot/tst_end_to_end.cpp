@@ -1,8 +1,10 @@
 // The till's first day against the local service program: a fresh till is paired and waits for the
 // owner's approval, a cashier signs in, opens the drawer the shop requires and reaches selling, signs
-// out; the next start of the till goes straight to sign-in with the cashier's PIN offered.
+// out; the next start of the till goes straight to sign-in with the cashier's PIN offered, and the
+// cashier carries on selling on that drawer.
 
 #include "app/app_restart.h"
+#include "features/pos/menu_bundle.h"
 #include "features/shifts/current_shift.h"
 #include "support/local_service_process.h"
 #include "support/till_ground.h"
@@ -32,11 +34,18 @@ struct Till {
     bool load() { return h.load(u"app/AppRoot.qml"_s); }
 
     QQuickItem *shown(const QString &name) const { return h.findVisible(name); }
-    // Types into a field as a cashier would: focus, replace what it holds, key by key.
-    // After a sign-in: the open-drawer screen when the shop's gate asks for a drawer (its float
-    // typed and sent), then the selling stage.
+    // After a sign-in, once the menu bundle and the drawer the sign-in asked for have arrived: the
+    // open-drawer screen when the shop's gate asks for a drawer (its float typed and sent), then
+    // the selling stage.
     void reachSelling(bool drawerAsked) {
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"open-shift-amount"_s) || shown(u"stage-selling"_s), kStepTimeout);
+        const auto stageShown = [this] { return shown(u"open-shift-amount"_s) || shown(u"stage-selling"_s); };
+        QTRY_VERIFY_WITH_TIMEOUT(stageShown(), kStepTimeout);
+        Registry &registry = root.registry();
+        QTRY_VERIFY_WITH_TIMEOUT(registry.read(bundleProvider).status() != LoadStatus::loading &&
+                                     !registry.read(currentShiftProvider).isSettling(),
+                                 kStepTimeout);
+        QCOMPARE(registry.read(bundleProvider).status(), LoadStatus::value);
+        QTRY_VERIFY_WITH_TIMEOUT(stageShown(), kStepTimeout);
         QCOMPARE(shown(u"open-shift-amount"_s) != nullptr, drawerAsked);
         if (drawerAsked) {
             QVERIFY(!h.screenshot(u"end-to-end-open-drawer"_s).isEmpty());
@@ -45,12 +54,14 @@ struct Till {
         }
         QTRY_VERIFY_WITH_TIMEOUT(shown(u"stage-selling"_s), kStepTimeout);
     }
+    // Types into a field as a cashier would: focus, replace what it holds, key by key.
     void type(const QString &field, const QString &text) {
         QQuickItem *input = h.find(field);
         QVERIFY2(input, qPrintable(field));
         input->forceActiveFocus();
         QMetaObject::invokeMethod(input, "selectAll");
-        for (const QChar c : text) QTest::keyClick(&h.view(), c.toLatin1());
+        for (const QChar c : text)
+            QTest::keyClick(&h.view(), c.toLatin1());
     }
 };
 
@@ -95,9 +106,9 @@ private slots:
             till.type(u"sign-in-secret"_s, u"Cashier-demo-2024"_s);
             QVERIFY(till.h.click(u"sign-in-submit"_s));
 
-            // The demo shop requires a drawer, but at a fresh till's first sign-in no menu bundle
-            // has been loaded, so the gate does not hold the cashier back yet.
-            till.reachSelling(false);
+            // The demo shop requires a drawer. A fresh till has no menu bundle yet: the one the
+            // sign-in fetches closes the gate when it arrives.
+            till.reachSelling(true);
             if (QTest::currentTestFailed()) return;
 
             QVERIFY(till.h.click(u"stage-sign-out"_s));
@@ -113,11 +124,13 @@ private slots:
         QTRY_VERIFY(!again.shown(u"sign-in-email"_s));
         QCOMPARE(again.h.findVisible(u"setup-subtitle"_s)->property("text").toString(),
                  u"cashier@demo.tavrilo.test"_s);
-        // The menu bundle kept from the first day loads and closes the gate: no drawer is open.
-        QTRY_VERIFY_WITH_TIMEOUT(!again.root.registry().read(canSellProvider).value(), kStepTimeout);
+        // The shop's settings are known before the service has been asked again: the bundle kept
+        // on the first day speaks for it.
+        QVERIFY(again.root.registry().read(shiftsRequiredProvider).value());
         again.type(u"sign-in-secret"_s, u"1234"_s);
         QVERIFY(again.h.click(u"sign-in-submit"_s));
-        again.reachSelling(true);
+        // The drawer of the first day is still open on the service, which the sign-in asks.
+        again.reachSelling(false);
         if (QTest::currentTestFailed()) return;
         const auto &drawer = again.root.registry().read(currentShiftProvider).state();
         QVERIFY(drawer);

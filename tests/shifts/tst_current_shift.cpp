@@ -46,6 +46,15 @@ LocalShift keptDrawer(ShiftTill &till, bool online, double openingFloat = 1500) 
     return kept;
 }
 
+// The service's answer about the current drawer: a refusal to a till nobody is signed in on.
+std::function<FakeReply(const ReceivedRequest &)> withinASession(const Json &answer) {
+    return [answer](const ReceivedRequest &request) {
+        if (!request.hasHeader("Authorization"))
+            return FakeReply::json(401, {{"message", "Unauthenticated."}});
+        return FakeReply::json(200, answer);
+    };
+}
+
 qsizetype drawerRequests(const FakeService &service) {
     qsizetype count = 0;
     for (const auto &request : service.requests())
@@ -103,6 +112,63 @@ private slots:
             QVERIFY(current.state()->clientUuid != kept.clientUuid);
         }
         QCOMPARE(current.state(), awaitTask(till.store().openShift(7)));
+    }
+
+    // A settling that went out while nobody was signed in could not ask the service, which speaks
+    // of drawers only within a session: after a sign-in the drawer is settled again, and only then.
+    void settlesAgainAfterASignInOnlyWhenItCouldNotAsk_data() {
+        QTest::addColumn<bool>("signedInAtLoad");
+        QTest::newRow("nobody signed in at the load") << false;
+        QTest::newRow("signed in at the load") << true;
+    }
+    void settlesAgainAfterASignInOnlyWhenItCouldNotAsk() {
+        QFETCH(bool, signedInAtLoad);
+        ShiftTill till;
+        keptDrawer(till, true);
+        SecureStore &secure = till.registry->read(secureStoreProvider);
+        if (signedInAtLoad) awaitTask(secure.setSessionToken(QStringLiteral("tok")));
+        // Within a session the service says it has closed the drawer.
+        till.service.on("GET", currentPath).handle(withinASession(Json{{"shift", nullptr}}));
+        CurrentShift &current = till.registry->read(currentShiftProvider);
+        awaitTask(current.load());
+        QTRY_VERIFY_WITH_TIMEOUT(!current.isSettling(), 10'000);
+        QCOMPARE(current.state().has_value(), !signedInAtLoad);
+
+        awaitTask(secure.setSessionToken(QStringLiteral("tok")));
+        QCOMPARE(current.settleAgainIfUnasked(), !signedInAtLoad);
+        QTRY_VERIFY_WITH_TIMEOUT(!current.isSettling(), 10'000);
+        QVERIFY(!current.state());
+        QCOMPARE(till.service.count("GET", currentPath), signedInAtLoad ? 1 : 2);
+        QCOMPARE(till.service.last().header("Authorization"), "Bearer tok");
+        QVERIFY(!current.settleAgainIfUnasked());
+    }
+
+    // A sign-in while the settling without a session is still out: the new settling waits for it
+    // instead of running beside it.
+    void settlingAgainFollowsTheOneStillOut() {
+        ShiftTill till;
+        keptDrawer(till, true);
+        const auto refusal = std::chrono::milliseconds(1000);
+        till.service.on("GET", currentPath).handle([refusal](const ReceivedRequest &request) {
+            FakeReply reply = withinASession(Json{{"shift", nullptr}})(request);
+            if (reply.status == 401) reply.delay = refusal;
+            return reply;
+        });
+        CurrentShift &current = till.registry->read(currentShiftProvider);
+        QSignalSpy settled(&current, &CurrentShift::settled);
+        awaitTask(current.load());
+        QTRY_COMPARE(till.service.count("GET", currentPath), 1);
+
+        awaitTask(till.registry->read(secureStoreProvider).setSessionToken(QStringLiteral("tok")));
+        QVERIFY(current.settleAgainIfUnasked());
+        QVERIFY(current.isSettling());
+        QTRY_COMPARE_WITH_TIMEOUT(settled.count(), 2, 10'000);
+        QVERIFY(!current.isSettling());
+        QVERIFY(!current.state());
+        const auto asked = till.service.requestsTo("GET", currentPath);
+        QCOMPARE(asked.size(), 2);
+        QVERIFY(asked[1].receivedAt >= asked[0].receivedAt + refusal);
+        QCOMPARE(asked[1].header("Authorization"), "Bearer tok");
     }
 
     void openMakesTheDrawerCurrent() {

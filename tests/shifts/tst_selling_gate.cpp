@@ -4,6 +4,7 @@
 // that holds a paired till back while a required drawer is missing.
 
 #include "app/app_state.h"
+#include "features/pos/kept_bundle.h"
 #include "features/shifts/cash_movement_settings.h"
 #include "features/shifts/current_shift.h"
 #include "shift_till.h"
@@ -122,6 +123,33 @@ private slots:
         QCOMPARE(cash.value(), CashMovementSettings{});
         QCOMPARE(requiredChanged.count(), 1);
         QCOMPARE(cashChanged.count(), 2);
+    }
+
+    // Until the service's bundle has loaded, the bundle kept for the terminal's branch speaks for
+    // the shop; the service's wins as soon as it is there.
+    void keptBundleSpeaksUntilTheBundleLoads() {
+        ShiftTill till;
+        awaitTask(till.store().saveBundle(3, withSettings({{"shifts.required", true}})));
+        till.service.on("GET", QStringLiteral("pos/offline-bundle")).hang();
+        auto &required = till.registry->read(shiftsRequiredProvider);
+        KeptBundle &kept = till.registry->read(keptBundleProvider);
+        awaitTask(kept.load());
+        QCOMPARE(till.registry->read(bundleProvider).status(), LoadStatus::loading);
+        QVERIFY(kept.value() && kept.value()->fromCache);
+        QCOMPARE(required.value(), true);
+        QCOMPARE(till.registry->read(canSellProvider).value(), false);
+
+        till.serveSettings(Json{{"shifts.required", false}});
+        till.loadBundle(true);
+        QCOMPARE(required.value(), false);
+
+        // Another branch, with nothing kept for it.
+        till.service.on("GET", QStringLiteral("pos/offline-bundle")).hang();
+        Json elsewhere = ShiftTill::pairedTill;
+        elsewhere["branch_id"] = 5;
+        till.pair(elsewhere);
+        awaitTask(kept.load());
+        QVERIFY(!kept.value());
     }
 
     void gateHoldsBackOnlyAPairedTillWithoutARequiredDrawer_data() {

@@ -11,6 +11,8 @@
 #include "features/auth/auth_service.h"
 #include "features/auth/session_opening.h"
 #include "features/auth/sign_in_controller.h"
+#include "features/pos/kept_bundle.h"
+#include "features/pos/menu_bundle.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
@@ -126,6 +128,11 @@ QCoro::Task<> BootController::decide() {
         co_await loadingDrawer;
         if (!up()) co_return;
 
+        // The shop's settings until the service's bundle arrives: the selling gate reads them.
+        auto loadingKept = registry->read(keptBundleProvider).load();
+        co_await loadingKept;
+        if (!up()) co_return;
+
         auto recovering = registry->read(offlineStoreProvider).recoverInterrupted();
         co_await recovering;
         if (!up()) co_return;
@@ -181,6 +188,7 @@ QCoro::Task<> BootController::decide() {
     else
         next.stage = Stage::signIn;
     publish(next);
+    if (next.stage == Stage::selling) readGateOnArrival(false);
 
     auto refreshingTerminal = refreshTerminal();
     auto refreshingSession = refreshSession();
@@ -242,6 +250,10 @@ QCoro::Task<> BootController::reloadAfterPairing() {
         auto loadingDrawer = loadCurrentDrawer();
         co_await loadingDrawer;
         if (!self || !live()) co_return;
+
+        auto loadingKept = registry->read(keptBundleProvider).load();
+        co_await loadingKept;
+        if (!self || !live()) co_return;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         if (!self || !live()) co_return;
@@ -269,7 +281,12 @@ void BootController::signedIn(const Session &session) {
     State next = m_state;
     next.session = session;
     next.stage = afterSignIn(next);
+    // Without a session the boot could not ask the service about the drawer kept on the till; a
+    // drawer closed there since must not be sold on.
+    const bool settling =
+        next.stage == Stage::selling && m_registry->read(currentShiftProvider).settleAgainIfUnasked();
     publish(next);
+    if (next.stage == Stage::selling) readGateOnArrival(settling);
 }
 
 void BootController::signedInWith(SignInController *screen) {
@@ -293,6 +310,7 @@ void BootController::show(Stage stage) {
 void BootController::signedOut() {
     if (!live()) return;
     ++m_signOuts;
+    forgetGate();
     m_registry->set(cashierNameProvider, std::optional<QString>());
     m_registry->set(sessionProvider, std::optional<Session>());
     m_registry->set(sessionRefusedProvider, false);
@@ -322,7 +340,7 @@ void BootController::tryAgain() {
     if (AppRestart *root = AppRestart::current()) root->startAgain();
 }
 
-// ---- the drawer and the outbox ----------------------------------------------------------------
+// ---- the drawer, the selling gate and the outbox ----------------------------------------------
 
 // Awaited so that `canSell` sees this till's open drawer; its reconcile with the service goes on in
 // the background.
@@ -336,6 +354,39 @@ void BootController::startOutbox() {
     // awaited.
 }
 
-// Read once, without waiting for the menu bundle: before it has loaded no drawer is required.
+// Read without waiting for the menu bundle: until it arrives, the one kept for the branch speaks
+// for the shop.
 bool BootController::canSell() const { return m_registry->read(canSellProvider).value(); }
 
+void BootController::readGateOnArrival(bool drawerSettling) {
+    forgetGate();
+    BundleHolder &bundle = m_registry->read(bundleProvider);
+    if (bundle.status() == LoadStatus::loading) {
+        m_bundleArrival = connect(&bundle, &BundleHolder::changed, this, [this, &bundle] {
+            if (bundle.status() == LoadStatus::loading) return;
+            disconnect(m_bundleArrival);
+            readGateAgain();
+        });
+    }
+    if (drawerSettling) {
+        CurrentShift &drawer = m_registry->read(currentShiftProvider);
+        m_drawerSettled = connect(&drawer, &CurrentShift::settled, this, [this, &drawer] {
+            if (drawer.isSettling()) return;
+            disconnect(m_drawerSettled);
+            readGateAgain();
+        });
+    }
+}
+
+// Only what was still to come when the stage was chosen moves the till: a drawer closed while
+// selling leaves it on the selling stage.
+void BootController::readGateAgain() {
+    if (!live() || m_state.stage != Stage::selling || canSell()) return;
+    forgetGate();
+    show(Stage::openingShift);
+}
+
+void BootController::forgetGate() {
+    disconnect(m_bundleArrival);
+    disconnect(m_drawerSettled);
+}

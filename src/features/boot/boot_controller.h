@@ -112,10 +112,15 @@ private:
     // The stage for a known session (or, without one, for the kind of device).
     Stage afterSignIn(const State &state) const;
 
-    // ---- the drawer and the outbox ----------------------------------------------------------
+    // ---- the drawer, the selling gate and the outbox ------------------------------------------
     QCoro::Task<> loadCurrentDrawer();
     void startOutbox();
     bool canSell() const;
+    // The selling stage was chosen while the menu bundle was still loading (and, after a sign-in,
+    // while the drawer was being settled again): the gate is read once more when each has arrived.
+    void readGateOnArrival(bool drawerSettling);
+    void readGateAgain();
+    void forgetGate();
 
     // The controller's generation is still up.
     bool live() const { return m_registry && !m_registry->isTornDown(); }
@@ -129,4 +134,6 @@ private:
     State m_state;
     // Counts sign-outs, so a session refresh that started before one does not bring it back.
     std::uint64_t m_signOuts = 0;
+    QMetaObject::Connection m_bundleArrival;
+    QMetaObject::Connection m_drawerSettled;
 };

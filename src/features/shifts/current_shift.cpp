@@ -1,6 +1,7 @@
 #include "features/shifts/current_shift.h"
 
 #include "app/app_state.h"
+#include "core/secure_store.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/shifts/cash_movement_settings.h"
 
@@ -28,16 +29,41 @@ QCoro::Task<> CurrentShift::load() {
     std::optional<LocalShift> kept = co_await reading;
     if (!self) co_return;
     publish(std::move(kept));
-    auto settling = settle(m_changes, terminal->branchId, terminal->id, terminal->name);
+    startSettling(*terminal);
+}
+
+bool CurrentShift::settleAgainIfUnasked() {
+    if (!m_unasked) return false;
+    const std::optional<TerminalInfo> terminal = m_registry.read(terminalProvider).terminal();
+    if (!terminal) return false;
+    m_unasked = false;
+    // A settling still out may have gone without the session that has just been opened: the new
+    // one follows it rather than running beside it.
+    if (isSettling())
+        m_settleAgain = true;
+    else
+        startSettling(*terminal);
+    return true;
+}
+
+void CurrentShift::startSettling(const TerminalInfo &terminal) {
+    auto settling = settle(m_changes, terminal.branchId, terminal.id, terminal.name);
 }
 
 QCoro::Task<> CurrentShift::settle(std::uint64_t change, std::int64_t branchId, std::int64_t terminalId,
                                    QString terminalName) {
     QPointer self(this);
     const GenerationGuard generation(m_registry);
+    ++m_settlings;
     std::optional<LocalShift> result;
     bool failed = false;
     try {
+        // The reconcile takes the service's refusal of a till nobody is signed in on as no answer;
+        // a sign-in then settles again.
+        auto readingToken = m_registry.read(secureStoreProvider).sessionToken();
+        const bool withSession = (co_await readingToken).has_value();
+        if (!self || !generation) co_return;
+        m_unasked = !withSession;
         auto reconciling =
             m_registry.read(shiftServiceProvider).reconcile(branchId, terminalId, terminalName);
         result = co_await reconciling;
@@ -46,8 +72,14 @@ QCoro::Task<> CurrentShift::settle(std::uint64_t change, std::int64_t branchId, 
         failed = true;
     }
     if (!self || !generation) co_return;
+    --m_settlings;
     // An open, a close or a replacement since the load holds the newer drawer.
     if (!failed && change == m_changes) publish(std::move(result));
+    if (m_settleAgain && !isSettling()) {
+        m_settleAgain = false;
+        if (const std::optional<TerminalInfo> terminal = m_registry.read(terminalProvider).terminal())
+            startSettling(*terminal);
+    }
     emit settled();
 }
 

@@ -9,6 +9,7 @@
 #include "app/registry.h"
 #include "data/db/drawer_tables.h"
 #include "features/pos/bundle_rule.h"
+#include "features/pos/terminal_info.h"
 #include "features/shifts/shift_service.h"
 
 #include <QObject>
@@ -52,12 +53,21 @@ public:
     // opening float) becomes the state.
     void replace(std::optional<LocalShift> shift);
 
+    // After a sign-in. A settling that went out while nobody was signed in could not ask the
+    // service (it refuses a till without a session), so the drawer kept on the till was taken
+    // unchecked: settle once more, started and not awaited, as `load` does. True when a settling is
+    // under way for it (it waits for one still out).
+    bool settleAgainIfUnasked();
+    // A settling started by `load` or `settleAgainIfUnasked` has not finished yet.
+    bool isSettling() const { return m_settlings > 0; }
+
 signals:
     void stateChanged();
-    // The settling that `load` started has finished, whether its drawer was taken or overtaken.
+    // A settling has finished, whether its drawer was taken or overtaken.
     void settled();
 
 private:
+    void startSettling(const TerminalInfo &terminal);
     QCoro::Task<> settle(std::uint64_t change, std::int64_t branchId, std::int64_t terminalId,
                          QString terminalName);
     void publish(std::optional<LocalShift> next);
@@ -66,6 +76,11 @@ private:
     std::optional<LocalShift> m_state;
     // Counts the state's replacements, so a settling that finishes late knows it was overtaken.
     std::uint64_t m_changes = 0;
+    int m_settlings = 0;
+    // The latest settling went out without a session token.
+    bool m_unasked = false;
+    // A sign-in asked for a settling while one was out: it starts when that one ends.
+    bool m_settleAgain = false;
 };
 
 inline const Provider<CurrentShift> currentShiftProvider{
