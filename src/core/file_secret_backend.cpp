@@ -4,6 +4,7 @@
 #include "core/owner_only.h"
 #include "core/secret_item.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 
 #include <functional>
 #include <string>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -45,9 +48,13 @@ QThreadPool &secretFileWorker() {
     return pool;
 }
 
+// Copies of secrets files that did not read, kept beside the file: "secrets.json.unreadable-<time>".
+QString unreadableCopyPrefix(const QString &path) { return QFileInfo(path).fileName() + u".unreadable-"_s; }
+
 // The item in the file; a missing file is an empty item. A file that is not a JSON object fails a
 // read, but a change starts over from an empty item: that is how the store recovers (the secure
-// store rewrites what it knows after a failed read).
+// store rewrites what it knows after a failed read). The unreadable bytes are kept aside first: a
+// file cut short may still hold the database key, and support can take it from there.
 std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChange, std::string &failure) {
     QFile file(path);
     if (!file.exists()) return nlohmann::ordered_json::object();
@@ -57,9 +64,19 @@ std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChan
     }
     auto item = secret_item::parse(file.readAll());
     if (item) return item;
-    if (forChange) return nlohmann::ordered_json::object();
-    failure = "the secrets file is not readable";
-    return std::nullopt;
+    if (!forChange) {
+        failure = "the secrets file is not readable";
+        return std::nullopt;
+    }
+    file.close();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'hhmmsszzz'Z'"_s);
+    // QFile::copy gives the copy the original's owner-only mode.
+    if (!QFile::copy(path, QFileInfo(path).dir().filePath(unreadableCopyPrefix(path) + stamp))) {
+        failure = "the unreadable secrets file could not be kept aside";
+        return std::nullopt;
+    }
+    qCWarning(lcSecretsFile) << "the secrets file did not read; a copy is kept beside it and it starts over";
+    return nlohmann::ordered_json::object();
 }
 
 FileOutcome saveItem(const QString &path, const nlohmann::ordered_json &item,
@@ -99,6 +116,12 @@ FileOutcome removeAllJob(const QString &path) {
     FileOutcome outcome;
     QFile file(path);
     if (file.exists() && !file.remove()) outcome.failure = "the secrets file could not be removed";
+    // A wipe leaves no secret behind, the kept unreadable copies included.
+    const QDir folder = QFileInfo(path).dir();
+    for (const QString &copy :
+         folder.entryList({unreadableCopyPrefix(path) + u'*'}, QDir::Files | QDir::Hidden))
+        if (!QFile::remove(folder.filePath(copy)))
+            outcome.failure = "a kept secrets file could not be removed";
     return outcome;
 }
 

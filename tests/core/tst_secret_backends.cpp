@@ -160,17 +160,35 @@ private slots:
         QCOMPARE(modeOf(folder), 0700);
     }
 
+    // A file cut short (here in the middle of the database key) no longer reads; the next change
+    // starts it afresh, but the bytes that may still hold the key are kept for support, until a wipe.
     void anUnreadableFileFailsReadsAndAChangeStartsItAfresh() {
-        QVERIFY(QDir().mkpath(QFileInfo(m_path).absolutePath()));
+        const QByteArray cutShort = "{\"tavrilo.db.key\":\"00112233445566778899aabbccddeeff0011";
+        const QDir folder = QFileInfo(m_path).dir();
+        QVERIFY(QDir().mkpath(folder.path()));
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[\"not an object\"");
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        file.write(cutShort);
         file.close();
 
         FileSecretBackend backend(m_path);
         QVERIFY(finish(backend.read(QStringLiteral("tavrilo.a"))).failedWith<SecretStoreError>());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^the secrets file did not read")));
         QVERIFY(finish(backend.write(QStringLiteral("tavrilo.a"), QStringLiteral("one"))).succeeded());
         QCOMPARE(contentsOf(m_path), QByteArray(R"({"tavrilo.a":"one"})"));
+
+        const QStringList kept = folder.entryList({QStringLiteral("secrets.json.unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(contentsOf(folder.filePath(kept.first())), cutShort);
+        QCOMPARE(modeOf(folder.filePath(kept.first())), 0600);
+        // A readable file is changed in place, with no copy.
+        QVERIFY(finish(backend.write(QStringLiteral("tavrilo.b"), QStringLiteral("two"))).succeeded());
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+        QVERIFY(finish(backend.removeAll()).succeeded());
+        QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // A full disk once left an almost empty secrets file in place of a good one: the key, the
