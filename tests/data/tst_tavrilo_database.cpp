@@ -614,9 +614,10 @@ private slots:
             c->execute(u"PRAGMA user_version = 13"_s);
             c->transaction([&] {
                 for (int i = 0; i < 300; ++i)
-                    c->execute(u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, "
-                               u"quoted_totals, local_ref, created_at) VALUES (?, 3, 'r', ?, '{}', 'T', 'c')"_s,
-                               {u"sale-%1"_s.arg(i), QString(500, u'x')});
+                    c->execute(
+                        u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, "
+                        u"quoted_totals, local_ref, created_at) VALUES (?, 3, 'r', ?, '{}', 'T', 'c')"_s,
+                        {u"sale-%1"_s.arg(i), QString(500, u'x')});
             });
         }
         QByteArray bytes = contentsOf(g.file());
