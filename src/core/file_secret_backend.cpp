@@ -1,11 +1,14 @@
 #include "core/file_secret_backend.h"
 
+#include "core/durable_file.h"
+#include "core/owner_only.h"
 #include "core/secret_item.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -13,17 +16,29 @@
 #include <qcoro/qcorofuture.h>
 
 #include <functional>
+#include <string>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr auto kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr auto kOwnerOnlyFolder = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+Q_LOGGING_CATEGORY(lcSecretsFile, "tavrilo.secrets")
 
-// What a job on the worker hands back; failures travel as a fixed text, never with a value.
+// What a job on the worker hands back; failures travel as fixed words, never with a value.
 struct FileOutcome {
     std::optional<QString> value;
-    const char *failure = nullptr;
+    std::string failure;
+    // Set when the failure is a folder that takes no writes: the cashier is told which.
+    QString unwritableFolder;
 };
+
+FileOutcome failed(std::string failure) {
+    return {.value = {}, .failure = std::move(failure), .unwritableFolder = {}};
+}
+
+FileOutcome unwritable(const QString &folder, std::string failure) {
+    return {.value = {}, .failure = std::move(failure), .unwritableFolder = folder};
+}
 
 QThreadPool &secretFileWorker() {
     struct OneThread : QThreadPool {
@@ -33,10 +48,14 @@ QThreadPool &secretFileWorker() {
     return pool;
 }
 
+// Copies of secrets files that did not read, kept beside the file: "secrets.json.unreadable-<time>".
+QString unreadableCopyPrefix(const QString &path) { return QFileInfo(path).fileName() + u".unreadable-"_s; }
+
 // The item in the file; a missing file is an empty item. A file that is not a JSON object fails a
 // read, but a change starts over from an empty item: that is how the store recovers (the secure
-// store rewrites what it knows after a failed read).
-std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChange, const char *&failure) {
+// store rewrites what it knows after a failed read). The unreadable bytes are kept aside first: a
+// file cut short may still hold the database key, and support can take it from there.
+std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChange, std::string &failure) {
     QFile file(path);
     if (!file.exists()) return nlohmann::ordered_json::object();
     if (!file.open(QIODevice::ReadOnly)) {
@@ -45,23 +64,33 @@ std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChan
     }
     auto item = secret_item::parse(file.readAll());
     if (item) return item;
-    if (forChange) return nlohmann::ordered_json::object();
-    failure = "the secrets file is not readable";
-    return std::nullopt;
+    if (!forChange) {
+        failure = "the secrets file is not readable";
+        return std::nullopt;
+    }
+    file.close();
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'hhmmsszzz'Z'"_s);
+    // QFile::copy gives the copy the original's owner-only mode.
+    if (!QFile::copy(path, QFileInfo(path).dir().filePath(unreadableCopyPrefix(path) + stamp))) {
+        failure = "the unreadable secrets file could not be kept aside";
+        return std::nullopt;
+    }
+    qCWarning(lcSecretsFile) << "the secrets file did not read; a copy is kept beside it and it starts over";
+    return nlohmann::ordered_json::object();
 }
 
-const char *saveItem(const QString &path, const nlohmann::ordered_json &item) {
+FileOutcome saveItem(const QString &path, const nlohmann::ordered_json &item,
+                     const durable_file::DeviceMaker &device) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder)) return "the secrets folder could not be made";
-    if (!QFile::setPermissions(folder, kOwnerOnlyFolder))
-        return "the secrets folder could not be closed to others";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return "the secrets file could not be written";
-    // Before the first byte: a new file would otherwise take the umask's wider mode.
-    if (!file.setPermissions(kOwnerOnlyFile)) return "the secrets file could not be closed to others";
-    const QByteArray bytes = secret_item::dump(item);
-    if (file.write(bytes) != bytes.size() || !file.commit()) return "the secrets file could not be written";
-    return nullptr;
+    if (!QDir().mkpath(folder)) return unwritable(folder, "the secrets folder could not be made");
+    if (!closeToOthers(folder)) {
+        const std::string failure = "the secrets folder could not be closed to others";
+        return QFileInfo(folder).isWritable() ? failed(failure) : unwritable(folder, failure);
+    }
+    const auto failure = durable_file::replace(path, secret_item::dump(item), device);
+    if (!failure) return {};
+    const std::string what = std::string("the secrets file could not be written: ") + failure->what;
+    return failure->folderNotWritable ? unwritable(folder, what) : failed(what);
 }
 
 FileOutcome readJob(const QString &path, const QString &key) {
@@ -71,7 +100,8 @@ FileOutcome readJob(const QString &path, const QString &key) {
 }
 
 // A write when `value` is set, else a removal.
-FileOutcome changeJob(const QString &path, const QString &key, const std::optional<QString> &value) {
+FileOutcome changeJob(const QString &path, const QString &key, const std::optional<QString> &value,
+                      const durable_file::DeviceMaker &device) {
     FileOutcome outcome;
     auto item = loadItem(path, true, outcome.failure);
     if (!item) return outcome;
@@ -79,14 +109,19 @@ FileOutcome changeJob(const QString &path, const QString &key, const std::option
         secret_item::put(*item, key, *value);
     else if (!secret_item::erase(*item, key))
         return outcome;
-    outcome.failure = saveItem(path, *item);
-    return outcome;
+    return saveItem(path, *item, device);
 }
 
 FileOutcome removeAllJob(const QString &path) {
     FileOutcome outcome;
     QFile file(path);
     if (file.exists() && !file.remove()) outcome.failure = "the secrets file could not be removed";
+    // A wipe leaves no secret behind, the kept unreadable copies included.
+    const QDir folder = QFileInfo(path).dir();
+    for (const QString &copy :
+         folder.entryList({unreadableCopyPrefix(path) + u'*'}, QDir::Files | QDir::Hidden))
+        if (!QFile::remove(folder.filePath(copy)))
+            outcome.failure = "a kept secrets file could not be removed";
     return outcome;
 }
 
@@ -95,7 +130,11 @@ FileOutcome removeAllJob(const QString &path) {
 QCoro::Task<FileOutcome> onWorker(std::function<FileOutcome()> job) {
     const QFuture<FileOutcome> running = QtConcurrent::run(&secretFileWorker(), std::move(job));
     FileOutcome outcome = co_await running;
-    if (outcome.failure) throw SecretStoreError(outcome.failure);
+    if (!outcome.unwritableFolder.isEmpty()) {
+        qCWarning(lcSecretsFile) << "the secrets folder takes no writes:" << outcome.failure.c_str();
+        throw SecretsFolderNotWritable(outcome.unwritableFolder);
+    }
+    if (!outcome.failure.empty()) throw SecretStoreError(outcome.failure);
     co_return outcome;
 }
 
@@ -105,8 +144,9 @@ QCoro::Task<std::optional<QString>> readFile(QString path, QString key) {
     co_return outcome.value;
 }
 
-QCoro::Task<> changeFile(QString path, QString key, std::optional<QString> value) {
-    auto changing = onWorker([path, key, value] { return changeJob(path, key, value); });
+QCoro::Task<> changeFile(QString path, QString key, std::optional<QString> value,
+                         durable_file::DeviceMaker device) {
+    auto changing = onWorker([path, key, value, device] { return changeJob(path, key, value, device); });
     co_await changing;
 }
 
@@ -117,7 +157,8 @@ QCoro::Task<> removeFile(QString path) {
 
 } // namespace
 
-FileSecretBackend::FileSecretBackend(QString path) : m_path(std::move(path)) {}
+FileSecretBackend::FileSecretBackend(QString path, durable_file::DeviceMaker device)
+    : m_path(std::move(path)), m_device(std::move(device)) {}
 
 QString FileSecretBackend::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
@@ -129,11 +170,11 @@ QCoro::Task<std::optional<QString>> FileSecretBackend::read(QString key) {
 }
 
 QCoro::Task<> FileSecretBackend::write(QString key, QString value) {
-    return changeFile(m_path, std::move(key), std::move(value));
+    return changeFile(m_path, std::move(key), std::move(value), m_device);
 }
 
 QCoro::Task<> FileSecretBackend::remove(QString key) {
-    return changeFile(m_path, std::move(key), std::nullopt);
+    return changeFile(m_path, std::move(key), std::nullopt, m_device);
 }
 
 QCoro::Task<> FileSecretBackend::removeAll() { return removeFile(m_path); }

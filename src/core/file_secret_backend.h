@@ -1,14 +1,19 @@
 #pragma once
 
-// Secrets in one owner-only file (0600, in a 0700 folder), for machines where no keyring answers.
-// Every operation runs on one worker thread shared by all instances, so file work never blocks the
-// UI thread and never interleaves, even between a store of an old registry and a new one.
+// Secrets in one owner-only file (0600, in a folder closed to others), for machines where no
+// keyring answers. Every operation runs on one worker thread shared by all instances, so file work
+// never blocks the UI thread and never interleaves, even between a store of an old registry and a
+// new one. A change replaces the file only once the new one is on the disk and reads back; a
+// failed change is reported and leaves the old file as it was.
 
+#include "core/durable_file.h"
 #include "core/secret_backend.h"
 
 class FileSecretBackend final : public SecretBackend {
 public:
-    explicit FileSecretBackend(QString path);
+    // `device` opens what a change's new file is written through (a plain file when empty); tests
+    // hand devices that fail.
+    explicit FileSecretBackend(QString path, durable_file::DeviceMaker device = {});
 
     // "<application data>/secure/secrets.json"
     static QString defaultPath();
@@ -20,4 +25,5 @@ public:
 
 private:
     QString m_path;
+    durable_file::DeviceMaker m_device;
 };

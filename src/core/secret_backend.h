@@ -5,6 +5,8 @@
 // A backend may be destroyed while one of its operations waits (a registry taken down mid-write):
 // that operation must still finish, without touching the destroyed object.
 
+#include "core/folder_not_writable.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -16,6 +18,14 @@
 class SecretStoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error; // never carries a stored value
+};
+
+// The folder of the secrets file takes no writes (read-only, or not this user's); what() is the
+// cashier's sentence, and the file there was left as it was.
+class SecretsFolderNotWritable : public SecretStoreError {
+public:
+    explicit SecretsFolderNotWritable(const QString &folder)
+        : SecretStoreError(folderNotWritableSentence(folder).toStdString()) {}
 };
 
 class SecretBackend {

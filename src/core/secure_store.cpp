@@ -5,6 +5,7 @@
 #include <QLoggingCategory>
 
 #include <cstdint>
+#include <exception>
 #include <map>
 
 namespace {
@@ -35,7 +36,8 @@ struct SecureStore::Shared {
     std::uint64_t wipes = 0;
     SerialQueue queue;
 
-    static QCoro::Task<OptionalText> readFromStore(std::shared_ptr<Shared> self, QString key);
+    static QCoro::Task<OptionalText> readFromStore(std::shared_ptr<Shared> self, QString key,
+                                                   OnFailure onFailure);
     static QCoro::Task<> persist(std::shared_ptr<Shared> self, QString key, OptionalText value);
     static QCoro::Task<> restore(std::shared_ptr<Shared> self);
     static QCoro::Task<> removeAll(std::shared_ptr<Shared> self);
@@ -49,13 +51,13 @@ SecureStore::~SecureStore() { m_shared->backend = nullptr; }
 
 // Cached values are answered as copies: QCoro 0.8 moves from an lvalue given to co_return.
 
-QCoro::Task<OptionalText> SecureStore::read(QString key) {
+QCoro::Task<OptionalText> SecureStore::read(QString key, OnFailure onFailure) {
     if (auto found = m_shared->cache.find(key); found != m_shared->cache.end())
         co_return OptionalText(found->second);
     std::shared_ptr<Shared> shared = m_shared;
     // Lambdas stay out of co_await expressions: GCC 12 destroys such temporaries twice.
-    auto queued =
-        shared->queue.run<OptionalText>([shared, key] { return Shared::readFromStore(shared, key); });
+    auto queued = shared->queue.run<OptionalText>(
+        [shared, key, onFailure] { return Shared::readFromStore(shared, key, onFailure); });
     co_return co_await queued;
 }
 
@@ -67,21 +69,31 @@ QCoro::Task<> SecureStore::write(QString key, OptionalText value) {
     co_await queued;
 }
 
-QCoro::Task<OptionalText> SecureStore::Shared::readFromStore(std::shared_ptr<Shared> self, QString key) {
+QCoro::Task<OptionalText> SecureStore::Shared::readFromStore(std::shared_ptr<Shared> self, QString key,
+                                                             OnFailure onFailure) {
     // A write queued before this read has set the key by now.
     if (auto found = self->cache.find(key); found != self->cache.end()) co_return OptionalText(found->second);
-    if (!self->backend) co_return std::nullopt;
+    if (!self->backend) {
+        if (onFailure == OnFailure::report)
+            throw SecretStoreError("the secure store closed before the value was read");
+        co_return std::nullopt;
+    }
 
     const std::uint64_t wipesBefore = self->wipes;
     OptionalText value;
-    bool failed = false;
+    std::exception_ptr failed;
     try {
         value = co_await self->backend->read(key);
     } catch (const std::exception &failure) {
-        failed = true;
-        qCWarning(lcSecureStore) << "reading" << key
-                                 << "failed; rewriting the store from memory:" << failure.what();
+        failed = std::current_exception();
+        if (onFailure == OnFailure::report)
+            qCWarning(lcSecureStore) << "reading" << key << "failed; the caller is told:" << failure.what();
+        else
+            qCWarning(lcSecureStore) << "reading" << key
+                                     << "failed; rewriting the store from memory:" << failure.what();
     }
+    // The key stays out of the cache either way, so the next read tries the store again.
+    if (failed && onFailure == OnFailure::report) std::rethrow_exception(failed);
     if (!failed) {
         // A write made while the store was being read is newer than what the store answered, and
         // a wipe made meanwhile is about to empty the store: neither may be overwritten here.
@@ -147,6 +159,9 @@ QCoro::Task<> SecureStore::setLastServerAt(OptionalText value) {
     return write(kLastServerAt, std::move(value));
 }
 QCoro::Task<OptionalText> SecureStore::databaseKey() { return read(kDatabaseKey); }
+QCoro::Task<OptionalText> SecureStore::databaseKeyOrFailure() {
+    return read(kDatabaseKey, OnFailure::report);
+}
 QCoro::Task<> SecureStore::setDatabaseKey(OptionalText value) {
     return write(kDatabaseKey, std::move(value));
 }

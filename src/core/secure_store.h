@@ -37,6 +37,10 @@ public:
     QCoro::Task<OptionalText> lastServerAt();
     QCoro::Task<> setLastServerAt(OptionalText value);
     QCoro::Task<OptionalText> databaseKey();
+    // The same, for the database's opening, which must never take a store it could not read for
+    // one without a key: none only when the store answered that it holds none; a failed read is
+    // thrown to the caller as it came, and nothing is rewritten.
+    QCoro::Task<OptionalText> databaseKeyOrFailure();
     QCoro::Task<> setDatabaseKey(OptionalText value);
     QCoro::Task<OptionalText> deviceKind();
     QCoro::Task<> setDeviceKind(OptionalText value);
@@ -60,7 +64,10 @@ public:
 
 private:
     struct Shared;
-    QCoro::Task<OptionalText> read(QString key);
+    // What a read does when the store fails: answer none after rewriting the store from memory
+    // (what the named readers do), or throw the failure.
+    enum class OnFailure { answerNone, report };
+    QCoro::Task<OptionalText> read(QString key, OnFailure onFailure = OnFailure::answerNone);
     QCoro::Task<> write(QString key, OptionalText value);
     // Held by queued operations too, so work in flight outlives a store taken down with its registry.
     std::shared_ptr<Shared> m_shared;

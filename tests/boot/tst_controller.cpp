@@ -2,6 +2,7 @@
 
 #include "app/app_restart.h"
 #include "app/app_state.h"
+#include "core/file_secret_backend.h"
 #include "core/link_monitor.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
@@ -12,6 +13,7 @@
 #include "features/shifts/current_shift.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/file_modes_bind.h"
 #include "support/test_registry.h"
 #include "support/till_ground.h"
 
@@ -46,6 +48,28 @@ Session sessionOf(const QString &role, const QString &name = u"Ana"_s) {
 QString text(const ordered_json &json) { return QString::fromStdString(json.dump()); }
 
 bool settled(const BootController &boot) { return boot.stage() != Stage::checking || boot.failed(); }
+
+const QString kFixtureKey = u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s;
+
+// A database file made with the fixture key, holding one table.
+void makeDatabase(const QString &path) {
+    auto connection = SqlConnection::open(path);
+    connection->applyKey(kFixtureKey.toLatin1());
+    connection->execute(u"CREATE TABLE kept (a)"_s);
+}
+
+QByteArray contentsOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+enum class LoadFault {
+    keyDamaged,
+    keyUnreadable,
+    databaseDamaged,
+    folderCannotBeMade,
+    secretsFolderReadOnly
+};
 
 // A till on test ground in a registry of its own, pointed at the fake service.
 struct Till {
@@ -101,9 +125,14 @@ struct Till {
 
 } // namespace
 
+Q_DECLARE_METATYPE(LoadFault)
+
 class TestBootController : public QObject {
     Q_OBJECT
 private slots:
+    // Before any thread starts: folder modes must bind this test as they bind a cashier.
+    void initTestCase() { QVERIFY(makeFileModesBind()); }
+
     void firstStage_data() {
         QTest::addColumn<bool>("deviceToken");
         QTest::addColumn<QString>("deviceKind");  // empty: none stored
@@ -528,38 +557,83 @@ private slots:
         QCOMPARE(boot->stage(), Stage::selling);
     }
 
-    // A database that will not open stops the boot with its sentence, not an endless spinner.
+    // What keeps this till's data from loading stops the boot with a sentence a cashier can act
+    // on, not an endless spinner nor the engine's words; and nothing stored is touched.
     void failingLoadShowsItsSentence_data() {
-        QTest::addColumn<bool>("folderBlocked"); // else the stored database key is damaged
-        QTest::newRow("database key damaged") << false;
-        QTest::newRow("database folder cannot be made") << true;
+        QTest::addColumn<LoadFault>("fault");
+        QTest::newRow("database key damaged") << LoadFault::keyDamaged;
+        QTest::newRow("database key cannot be read") << LoadFault::keyUnreadable;
+        QTest::newRow("database damaged") << LoadFault::databaseDamaged;
+        QTest::newRow("database folder cannot be made") << LoadFault::folderCannotBeMade;
+        QTest::newRow("secrets folder takes no writes") << LoadFault::secretsFolderReadOnly;
     }
     void failingLoadShowsItsSentence() {
-        QFETCH(bool, folderBlocked);
+        QFETCH(LoadFault, fault);
         FakeService service;
         TillGround ground;
         TestRegistry registry;
-        QString sentence = QString::fromUtf8(DatabaseKeyDamaged().what());
-        std::unique_ptr<TavriloDatabase> blocked;
-        if (folderBlocked) {
+        const QString file = ground.folder() + u"/tavrilo.db"_s;
+        const QString secretsFolder = registry.tempPath() + u"/secure"_s;
+        QString sentence;
+        QString dataFolder = ground.folder();
+        switch (fault) {
+        case LoadFault::keyDamaged:
+            ground.store(u"tavrilo.db.key"_s, u"not a key"_s);
+            sentence = QString::fromUtf8(DatabaseKeyDamaged().what());
+            break;
+        case LoadFault::keyUnreadable:
+            makeDatabase(file);
+            ground.store(u"tavrilo.db.key"_s, kFixtureKey);
+            ground.secrets().failKey(InMemorySecrets::Op::Read, u"tavrilo.db.key"_s);
+            sentence = QString::fromUtf8(DatabaseKeyUnreadable().what());
+            break;
+        case LoadFault::databaseDamaged: {
+            ground.store(u"tavrilo.db.key"_s, kFixtureKey);
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(8192, 'x'));
+            sentence = QString::fromUtf8(DatabaseDamaged().what());
+            break;
+        }
+        case LoadFault::folderCannotBeMade: {
             QFile blocker(ground.folder() + u"/blocker"_s);
             QVERIFY(blocker.open(QIODevice::WriteOnly));
-            const QString folder = blocker.fileName() + u"/data"_s;
-            sentence = u"The folder of this till's data could not be created: "_s + folder;
-            registry->put<SecretBackend>(secretBackendProvider, std::make_unique<InMemorySecretBackend>());
-            registry->put(databaseProvider,
-                          std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), folder));
-        } else {
-            ground.prepare(registry.registry());
-            ground.store(u"tavrilo.db.key"_s, u"not a key"_s);
+            dataFolder = blocker.fileName() + u"/data"_s;
+            sentence = folderNotWritableSentence(dataFolder);
+            break;
         }
+        case LoadFault::secretsFolderReadOnly: {
+            FileSecretBackend secrets(secretsFolder + u"/secrets.json"_s);
+            awaitTask(secrets.write(u"tavrilo.api.base_url"_s, service.baseUrl()));
+            QVERIFY(QFile::setPermissions(secretsFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            sentence = folderNotWritableSentence(secretsFolder);
+            break;
+        }
+        }
+        const QByteArray secretsBefore = contentsOf(secretsFolder + u"/secrets.json"_s);
+        const QByteArray databaseBefore = contentsOf(file);
+        if (fault == LoadFault::secretsFolderReadOnly)
+            registry->put<SecretBackend>(secretBackendProvider, std::make_unique<FileSecretBackend>(
+                                                                    secretsFolder + u"/secrets.json"_s));
+        else
+            registry->put<SecretBackend>(secretBackendProvider,
+                                         std::make_unique<InMemorySecretBackend>(ground.sharedSecrets()));
+        registry->put(databaseProvider,
+                      std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), dataFolder));
         ground.useService(service);
+        const std::map<QString, QString> storedBefore = ground.secrets().values;
 
         BootController boot;
         QTRY_VERIFY(boot.failed());
         QCOMPARE(boot.failureText(), sentence);
         QCOMPARE(boot.stage(), Stage::checking);
-        if (folderBlocked) awaitTask(registry->read(databaseProvider).close());
+        awaitTask(registry->read(databaseProvider).close());
+        if (fault == LoadFault::secretsFolderReadOnly)
+            QVERIFY(QFile::setPermissions(secretsFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner));
+        QCOMPARE(ground.secrets().values, storedBefore);
+        QCOMPARE(contentsOf(secretsFolder + u"/secrets.json"_s), secretsBefore);
+        QCOMPARE(contentsOf(file), databaseBefore);
     }
 
     void failureSentences_data() {

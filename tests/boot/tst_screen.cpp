@@ -60,24 +60,40 @@ private slots:
         QML_VERIFY_CLEAN(app.h);
     }
 
+    // A secure store that cannot be read for the database key stops the load with the till's
+    // sentence; once it answers again, "Try again" opens the same data with the same key.
     void failedLoadShowsItsSentenceAndStartsAgain() {
         GroundedApp app;
-        app.ground.store(u"tavrilo.db.key"_s, u"not a key"_s);
+        const QString key = u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s;
+        {
+            auto connection = SqlConnection::open(app.ground.folder() + u"/tavrilo.db"_s);
+            connection->applyKey(key.toLatin1());
+            connection->execute(u"CREATE TABLE kept (a)"_s);
+            connection->execute(u"INSERT INTO kept VALUES (1)"_s);
+        }
+        app.ground.store(u"tavrilo.db.key"_s, key);
+        app.ground.secrets().failKey(InMemorySecrets::Op::Read, u"tavrilo.db.key"_s);
         QVERIFY(app.load());
         QTRY_VERIFY(app.h.findVisible(u"boot-failure"_s));
         QCOMPARE(textOf(app.h, u"boot-failure-title"_s), u"Tavrilo could not start"_s);
-        QCOMPARE(textOf(app.h, u"boot-failure-message"_s), QString::fromUtf8(DatabaseKeyDamaged().what()));
+        QCOMPARE(textOf(app.h, u"boot-failure-message"_s), QString::fromUtf8(DatabaseKeyUnreadable().what()));
         QCOMPARE(textOf(app.h, u"boot-try-again"_s), u"Try again"_s);
         QVERIFY(!app.h.findVisible(u"boot-splash"_s));
         QVERIFY(!app.h.screenshot(u"boot-failure"_s).isEmpty());
+        QCOMPARE(app.ground.secrets().values.at(u"tavrilo.db.key"_s), key);
 
-        // The store is mended; the next generation makes a new key and starts from the splash.
-        app.ground.secrets().values.erase(u"tavrilo.db.key"_s);
+        // The keyring is unlocked; the next generation starts from the splash with the same key.
+        app.ground.secrets().clearFailures();
         QVERIFY(app.h.click(u"boot-try-again"_s));
         QTRY_COMPARE(app.root.generation(), 1);
         QTRY_VERIFY(app.h.findVisible(u"stage-pairing"_s));
         QVERIFY(!app.h.findVisible(u"boot-failure"_s));
+        QCOMPARE(app.ground.secrets().values.at(u"tavrilo.db.key"_s), key);
         QML_VERIFY_CLEAN(app.h);
+        // The data made with that key is still there.
+        auto connection = SqlConnection::open(app.ground.folder() + u"/tavrilo.db"_s);
+        connection->applyKey(key.toLatin1());
+        QCOMPARE(std::get<std::int64_t>(connection->scalar(u"SELECT count(*) FROM kept"_s)), 1);
     }
 };
 

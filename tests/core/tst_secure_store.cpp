@@ -204,6 +204,46 @@ private slots:
         QCOMPARE(ground.secrets->calls(Op::Read, kClaimSecret), 2);
     }
 
+    // The database's opening must tell a store that holds no key from one it could not read.
+    void theDatabaseKeyReaderReportsAFailedRead_data() {
+        QTest::addColumn<OptionalText>("stored");
+        QTest::addColumn<bool>("readFails");
+        QTest::newRow("stored") << OptionalText(QStringLiteral("k-8")) << false;
+        QTest::newRow("absent") << OptionalText() << false;
+        QTest::newRow("store fails the read") << OptionalText(QStringLiteral("k-8")) << true;
+    }
+    void theDatabaseKeyReaderReportsAFailedRead() {
+        QFETCH(OptionalText, stored);
+        QFETCH(bool, readFails);
+        const QString key = QStringLiteral("tavrilo.db.key");
+        Ground ground;
+        // Something in memory that a lenient failed read would write back.
+        QVERIFY(TaskWatch<>(ground.store.setDeviceToken(QStringLiteral("d-8"))).succeeded());
+        ground.secrets->values.clear();
+        if (stored) ground.secrets->values[key] = *stored;
+        if (readFails) {
+            ground.secrets->failNext(Op::Read);
+            QTest::ignoreMessage(QtWarningMsg, "reading \"tavrilo.db.key\" failed; the caller is told: "
+                                               "injected failure: read tavrilo.db.key");
+        }
+
+        TaskWatch<OptionalText> reading(ground.store.databaseKeyOrFailure());
+        QVERIFY(reading.isDone());
+        if (readFails) {
+            QVERIFY(reading.failedWith<SecretStoreError>());
+            // Nothing was rewritten, and the next read asks the store again.
+            QCOMPARE(ground.secrets->calls(Op::Write), 1);
+            QCOMPARE(ground.secrets->values, (std::map<QString, QString>{{key, *stored}}));
+            QCOMPARE(readNow(ground.store.databaseKeyOrFailure()), stored);
+            QCOMPARE(ground.secrets->calls(Op::Read, key), 2);
+        } else {
+            QCOMPARE(reading.value(), stored);
+            // Remembered like any other read.
+            QCOMPARE(readNow(ground.store.databaseKey()), stored);
+            QCOMPARE(ground.secrets->calls(Op::Read, key), 1);
+        }
+    }
+
     // A read that waits while the key changes must not leave memory older than the store.
     void aReadUnderWayNeverHidesALaterChange_data() {
         QTest::addColumn<bool>("readAtTheStore"); // else it waits in the queue behind a write

@@ -3,6 +3,8 @@
 
 #include "data/db/tavrilo_database.h"
 
+#include "core/file_secret_backend.h"
+#include "support/file_modes_bind.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
@@ -18,6 +20,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using Op = InMemorySecrets::Op;
@@ -159,12 +162,56 @@ void buildFixture(const QString &path, int version, const QString &key) {
 OutboxOrdersCompanion sale(const QString &uuid) {
     return OutboxOrdersCompanion::insert(uuid, 1, us(0), u"{}"_s, u"{}"_s, u"R"_s, us(0));
 }
+
+QByteArray contentsOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void overwrite(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("could not write the fixture");
+}
+
+int modeOf(const QString &path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 0777);
+}
+
+constexpr auto kReadOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+constexpr auto kOwnerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+const QString keyUnreadable =
+    u"Tavrilo could not read the key to this till's data from this computer's secure store, so the "
+    u"data was not opened. Nothing was changed. If the keyring is locked, unlock it, then try again."_s;
+const QString keyMissing = u"The key to this till's data is missing from this computer's secure store, so "
+                           u"the data cannot be opened. Nothing was deleted. Call support."_s;
+const QString damaged =
+    u"This till's data on this computer is damaged and cannot be read. Nothing was deleted. Call support."_s;
+QString notWritable(const QString &folder) {
+    return u"Tavrilo cannot write to its data folder (%1). Nothing was deleted. Ask whoever looks after "
+           u"this computer to let this user write to that folder, then try again."_s.arg(folder);
+}
+
+enum class Damage { garbage, cutShort, laterPage };
+enum class SecretsDamage { deleted, truncated, garbled };
+enum class Unwritable { folderWithFile, file, folderWithoutFile, parentOfMissingFolder };
 } // namespace
+
+Q_DECLARE_METATYPE(Damage)
+Q_DECLARE_METATYPE(SecretsDamage)
+Q_DECLARE_METATYPE(Unwritable)
 
 class TestTavriloDatabase : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase() {
+        QStandardPaths::setTestModeEnabled(true);
+        // Before any thread starts: folder modes must bind this test as they bind a cashier.
+        QVERIFY(makeFileModesBind());
+    }
 
     void cleanup() {
         // Every test leaves no database work behind: closes and jobs in flight have all ended.
@@ -441,8 +488,9 @@ private slots:
 
         auto db = g.database();
         const auto first = finish(db->count<OutboxOrdersTable>());
-        QVERIFY(first.failedWith<SqlError>());
-        QCOMPARE(failureText(first), u"file is encrypted or is not a database"_s);
+        // The engine says "file is encrypted or is not a database"; the cashier reads the till's words.
+        QVERIFY(first.failedWith<DatabaseDamaged>());
+        QCOMPARE(failureText(first), damaged);
         // The right key is back in the store, but this object stays failed.
         g.secrets->values[keyName] = fixtureKey;
         const auto second = finish(db->count<OutboxOrdersTable>());
@@ -450,6 +498,218 @@ private slots:
         QCOMPARE(g.secrets->calls(Op::Write), 0);
         QVERIFY(finish(db->close()).succeeded());
         QCOMPARE(fileDigest(g.file()), before);
+    }
+
+    // A store that could not answer (a locked keyring, a dismissed unlock prompt) once read as "no
+    // key": a new key replaced the old one and the file could never be opened again.
+    void aFailedKeyReadNeverReplacesTheKey() {
+        Ground g;
+        buildFixture(g.file(), 13, fixtureKey);
+        g.secrets->values[keyName] = fixtureKey;
+        const QByteArray before = fileDigest(g.file());
+        g.secrets->failNext(Op::Read);
+
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(first.failedWith<DatabaseKeyUnreadable>());
+        QCOMPARE(failureText(first), keyUnreadable);
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+        QCOMPARE(g.storedKey(), fixtureKey);
+        QCOMPARE(fileDigest(g.file()), before);
+
+        // Tried again once the store answers: the same key opens the same data.
+        auto again = g.database();
+        const auto counted = finish(again->count<OutboxOrdersTable>());
+        QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+        QCOMPARE(counted.value(), 1);
+        QVERIFY(finish(again->close()).succeeded());
+    }
+
+    void noKeyIsMadeWhileTheFileIsThere_data() {
+        QTest::addColumn<OptionalText>("stored");
+        QTest::newRow("no key") << OptionalText();
+        QTest::newRow("empty key") << OptionalText(u""_s);
+    }
+    void noKeyIsMadeWhileTheFileIsThere() {
+        QFETCH(OptionalText, stored);
+        Ground g;
+        buildFixture(g.file(), 13, fixtureKey);
+        if (stored) g.secrets->values[keyName] = *stored;
+        const QByteArray before = fileDigest(g.file());
+
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(first.failedWith<DatabaseKeyMissing>());
+        QCOMPARE(failureText(first), keyMissing);
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+        QCOMPARE(fileDigest(g.file()), before);
+    }
+
+    // The secrets file as a till may find it after a crash or a full disk, on the real file store.
+    void aDamagedSecretsFileNeverCostsTheKey_data() {
+        QTest::addColumn<SecretsDamage>("damage");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("deleted") << SecretsDamage::deleted << keyMissing;
+        QTest::newRow("truncated") << SecretsDamage::truncated << keyUnreadable;
+        QTest::newRow("garbled") << SecretsDamage::garbled << keyUnreadable;
+    }
+    void aDamagedSecretsFileNeverCostsTheKey() {
+        QFETCH(SecretsDamage, damage);
+        QFETCH(QString, sentence);
+        QTemporaryDir dir;
+        const QString secretsFile = dir.filePath(u"secure/secrets.json"_s);
+        const QString file = dir.filePath(u"tavrilo.db"_s);
+        {
+            FileSecretBackend backend(secretsFile);
+            SecureStore store(backend);
+            TavriloDatabase db(store, dir.path());
+            QVERIFY(finish(db.insert(sale(u"s-1"_s))).succeeded());
+            QVERIFY(finish(store.setDeviceToken(u"device-token"_s)).succeeded());
+            QVERIFY(finish(db.close()).succeeded());
+        }
+        const QByteArray good = contentsOf(secretsFile);
+        QVERIFY(good.contains("tavrilo.db.key"));
+        switch (damage) {
+        case SecretsDamage::deleted:
+            QVERIFY(QFile::remove(secretsFile));
+            break;
+        case SecretsDamage::truncated:
+            overwrite(secretsFile, good.left(good.size() / 2));
+            break;
+        case SecretsDamage::garbled:
+            overwrite(secretsFile, QByteArray(good).replace('"', '\xff'));
+            break;
+        }
+        const QByteArray secretsBefore = contentsOf(secretsFile);
+        const QByteArray before = fileDigest(file);
+
+        FileSecretBackend backend(secretsFile);
+        SecureStore store(backend);
+        TavriloDatabase db(store, dir.path());
+        const auto first = finish(db.count<OutboxOrdersTable>());
+        QCOMPARE(failureText(first), sentence);
+        QVERIFY(finish(db.close()).succeeded());
+        // Nothing was written: the secrets file is as it was found, and so is the data.
+        QCOMPARE(QFile::exists(secretsFile), damage != SecretsDamage::deleted);
+        QCOMPARE(contentsOf(secretsFile), secretsBefore);
+        QCOMPARE(fileDigest(file), before);
+    }
+
+    void aDamagedFileSaysSoAndIsLeftAlone_data() {
+        QTest::addColumn<Damage>("damage");
+        QTest::newRow("not a database") << Damage::garbage;
+        QTest::newRow("cut short") << Damage::cutShort;
+        QTest::newRow("a later page damaged") << Damage::laterPage;
+    }
+    void aDamagedFileSaysSoAndIsLeftAlone() {
+        QFETCH(Damage, damage);
+        Ground g;
+        g.secrets->values[keyName] = fixtureKey;
+        {
+            auto c = rawOpen(g.file(), fixtureKey);
+            for (const auto *table : allSchemaEntities())
+                c->execute(table->createStatement());
+            c->execute(u"PRAGMA user_version = 13"_s);
+            c->transaction([&] {
+                for (int i = 0; i < 300; ++i)
+                    c->execute(
+                        u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, "
+                        u"quoted_totals, local_ref, created_at) VALUES (?, 3, 'r', ?, '{}', 'T', 'c')"_s,
+                        {u"sale-%1"_s.arg(i), QString(500, u'x')});
+            });
+        }
+        QByteArray bytes = contentsOf(g.file());
+        QVERIFY(bytes.size() > 100'000);
+        switch (damage) {
+        case Damage::garbage:
+            bytes = QByteArray(bytes.size(), '\x5a');
+            break;
+        case Damage::cutShort:
+            bytes.truncate(bytes.size() / 2 + 100);
+            break;
+        case Damage::laterPage:
+            for (qsizetype i = 0; i < 64; ++i)
+                bytes[bytes.size() / 2 + i] = char(bytes[bytes.size() / 2 + i] ^ 0x5a);
+            break;
+        }
+        overwrite(g.file(), bytes);
+
+        auto db = g.database();
+        const auto first = finish(db->count<OutboxOrdersTable>());
+        QVERIFY2(first.failedWith<DatabaseDamaged>(), qPrintable(failureText(first)));
+        QCOMPARE(failureText(first), damaged);
+        QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<DatabaseDamaged>());
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(contentsOf(g.file()), bytes);
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+    }
+
+    void aFolderThatTakesNoWritesSaysSo_data() {
+        QTest::addColumn<Unwritable>("place");
+        QTest::newRow("read-only folder") << Unwritable::folderWithFile;
+        QTest::newRow("read-only file") << Unwritable::file;
+        QTest::newRow("read-only folder, no file yet") << Unwritable::folderWithoutFile;
+        QTest::newRow("folder to be made in a read-only one") << Unwritable::parentOfMissingFolder;
+    }
+    void aFolderThatTakesNoWritesSaysSo() {
+        QFETCH(Unwritable, place);
+        Ground g;
+        QString folder = g.dir.path();
+        QString readOnly = folder;
+        const bool withFile = place == Unwritable::folderWithFile || place == Unwritable::file;
+        if (withFile) {
+            buildFixture(g.file(), 13, fixtureKey);
+            g.secrets->values[keyName] = fixtureKey;
+        }
+        if (place == Unwritable::file) readOnly = g.file();
+        if (place == Unwritable::parentOfMissingFolder) folder = g.dir.filePath(u"data"_s);
+        const QByteArray before = fileDigest(g.file());
+        QVERIFY(
+            QFile::setPermissions(readOnly, place == Unwritable::file ? QFileDevice::ReadOwner : kReadOnly));
+
+        TavriloDatabase db(g.store, folder);
+        const auto first = finish(db.count<OutboxOrdersTable>());
+        QVERIFY(QFile::setPermissions(readOnly, place == Unwritable::file
+                                                    ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    : kOwnerAll));
+        QVERIFY2(first.failedWith<DataFolderNotWritable>(), qPrintable(failureText(first)));
+        QCOMPARE(failureText(first), notWritable(folder));
+        QVERIFY(finish(db.close()).succeeded());
+        // No key was made for a file that could not be, and nothing there was touched.
+        QCOMPARE(g.secrets->calls(Op::Write), 0);
+        QCOMPARE(fileDigest(g.file()), before);
+        QCOMPARE(QDir(g.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 withFile ? QStringList{u"tavrilo.db"_s} : QStringList{});
+    }
+
+    void theFileAndItsFolderAreTheOwners_data() {
+        QTest::addColumn<bool>("leftOpenBefore");
+        QTest::newRow("made new") << false;
+        QTest::newRow("left open to others by an older build") << true;
+    }
+    void theFileAndItsFolderAreTheOwners() {
+        QFETCH(bool, leftOpenBefore);
+        Ground g;
+        const QString folder = g.dir.filePath(u"data"_s);
+        const QString file = QDir(folder).filePath(u"tavrilo.db"_s);
+        if (leftOpenBefore) {
+            QVERIFY(QDir().mkdir(folder, kOwnerAll | QFileDevice::ReadGroup | QFileDevice::ExeGroup |
+                                             QFileDevice::ReadOther | QFileDevice::ExeOther));
+            buildFixture(file, 13, fixtureKey);
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup | QFileDevice::ReadOther));
+            g.secrets->values[keyName] = fixtureKey;
+        }
+        const mode_t umaskBefore = ::umask(022); // the usual umask leaves new files readable by all
+        TavriloDatabase db(g.store, folder);
+        const auto inserted = finish(db.insert(sale(u"s-1"_s)));
+        ::umask(umaskBefore);
+        QVERIFY2(inserted.succeeded(), qPrintable(failureText(inserted)));
+        QVERIFY(finish(db.close()).succeeded());
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(file), 0600);
     }
 
     void queriesWaitingForTheFirstOpeningOpenOnce() {
@@ -553,7 +813,11 @@ private slots:
     void theRegistryClosesItsDatabaseWhenTakenDown() {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         QVERIFY(finish(TavriloDatabase::deleteDeviceDatabase({.folder = folder})).value());
+        // A till that has its key: the opening needs the store only to read it, which it does at once.
+        // (A till still without one first asks the disk whether a file is there, and a store gone by
+        // then makes no key: see anObjectGoneWhileTheStoreAnswersMakesNoKey.)
         auto secrets = std::make_shared<InMemorySecrets>();
+        secrets->values[keyName] = fixtureKey;
         std::optional<TaskWatch<std::int64_t>> inFlight;
         {
             TestRegistry registry;

@@ -44,6 +44,7 @@ public:
     TillGround &operator=(const TillGround &) = delete;
 
     InMemorySecrets &secrets() { return *m_secrets; }
+    std::shared_ptr<InMemorySecrets> sharedSecrets() const { return m_secrets; }
     QString folder() const { return m_folder.path(); }
 
     // Puts the secret store and the database into a registry nothing has read them from yet.

@@ -1,7 +1,10 @@
 #include "data/db/tavrilo_database.h"
 
 #include "core/completion.h"
+#include "core/owner_only.h"
 #include "data/db/sql_worker.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotimer.h>
@@ -9,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -22,6 +26,8 @@ using namespace std::chrono_literals;
 // ---- The shared state ---------------------------------------------------------------------------
 
 namespace {
+Q_LOGGING_CATEGORY(lcDatabase, "tavrilo.database")
+
 std::atomic<int> coresAlive{0};
 } // namespace
 
@@ -35,6 +41,7 @@ struct TavriloDatabase::Core {
 
     // Nulled when the database object goes: an opening still waiting on the store then gives up.
     SecureStore *store = nullptr;
+    // As given; empty for the application data folder, which the opening fills in.
     QString folder;
     State state = State::NotOpened;
     bool closeRequested = false;
@@ -67,14 +74,45 @@ QString newKey() {
     return key;
 }
 
-// The opening's work on the file, in its order: the folder, the file, the key, the probe that
-// fails under a wrong key, the lock wait, durability, then the schema version.
+QString filePath(const QString &folder) {
+    return QDir(folder).filePath(QString::fromLatin1(TavriloDatabase::fileName));
+}
+
+// What the opening learns before the key is read. Nothing is changed but a missing folder, made
+// owner-only; a folder or file that takes no writes stops the opening before anything is touched.
+bool prepareFolder(const QString &folder) {
+    const QFileInfo folderInfo(folder);
+    const QFileInfo fileInfo(filePath(folder));
+    if (folderInfo.isDir()) {
+        if (!folderInfo.isWritable() || (fileInfo.exists() && !fileInfo.isWritable())) {
+            qCWarning(lcDatabase) << "the data folder or its database file takes no writes:" << folder;
+            throw DataFolderNotWritable(folder);
+        }
+        return fileInfo.exists();
+    }
+    const QString parent = folderInfo.absolutePath();
+    if (!QDir().mkpath(parent) ||
+        !QDir().mkdir(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        qCWarning(lcDatabase) << "the data folder could not be made:" << folder;
+        throw DataFolderNotWritable(folder);
+    }
+    return false;
+}
+
+// The opening's work on the file, in its order: the file (made owner-only when new), the key, the
+// probe that fails under a wrong key, the lock wait, durability, then the schema version.
 std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &key) {
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("The folder of this till's data could not be created: " +
-                                 folder.toStdString());
-    auto connection =
-        SqlConnection::open(QDir(folder).filePath(QString::fromLatin1(TavriloDatabase::fileName)));
+    const QString path = filePath(folder);
+    if (!QFileInfo::exists(path)) {
+        // SQLite would make it with the umask's wider mode; an empty file is a new database to it.
+        QFile made(path);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            qCWarning(lcDatabase) << "the database file could not be made:" << made.errorString();
+            throw DataFolderNotWritable(folder);
+        }
+    }
+    auto connection = SqlConnection::open(path);
     connection->applyKey(key.toLatin1());
     connection->scalar(u"SELECT count(*) FROM sqlite_master"_s);
     connection->execute(u"PRAGMA busy_timeout = 5000"_s);
@@ -82,7 +120,28 @@ std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &ke
     // commit waits for the disk.
     connection->execute(u"PRAGMA synchronous = FULL"_s);
     migrateSchema(*connection);
+    // A file or folder left open to others by an older build is closed now that it is known good.
+    if (!closeToOthers(folder) || !closeToOthers(path))
+        qCWarning(lcDatabase) << "the data folder or its database file could not be closed to others";
     return connection;
+}
+
+// The engine's words for a damaged file or a folder that takes no writes, in the till's: throws the
+// till's failure when one applies (the engine's text goes to the log), else returns.
+void throwInTillWords(const SqlError &failure, const QString &folder) {
+    switch (failure.code()) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        qCWarning(lcDatabase) << "the database file cannot be read:" << failure.what();
+        throw DatabaseDamaged();
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        qCWarning(lcDatabase) << "the database file cannot be written:" << failure.what();
+        throw DataFolderNotWritable(folder);
+    default:
+        return;
+    }
 }
 
 } // namespace
@@ -137,7 +196,13 @@ QCoro::Task<> TavriloDatabase::perform(std::shared_ptr<Core> core, std::function
         else
             job(session);
     });
-    co_await call;
+    try {
+        co_await call;
+    } catch (const SqlError &failure) {
+        // Damage deep in the file shows only when a query reaches it.
+        throwInTillWords(failure, c->folder);
+        throw;
+    }
 }
 
 QCoro::Task<> TavriloDatabase::ready(std::shared_ptr<Core> core) {
@@ -152,13 +217,33 @@ QCoro::Task<> TavriloDatabase::ready(std::shared_ptr<Core> core) {
 QCoro::Task<> TavriloDatabase::open(std::shared_ptr<Core> core) {
     core->state = Core::State::Opening;
     try {
-        const QString folder = core->folder.isEmpty() ? directory() : core->folder;
-        auto reading = passphrase(core);
-        const QString key = co_await reading;
-        if (!wellFormedKey(key)) throw DatabaseKeyDamaged();
+        if (core->folder.isEmpty()) core->folder = directory();
+        const QString folder = core->folder;
         Core *c = core.get();
+        // Read before anything waits on the disk: a till that has its key needs the store no further,
+        // so an opening still finishes when the store goes with its registry meanwhile.
+        auto reading = storedKey(core);
+        const OptionalText stored = co_await reading;
+        bool fileExists = false;
+        WorkerCall preparing(c->worker, [folder, &fileExists] { fileExists = prepareFolder(folder); });
+        co_await preparing;
+        QString key;
+        if (stored && !stored->isEmpty()) {
+            key = *stored;
+        } else {
+            // A new key would never open the file that is there.
+            if (fileExists) throw DatabaseKeyMissing();
+            auto making = madeKey(core);
+            key = co_await making;
+        }
+        if (!wellFormedKey(key)) throw DatabaseKeyDamaged();
         WorkerCall call(c->worker, [c, folder, key] { c->connection = openFile(folder, key); });
-        co_await call;
+        try {
+            co_await call;
+        } catch (const SqlError &failure) {
+            throwInTillWords(failure, folder);
+            throw;
+        }
         core->state = Core::State::Open;
         core->opened.resolve();
     } catch (...) {
@@ -167,12 +252,25 @@ QCoro::Task<> TavriloDatabase::open(std::shared_ptr<Core> core) {
     }
 }
 
-QCoro::Task<QString> TavriloDatabase::passphrase(std::shared_ptr<Core> core) {
+QCoro::Task<OptionalText> TavriloDatabase::storedKey(std::shared_ptr<Core> core) {
     if (!core->store) throw DatabaseClosed();
-    auto reading = core->store->databaseKey();
-    const OptionalText stored = co_await reading;
-    if (stored && !stored->isEmpty()) co_return *stored;
-    // The object went away while the store answered: make no key for nobody.
+    OptionalText stored;
+    bool unreadable = false;
+    try {
+        auto reading = core->store->databaseKeyOrFailure();
+        stored = co_await reading;
+    } catch (const std::exception &failure) {
+        qCWarning(lcDatabase) << "the key could not be read from the secure store:" << failure.what();
+        unreadable = true;
+    }
+    // Read as "no key", a store that did not answer would have a new key replace the one the file
+    // was made with, and the file could never be opened again.
+    if (unreadable) throw DatabaseKeyUnreadable();
+    co_return stored;
+}
+
+QCoro::Task<QString> TavriloDatabase::madeKey(std::shared_ptr<Core> core) {
+    // The object went away while the store or the disk answered: make no key for nobody.
     if (!core->store) throw DatabaseClosed();
     const QString made = newKey();
     auto saving = core->store->setDatabaseKey(made);

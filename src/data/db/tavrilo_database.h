@@ -2,7 +2,12 @@
 
 // The till's encrypted local database: the file "tavrilo.db" in the application data folder,
 // encrypted with SQLCipher under a passphrase kept in the secure store, with the fifteen tables of
-// the schema. Everything that must survive while the service is out of reach lives here.
+// the schema. Everything that must survive while the service is out of reach lives here. The file
+// is the owner's alone (0600, in a folder closed to others).
+//
+// A key is made only while no "tavrilo.db" exists. Failures a cashier meets (the key cannot be
+// read or is missing, the file is damaged, the folder takes no writes) come as the till's own
+// types, whose what() is the sentence to show; the engine's own words go to the log.
 //
 // All work runs on the database's own worker thread, one job at a time and in order; callers
 // co_await results on their own thread. The first job opens the file (key, probe, schema version);
@@ -19,6 +24,7 @@
 // twice, and a job's lambda or a companion written inside one would be among them.
 
 #include "app/registry.h"
+#include "core/folder_not_writable.h"
 #include "core/secure_store.h"
 #include "data/db/schema.h"
 #include "data/db/sql_session.h"
@@ -50,6 +56,33 @@ public:
         : std::runtime_error(
               "The key of this till's data in the secure store is damaged, so the data cannot be "
               "opened.") {}
+};
+
+// The secure store could not be read for the key (a locked keyring, a dismissed unlock prompt, an
+// unreadable secrets file). Nothing was made or written: a new key would orphan the file.
+class DatabaseKeyUnreadable : public std::runtime_error {
+public:
+    DatabaseKeyUnreadable()
+        : std::runtime_error("Tavrilo could not read the key to this till's data from this computer's "
+                             "secure store, so the data was not opened. Nothing was changed. If the "
+                             "keyring is locked, unlock it, then try again.") {}
+};
+
+// The secure store holds no key while "tavrilo.db" is there. No key is made: the file could never
+// be opened with a new one.
+class DatabaseKeyMissing : public std::runtime_error {
+public:
+    DatabaseKeyMissing()
+        : std::runtime_error("The key to this till's data is missing from this computer's secure store, "
+                             "so the data cannot be opened. Nothing was deleted. Call support.") {}
+};
+
+// The engine finds "tavrilo.db" damaged or not a database under this key. The file is left as it is.
+class DatabaseDamaged : public std::runtime_error {
+public:
+    DatabaseDamaged()
+        : std::runtime_error("This till's data on this computer is damaged and cannot be read. Nothing "
+                             "was deleted. Call support.") {}
 };
 
 // How the device wipe reaches the files; tests replace the remover and the wait.
@@ -160,7 +193,11 @@ private:
                                  bool inTransaction);
     static QCoro::Task<> ready(std::shared_ptr<Core> core);
     static QCoro::Task<> open(std::shared_ptr<Core> core);
-    static QCoro::Task<QString> passphrase(std::shared_ptr<Core> core);
+    // The key the secure store holds (none when it holds none); a store that could not be read
+    // fails with DatabaseKeyUnreadable.
+    static QCoro::Task<OptionalText> storedKey(std::shared_ptr<Core> core);
+    // A new key, stored before any file is made with it.
+    static QCoro::Task<QString> madeKey(std::shared_ptr<Core> core);
     static QCoro::Task<> closeCore(std::shared_ptr<Core> core);
 
     // Shared with every job in flight, so work outlives an object torn down with its registry.
