@@ -224,6 +224,12 @@ private slots:
         // The address stays chosen for the next try.
         QCOMPARE(till.stored(baseUrlKey), till.service.baseUrl());
         QCOMPARE(paired.count(), 0);
+
+        // Correcting the code is a new try: the message goes.
+        s.type(u"pairing-code"_s, u"D"_s);
+        QCOMPARE(s.controller->code(), u"ABCD"_s);
+        QVERIFY(!s.controller->hasError());
+        QVERIFY(!s.shown(u"pairing-error"_s));
         QML_VERIFY_CLEAN(s.h);
     }
 
@@ -557,9 +563,10 @@ private slots:
         QCOMPARE(s.text(u"pairing-code"_s), u"ab12cd9Zz7xy"_s);
         QCOMPARE(s.controller->code(), u"ab12cd9Zz7xy"_s);
 
-        s.type(u"pairing-name"_s, u"front till 2"_s);
-        QCOMPARE(s.text(u"pairing-name"_s), u"Front Till 2"_s);
-        QCOMPARE(s.controller->name(), u"Front Till 2"_s);
+        // The name keeps its letters' case as typed.
+        s.type(u"pairing-name"_s, u"iPad bar 2"_s);
+        QCOMPARE(s.text(u"pairing-name"_s), u"iPad bar 2"_s);
+        QCOMPARE(s.controller->name(), u"iPad bar 2"_s);
 
         // What is sent is upper-cased by the service call.
         till.service.on("POST", u"terminals/register"_s).reply(200, {{"device_token", "d"}});
@@ -568,6 +575,7 @@ private slots:
         QVERIFY(s.h.click(u"pairing-register"_s));
         QTRY_COMPARE(till.service.count("POST", u"terminals/register"_s), 1);
         QCOMPARE(till.service.last().json.value("pairing_code", ""), "AB12CD9ZZ7XY");
+        QCOMPARE(till.service.last().json.value("name", ""), "iPad bar 2");
         QML_VERIFY_CLEAN(s.h);
     }
 

@@ -78,6 +78,8 @@ void PairingController::setCode(const QString &code) {
     if (kept == m_state.code) return;
     State next = m_state;
     next.code = kept;
+    // A corrected code is a new try: the refusal of the old one no longer applies.
+    next.error.reset();
     publish(std::move(next));
 }
 
@@ -380,12 +382,5 @@ QCoro::Task<> PairingController::asOtherDevice(QString kind, Hand hand) {
 
 QValidator::State PairingCodeValidator::validate(QString &input, int &position) const {
     input = keepCode(input, &position);
-    return Acceptable;
-}
-
-QValidator::State WordCapitalizer::validate(QString &input, int &position) const {
-    Q_UNUSED(position);
-    for (qsizetype i = 0; i < input.size(); ++i)
-        if (input.at(i).isLetter() && (i == 0 || input.at(i - 1).isSpace())) input[i] = input.at(i).toUpper();
     return Acceptable;
 }

@@ -163,12 +163,3 @@ public:
     using QValidator::QValidator;
     State validate(QString &input, int &position) const override;
 };
-
-// Capitalises the first letter of every word as it is typed or pasted.
-class WordCapitalizer : public QValidator {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &position) const override;
-};
