@@ -233,8 +233,16 @@ private slots:
         QML_VERIFY_CLEAN(s.h);
     }
 
+    void claimSecretLeadsToTheWaitingStepAndThePoll_data() {
+        QTest::addColumn<bool>("pairedBefore");
+        QTest::newRow("a new till") << false;
+        // Its old device token is still stored while the new registration waits.
+        QTest::newRow("a till paired before") << true;
+    }
     void claimSecretLeadsToTheWaitingStepAndThePoll() {
+        QFETCH(bool, pairedBefore);
         Till till;
+        if (pairedBefore) till.secrets->values[deviceTokenKey] = u"old-device"_s;
         Screen s;
         QSignalSpy paired(s.h.root(), SIGNAL(paired()));
         till.service.on("POST", u"terminals/register"_s).reply(200, {{"claim_secret", "claim-9"}});

@@ -256,18 +256,16 @@ QCoro::Task<> PairingController::registerTill() {
             registry->read(apiProvider).setBaseUrl(*address);
             PairingService service = pairing();
             auto registering = service.registerTill(name, code);
-            co_await registering;
-            if (generation) {
-                auto asking = service.isPaired();
-                const bool isPaired = co_await asking;
-                if (isPaired) {
-                    if (self) emit paired();
-                } else if (shown()) {
-                    next = m_state;
-                    next.awaitingApproval = true;
-                    publish(std::move(next));
-                    startPolling();
-                }
+            // From the answer, not from the store: a till paired before still holds its old
+            // device token while this registration waits for approval.
+            const Registration registration = co_await registering;
+            if (registration == Registration::paired) {
+                if (shown()) emit paired();
+            } else if (shown()) {
+                next = m_state;
+                next.awaitingApproval = true;
+                publish(std::move(next));
+                startPolling();
             }
         }
     } catch (const ApiFailure &failure) {
