@@ -11,10 +11,12 @@
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
+#include "support/task_watch.h"
 #include "support/test_registry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -271,6 +273,35 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(till.claims(), 3);
         QCOMPARE(paired.count(), 1);
+        QML_VERIFY_CLEAN(s.h);
+    }
+
+    // Register pressed while the screen still reads what the till holds: the claim secret that
+    // read then finds is the one this registration stored, and its poll already runs.
+    void registrationDuringTheStartUpReadPollsOnce() {
+        Till till;
+        OfflineStore &store = till.registry->read(offlineStoreProvider);
+        awaitTask(store.holdSale(3, u"s1"_s, u"L-1"_s, {{"n", 1}}, {{"total", 1}},
+                                 UtcTime::fromMilliseconds(1'700'000'000'000), std::nullopt, std::nullopt));
+        // The database is busy until the test lets it go: the screen's count of unsent sales waits.
+        QSemaphore busy;
+        TaskWatch<> holding(till.database->run([&busy](SqlSession &) { busy.acquire(); }));
+        till.service.on("POST", u"terminals/register"_s).reply(200, {{"claim_secret", "claim-9"}});
+        till.service.on("POST", u"terminals/claim"_s).reply(200);
+        Screen s;
+        s.controller->setPollInterval(600'000);
+        s.fill(u"Front"_s, u"ABC"_s, till.service.baseUrl());
+        QVERIFY(s.h.click(u"pairing-register"_s));
+        QTRY_COMPARE(till.claims(), 1);
+        QTRY_VERIFY(s.shown(u"pairing-waiting-step"_s));
+        QCOMPARE(s.controller->unsent(), 0);
+
+        busy.release();
+        QTRY_VERIFY(holding.isDone());
+        QTRY_COMPARE(s.controller->unsent(), 1);
+        QTest::qWait(200);
+        QCOMPARE(till.claims(), 1);
+        QVERIFY(s.shown(u"pairing-waiting-step"_s));
         QML_VERIFY_CLEAN(s.h);
     }
 

@@ -162,6 +162,7 @@ QCoro::Task<> PairingController::restore() {
     QPointer<PairingController> self(this);
     GenerationGuard generation(*registry);
     const auto shown = [&] { return self && generation; };
+    const int registrationsBefore = m_registrationsSent;
 
     auto readingUrl = registry->read(secureStoreProvider).baseUrl();
     const OptionalText storedUrl = co_await readingUrl;
@@ -191,12 +192,15 @@ QCoro::Task<> PairingController::restore() {
     auto readingSecret = registry->read(secureStoreProvider).claimSecret();
     const OptionalText secret = co_await readingSecret;
     if (!shown()) co_return;
+    // A till restarted while it waits for approval comes straight back to waiting. A registration
+    // sent meanwhile decides the step from its own answer: the secret read here may be the one it
+    // has just stored, and its poll has started already.
+    const bool waits = secret && m_registrationsSent == registrationsBefore;
     next = m_state;
     if (unsent) next.unsent = *unsent;
-    // A till restarted while it waits for approval comes straight back to waiting.
-    if (secret) next.awaitingApproval = true;
+    if (waits) next.awaitingApproval = true;
     publish(std::move(next));
-    if (secret) startPolling();
+    if (waits) startPolling();
 
     launch(readDevice());
 }
@@ -241,6 +245,7 @@ QCoro::Task<> PairingController::registerTill() {
     QPointer<PairingController> self(this);
     GenerationGuard generation(*registry);
     const auto shown = [&] { return self && generation; };
+    ++m_registrationsSent;
     State next = m_state;
     next.busy = true;
     next.error.reset();

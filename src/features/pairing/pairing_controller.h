@@ -152,6 +152,8 @@ private:
     QPointer<Registry> m_registry;
     QTimer m_pollTimer;
     int m_pollInterval = defaultPollInterval;
+    // Registrations sent so far: the start-up read of the store leaves the step to one sent while it ran.
+    int m_registrationsSent = 0;
 };
 
 // A code input's rule: anything but the code's characters is dropped, also from pasted text, and
