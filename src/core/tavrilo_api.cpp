@@ -307,8 +307,14 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
 
     ApiFailure failure = fromStatus(status, object);
     qCDebug(lcApi).noquote() << method << path << status << "->" << apiFailureKindName(failure.kind);
-    if (status == 401 && withSession) {
-        if (auto hook = m_onSessionRefused) hook();
+    if (status == 401 && withSession && m_onSessionRefused) {
+        // Only the session still open can have been refused: a request overtaken by a new
+        // sign-in (or a sign-out) was refused an earlier token, and that says nothing of this one.
+        const std::optional<QString> current = co_await m_store.sessionToken();
+        if (!*alive) throw unreachableFailure();
+        if (current == sessionToken) {
+            if (auto hook = m_onSessionRefused) hook();
+        }
     }
     throw failure;
 }

@@ -80,7 +80,8 @@ public:
     void setOnLink(std::function<void(bool)> hook) { m_onLink = std::move(hook); }
     // Given the time of each answer's Date header.
     void setOnServerTime(std::function<void(UtcTime)> hook) { m_onServerTime = std::move(hook); }
-    // Called when a request that carried a bearer token is answered 401.
+    // Called when a request that carried a bearer token is answered 401, while that token is
+    // still the stored one.
     void setOnSessionRefused(std::function<void()> hook) { m_onSessionRefused = std::move(hook); }
 
     QCoro::Task<nlohmann::ordered_json> get(QString path, ApiQuery query = {});

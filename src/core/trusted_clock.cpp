@@ -146,6 +146,7 @@ UtcTime TrustedClock::now() const {
 QCoro::Task<> TrustedClock::sawServerTime(UtcTime time) {
     if (m_newestServerTime && time <= *m_newestServerTime) co_return;
     m_newestServerTime = time;
+    emit newestServerTimeChanged();
     if (m_lastPersisted && time - *m_lastPersisted < kPersistStep) co_return;
     m_lastPersisted = time;
     co_await m_store.setLastServerAt(toIsoUtcText(time));
@@ -166,8 +167,10 @@ QCoro::Task<> TrustedClock::load() {
     if (alive.expired()) co_return;
     const std::optional<UtcTime> loaded = stored ? parse(*stored) : std::nullopt;
     // A server time that arrived during the read is newer than anything stored before it.
+    const std::optional<UtcTime> before = m_newestServerTime;
     m_newestServerTime = later(m_newestServerTime, loaded);
     m_lastPersisted = later(m_lastPersisted, loaded);
+    if (m_newestServerTime != before) emit newestServerTimeChanged();
 }
 
 std::optional<UtcTime> TrustedClock::fromHeader(const QString &text) {

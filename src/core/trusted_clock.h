@@ -2,19 +2,22 @@
 
 // Time that never runs behind the newest time the service has reported, so a device clock set
 // back cannot make offline stamps and staleness decisions wrong. The newest server time is kept
-// in the secure store across restarts.
+// in the secure store across restarts; whoever shows what follows from it hears when it moves.
 
 #include "app/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
 #include "core/secure_store.h"
 
+#include <QObject>
+
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
-class TrustedClock {
+class TrustedClock : public QObject {
+    Q_OBJECT
 public:
     TrustedClock(SecureStore &store, const DeviceClock &device);
 
@@ -34,6 +37,10 @@ public:
 
     // An HTTP Date header in any of the three forms of RFC 7231 section 7.1.1.1.
     static std::optional<UtcTime> fromHeader(const QString &text);
+
+signals:
+    // The newest server time moved forward (a newer answer, or the stored one loaded).
+    void newestServerTimeChanged();
 
 private:
     static std::optional<UtcTime> parse(const QString &text);

@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/task_watch.h"
 #include "support/test_registry.h"
 
 #include <QSslSocket>
@@ -368,27 +369,44 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<int>("status");
+        // The session token stored by the time the answer arrives; null: none.
+        QTest::addColumn<QString>("storedAtAnswer");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("401 to a bearer token") << u"auth/me"_s << true << 401 << true;
-        QTest::newRow("401 to auth/login without a token") << u"auth/login"_s << false << 401 << false;
-        QTest::newRow("401 to a claim (no token sent)") << u"terminals/claim"_s << true << 401 << false;
-        QTest::newRow("403 to a bearer token") << u"auth/me"_s << true << 403 << false;
+        QTest::newRow("401 to a bearer token") << u"auth/me"_s << true << 401 << u"s-1"_s << true;
+        QTest::newRow("401 to auth/login without a token")
+            << u"auth/login"_s << false << 401 << QString() << false;
+        QTest::newRow("401 to a claim (no token sent)")
+            << u"terminals/claim"_s << true << 401 << u"s-1"_s << false;
+        QTest::newRow("403 to a bearer token") << u"auth/me"_s << true << 403 << u"s-1"_s << false;
+        // A start-up refresh overtaken by a new sign-in: its 401 is about the old token only.
+        QTest::newRow("401 to a token a new sign-in replaced")
+            << u"auth/me"_s << true << 401 << u"s-2"_s << false;
+        QTest::newRow("401 to a token signed out meanwhile")
+            << u"auth/me"_s << true << 401 << QString() << false;
     }
     void refusedSessionHook() {
         QFETCH(QString, path);
         QFETCH(bool, signedIn);
         QFETCH(int, status);
+        QFETCH(QString, storedAtAnswer);
         QFETCH(bool, refused);
         Till till;
         if (signedIn) till.signIn(u"s-1"_s);
-        till.service.on("POST", path).reply(status, {{"message", "No."}});
+        std::optional<TaskWatch<>> meanwhile;
+        till.service.on("POST", path).handle([&](const ReceivedRequest &) {
+            // The request is on its way with "s-1"; the store changes before the answer arrives.
+            if (signedIn && storedAtAnswer != u"s-1"_s)
+                meanwhile.emplace(till.store.setSessionToken(
+                    storedAtAnswer.isNull() ? std::nullopt : std::optional(storedAtAnswer)));
+            return FakeReply::json(status, {{"message", "No."}});
+        });
 
         const auto failure = apiFailureOf(till.api.post(path));
         QVERIFY(failure);
         QCOMPARE(failure->kind, status == 401 ? ApiFailureKind::unauthenticated : ApiFailureKind::notAllowed);
         QCOMPARE(till.events.contains(u"refused"_s), refused);
         // The client itself ends nothing: the token is still stored.
-        QCOMPARE(awaitTask(till.store.sessionToken()).has_value(), signedIn);
+        QCOMPARE(awaitTask(till.store.sessionToken()).value_or(QString()), storedAtAnswer);
     }
 
     void dateHeaderFeedsTheClock_data() {

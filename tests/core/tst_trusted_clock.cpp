@@ -4,6 +4,7 @@
 #include "support/manual_clock.h"
 #include "support/task_watch.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <chrono>
@@ -73,20 +74,24 @@ private slots:
         QTest::addColumn<Offsets>("seen");
         QTest::addColumn<qint64>("newest");
         QTest::addColumn<Offsets>("persisted");
+        QTest::addColumn<int>("moves"); // times the newest server time moved forward
         const qint64 s = 1'000'000;
-        QTest::newRow("the first is persisted") << Offsets{0} << qint64(0) << Offsets{0};
-        QTest::newRow("an equal time changes nothing") << Offsets{0, 0} << qint64(0) << Offsets{0};
-        QTest::newRow("an older time changes nothing") << Offsets{0, -5 * s} << qint64(0) << Offsets{0};
-        QTest::newRow("30 s later is held in memory") << Offsets{0, 30 * s} << 30 * s << Offsets{0};
-        QTest::newRow("just under 60 s later is held") << Offsets{0, 60 * s - 1} << 60 * s - 1 << Offsets{0};
+        QTest::newRow("the first is persisted") << Offsets{0} << qint64(0) << Offsets{0} << 1;
+        QTest::newRow("an equal time changes nothing") << Offsets{0, 0} << qint64(0) << Offsets{0} << 1;
+        QTest::newRow("an older time changes nothing") << Offsets{0, -5 * s} << qint64(0) << Offsets{0} << 1;
+        QTest::newRow("30 s later is held in memory") << Offsets{0, 30 * s} << 30 * s << Offsets{0} << 2;
+        QTest::newRow("just under 60 s later is held")
+            << Offsets{0, 60 * s - 1} << 60 * s - 1 << Offsets{0} << 2;
         QTest::newRow("60 s after the last persisted is persisted")
-            << Offsets{0, 30 * s, 60 * s, 90 * s} << 90 * s << Offsets{0, 60 * s};
+            << Offsets{0, 30 * s, 60 * s, 90 * s} << 90 * s << Offsets{0, 60 * s} << 4;
     }
     void serverTimesMoveForwardAndPersistOncePerMinute() {
         QFETCH(Offsets, seen);
         QFETCH(qint64, newest);
         QFETCH(Offsets, persisted);
+        QFETCH(int, moves);
         Ground ground;
+        QSignalSpy changed(&ground.clock, &TrustedClock::newestServerTimeChanged);
         QStringList written;
         for (qint64 offset : seen) {
             const int before = ground.writes();
@@ -98,6 +103,7 @@ private slots:
             expected.append(toIsoUtcText(kServer + Microseconds(offset)));
         QCOMPARE(written, expected);
         QCOMPARE(ground.clock.newestServerTime(), std::optional(kServer + Microseconds(newest)));
+        QCOMPARE(changed.size(), moves);
     }
 
     void thePersistedTextIsUtcWithMilliseconds() {
@@ -122,9 +128,11 @@ private slots:
         QFETCH(bool, usable);
         Ground ground;
         if (stored) ground.secrets->values[kKey] = *stored;
+        QSignalSpy changed(&ground.clock, &TrustedClock::newestServerTimeChanged);
         QVERIFY(TaskWatch<>(ground.clock.load()).succeeded());
 
         QCOMPARE(ground.clock.newestServerTime(), usable ? std::optional(kServer) : std::nullopt);
+        QCOMPARE(changed.size(), usable ? 1 : 0);
         // What was loaded counts as persisted: a time 30 s later stays in memory.
         QVERIFY(ground.see(kServer + seconds(30)));
         QCOMPARE(ground.writes(), usable ? 0 : 1);
@@ -135,7 +143,9 @@ private slots:
         Ground ground;
         QVERIFY(ground.see(kServer));               // persisted
         QVERIFY(ground.see(kServer + seconds(30))); // memory only
+        QSignalSpy changed(&ground.clock, &TrustedClock::newestServerTimeChanged);
         QVERIFY(TaskWatch<>(ground.clock.load()).succeeded());
+        QCOMPARE(changed.size(), 0);
         QCOMPARE(ground.clock.newestServerTime(), std::optional(kServer + seconds(30)));
         QVERIFY(ground.see(kServer + seconds(60)));
         QCOMPARE(ground.writes(), 2);

@@ -11,10 +11,12 @@
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
+#include "support/task_watch.h"
 #include "support/test_registry.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -224,11 +226,25 @@ private slots:
         // The address stays chosen for the next try.
         QCOMPARE(till.stored(baseUrlKey), till.service.baseUrl());
         QCOMPARE(paired.count(), 0);
+
+        // Correcting the code is a new try: the message goes.
+        s.type(u"pairing-code"_s, u"D"_s);
+        QCOMPARE(s.controller->code(), u"ABCD"_s);
+        QVERIFY(!s.controller->hasError());
+        QVERIFY(!s.shown(u"pairing-error"_s));
         QML_VERIFY_CLEAN(s.h);
     }
 
+    void claimSecretLeadsToTheWaitingStepAndThePoll_data() {
+        QTest::addColumn<bool>("pairedBefore");
+        QTest::newRow("a new till") << false;
+        // Its old device token is still stored while the new registration waits.
+        QTest::newRow("a till paired before") << true;
+    }
     void claimSecretLeadsToTheWaitingStepAndThePoll() {
+        QFETCH(bool, pairedBefore);
         Till till;
+        if (pairedBefore) till.secrets->values[deviceTokenKey] = u"old-device"_s;
         Screen s;
         QSignalSpy paired(s.h.root(), SIGNAL(paired()));
         till.service.on("POST", u"terminals/register"_s).reply(200, {{"claim_secret", "claim-9"}});
@@ -257,6 +273,35 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(till.claims(), 3);
         QCOMPARE(paired.count(), 1);
+        QML_VERIFY_CLEAN(s.h);
+    }
+
+    // Register pressed while the screen still reads what the till holds: the claim secret that
+    // read then finds is the one this registration stored, and its poll already runs.
+    void registrationDuringTheStartUpReadPollsOnce() {
+        Till till;
+        OfflineStore &store = till.registry->read(offlineStoreProvider);
+        awaitTask(store.holdSale(3, u"s1"_s, u"L-1"_s, {{"n", 1}}, {{"total", 1}},
+                                 UtcTime::fromMilliseconds(1'700'000'000'000), std::nullopt, std::nullopt));
+        // The database is busy until the test lets it go: the screen's count of unsent sales waits.
+        QSemaphore busy;
+        TaskWatch<> holding(till.database->run([&busy](SqlSession &) { busy.acquire(); }));
+        till.service.on("POST", u"terminals/register"_s).reply(200, {{"claim_secret", "claim-9"}});
+        till.service.on("POST", u"terminals/claim"_s).reply(200);
+        Screen s;
+        s.controller->setPollInterval(600'000);
+        s.fill(u"Front"_s, u"ABC"_s, till.service.baseUrl());
+        QVERIFY(s.h.click(u"pairing-register"_s));
+        QTRY_COMPARE(till.claims(), 1);
+        QTRY_VERIFY(s.shown(u"pairing-waiting-step"_s));
+        QCOMPARE(s.controller->unsent(), 0);
+
+        busy.release();
+        QTRY_VERIFY(holding.isDone());
+        QTRY_COMPARE(s.controller->unsent(), 1);
+        QTest::qWait(200);
+        QCOMPARE(till.claims(), 1);
+        QVERIFY(s.shown(u"pairing-waiting-step"_s));
         QML_VERIFY_CLEAN(s.h);
     }
 
@@ -557,9 +602,10 @@ private slots:
         QCOMPARE(s.text(u"pairing-code"_s), u"ab12cd9Zz7xy"_s);
         QCOMPARE(s.controller->code(), u"ab12cd9Zz7xy"_s);
 
-        s.type(u"pairing-name"_s, u"front till 2"_s);
-        QCOMPARE(s.text(u"pairing-name"_s), u"Front Till 2"_s);
-        QCOMPARE(s.controller->name(), u"Front Till 2"_s);
+        // The name keeps its letters' case as typed.
+        s.type(u"pairing-name"_s, u"iPad bar 2"_s);
+        QCOMPARE(s.text(u"pairing-name"_s), u"iPad bar 2"_s);
+        QCOMPARE(s.controller->name(), u"iPad bar 2"_s);
 
         // What is sent is upper-cased by the service call.
         till.service.on("POST", u"terminals/register"_s).reply(200, {{"device_token", "d"}});
@@ -568,6 +614,7 @@ private slots:
         QVERIFY(s.h.click(u"pairing-register"_s));
         QTRY_COMPARE(till.service.count("POST", u"terminals/register"_s), 1);
         QCOMPARE(till.service.last().json.value("pairing_code", ""), "AB12CD9ZZ7XY");
+        QCOMPARE(till.service.last().json.value("name", ""), "iPad bar 2");
         QML_VERIFY_CLEAN(s.h);
     }
 

@@ -82,7 +82,8 @@ private slots:
         awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
         till.service.on("POST", "terminals/register").reply(200, {{"claim_secret", "wait-for-it"}});
         auto pairing = till.pairing();
-        awaitTask(pairing.registerTill(u"  Front Till "_s, u" ab-12c \n"_s));
+        QCOMPARE(awaitTask(pairing.registerTill(u"  Front Till "_s, u" ab-12c \n"_s)),
+                 Registration::awaitingApproval);
 
         const ReceivedRequest &sent = till.service.last();
         COMPARE_JSON(sent.json, (ordered_json{{"pairing_code", "AB-12C"},
@@ -109,7 +110,7 @@ private slots:
                          {"terminal", {{"id", 5}, {"branch", "Harbour"}}}});
         awaitTask(till.store.setClaimSecret(u"earlier"_s));
         auto pairing = till.pairing();
-        awaitTask(pairing.registerTill(u"Till"_s, u"x"_s));
+        QCOMPARE(awaitTask(pairing.registerTill(u"Till"_s, u"x"_s)), Registration::paired);
 
         const ReceivedRequest &sent = till.service.last();
         QCOMPARE(sent.json.value("device_token", ""), "old-device");
@@ -123,6 +124,17 @@ private slots:
                  QString::fromStdString(
                      TerminalInfo::fromJson({{"id", 5}, {"branch", "Harbour"}}).toJson().dump()));
         QVERIFY(awaitTask(pairing.isPaired()));
+    }
+
+    // The old token stays stored, so only the answer can tell that this registration waits.
+    void reRegistrationThatNeedsApprovalWaits() {
+        Till till;
+        awaitTask(till.store.setDeviceToken(u"old-device"_s));
+        till.service.on("POST", "terminals/register").reply(200, {{"claim_secret", "wait-for-it"}});
+        auto pairing = till.pairing();
+        QCOMPARE(awaitTask(pairing.registerTill(u"Till"_s, u"x"_s)), Registration::awaitingApproval);
+        QCOMPARE(till.service.last().json.value("device_token", ""), "old-device");
+        QCOMPARE(till.stored(u"tavrilo.terminal.claim_secret"_s), u"wait-for-it"_s);
     }
 
     void answerWithoutTokenOrSecret_data() {

@@ -232,6 +232,46 @@ private slots:
         QTEST(idsOf(menu.visibleProducts(category, search)), "shown");
     }
 
+    void variantsById_data() {
+        QTest::addColumn<qint64>("variantId");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("first product") << qint64(5) << u"1/5"_s;
+        QTest::newRow("the first of two with one id") << qint64(6) << u"1/6"_s;
+        QTest::newRow("a later product") << qint64(7) << u"2/7"_s;
+        QTest::newRow("a product's id is no variant's") << qint64(3) << u"none"_s;
+        QTest::newRow("unknown") << qint64(9) << u"none"_s;
+    }
+    void variantsById() {
+        QFETCH(qint64, variantId);
+        const Menu menu = menuOf(R"({"products": [
+          {"id": 1, "variants": [{"id": 5}, {"id": 6}]},
+          {"id": 2, "variants": [{"id": 6}, {"id": 7}]},
+          {"id": 3}]})");
+        QTEST(found(MenuLookup::byVariantId(menu, variantId)), "found");
+    }
+
+    void axesOfTheWholeMenu() {
+        QVERIFY(menuOf("{}").axes().empty());
+        const Menu menu = menuOf(R"({"products": [
+          {"id": 1, "option_types": [
+            {"id": 2, "name": "Crust", "sort_order": 2, "values": [{"id": 21, "name": "Thin"}]},
+            {"id": 1, "name": "Size", "sort_order": 1, "values": [{"id": 11, "name": "Small"}]}]},
+          {"id": 2},
+          {"id": 3, "option_types": [
+            {"id": 3, "name": "Sauce", "sort_order": 2},
+            {"id": 2, "name": "Base", "sort_order": 2, "values": [{"id": 22, "name": "Thick"}]},
+            {"id": 1, "name": "Size", "sort_order": 1,
+             "values": [{"id": 11, "name": "Small"}, {"id": 12, "name": "Large"}]}]}]})");
+        // Once per id, by sort order; a type met again takes its later content but keeps the
+        // place it was first met in among equal sort orders.
+        QStringList names;
+        for (const VariantOptionType &type : menu.axes())
+            names << type.name;
+        QCOMPARE(names, (QStringList{u"Size"_s, u"Base"_s, u"Sauce"_s}));
+        QCOMPARE(menu.axes().front().values.size(), 2u);
+        QCOMPARE(menu.axes().at(1).values.front().name, u"Thick"_s);
+    }
+
     void categoriesCountTheirProducts() {
         const Menu menu = menuOf(kShelf);
         QCOMPARE(menu.categoryCounts(), (std::map<std::int64_t, int>{{1, 1}, {2, 2}}));

@@ -1,5 +1,6 @@
-// The status strip: which line it chooses, how it words a duration, what a tap does, and how its
-// view shows a line.
+// The status strip: which line it chooses, how it words a duration, what a tap does, how its
+// view shows a line, and how it follows the registry: its watched values, new server times and
+// time itself (a moved device clock and the strip's own timer; nothing sleeps).
 
 #include "app/app_state.h"
 #include "app/theme/tavrilo_tokens.h"
@@ -43,12 +44,40 @@ StandingInputs offlineCashier() {
     in.online = true;
     return in;
 }
+
+// A registry whose device clock stands still until the test moves it, with the service's time
+// fed to the trusted clock as an answer would.
+struct ClockGround {
+    std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
+    TestRegistry registry;
+    ManualClock *device = nullptr;
+
+    ClockGround() {
+        registry->put<SecretBackend>(secretBackendProvider, std::make_unique<InMemorySecretBackend>(secrets));
+        device = &static_cast<ManualClock &>(
+            registry->put<DeviceClock>(deviceClockProvider, std::make_unique<ManualClock>()));
+    }
+    TrustedClock &clock() { return registry->read(trustedClockProvider); }
+    bool serverSays(UtcTime time) {
+        TaskWatch<> seen(clock().sawServerTime(time));
+        return QTest::qWaitFor([&] { return seen.isDone(); }) && seen.succeeded();
+    }
+};
 } // namespace
 
 Q_DECLARE_METATYPE(StandingInputs)
 
 class TestStandingStrip : public QObject {
     Q_OBJECT
+
+    // Lets the strip's armed timer go off now, as if its wait had passed.
+    static bool goesOff(StandingStripController &strip) {
+        if (!strip.m_boundary.isActive()) return false;
+        QSignalSpy fired(&strip.m_boundary, &QTimer::timeout);
+        strip.m_boundary.start(0);
+        return fired.wait(5'000);
+    }
+
 private slots:
     void choosesTheFirstMatchingLine_data() {
         QTest::addColumn<StandingInputs>("inputs");
@@ -241,6 +270,82 @@ Column {
         QVERIFY(away.urgent());
         registry->read(linkProvider).saw(false);
         QVERIFY(!away.inputs().online);
+    }
+
+    // Time alone changes the line: the strip's timer wakes it at the next moment that can, and a
+    // moment earlier changes nothing.
+    void timeAloneChangesTheLine_data() {
+        QTest::addColumn<qint64>("start"); // device minus the newest server time, in microseconds
+        QTest::addColumn<qint64>("wait");  // microseconds until the line changes
+        QTest::addColumn<QString>("textBefore");
+        QTest::addColumn<QString>("textAfter");
+        QTest::addColumn<bool>("urgentAfter");
+        const auto us = [](Microseconds d) { return qint64(d.count()); };
+        QTest::newRow("the device catches up with the service")
+            << -us(10min + 20s) << us(20s) << clockText << QString() << false;
+        QTest::newRow("a day away") << us(24h - 30s) << us(30s) << QString() << awayText("1 day") << false;
+        QTest::newRow("the second day")
+            << us(48h - 10s) << us(10s) << awayText("1 day") << awayText("2 days") << false;
+        QTest::newRow("urgent from the third day")
+            << us(72h - 500ms) << us(500ms) << awayText("2 days") << awayText("3 days") << true;
+        QTest::newRow("a wait under a millisecond")
+            << us(24h - 1us) << qint64(1) << QString() << awayText("1 day") << false;
+    }
+    void timeAloneChangesTheLine() {
+        QFETCH(qint64, start);
+        QFETCH(qint64, wait);
+        QFETCH(QString, textBefore);
+        QFETCH(QString, textAfter);
+        QFETCH(bool, urgentAfter);
+        ClockGround ground;
+        const UtcTime served = ground.device->now();
+        QVERIFY(ground.serverSays(served));
+        ground.device->set(served + Microseconds(start));
+        StandingStripController strip;
+        QCOMPARE(strip.text(), textBefore);
+        QVERIFY(strip.m_boundary.isActive());
+        QCOMPARE(strip.m_boundary.interval(), int((wait + 999) / 1000));
+
+        ground.device->advance(Microseconds(wait - 1));
+        QVERIFY(goesOff(strip));
+        QCOMPARE(strip.text(), textBefore);
+        QCOMPARE(strip.m_boundary.interval(), 1);
+
+        ground.device->advance(1us);
+        QVERIFY(goesOff(strip));
+        QCOMPARE(strip.text(), textAfter);
+        QCOMPARE(strip.urgent(), urgentAfter);
+    }
+
+    // A server time seen or loaded works the strip out again at once.
+    void followsTheNewestServerTime() {
+        ClockGround ground;
+        const UtcTime start = ground.device->now();
+        ground.secrets->values[QStringLiteral("tavrilo.clock.last_server_at")] = toIsoUtcText(start - 30h);
+        StandingStripController strip;
+        QVERIFY(!strip.shown());
+        // Never in touch with the service: nothing for time to change.
+        QVERIFY(!strip.m_boundary.isActive());
+
+        TaskWatch<> loading(ground.clock().load());
+        QTRY_VERIFY(loading.isDone());
+        QCOMPARE(strip.text(), awayText("1 day"));
+
+        // The service's time is 11 minutes ahead of the device.
+        QVERIFY(ground.serverSays(start + 11min));
+        QCOMPARE(strip.sayName(), QStringLiteral("clock"));
+
+        // The date is set right a day later; the strip sees it when it next looks.
+        ground.device->set(start + 11min + 25h);
+        QVERIFY(goesOff(strip));
+        QCOMPARE(strip.text(), awayText("1 day"));
+
+        // The till reaches the service again: the line goes, and the strip looks again within a
+        // minute, however far the next day is.
+        QVERIFY(ground.serverSays(ground.device->now()));
+        QVERIFY(!strip.shown());
+        QVERIFY(strip.m_boundary.isActive());
+        QCOMPARE(strip.m_boundary.interval(), 60'000);
     }
 
     // The session of the registry is followed: signing in offline, changing user and signing out.

@@ -81,7 +81,9 @@ SetupScaffold {
                 BareInput {
                     objectName: "pairing-name"
                     hint: "Counter 1"
-                    validator: WordCapitalizer {}
+                    // Capitals are the keyboard's to offer (without ImhNoAutoUppercase it may
+                    // start the name with one); the name stays exactly as typed: "iPad bar".
+                    inputMethodHints: Qt.ImhNone
                     text: pairing.name
                     onTextEdited: pairing.name = text
                 }

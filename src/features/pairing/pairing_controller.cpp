@@ -78,6 +78,8 @@ void PairingController::setCode(const QString &code) {
     if (kept == m_state.code) return;
     State next = m_state;
     next.code = kept;
+    // A corrected code is a new try: the refusal of the old one no longer applies.
+    next.error.reset();
     publish(std::move(next));
 }
 
@@ -160,6 +162,7 @@ QCoro::Task<> PairingController::restore() {
     QPointer<PairingController> self(this);
     GenerationGuard generation(*registry);
     const auto shown = [&] { return self && generation; };
+    const int registrationsBefore = m_registrationsSent;
 
     auto readingUrl = registry->read(secureStoreProvider).baseUrl();
     const OptionalText storedUrl = co_await readingUrl;
@@ -189,12 +192,15 @@ QCoro::Task<> PairingController::restore() {
     auto readingSecret = registry->read(secureStoreProvider).claimSecret();
     const OptionalText secret = co_await readingSecret;
     if (!shown()) co_return;
+    // A till restarted while it waits for approval comes straight back to waiting. A registration
+    // sent meanwhile decides the step from its own answer: the secret read here may be the one it
+    // has just stored, and its poll has started already.
+    const bool waits = secret && m_registrationsSent == registrationsBefore;
     next = m_state;
     if (unsent) next.unsent = *unsent;
-    // A till restarted while it waits for approval comes straight back to waiting.
-    if (secret) next.awaitingApproval = true;
+    if (waits) next.awaitingApproval = true;
     publish(std::move(next));
-    if (secret) startPolling();
+    if (waits) startPolling();
 
     launch(readDevice());
 }
@@ -239,6 +245,7 @@ QCoro::Task<> PairingController::registerTill() {
     QPointer<PairingController> self(this);
     GenerationGuard generation(*registry);
     const auto shown = [&] { return self && generation; };
+    ++m_registrationsSent;
     State next = m_state;
     next.busy = true;
     next.error.reset();
@@ -254,18 +261,16 @@ QCoro::Task<> PairingController::registerTill() {
             registry->read(apiProvider).setBaseUrl(*address);
             PairingService service = pairing();
             auto registering = service.registerTill(name, code);
-            co_await registering;
-            if (generation) {
-                auto asking = service.isPaired();
-                const bool isPaired = co_await asking;
-                if (isPaired) {
-                    if (self) emit paired();
-                } else if (shown()) {
-                    next = m_state;
-                    next.awaitingApproval = true;
-                    publish(std::move(next));
-                    startPolling();
-                }
+            // From the answer, not from the store: a till paired before still holds its old
+            // device token while this registration waits for approval.
+            const Registration registration = co_await registering;
+            if (registration == Registration::paired) {
+                if (shown()) emit paired();
+            } else if (shown()) {
+                next = m_state;
+                next.awaitingApproval = true;
+                publish(std::move(next));
+                startPolling();
             }
         }
     } catch (const ApiFailure &failure) {
@@ -380,12 +385,5 @@ QCoro::Task<> PairingController::asOtherDevice(QString kind, Hand hand) {
 
 QValidator::State PairingCodeValidator::validate(QString &input, int &position) const {
     input = keepCode(input, &position);
-    return Acceptable;
-}
-
-QValidator::State WordCapitalizer::validate(QString &input, int &position) const {
-    Q_UNUSED(position);
-    for (qsizetype i = 0; i < input.size(); ++i)
-        if (input.at(i).isLetter() && (i == 0 || input.at(i - 1).isSpace())) input[i] = input.at(i).toUpper();
     return Acceptable;
 }

@@ -152,20 +152,13 @@ private:
     QPointer<Registry> m_registry;
     QTimer m_pollTimer;
     int m_pollInterval = defaultPollInterval;
+    // Registrations sent so far: the start-up read of the store leaves the step to one sent while it ran.
+    int m_registrationsSent = 0;
 };
 
 // A code input's rule: anything but the code's characters is dropped, also from pasted text, and
 // the code is cut at its longest length.
 class PairingCodeValidator : public QValidator {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &position) const override;
-};
-
-// Capitalises the first letter of every word as it is typed or pasted.
-class WordCapitalizer : public QValidator {
     Q_OBJECT
     QML_ELEMENT
 public:

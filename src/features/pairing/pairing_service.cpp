@@ -40,7 +40,7 @@ PairingService::PairingService(TavriloApi &api, SecureStore &store,
                                std::shared_ptr<const DeviceInformation> device, WindowsMachine machine)
     : m_api(api), m_store(store), m_device(std::move(device)), m_machine(std::move(machine)) {}
 
-QCoro::Task<> PairingService::registerTill(QString name, QString code) {
+QCoro::Task<Registration> PairingService::registerTill(QString name, QString code) {
     const auto alive = m_lifetime.token();
     auto serialTask = serial();
     const DeviceSerial deviceSerial = co_await serialTask;
@@ -77,10 +77,11 @@ QCoro::Task<> PairingService::registerTill(QString name, QString code) {
     if (token) {
         auto accepting = accept(*token, answer.value("terminal", ordered_json()));
         co_await accepting;
-    } else {
-        auto storing = m_store.setClaimSecret(*secret);
-        co_await storing;
+        co_return Registration::paired;
     }
+    auto storing = m_store.setClaimSecret(*secret);
+    co_await storing;
+    co_return Registration::awaitingApproval;
 }
 
 QCoro::Task<std::optional<QString>> PairingService::claim() {

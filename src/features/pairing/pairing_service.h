@@ -20,6 +20,14 @@
 #include <memory>
 #include <optional>
 
+// What a registration ended in, as the service's answer said it.
+enum class Registration {
+    // A device token came back and is stored.
+    paired,
+    // A claim secret came back: the company owner has yet to approve the till.
+    awaitingApproval,
+};
+
 class PairingService {
 public:
     PairingService(
@@ -28,8 +36,9 @@ public:
         WindowsMachine machine = WindowsMachine());
 
     // Sends the till's name and the branch code. Throws ApiFailure; also when the service hands
-    // back neither a device token nor a claim secret.
-    QCoro::Task<> registerTill(QString name, QString code);
+    // back neither a device token nor a claim secret. The outcome comes from the answer alone: a
+    // till re-registered while it still holds an earlier device token may yet have to wait.
+    QCoro::Task<Registration> registerTill(QString name, QString code);
     // The device token once the owner has approved; none while there is no claim secret or the
     // service still holds the token back.
     QCoro::Task<std::optional<QString>> claim();

@@ -101,15 +101,36 @@ Menu Menu::fromBundle(const Json &data) {
 
 void Menu::index() {
     m_searchKeys.reserve(products.size());
-    for (const Product &product : products) {
+    std::map<std::int64_t, std::size_t> axisAt;
+    for (std::size_t p = 0; p < products.size(); ++p) {
+        const Product &product = products[p];
         SearchKeys keys{
             .name = product.name.toLower(), .barcode = product.barcode.value_or(QString()), .skus = {}};
         keys.skus.reserve(product.variants.size());
-        for (const Variant &variant : product.variants)
-            keys.skus.push_back(variant.sku.value_or(QString()).toLower());
+        for (std::size_t v = 0; v < product.variants.size(); ++v) {
+            keys.skus.push_back(product.variants[v].sku.value_or(QString()).toLower());
+            m_variantAt.try_emplace(product.variants[v].id, p, v);
+        }
         m_searchKeys.push_back(std::move(keys));
         if (product.categoryId) ++m_categoryCounts[*product.categoryId];
+        for (const VariantOptionType &type : product.optionTypes) {
+            const auto [at, fresh] = axisAt.try_emplace(type.id, m_axes.size());
+            if (fresh)
+                m_axes.push_back(type);
+            else
+                m_axes[at->second] = type;
+        }
     }
+    std::stable_sort(
+        m_axes.begin(), m_axes.end(),
+        [](const VariantOptionType &a, const VariantOptionType &b) { return a.sortOrder < b.sortOrder; });
+}
+
+std::optional<MenuMatch> MenuLookup::byVariantId(const Menu &menu, std::int64_t variantId) {
+    const auto found = menu.m_variantAt.find(variantId);
+    if (found == menu.m_variantAt.end()) return std::nullopt;
+    const Product &product = menu.products[found->second.first];
+    return MenuMatch{&product, &product.variants[found->second.second]};
 }
 
 std::optional<MenuMatch> Menu::byBarcode(const QString &text) const {

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A customer allowed to buy on account.
@@ -36,6 +38,15 @@ struct CreditCustomer {
 struct MenuMatch {
     const Product *product = nullptr;
     const Variant *variant = nullptr;
+};
+
+class Menu;
+
+// What an order line, a deal option or a free gift names by variant id, found on the menu.
+struct MenuLookup {
+    // The first variant with that id, products and their variants taken in menu order, with its
+    // product; none when the menu has no such variant.
+    static std::optional<MenuMatch> byVariantId(const Menu &menu, std::int64_t variantId);
 };
 
 class Menu {
@@ -80,8 +91,14 @@ public:
                                                  const QString &search) const;
     // How many products each category holds; products without a category are not counted.
     const std::map<std::int64_t, int> &categoryCounts() const { return m_categoryCounts; }
+    // The variant axes (option types) of all products, one per id, by ascending sort order; a type
+    // met again under its id keeps its first place and takes the later content. Equal sort orders
+    // keep the order they were first met in.
+    const std::vector<VariantOptionType> &axes() const { return m_axes; }
 
 private:
+    friend struct MenuLookup;
+
     // Lower-cased once per menu, so a keystroke in the search only compares.
     struct SearchKeys {
         QString name;
@@ -93,4 +110,7 @@ private:
 
     std::vector<SearchKeys> m_searchKeys;
     std::map<std::int64_t, int> m_categoryCounts;
+    // Where the first variant of each id sits: its product's index, then its own.
+    std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> m_variantAt;
+    std::vector<VariantOptionType> m_axes;
 };

@@ -6,10 +6,17 @@
 #include "core/trusted_clock.h"
 #include "features/auth/session.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 constexpr Microseconds oneHour{3'600'000'000};
 constexpr Microseconds oneDay{86'400'000'000};
 constexpr Microseconds threeDays{259'200'000'000};
+constexpr Microseconds rollbackLimit{600'000'000};
+// A timer runs on the monotonic clock: it does not see the date being changed, nor the time the
+// computer slept. Looking again at least this often catches both.
+constexpr Microseconds longestWait{60'000'000};
 
 const QString clockText = QStringLiteral(
     "This device's date is behind the last time it reached Tavrilo. Set the date correctly, or "
@@ -22,22 +29,29 @@ const QString resumeRefusedText = QStringLiteral(
 } // namespace
 
 StandingStripController::StandingStripController(QObject *parent) : QObject(parent) {
+    m_boundary.setSingleShot(true);
+    connect(&m_boundary, &QTimer::timeout, this, [this] { readRegistry(); });
     Registry *registry = Registry::currentOrNull();
     if (!registry) return;
     m_registry = registry;
-    // The clock is read whenever something watched changes; it has no change signal of its own.
     registry->listen(sessionProvider, this, [this](const std::optional<Session> &) { readRegistry(); });
     registry->listen(sessionRefusedProvider, this, [this](bool) { readRegistry(); });
     connect(&registry->read(linkProvider), &LinkMonitor::onlineChanged, this, [this] { readRegistry(); });
+    connect(&registry->read(trustedClockProvider), &TrustedClock::newestServerTimeChanged, this,
+            [this] { readRegistry(); });
     readRegistry();
 }
 
 void StandingStripController::readRegistry() {
-    if (!m_registry || m_registry->isTornDown()) return;
+    if (!m_registry || m_registry->isTornDown()) {
+        m_boundary.stop();
+        return;
+    }
     StandingInputs next = m_inputs;
     const TrustedClock &clock = m_registry->read(trustedClockProvider);
     next.rolledBack = clock.rolledBack();
     next.awayFor = clock.awayFor();
+    armBoundary(m_registry->read(deviceClockProvider).now(), clock.newestServerTime());
     const std::optional<Session> &session = m_registry->read(sessionProvider);
     next.hasSession = session.has_value();
     next.offlineSession = session && session->isOffline;
@@ -48,7 +62,31 @@ void StandingStripController::readRegistry() {
     setInputs(next);
 }
 
-StandingStripController::~StandingStripController() = default;
+void StandingStripController::armBoundary(UtcTime device, std::optional<UtcTime> newestServerTime) {
+    const std::optional<Microseconds> until = untilTimeChangesIt(device, newestServerTime);
+    if (!until) {
+        m_boundary.stop();
+        return;
+    }
+    // Rounded up, so the timer never wakes a moment before the change it waits for.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::min(*until, longestWait));
+    m_boundary.start(int(wait.count()));
+}
+
+std::optional<Microseconds>
+StandingStripController::untilTimeChangesIt(UtcTime device, std::optional<UtcTime> newestServerTime) {
+    if (!newestServerTime) return std::nullopt;
+    // While the device is that far behind, the clock line hides everything else.
+    const UtcTime clockRight = *newestServerTime - rollbackLimit;
+    if (device < clockRight) return clockRight - device;
+    // The away line appears at one whole day and names whole days from then on (urgent from the
+    // third), so every whole day since the newest server time may change it.
+    const Microseconds away = std::max(device - *newestServerTime, Microseconds::zero());
+    const UtcTime nextDay = *newestServerTime + (away / oneDay + 1) * oneDay;
+    return nextDay - device;
+}
+
+StandingStripController::~StandingStripController() { m_boundary.stop(); }
 
 QString StandingStripController::plainly(Microseconds duration) {
     const auto days = duration / oneDay;

@@ -4,11 +4,13 @@
 // device's date is behind the service's time, the session must be resumed by signing in again,
 // or the till has not reached the service for a day or more. When none applies it takes no
 // space. The choice is a pure function of a small input record, worked out again whenever an
-// input changes; it keeps no timer of its own.
+// input changes.
 //
 // The inputs come from the trusted clock, the session, the session-refused flag and the link
 // monitor of the current registry, read when the strip is made and again whenever the session,
-// the refused flag or the link changes.
+// the refused flag, the link or the newest server time changes. Time alone changes the line too
+// (the device catches up with the service's time; a day away passes), so a timer reads them again
+// at the next such moment.
 
 #include "app/registry.h"
 #include "core/date_time.h"
@@ -16,6 +18,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -88,10 +91,17 @@ private:
 
     // A duration as words: whole hours under a day, else whole days ("1 hour", "3 days").
     static QString plainly(Microseconds duration);
+    // How long until time alone can change the line: the device reaches 600 s behind the newest
+    // server time, or the time away reaches its next whole day. None before any server time.
+    static std::optional<Microseconds> untilTimeChangesIt(UtcTime device,
+                                                          std::optional<UtcTime> newestServerTime);
 
     void readRegistry();
+    void armBoundary(UtcTime device, std::optional<UtcTime> newestServerTime);
 
     QPointer<Registry> m_registry;
     StandingInputs m_inputs;
     std::optional<StandingLine> m_line;
+    // Single shot, at the next moment time alone changes the line.
+    QTimer m_boundary;
 };
