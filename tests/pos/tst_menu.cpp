@@ -1,3 +1,4 @@
+#include "core/bounded_json.h"
 #include "features/pos/menu.h"
 #include "features/pos/menu_bundle.h"
 #include "support/fake_service.h"
@@ -247,6 +248,28 @@ private slots:
                        {"id": 2, "image_url": null}, {"id": 3, "image_url": ["d.png"]}],
           "nested": [[{"image_url": "e.png"}], "image_url", 4]})");
         QCOMPARE(menuImageUrls(bundle), (QStringList{u"b.png"_s, u"a.png"_s, u"c.png"_s, u"e.png"_s}));
+    }
+
+    // A bundle built in code passed no parser's bound, yet the walk keeps to it: it recurses once per
+    // level. `depth` counts the lists and objects around the deep picture, the bundle included.
+    void imageWalkKeepsToTheDepthBound_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("at the bound") << bounded_json::maxDepth << QStringList{u"top.png"_s, u"deep.png"_s};
+        QTest::newRow("one past the bound") << bounded_json::maxDepth + 1 << QStringList{u"top.png"_s};
+        QTest::newRow("10,000 deep") << 10'000 << QStringList{u"top.png"_s};
+    }
+    void imageWalkKeepsToTheDepthBound() {
+        QFETCH(int, depth);
+        ordered_json deep = {{"image_url", "deep.png"}};
+        for (int level = 2; level < depth; ++level) {
+            ordered_json around = ordered_json::array();
+            around.push_back(std::move(deep));
+            deep = std::move(around);
+        }
+        ordered_json bundle = {{"image_url", "top.png"}};
+        bundle["nested"] = std::move(deep);
+        QTEST(menuImageUrls(bundle), "urls");
     }
 };
 
