@@ -64,6 +64,11 @@ private slots:
         QTest::newRow("texts that are no numbers")
             << uR"({"settings": {"discounts.max_discount_percent": "lots", "order.delivery_charge": "free"}})"_s
             << 100.0 << 0.0 << true << false << false << u"Rs"_s << u"Tavrilo"_s;
+        QTest::newRow("numbers no amount can be")
+            << uR"({"settings": {"discounts.max_discount_percent": 1e307, "order.delivery_charge": "-2e12"}})"_s
+            << 100.0 << 0.0 << true << false << false << u"Rs"_s << u"Tavrilo"_s;
+        QTest::newRow("the largest amount") << uR"({"settings": {"order.delivery_charge": 1e12}})"_s << 100.0
+                                            << 1e12 << true << false << false << u"Rs"_s << u"Tavrilo"_s;
         QTest::newRow("numbers and flags as sent")
             << uR"({"settings": {"discounts.max_discount_percent": 20, "order.delivery_charge": 99,
                     "order.delivery_charge_editable": false, "order.round_cash_total": true,
@@ -177,6 +182,7 @@ private slots:
         QTest::newRow("area with a text charge") << Area(3) << u"delivery"_s << Typed() << 200.0;
         QTest::newRow("area with a text id is unknown") << Area(4) << u"delivery"_s << Typed() << 200.0;
         QTest::newRow("decimal id truncates") << Area(5) << u"delivery"_s << Typed() << 55.0;
+        QTest::newRow("area with a charge no till holds") << Area(6) << u"delivery"_s << Typed() << 200.0;
         QTest::newRow("no area") << Area() << u"delivery"_s << Typed() << 200.0;
     }
     void deliveryCharges() {
@@ -186,9 +192,9 @@ private slots:
         const Menu menu = menuOf(R"({"settings": {"order.delivery_charge": 200},
           "areas": [{"id": 1, "delivery_charge": 120}, {"id": 2, "delivery_charge": null},
                     {"id": 3, "delivery_charge": "90"}, {"id": "4", "delivery_charge": 10},
-                    {"id": 5.7, "delivery_charge": 55}, "not an area"]})");
+                    {"id": 5.7, "delivery_charge": 55}, {"id": 6, "delivery_charge": 1e307}, "not an area"]})");
         QTEST(menu.deliveryChargeFor(area, orderType, typed), "charge");
-        QCOMPARE(menu.areaCharges.size(), 4u);
+        QCOMPARE(menu.areaCharges.size(), 5u);
     }
 
     void codesAndBarcodes_data() {
