@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string_view>
 
+bool Money::isAmount(double value) { return std::isfinite(value) && std::fabs(value) <= maxAmount; }
+
 double Money::round(double value) {
     const double product = value * 100;
     // std::round rounds halves away from zero, independent of the rounding mode, and keeps the

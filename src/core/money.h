@@ -17,6 +17,14 @@ class Money {
 public:
     Money() = delete;
 
+    // The largest magnitude an amount of the till can have, far above any sale or drawer.
+    static constexpr double maxAmount = 1e12;
+
+    // Whether a number read from outside (a service answer, a kept payload) is an amount: finite and
+    // within ±maxAmount. Readers take anything else as a text that spells no number; 1e307 would
+    // otherwise round to infinity and print as "Rs inf.inf".
+    static bool isAmount(double value);
+
     // Rounds to 2 decimals: half away from zero on the floating-point product value * 100, with
     // no tolerance (1.005 gives 1.00, 0.005 gives 0.01); a negative value that rounds to zero
     // gives negative zero.

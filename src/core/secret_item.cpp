@@ -1,9 +1,11 @@
 #include "core/secret_item.h"
 
+#include "core/bounded_json.h"
+
 namespace secret_item {
 
 std::optional<nlohmann::ordered_json> parse(const QByteArray &bytes) {
-    auto item = nlohmann::ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    auto item = bounded_json::parse(bytes);
     if (!item.is_object()) return std::nullopt;
     return item;
 }

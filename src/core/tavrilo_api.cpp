@@ -3,6 +3,7 @@
 #include "core/reply_watch.h"
 
 #include "app/app_state.h"
+#include "core/bounded_json.h"
 #include "core/secure_store.h"
 #include "core/trusted_clock.h"
 
@@ -286,9 +287,9 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     const int status = statusAttribute.toInt();
     const QByteArray dateHeader = reply->rawHeader("Date");
     const QByteArray bytes = reply->readAll();
-    const auto decoded = ordered_json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    const bool wasObject = decoded.is_object();
-    ordered_json object = wasObject ? decoded : ordered_json::object();
+    bounded_json::Parsed decoded = bounded_json::read(bytes);
+    const bool wasObject = decoded.value.is_object();
+    ordered_json object = wasObject ? std::move(decoded.value) : ordered_json::object();
 
     if (auto hook = m_onLink) {
         hook(true);
@@ -301,6 +302,11 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
                 if (!*alive) throw unreachableFailure();
             }
         }
+    }
+    // Nested past the bound, whatever its status, it is no answer the till can read.
+    if (decoded.fault == bounded_json::Fault::tooDeep) {
+        qCDebug(lcApi).noquote() << method << path << status << "nested too deep -> server";
+        throw ApiFailure(ApiFailureKind::server, serverProblemMessage);
     }
 
     if (status >= 200 && status <= 299) co_return ApiAnswer{std::move(object), status, wasObject};

@@ -266,6 +266,45 @@ private slots:
         QCOMPARE(till.events, (QStringList{u"link:true"_s, u"link:true"_s}));
     }
 
+    // An answer nested past the bound is refused as the service's fault whatever its status, and
+    // never copied: 10,000 levels would overflow the stack. The service was reached all the same.
+    void answersNestedTooDeep_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("refused");
+        const auto nested = [](int depth) {
+            return QByteArray("{\"data\":") + QByteArray(depth - 1, '[') + "1" + QByteArray(depth - 1, ']') +
+                   "}";
+        };
+        QTest::newRow("64 deep is an answer") << 200 << nested(64) << false;
+        QTest::newRow("65 deep") << 200 << nested(65) << true;
+        QTest::newRow("10,000 deep") << 200 << nested(10'000) << true;
+        QTest::newRow("10,000 deep, never closed") << 200 << QByteArray(10'000, '[') << true;
+        QTest::newRow("10,000 deep on a refusal") << 422 << nested(10'000) << true;
+        QTest::newRow("10,000 deep on a server fault") << 503 << nested(10'000) << true;
+    }
+    void answersNestedTooDeep() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, refused);
+        Till till;
+        till.service.on("GET", "pos/offline-bundle").replyRaw(status, body, "application/json");
+
+        auto asking = till.api.getAnswer(u"pos/offline-bundle"_s);
+        if (refused) {
+            const auto failure = apiFailureOf(std::move(asking));
+            QVERIFY(failure);
+            QCOMPARE(failure->kind, ApiFailureKind::server);
+            QCOMPARE(failure->message, serverProblemText);
+            QVERIFY(!failure->body);
+        } else {
+            const ApiAnswer answer = awaitTask(std::move(asking));
+            QVERIFY(answer.bodyWasObject);
+            COMPARE_JSON(answer.body, ordered_json::parse(body.begin(), body.end()));
+        }
+        QCOMPARE(till.events, QStringList{u"link:true"_s});
+    }
+
     void statusTable_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");

@@ -120,6 +120,19 @@ void TestCatalogue::reads_data() {
     QTest::newRow("amount: text infinite") << price << QByteArray(R"({"price": "-inf"})") << QByteArray("0");
     QTest::newRow("amount: text too large")
         << price << QByteArray(R"({"price": "1e999"})") << QByteArray("0");
+    QTest::newRow("amount: number too large to hold")
+        << price << QByteArray(R"({"price": 1e307})") << QByteArray("0");
+    QTest::newRow("amount: text too large to hold")
+        << price << QByteArray(R"({"price": "1e307"})") << QByteArray("0");
+    QTest::newRow("amount: the largest")
+        << price << QByteArray(R"({"price": 1000000000000})") << QByteArray("1000000000000");
+    QTest::newRow("amount: the largest negative")
+        << field(&Modifier::priceDelta) << QByteArray(R"({"price_delta": "-1e12"})")
+        << QByteArray("-1000000000000");
+    QTest::newRow("amount: a cent past the largest")
+        << price << QByteArray(R"({"price": 1000000000000.01})") << QByteArray("0");
+    QTest::newRow("amount: negative past the largest")
+        << field(&DealOption::priceDelta) << QByteArray(R"({"price_delta": -2e12})") << QByteArray("0");
     QTest::newRow("amount: integer") << price << QByteArray(R"({"price": 9})") << QByteArray("9");
     QTest::newRow("amount: missing") << price << QByteArray("{}") << QByteArray("0");
     QTest::newRow("amount: missing clears hasPrice") << hasPrice << QByteArray("{}") << QByteArray("false");

@@ -108,9 +108,19 @@ private slots:
         QCOMPARE(awaitTask(g.store.bundleFor(3))->row().version, u"v1"_s);
     }
 
+    void aStoredTextThatIsNoMapReadsAsAnEmptyOne_data() {
+        QTest::addColumn<QString>("payload");
+        QTest::newRow("null") << u"null"_s;
+        QTest::newRow("not JSON") << uR"({"products": [)"_s;
+        // Nested past the bound of outside JSON: a damaged copy, not one to walk 10,000 levels down.
+        QTest::newRow("a name nested 10,000 deep") << uR"({"products": [{"id": 1, "name": )"_s +
+                                                          QString(10'000, u'[') + QString(10'000, u']') +
+                                                          u"}]}"_s;
+    }
     void aStoredTextThatIsNoMapReadsAsAnEmptyOne() {
+        QFETCH(QString, payload);
         OfflineStoreGround g;
-        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), u"null"_s, g.at(0));
+        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), payload, g.at(0));
         row.branchId = 3;
         awaitTask(g.db.insert(row));
         QVERIFY(awaitTask(g.store.bundleFor(3))->payload() == Json::object());

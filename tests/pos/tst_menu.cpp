@@ -1,3 +1,4 @@
+#include "core/bounded_json.h"
 #include "features/pos/menu.h"
 #include "features/pos/menu_bundle.h"
 #include "support/fake_service.h"
@@ -63,6 +64,11 @@ private slots:
         QTest::newRow("texts that are no numbers")
             << uR"({"settings": {"discounts.max_discount_percent": "lots", "order.delivery_charge": "free"}})"_s
             << 100.0 << 0.0 << true << false << false << u"Rs"_s << u"Tavrilo"_s;
+        QTest::newRow("numbers no amount can be")
+            << uR"({"settings": {"discounts.max_discount_percent": 1e307, "order.delivery_charge": "-2e12"}})"_s
+            << 100.0 << 0.0 << true << false << false << u"Rs"_s << u"Tavrilo"_s;
+        QTest::newRow("the largest amount") << uR"({"settings": {"order.delivery_charge": 1e12}})"_s << 100.0
+                                            << 1e12 << true << false << false << u"Rs"_s << u"Tavrilo"_s;
         QTest::newRow("numbers and flags as sent")
             << uR"({"settings": {"discounts.max_discount_percent": 20, "order.delivery_charge": 99,
                     "order.delivery_charge_editable": false, "order.round_cash_total": true,
@@ -176,6 +182,7 @@ private slots:
         QTest::newRow("area with a text charge") << Area(3) << u"delivery"_s << Typed() << 200.0;
         QTest::newRow("area with a text id is unknown") << Area(4) << u"delivery"_s << Typed() << 200.0;
         QTest::newRow("decimal id truncates") << Area(5) << u"delivery"_s << Typed() << 55.0;
+        QTest::newRow("area with a charge no till holds") << Area(6) << u"delivery"_s << Typed() << 200.0;
         QTest::newRow("no area") << Area() << u"delivery"_s << Typed() << 200.0;
     }
     void deliveryCharges() {
@@ -185,9 +192,9 @@ private slots:
         const Menu menu = menuOf(R"({"settings": {"order.delivery_charge": 200},
           "areas": [{"id": 1, "delivery_charge": 120}, {"id": 2, "delivery_charge": null},
                     {"id": 3, "delivery_charge": "90"}, {"id": "4", "delivery_charge": 10},
-                    {"id": 5.7, "delivery_charge": 55}, "not an area"]})");
+                    {"id": 5.7, "delivery_charge": 55}, {"id": 6, "delivery_charge": 1e307}, "not an area"]})");
         QTEST(menu.deliveryChargeFor(area, orderType, typed), "charge");
-        QCOMPARE(menu.areaCharges.size(), 4u);
+        QCOMPARE(menu.areaCharges.size(), 5u);
     }
 
     void codesAndBarcodes_data() {
@@ -287,6 +294,28 @@ private slots:
                        {"id": 2, "image_url": null}, {"id": 3, "image_url": ["d.png"]}],
           "nested": [[{"image_url": "e.png"}], "image_url", 4]})");
         QCOMPARE(menuImageUrls(bundle), (QStringList{u"b.png"_s, u"a.png"_s, u"c.png"_s, u"e.png"_s}));
+    }
+
+    // A bundle built in code passed no parser's bound, yet the walk keeps to it: it recurses once per
+    // level. `depth` counts the lists and objects around the deep picture, the bundle included.
+    void imageWalkKeepsToTheDepthBound_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("at the bound") << bounded_json::maxDepth << QStringList{u"top.png"_s, u"deep.png"_s};
+        QTest::newRow("one past the bound") << bounded_json::maxDepth + 1 << QStringList{u"top.png"_s};
+        QTest::newRow("10,000 deep") << 10'000 << QStringList{u"top.png"_s};
+    }
+    void imageWalkKeepsToTheDepthBound() {
+        QFETCH(int, depth);
+        ordered_json deep = {{"image_url", "deep.png"}};
+        for (int level = 2; level < depth; ++level) {
+            ordered_json around = ordered_json::array();
+            around.push_back(std::move(deep));
+            deep = std::move(around);
+        }
+        ordered_json bundle = {{"image_url", "top.png"}};
+        bundle["nested"] = std::move(deep);
+        QTEST(menuImageUrls(bundle), "urls");
     }
 };
 

@@ -8,10 +8,10 @@
 #include "features/pos/terminal_notifier.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/fake_service_till.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/manual_clock.h"
 #include "support/test_registry.h"
-#include "support/fake_service_till.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -173,6 +173,12 @@ private slots:
         QTest::newRow("session refused, 30 h of 24") << FakeReply::json(401) << 30 << 24 << true;
         QTest::newRow("answer without the bundle")
             << FakeReply::raw(200, "<html>Sign in</html>", "text/html") << 1 << 0 << false;
+        QTest::newRow("a product's name nested 10,000 deep")
+            << FakeReply::raw(200,
+                              R"({"data": {"products": [{"id": 1, "name": )" + QByteArray(10'000, '[') +
+                                  QByteArray(10'000, ']') + "}]}}",
+                              "application/json")
+            << 1 << 0 << false;
     }
     void unreachableServiceFallsBackToTheKeptCopy() {
         QFETCH(FakeReply, failure);

@@ -175,6 +175,10 @@ private slots:
     void decodeRefusesWhatIsNotJson() {
         QVERIFY_THROWS_EXCEPTION(UnreadablePrinterJson, LocalPrinter::decode(u"[{\"id\":\"a\"}"_s));
         QVERIFY_THROWS_EXCEPTION(UnreadablePrinterJson, LocalPrinter::decode(u"printers"_s));
+        // A kept list nested 10,000 deep is damaged, not a list to walk down.
+        QVERIFY_THROWS_EXCEPTION(UnreadablePrinterJson,
+                                 LocalPrinter::decode(uR"([{"id":"a"},)"_s + QString(10'000, u'[') +
+                                                      QString(10'000, u']') + u']'));
     }
 
     void serviceEntriesReadLeniently_data() {

@@ -324,6 +324,8 @@ private slots:
         QTest::newRow("other float") << Json{{"id", 41}, {"opening_float", 612.345001}} << 612.35;
         QTest::newRow("float as text") << Json{{"id", 41}, {"opening_float", " 75.5 "}} << 75.5;
         QTest::newRow("unreadable float") << Json{{"id", 41}, {"opening_float", "lots"}} << 0.0;
+        QTest::newRow("float no till holds") << Json{{"id", 41}, {"opening_float", 1e307}} << 0.0;
+        QTest::newRow("float as text no till holds") << Json{{"id", 41}, {"opening_float", "-1e13"}} << 0.0;
         QTest::newRow("same float") << Json{{"id", 41}, {"opening_float", 500.001}} << 500.0;
         QTest::newRow("no float") << Json{{"id", 41}} << 500.0;
     }

@@ -306,11 +306,19 @@ private slots:
         QVERIFY(!reply.body.contains("device_token"));
     }
 
+    void aBodyThatIsNotAJsonObjectIsRefused_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("a list") << QByteArray("[1, 2]");
+        QTest::newRow("an object nested 10,000 deep")
+            << QByteArray(R"({"pairing_code": "DEMOAUTO", "name": )") + QByteArray(10'000, '[') +
+                   QByteArray(10'000, ']') + '}';
+    }
     void aBodyThatIsNotAJsonObjectIsRefused() {
+        QFETCH(QByteArray, body);
         auto service = start();
         QVERIFY(service);
         Client client(service->baseUrl());
-        Reply reply = client.send("POST", QStringLiteral("terminals/register"), "[1, 2]");
+        Reply reply = client.send("POST", QStringLiteral("terminals/register"), body);
         QCOMPARE(reply.status, 422);
         QCOMPARE(reply.message(), QStringLiteral("The request body must be a JSON object."));
     }

@@ -1,5 +1,7 @@
 #include "local_service/demo_data.h"
 
+#include "core/bounded_json.h"
+
 #include <argon2.h>
 
 #include <QFile>
@@ -50,7 +52,7 @@ QByteArray hashOf(const Json &object, const char *key, const QString &path) {
 DemoData DemoData::load(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) fail(path, "cannot be read");
-    const Json root = Json::parse(file.readAll().toStdString(), nullptr, false);
+    const Json root = bounded_json::parse(file.readAll());
     if (!root.is_object()) fail(path, "is not a JSON object");
 
     DemoData data;

@@ -1,5 +1,7 @@
 #include "local_service/local_service.h"
 
+#include "core/bounded_json.h"
+
 #include <QHttpServerRequest>
 #include <QLocale>
 #include <QTcpSocket>
@@ -169,7 +171,7 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     if (raw.trimmed().isEmpty()) {
         call.body = Json::object();
     } else {
-        Json parsed = Json::parse(raw.toStdString(), nullptr, false);
+        Json parsed = bounded_json::parse(raw);
         call.body = parsed.is_object() ? std::move(parsed) : Json(nullptr);
     }
 

@@ -1,5 +1,7 @@
 #include "local_service/service_state.h"
 
+#include "core/bounded_json.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -156,7 +158,7 @@ ServiceState ServiceState::load(const QString &path) {
     QFile file(path);
     if (!file.exists()) return {};
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the state file cannot be read");
-    const Json json = Json::parse(file.readAll().toStdString(), nullptr, false);
+    const Json json = bounded_json::parse(file.readAll());
     if (json.is_discarded()) malformed("not JSON");
     return fromJson(json);
 }

@@ -3,6 +3,7 @@
 // Small pieces the offline store's files share: JSON text in and out, the storage-order tie-breaks
 // and the one-statement jobs.
 
+#include "core/bounded_json.h"
 #include "data/db/sql_session.h"
 #include "data/db/tavrilo_database.h"
 
@@ -23,7 +24,7 @@ inline QString jsonText(const Json &value) { return QString::fromStdString(value
 
 // The value of stored JSON text; null when it does not parse.
 inline Json decodeJson(const QString &text) {
-    Json value = Json::parse(text.toStdString(), nullptr, false);
+    Json value = bounded_json::parse(text.toUtf8());
     if (value.is_discarded()) return Json();
     return value;
 }

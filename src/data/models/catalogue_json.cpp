@@ -1,5 +1,7 @@
 #include "data/models/catalogue_json.h"
 
+#include "core/money.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -53,9 +55,9 @@ std::int64_t readInt(const Json &value) {
 }
 
 double readMoney(const Json &value) {
-    // "nan", "inf" and "1e999" are texts the number reader knows, but no amount.
+    // "nan", "inf" and "1e999" are texts the number reader knows, but no amount; nor is 1e307.
     const double amount = value.is_number() ? value.get<double>() : parsed<double>(value).value_or(0);
-    return std::isfinite(amount) ? amount : 0;
+    return Money::isAmount(amount) ? amount : 0;
 }
 
 std::vector<std::int64_t> readIds(const Json &value) {

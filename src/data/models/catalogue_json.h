@@ -32,7 +32,7 @@ using Json = nlohmann::ordered_json;
 std::int64_t readInt(const Json &value);
 
 // A JSON number gives itself; anything else is read from its text form as a decimal number; failing
-// that (or for a number too large to hold, or not a number at all), 0.
+// that, or when the number is no amount (`Money::isAmount`: not finite, or beyond ±1e12), 0.
 double readMoney(const Json &value);
 
 // A list gives each element through readInt; anything else gives an empty list.

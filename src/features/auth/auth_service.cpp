@@ -1,5 +1,6 @@
 #include "features/auth/auth_service.h"
 
+#include "core/bounded_json.h"
 #include "features/auth/auth_json.h"
 
 using nlohmann::ordered_json;
@@ -12,7 +13,7 @@ std::string utf8(const QString &text) { return text.toStdString(); }
 std::optional<ordered_json> parsedObject(const std::optional<QString> &text) {
     if (!text) return std::nullopt;
     const std::string raw = text->toStdString();
-    ordered_json parsed = ordered_json::parse(raw, nullptr, false);
+    ordered_json parsed = bounded_json::parse(raw);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
 }

@@ -1,7 +1,8 @@
 #include "features/pos/menu.h"
 
+#include "core/money.h"
+
 #include <algorithm>
-#include <cmath>
 
 using catalogue::Json;
 using catalogue::JsonFields;
@@ -27,7 +28,8 @@ const Json &valueAt(const Json &object, const char *key) {
     return found == object.end() ? missing : *found;
 }
 
-// A number, or a text that reads as one; anything else gives the fallback.
+// A number, or a text that reads as one, within the range of amounts; anything else gives the
+// fallback.
 double numberSetting(const Json &value, double fallback) {
     double number = fallback;
     if (value.is_number()) {
@@ -37,7 +39,7 @@ double numberSetting(const Json &value, double fallback) {
         number = QString::fromStdString(value.get_ref<const std::string &>()).trimmed().toDouble(&ok);
         if (!ok) return fallback;
     }
-    return std::isfinite(number) ? number : fallback;
+    return Money::isAmount(number) ? number : fallback;
 }
 
 QString textSetting(const Json &value, const QString &fallback) {
@@ -83,9 +85,11 @@ Menu Menu::fromBundle(const Json &data) {
             if (!area.is_object()) continue;
             const Json &id = valueAt(area, "id");
             if (!id.is_number()) continue;
+            // Only a number that is an amount is the area's own; anything else leaves the shop's charge.
             const Json &charge = valueAt(area, "delivery_charge");
+            const bool isCharge = charge.is_number() && Money::isAmount(charge.get<double>());
             menu.areaCharges[catalogue::readInt(id)] =
-                charge.is_number() ? std::optional(catalogue::readMoney(charge)) : std::nullopt;
+                isCharge ? std::optional(charge.get<double>()) : std::nullopt;
         }
     }
     menu.currencySymbol = textSetting(valueAt(settings, "business.currency_symbol"), menu.currencySymbol);

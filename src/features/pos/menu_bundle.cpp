@@ -1,5 +1,6 @@
 #include "features/pos/menu_bundle.h"
 
+#include "core/bounded_json.h"
 #include "core/date_time.h"
 #include "core/image_store.h"
 #include "core/tavrilo_api.h"
@@ -33,9 +34,12 @@ Json keepable(Json bundle) {
     return bundle;
 }
 
-void collectUrls(const Json &value, QStringList &urls, QSet<QString> &seen) {
+// `depth` counts the lists and objects around `value`, itself included. A bundle is parsed with a
+// depth bound, but the walk keeps to it as well: it recurses once per level.
+void collectUrls(const Json &value, QStringList &urls, QSet<QString> &seen, int depth) {
     const auto walk = [&](const Json &entry) {
-        if (entry.is_structured()) collectUrls(entry, urls, seen);
+        if (entry.is_structured() && depth < bounded_json::maxDepth)
+            collectUrls(entry, urls, seen, depth + 1);
     };
     if (value.is_array()) {
         for (const Json &element : value)
@@ -59,7 +63,7 @@ void collectUrls(const Json &value, QStringList &urls, QSet<QString> &seen) {
 QStringList menuImageUrls(const Json &bundle) {
     QStringList urls;
     QSet<QString> seen;
-    if (bundle.is_structured()) collectUrls(bundle, urls, seen);
+    if (bundle.is_structured()) collectUrls(bundle, urls, seen, 1);
     return urls;
 }
 

@@ -79,8 +79,8 @@ private:
     std::uint64_t m_loads = 0;
 };
 
-// The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth,
-// once each, in the order first met.
+// The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth up
+// to the bound of outside JSON, once each, in the order first met.
 QStringList menuImageUrls(const nlohmann::ordered_json &bundle);
 
 // The menu of the current bundle. It loads while the bundle loads and fails with its failure, or

@@ -1,6 +1,7 @@
 #include "features/pos/terminal_notifier.h"
 
 #include "core/api_failure.h"
+#include "core/bounded_json.h"
 
 #include <QPointer>
 
@@ -47,7 +48,7 @@ QCoro::Task<> TerminalNotifier::loadCached() {
     std::optional<TerminalInfo> terminal;
     if (text && !text->isEmpty()) {
         const QByteArray utf8 = text->toUtf8();
-        const auto decoded = ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
+        const auto decoded = bounded_json::parse(utf8);
         if (decoded.is_object()) terminal = TerminalInfo::fromJson(decoded);
     }
     publish({std::move(terminal), m_state.reason}, true);

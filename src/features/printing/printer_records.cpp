@@ -1,5 +1,6 @@
 #include "features/printing/printer_records.h"
 
+#include "core/bounded_json.h"
 #include "platform/spooler_texts.h"
 
 #include <array>
@@ -206,7 +207,7 @@ QList<LocalPrinter> LocalPrinter::decode(const QString &text) {
     QList<LocalPrinter> printers;
     if (text.isEmpty()) return printers;
     const QByteArray utf8 = text.toUtf8();
-    const auto parsed = ordered_json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    const auto parsed = bounded_json::parse(utf8);
     if (parsed.is_discarded()) throw UnreadablePrinterJson("The printer list is not JSON.");
     if (!parsed.is_array()) return printers;
     for (const auto &element : parsed)

@@ -9,8 +9,9 @@
 namespace cash_json {
 
 // A number gives its value; a text gives the number it spells (sign, decimals and exponent
-// allowed, white space around it ignored), 0 when it does not spell a finite one; anything else
-// (absent, null, a boolean, a list, a map) gives 0.
+// allowed, white space around it ignored); anything else (absent, null, a boolean, a list, a map)
+// gives 0, and so does a number that is no amount (`Money::isAmount`: not finite, or beyond
+// ±1e12).
 double money(const nlohmann::ordered_json &value);
 
 } // namespace cash_json

@@ -1,5 +1,6 @@
 #include "features/shifts/shift_service.h"
 
+#include "core/bounded_json.h"
 #include "core/client_uuid.h"
 #include "core/date_time.h"
 #include "core/money.h"
@@ -43,7 +44,7 @@ Json textOrNull(const std::optional<QString> &text) { return text ? Json(utf8(*t
 
 // A JSON object from stored text; none when the text is not JSON or holds anything else.
 std::optional<Json> objectFromText(const QString &text) {
-    Json value = Json::parse(utf8(text), nullptr, false);
+    Json value = bounded_json::parse(utf8(text));
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }
