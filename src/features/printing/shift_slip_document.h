@@ -29,15 +29,15 @@ size_t qHash(const ShiftSlipRow &row, size_t seed = 0) noexcept;
 
 // What the slip is made of besides the declaration.
 struct ShiftSlipFacts {
-    QString company;
-    std::optional<QString> branch;
-    std::optional<QString> terminal;
-    UtcTime openedAt;
+    QString company{};
+    std::optional<QString> branch{};
+    std::optional<QString> terminal{};
+    UtcTime openedAt{};
     // The declaration's "opened_by" when none is given.
-    std::optional<QString> openedBy;
+    std::optional<QString> openedBy{};
     // None while the drawer is open.
-    std::optional<UtcTime> closedAt;
-    UtcTime printedAt;
+    std::optional<UtcTime> closedAt{};
+    UtcTime printedAt{};
 };
 
 class ShiftSlipDocument {
