@@ -4,10 +4,14 @@
 #include "data/models/product.h"
 #include "data/models/tax.h"
 #include "features/pos/menu.h"
+#include "features/printing/print_service.h"
+#include "features/printing/shift_slip_renderer.h"
 #include "local_service/local_service.h"
 #include "support/await_task.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/local_service_process.h"
+#include "support/manual_clock.h"
+#include "support/recording_transport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -438,7 +442,8 @@ private slots:
                                                       {"POST", "shifts/open"},
                                                       {"POST", "shifts/close"},
                                                       {"GET", "shifts/current"},
-                                                      {"GET", "printers"}};
+                                                      {"GET", "printers"},
+                                                      {"GET", "shifts/1/print"}};
         for (const auto &[method, path] : calls) {
             QTest::addRow("%s without a token", qPrintable(path)) << method << path << QString();
             QTest::addRow("%s with an unknown token", qPrintable(path))
@@ -573,7 +578,8 @@ private slots:
             client.deviceToken = other.deviceToken;
         }
         for (const QString &path : {QStringLiteral("auth/me"), QStringLiteral("pos/offline-bundle"),
-                                    QStringLiteral("shifts/current"), QStringLiteral("printers")}) {
+                                    QStringLiteral("shifts/current"), QStringLiteral("printers"),
+                                    QStringLiteral("shifts/1/print")}) {
             Reply reply = client.get(path);
             QCOMPARE(reply.status, 401);
             QVERIFY(!reply.body.contains("terminal_status"));
@@ -907,6 +913,49 @@ private slots:
         QVERIFY2(s.problems.isEmpty(), qPrintable(s.problems.join(QLatin1Char('\n'))));
     }
 
+    // The till prints the service's own slip of a drawer the service knows, and its own otherwise.
+    void theTillPrintsTheServicesDrawerSlip() {
+        auto service = start();
+        QVERIFY(service);
+        Till till(service->baseUrl());
+        till.pairAndSignIn();
+        const Json opened = awaitTask(till.api.post(
+            QStringLiteral("shifts/open"),
+            Json{{"opening_float", 5000}, {"opened_at", "2024-03-05T09:00:00Z"}, {"client_uuid", "u-1"}}));
+        const std::int64_t id = opened["data"]["id"].get<std::int64_t>();
+
+        ManualClock clock;
+        auto script = std::make_shared<TransportScript>();
+        const LocalPrinter counter{.id = QStringLiteral("counter"),
+                                   .name = QStringLiteral("Counter"),
+                                   .paper = QStringLiteral("58mm"),
+                                   .host = QStringLiteral("10.0.0.7"),
+                                   .cutPaper = false};
+        PrintService printing(till.api, {counter}, RecordingTransport::factory(script), clock);
+        const ShiftSlipDocument slip =
+            ShiftSlipDocument::fromDeclaration({}, {.company = QStringLiteral("Demo Bistro Ltd")});
+
+        QVERIFY(awaitTask(printing.printShift(slip, id)).ok);
+        QCOMPARE(script->jobs.size(), 1);
+        const QByteArray fromService = script->jobs[0].bytes;
+        QVERIFY(fromService.startsWith("\x1b@"));
+        QVERIFY(fromService.contains("DRAWER DECLARATION\n"));
+        QVERIFY(fromService.contains("\n" + QByteArray(32, '=') + "\n"));
+        QVERIFY(fromService.contains("\nOpening float" + QByteArray(12, ' ') + "5000.00\n"));
+        QVERIFY(fromService.contains("Printed by the local service\n"));
+        QVERIFY(fromService.endsWith("\x1b\x64\x04"));
+
+        QVERIFY(awaitTask(printing.printShift(slip, id + 1)).ok);
+        QCOMPARE(script->jobs.size(), 2);
+        QCOMPARE(script->jobs[1].bytes, ShiftSlipRenderer::escPos(slip, 32, false).bytes());
+
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QCOMPARE(client.get(QStringLiteral("shifts/%1/print").arg(id + 1)).status, 404);
+        QCOMPARE(client.get(QStringLiteral("shifts/abc/print")).status, 404);
+        QCOMPARE(client.post(QStringLiteral("shifts/%1/print").arg(id)).status, 405);
+    }
+
     void drawersOpenCloseAndReportCurrent() {
         auto service = start();
         QVERIFY(service);
@@ -1139,9 +1188,9 @@ private slots:
                                                                {"client_uuid", "u-7"}})
                          .status,
                      200);
-            claimSecret = str(
-                client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT", "win-waiting"))
-                    .body["claim_secret"]);
+            claimSecret =
+                str(client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT", "win-waiting"))
+                        .body["claim_secret"]);
         }
         QFile file(options.stateFile);
         QVERIFY(file.open(QIODevice::ReadOnly));

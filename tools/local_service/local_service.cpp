@@ -1,13 +1,16 @@
 #include "local_service/local_service.h"
 
 #include "core/bounded_json.h"
+#include "local_service/drawer_slip.h"
 
 #include <QHttpServerRequest>
 #include <QLocale>
+#include <QStringList>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace local_service {
@@ -103,6 +106,25 @@ private:
     Json m_errors = Json::object();
 };
 
+// Whether a route's path ("shifts/{id}/print") matches a called one: 0 for a path without "{id}",
+// the number standing in its place, or none when the paths differ.
+std::optional<std::int64_t> matchPath(QLatin1String route, const QString &path) {
+    const QStringList want = QString(route).split(QLatin1Char('/'));
+    const QStringList got = path.split(QLatin1Char('/'));
+    if (want.size() != got.size()) return std::nullopt;
+    std::int64_t id = 0;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        if (want[i] != QLatin1String("{id}")) {
+            if (want[i] != got[i]) return std::nullopt;
+            continue;
+        }
+        bool ok = false;
+        id = got[i].toLongLong(&ok);
+        if (!ok || id < 1 || !got[i].front().isDigit()) return std::nullopt;
+    }
+    return id;
+}
+
 void dropLater(QTcpSocket *socket) {
     // Aborting inside the server's read handler would pull the socket from under it.
     QTimer::singleShot(0, socket, [socket] { socket->abort(); });
@@ -125,6 +147,7 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "shifts/close", true, true, &LocalService::closeShift},
     {"GET", "shifts/current", true, true, &LocalService::currentShift},
     {"GET", "printers", true, true, &LocalService::printers},
+    {"GET", "shifts/{id}/print", true, true, &LocalService::printShift},
 };
 
 LocalService::LocalService(Options options, QObject *parent)
@@ -167,6 +190,7 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     Call call;
     call.method = methodName(request.method());
     call.headers = request.headers();
+    call.query = QUrlQuery(request.url());
     const QByteArray raw = request.body();
     if (raw.trimmed().isEmpty()) {
         call.body = Json::object();
@@ -230,15 +254,21 @@ void LocalService::write(QTcpSocket *socket, const Answer &answer, const std::fu
 LocalService::Answer LocalService::route(const Call &call) {
     const Route *match = nullptr;
     bool knownPath = false;
+    std::int64_t pathId = 0;
     for (const Route &candidate : routes) {
-        if (call.path != QLatin1String(candidate.path)) continue;
+        const std::optional<std::int64_t> id = matchPath(QLatin1String(candidate.path), call.path);
+        if (!id) continue;
         knownPath = true;
-        if (call.method == candidate.method) match = &candidate;
+        if (call.method == candidate.method) {
+            match = &candidate;
+            pathId = *id;
+        }
     }
     if (!knownPath) return {404, {{"message", "Not found."}}};
     if (!match) return {405, {{"message", "This path does not take that method."}}};
 
     Context context{call};
+    context.pathId = pathId;
     if (match->needsTerminal) {
         context.terminal = terminalByToken(call.header("X-Terminal-Token"));
         if (!context.terminal)
@@ -557,6 +587,17 @@ LocalService::Answer LocalService::currentShift(Context &context) {
 }
 
 LocalService::Answer LocalService::printers(Context &) { return {200, {{"data", m_data.printers}}}; }
+
+LocalService::Answer LocalService::printShift(Context &context) {
+    for (const ShiftRecord &shift : m_state.shifts) {
+        if (shift.id != context.pathId) continue;
+        const QString paper = context.call.query.queryItemValue(QStringLiteral("paper"));
+        const bool cut = context.call.query.queryItemValue(QStringLiteral("cut")) != QLatin1String("0");
+        const QByteArray bytes = drawerSlipBytes(shift, m_data.branchName, paper, cut);
+        return {200, {{"data", {{"escpos", bytes.toBase64().toStdString()}}}}};
+    }
+    return {404, {{"message", "This drawer is not known to the service."}}};
+}
 
 Json LocalService::terminalJson(const TerminalRecord &terminal) const {
     Json json = Json::object();

@@ -11,6 +11,7 @@
 #include <QAbstractHttpServer>
 #include <QDateTime>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <chrono>
 #include <functional>
@@ -71,6 +72,7 @@ private:
         QByteArray method;
         QString path; // relative to "/api/v1/" for till calls, to "/operator/" for operator calls
         QList<QPair<QByteArray, QByteArray>> headers;
+        QUrlQuery query;
         Json body; // an object; null when the body was not a JSON object
         QByteArray header(const QByteArray &name) const;
     };
@@ -79,6 +81,8 @@ private:
         TerminalRecord *terminal = nullptr;
         const SessionRecord *session = nullptr;
         const StaffMember *user = nullptr;
+        // The number standing for "{id}" in the route's path.
+        std::int64_t pathId = 0;
     };
     using Handler = Answer (LocalService::*)(Context &);
     struct Route {
@@ -107,6 +111,7 @@ private:
     Answer closeShift(Context &);
     Answer currentShift(Context &);
     Answer printers(Context &);
+    Answer printShift(Context &);
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,

@@ -4,6 +4,8 @@
 #include "core/device_clock.h"
 #include "core/tavrilo_api.h"
 #include "features/printing/esc_pos.h"
+#include "features/printing/kitchen_ticket_renderer.h"
+#include "features/printing/shift_slip_renderer.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -73,11 +75,16 @@ std::optional<QByteArray> decodedBytes(const QString &base64) {
 
 QString yesNo(bool value) { return value ? u"1"_s : u"0"_s; }
 
+void logUnreadSlip(const std::exception &error) {
+    qCWarning(lcPrintService) << "the service's drawer slip could not be read:" << error.what();
+}
+
 } // namespace
 
 PrintService::PrintService(TavriloApi &api, QList<LocalPrinter> printers, TransportFactory transportFor,
                            const DeviceClock &clock)
-    : m_api(api), m_printers(std::move(printers)), m_transportFor(std::move(transportFor)), m_clock(clock) {}
+    : m_api(api), m_printers(std::move(printers)), m_transportFor(std::move(transportFor)), m_clock(clock),
+      m_receipts(clock) {}
 
 PrintOutcome PrintService::noReceiptPrinter() {
     return PrintOutcome::failed(
@@ -252,4 +259,80 @@ QCoro::Task<PrintOutcome> PrintService::testPrintUnguarded(LocalPrinter printer)
         if (bytes) co_return co_await send(printer, std::move(*bytes));
     }
     co_return co_await send(printer, testPage(printer));
+}
+
+QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document) {
+    const std::optional<LocalPrinter> printer = printerFor();
+    if (!printer) co_return noReceiptPrinter();
+    try {
+        // A receipt that asks to print as a picture prints as text until pictures can be drawn:
+        // the same as when its picture cannot be made.
+        const QByteArray bytes = m_receipts
+                                     .escPos(document, EscPos::columnsFor(printer->paper), printer->cutPaper,
+                                             printer->openDrawer, std::nullopt, printer->paper)
+                                     .bytes();
+        co_return co_await send(*printer, bytes);
+    } catch (const std::exception &error) {
+        co_return brokeOnTheTill(printer, error);
+    }
+}
+
+QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenTickets(QList<KitchenSlip> slips) {
+    QList<PrintOutcome> outcomes;
+    for (auto &slip : slips) {
+        try {
+            outcomes.append(co_await printKitchenTicket(std::move(slip)));
+        } catch (const std::exception &error) {
+            outcomes.append(brokeOnTheTill(std::nullopt, error));
+        }
+    }
+    co_return outcomes;
+}
+
+QCoro::Task<PrintOutcome> PrintService::printKitchenTicket(KitchenSlip slip) {
+    const std::optional<LocalPrinter> printer = kitchenFor(slip.printerId);
+    if (!printer) co_return noKitchenPrinter();
+    // A ticket asking to print as a picture prints as text, as receipts do (see printDocument).
+    const QByteArray bytes =
+        KitchenTicketRenderer::escPos(slip.document, EscPos::columnsFor(printer->paper), printer->cutPaper)
+            .bytes();
+    co_return co_await send(*printer, bytes);
+}
+
+QCoro::Task<PrintOutcome> PrintService::printShift(ShiftSlipDocument slip,
+                                                   std::optional<std::int64_t> serverShiftId) {
+    const std::optional<LocalPrinter> printer = printerFor();
+    if (!printer) co_return noReceiptPrinter();
+    try {
+        std::optional<QByteArray> bytes;
+        if (serverShiftId) bytes = co_await serviceShiftSlip(*printer, *serverShiftId);
+        if (!bytes)
+            bytes = ShiftSlipRenderer::escPos(slip, EscPos::columnsFor(printer->paper), printer->cutPaper)
+                        .bytes();
+        co_return co_await send(*printer, std::move(*bytes), 1);
+    } catch (const std::exception &error) {
+        co_return brokeOnTheTill(printer, error);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> PrintService::serviceShiftSlip(LocalPrinter printer,
+                                                                      std::int64_t serverShiftId) {
+    const QString path = u"shifts/"_s + QString::number(serverShiftId) + u"/print"_s;
+    const ApiQuery query{{u"paper"_s, printer.paper}, {u"cut"_s, yesNo(printer.cutPaper)}};
+    ordered_json answer;
+    try {
+        answer = co_await m_api.get(path, query);
+    } catch (const ApiFailure &) {
+        co_return std::nullopt;
+    } catch (const std::exception &error) {
+        // The slip must come out whatever the service did; the till's own rendering follows.
+        logUnreadSlip(error);
+        co_return std::nullopt;
+    }
+    const std::optional<QString> escpos = textAt(objectAt(answer, "data"), "escpos");
+    if (!escpos) co_return std::nullopt;
+    std::optional<QByteArray> bytes = decodedBytes(*escpos);
+    // No bytes at all would print nothing and call it printed.
+    if (!bytes || bytes->isEmpty()) co_return std::nullopt;
+    co_return bytes;
 }

@@ -11,7 +11,11 @@
 // alive until an operation ends.
 
 #include "core/date_time.h"
+#include "features/printing/kitchen_ticket_document.h"
 #include "features/printing/print_outcome.h"
+#include "features/printing/receipt_document.h"
+#include "features/printing/receipt_renderer.h"
+#include "features/printing/shift_slip_document.h"
 #include "features/printing/transport.h"
 
 #include <QByteArray>
@@ -70,6 +74,15 @@ public:
     // The service's test page for a printer it knows, else the till's own.
     QCoro::Task<PrintOutcome> testPrint(LocalPrinter printer);
 
+    // The receipt of a sale the till holds, rendered here, with the printer's copies.
+    QCoro::Task<PrintOutcome> printDocument(ReceiptDocument document);
+    // Kitchen tickets built on the till, one after the other, each on the kitchen printer of its
+    // service id (else the default, else the first); one outcome per slip, in order.
+    QCoro::Task<QList<PrintOutcome>> printKitchenTickets(QList<KitchenSlip> slips);
+    // A drawer's slip, one copy: the service's own rendering of a drawer it knows, else (and
+    // whenever the service fails or sends nothing) the till's.
+    QCoro::Task<PrintOutcome> printShift(ShiftSlipDocument slip, std::optional<std::int64_t> serverShiftId);
+
     // The default complete receipt printer, else the first complete one.
     std::optional<LocalPrinter> printerFor() const;
 
@@ -85,6 +98,9 @@ private:
     QCoro::Task<PrintOutcome> printOrderUnguarded(std::int64_t orderId, bool bill);
     QCoro::Task<PrintOutcome> printKitchenJob(nlohmann::ordered_json job);
     QCoro::Task<PrintOutcome> testPrintUnguarded(LocalPrinter printer);
+    QCoro::Task<PrintOutcome> printKitchenTicket(KitchenSlip slip);
+    // The service's bytes of a drawer slip; none when it fails or sends nothing usable.
+    QCoro::Task<std::optional<QByteArray>> serviceShiftSlip(LocalPrinter printer, std::int64_t serverShiftId);
 
     QByteArray testPage(const LocalPrinter &printer) const;
     static QByteArray cashMovementBytes(const LocalPrinter &printer, const CashMovementPrint &movement);
@@ -96,4 +112,5 @@ private:
     QList<LocalPrinter> m_printers;
     TransportFactory m_transportFor;
     const DeviceClock &m_clock;
+    ReceiptRenderer m_receipts;
 };
