@@ -92,9 +92,10 @@ private slots:
 
             QVERIFY(till.h.click(u"pairing-change-server"_s));
             till.type(u"pairing-server"_s, service.baseUrl().toString());
-            till.type(u"pairing-name"_s, u"front counter"_s);
+            till.type(u"pairing-name"_s, u"iPad front counter"_s);
             till.type(u"pairing-code"_s, u"demowait"_s);
-            QCOMPARE(till.h.find(u"pairing-name"_s)->property("text").toString(), u"Front Counter"_s);
+            // The name stays as typed: the keyboard only suggests capitals.
+            QCOMPARE(till.h.find(u"pairing-name"_s)->property("text").toString(), u"iPad front counter"_s);
             QVERIFY(till.h.click(u"pairing-register"_s));
 
             QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pairing-waiting-step"_s), kStepTimeout);
