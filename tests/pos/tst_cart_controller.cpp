@@ -1,5 +1,6 @@
 #include "features/pos/cart_controller.h"
 #include "features/pos/cart_defaults.h"
+#include "features/pos/menu.h"
 #include "pos/cart_fields.h"
 #include "pos/cart_shelf.h"
 #include "support/fake_service_till.h"
@@ -439,6 +440,21 @@ private slots:
         QTest::newRow("settings not an object") << Settings(ordered_json::array()) << emptyTakeaway << Type();
         QTest::newRow("a cart with lines keeps its type")
             << Settings(dineInOnly) << Steps([](CartController &c) { addPlain(c, cola, 0); }) << Type();
+        QTest::newRow("a recalled held order keeps its type")
+            << Settings(dineInOnly) << Steps([](CartController &c) {
+                   c.loadHeld({{"id", 9}, {"type", "takeaway"}}, std::make_shared<const Menu>());
+               })
+            << Type();
+        QTest::newRow("a recalled parked table keeps its type")
+            << Settings(dineInOnly) << Steps([](CartController &c) {
+                   c.loadParked({{"type", "takeaway"}}, std::make_shared<const Menu>(), u"parked-1"_s);
+               })
+            << Type();
+        QTest::newRow("a payload recalled without a parked table is a new order")
+            << Settings(dineInOnly) << Steps([](CartController &c) {
+                   c.loadParked({{"type", "takeaway"}}, std::make_shared<const Menu>(), QString());
+               })
+            << Type(u"dine_in"_s);
     }
     void branchOrderType() {
         QFETCH(std::optional<ordered_json>, settings);

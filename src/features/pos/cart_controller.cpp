@@ -244,3 +244,29 @@ void CartController::clear() {
     empty.orderType = m_cart->orderType;
     publish(std::move(empty));
 }
+
+RecallCounts CartController::publishRecalled(Recalled recalled) {
+    publish(std::move(recalled.cart));
+    return recalled.counts;
+}
+
+RecallCounts CartController::loadHeld(const nlohmann::ordered_json &order,
+                                      const std::shared_ptr<const Menu> &menu) {
+    return publishRecalled(
+        recallHeld(order, {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }}));
+}
+
+RecallCounts CartController::loadParked(const nlohmann::ordered_json &payload,
+                                        const std::shared_ptr<const Menu> &menu, const QString &parkedUuid) {
+    return publishRecalled(recallParked(
+        payload, parkedUuid, {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }}));
+}
+
+RecallCounts CartController::loadHeldWithRound(const nlohmann::ordered_json &order,
+                                               const nlohmann::ordered_json &round,
+                                               const QString &linesVersion,
+                                               const std::shared_ptr<const Menu> &menu) {
+    return publishRecalled(
+        recallHeldWithRound(order, round, linesVersion,
+                            {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }}));
+}

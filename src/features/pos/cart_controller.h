@@ -7,6 +7,7 @@
 
 #include "app/registry.h"
 #include "features/pos/cart.h"
+#include "features/pos/cart_recall.h"
 
 #include <QObject>
 #include <QString>
@@ -88,6 +89,18 @@ public:
     // An empty cart of the same order type; the line keys count on.
     void clear();
 
+    // Recalls a held order in the service's shape. What the kitchen has (its lines and a gift line
+    // "free-<variant id>") becomes the cart's sent lines.
+    RecallCounts loadHeld(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu);
+    // Recalls an order this till kept as an order payload; `parkedUuid` is the parked table's
+    // client UUID, "" for none.
+    RecallCounts loadParked(const nlohmann::ordered_json &payload, const std::shared_ptr<const Menu> &menu,
+                            const QString &parkedUuid);
+    // Recalls a held order whose newest round still waits on this till: the round's payload is the
+    // cart and counts as sent.
+    RecallCounts loadHeldWithRound(const nlohmann::ordered_json &order, const nlohmann::ordered_json &round,
+                                   const QString &linesVersion, const std::shared_ptr<const Menu> &menu);
+
 signals:
     // Once per operation that published a cart.
     void stateChanged();
@@ -96,6 +109,7 @@ private:
     void publish(Cart next);
     void change(const Cart::Changes &changes) { publish(m_cart->copyWith(changes)); }
     QString nextKey();
+    RecallCounts publishRecalled(Recalled recalled);
 
     std::shared_ptr<const Cart> m_cart;
     std::int64_t m_nextLineNumber = 0;
