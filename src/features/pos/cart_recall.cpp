@@ -63,11 +63,9 @@ public:
         : m_menu(menu ? std::move(menu) : std::make_shared<const Menu>()) {}
 
     std::optional<Found> variant(std::int64_t id) const {
-        for (const Product &product : m_menu->products)
-            for (const Variant &variant : product.variants)
-                if (variant.id == id)
-                    return Found{std::shared_ptr<const Product>(m_menu, &product), &variant};
-        return std::nullopt;
+        const auto found = MenuLookup::byVariantId(*m_menu, id);
+        if (!found) return std::nullopt;
+        return Found{std::shared_ptr<const Product>(m_menu, found->product), found->variant};
     }
 
 private:
