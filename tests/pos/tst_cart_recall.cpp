@@ -280,6 +280,8 @@ private slots:
             << ordered_json{{"original_unit_price", nullptr}, {"unit_price", 700}} << Typed();
         QTest::newRow("an original without a unit price")
             << ordered_json{{"original_unit_price", 850}} << Typed();
+        QTest::newRow("a unit price that is no amount")
+            << ordered_json{{"original_unit_price", 850}, {"unit_price", 1e307}} << Typed();
     }
     void heldTypedPrices() {
         QFETCH(ordered_json, item);

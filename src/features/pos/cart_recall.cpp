@@ -1,9 +1,9 @@
 #include "features/pos/cart_recall.h"
 
+#include "core/money.h"
 #include "features/pos/menu.h"
 #include "features/pricing/half_and_half.h"
 
-#include <cmath>
 #include <unordered_map>
 
 using Json = nlohmann::ordered_json;
@@ -27,7 +27,7 @@ std::int64_t intOr(const Json &value, std::int64_t fallback) { return optionalIn
 std::optional<double> optionalAmount(const Json &value) {
     if (!value.is_number()) return std::nullopt;
     const double amount = value.get<double>();
-    return std::isfinite(amount) ? std::optional(amount) : std::nullopt;
+    return Money::isAmount(amount) ? std::optional(amount) : std::nullopt;
 }
 
 std::optional<QString> optionalText(const Json &value) {

@@ -6,8 +6,9 @@
 // components and halves that cannot be found are left out silently. What is read becomes the lines
 // the kitchen already has, so only what is added after it goes out as a further round.
 //
-// The readers take the order as it comes: a key of an unexpected type counts as missing (an id as
-// 0, a quantity as 1), never as a failure.
+// The readers take the order as it comes: a key of an unexpected type, or a number that is no
+// amount where an amount belongs, counts as missing (an id as 0, a quantity as 1), never as a
+// failure.
 
 #include "features/pos/cart.h"
 
