@@ -1,4 +1,5 @@
 #include "features/pos/cart.h"
+#include "pos/cart_fields.h"
 #include "pos/cart_shelf.h"
 #include "support/exact_double.h"
 
@@ -9,6 +10,7 @@
 
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
+using cart_fields::fieldsOf;
 
 Q_DECLARE_METATYPE(CartLineFields)
 Q_DECLARE_METATYPE(Cart::Changes)
@@ -19,63 +21,6 @@ using HalfIds = std::optional<std::vector<std::vector<std::int64_t>>>;
 CartLineFields with(CartLineFields fields, const std::function<void(CartLineFields &)> &change) {
     change(fields);
     return fields;
-}
-
-QString text(const std::optional<QString> &value) { return value ? u"'"_s + *value + u"'"_s : u"none"_s; }
-template <class T> QString text(const std::optional<T> &value) {
-    return value ? QString::number(*value) : u"none"_s;
-}
-QString text(const std::optional<bool> &value) {
-    return value ? (*value ? u"true"_s : u"false"_s) : u"none"_s;
-}
-QString text(bool value) { return value ? u"true"_s : u"false"_s; }
-
-// Every order-level field as text, to see which ones a change touched.
-QMap<QString, QString> fieldsOf(const Cart &cart) {
-    QStringList keys;
-    for (const CartLine &line : cart.lines)
-        keys.append(line.key());
-    QStringList sent;
-    for (const CartLine &line : cart.sentLines)
-        sent.append(line.key());
-    QStringList freeIds;
-    for (std::int64_t id : cart.freeModifierIds)
-        freeIds.append(QString::number(id));
-    const auto &d = cart.discount;
-    const auto &a = cart.offlineApproval;
-    const auto &c = cart.customer;
-    return {
-        {u"lines"_s, keys.join(u',')},
-        {u"orderType"_s, cart.orderType},
-        {u"tableNumber"_s, text(cart.tableNumber)},
-        {u"discount"_s, d ? d->type + u' ' + QString::number(d->value) + u' ' + text(d->reason) : u"none"_s},
-        {u"isFoc"_s, text(cart.isFoc)},
-        {u"focReason"_s, text(cart.focReason)},
-        {u"approvalToken"_s, text(cart.approvalToken)},
-        {u"focApprovalToken"_s, text(cart.focApprovalToken)},
-        {u"offlineApproval"_s, a ? wireWord(a->action) + u' ' + QString::number(a->approverId) : u"none"_s},
-        {u"campaignId"_s, text(cart.campaignId)},
-        {u"noOffer"_s, text(cart.noOffer)},
-        {u"freeVariantId"_s, text(cart.freeVariantId)},
-        {u"freeModifierIds"_s, freeIds.join(u',')},
-        {u"cardBin"_s, text(cart.cardBin)},
-        {u"promoCode"_s, text(cart.promoCode)},
-        {u"customer"_s, c ? QString::fromStdString(c->toJson().dump()) : u"none"_s},
-        {u"dispatch"_s, text(cart.dispatch)},
-        {u"sendToAuthority"_s, text(cart.sendToAuthority)},
-        {u"employeeId"_s, text(cart.employeeId)},
-        {u"channelId"_s, text(cart.channelId)},
-        {u"channelRef"_s, text(cart.channelRef)},
-        {u"areaId"_s, text(cart.areaId)},
-        {u"typedDeliveryCharge"_s, text(cart.typedDeliveryCharge)},
-        {u"orderId"_s, text(cart.orderId)},
-        {u"orderNo"_s, text(cart.orderNo)},
-        {u"sentLines"_s, sent.join(u',')},
-        {u"clientUuid"_s, text(cart.clientUuid)},
-        {u"parkedUuid"_s, text(cart.parkedUuid)},
-        {u"linesVersion"_s, text(cart.linesVersion)},
-        {u"serverTakesRounds"_s, text(cart.serverTakesRounds)},
-    };
 }
 
 // A recalled dine-in order with every field set.
