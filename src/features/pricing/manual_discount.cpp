@@ -14,3 +14,9 @@ double ManualDiscount::percentOn(double base) const {
     if (!(base > 0)) return 0;
     return decimal_round::percent(amountOn(base) / base * 100);
 }
+
+double ManualDiscount::judgedPercentOn(double base) const {
+    if (!(base > 0)) return 0;
+    if (isPercent()) return decimal_round::percent(std::min(value, 100.0));
+    return percentOn(base);
+}
