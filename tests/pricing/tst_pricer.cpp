@@ -282,6 +282,148 @@ private slots:
         COMPARE_EXACT(quote.taxTotal, tax);
         COMPARE_EXACT(quote.total, total);
     }
+
+    // Lines carry their share of the discount, their taxes and the unit price the receipt prints.
+    void pricedLines() {
+        const auto menu = menuWith(gst16, {}, {});
+        const Cart cart =
+            cartOf({line(1, 0, 3,
+                         [](CartLineFields &f) {
+                             f.typedPrice = 10.004;
+                             f.modifiers = {modifierOf(11)};
+                         }),
+                    line(4, 0, 1)},
+                   [](Cart &c) { c.discount = ManualDiscount{.type = u"flat"_s, .value = 100}; });
+        const Quote quote = Pricer(*menu, 9).price(cart, at(noon), card);
+        QCOMPARE(quote.lines.size(), 2u);
+        const QuotedLine &burger = quote.lines[0];
+        QCOMPARE(burger.name, u"Burger"_s);
+        QCOMPARE(burger.variantId, 10);
+        QCOMPARE(burger.categoryId, 1);
+        COMPARE_EXACT(burger.basePrice, 10.004);
+        // 40 + 10.004 = 50.004 → 50.00 a unit; (50.004) × 3 = 150.012 → 150.01 for the line, a cent
+        // above three rounded units.
+        COMPARE_EXACT(burger.unitPrice, 50.0);
+        COMPARE_EXACT(burger.modifiersTotal, 120.0);
+        COMPARE_EXACT(burger.grossAmount, 150.01);
+        // 100 over 150.01 and 120 (270.01): 55.5572… → 55.56, and the last line 44.44.
+        COMPARE_EXACT(burger.discountAmount, 55.56);
+        COMPARE_EXACT(quote.lines[1].discountAmount, 44.44);
+        // Taxed on 94.45: 15.112 → 15.11.
+        COMPARE_EXACT(burger.netAmount, 94.45);
+        COMPARE_EXACT(burger.taxAmount, 15.11);
+        COMPARE_EXACT(burger.lineTotal, 109.56);
+        QCOMPARE(burger.taxSnapshot.size(), 1u);
+        QCOMPARE(burger.taxSnapshot[0]["name"].get<std::string>(), std::string("GST"));
+        QVERIFY(!burger.freeOffer && !burger.freeUnitValue && burger.modifiers.empty());
+        QCOMPARE(quote.taxBreakdown.size(), 1u);
+    }
+
+    // The gift is its own line: its modifiers (the chosen ones, then the required defaults) are
+    // paid, the gift itself is not.
+    void freeGiftLine() {
+        const auto menu = menuWith(gst16, R"([{"id": 4, "name": "Burger on us", "scope": "all",
+            "reward_type": "free_item", "free_quantity": 2, "reward_variant_ids": [10, 99]}])",
+                                   {});
+        const Cart cart = cartOf({line(4, 0, 1)}, [](Cart &c) { c.freeModifierIds = {12, 99}; });
+        const Quote quote = Pricer(*menu, 9).price(cart, at(noon), card);
+        QCOMPARE(quote.lines.size(), 2u);
+        const QuotedLine &gift = quote.lines[1];
+        QCOMPARE(gift.productId, 1);
+        QCOMPARE(gift.variantId, 10);
+        COMPARE_EXACT(gift.quantity, 2.0);
+        COMPARE_EXACT(gift.basePrice, 0.0);
+        COMPARE_EXACT(gift.unitPrice, 0.0);
+        // Egg 60 as chosen, then Sesame 5 as the bun's first default: 65 a unit, 130 for two.
+        QCOMPARE(gift.modifiers.size(), 2u);
+        QCOMPARE(gift.modifiers[0].id, 12);
+        QCOMPARE(gift.modifiers[1].id, 22);
+        COMPARE_EXACT(gift.modifiersTotal, 130.0);
+        COMPARE_EXACT(gift.grossAmount, 130.0);
+        COMPARE_EXACT(*gift.freeUnitValue, 500.0);
+        QCOMPARE(gift.freeOffer->dump(), R"({"source":"campaign","id":4,"name":"Burger on us"})");
+        // 130 taxed 20.80; Cola 120 taxed 19.20.
+        COMPARE_EXACT(gift.lineTotal, 150.8);
+        COMPARE_EXACT(quote.itemsTotal, 250.0);
+        COMPARE_EXACT(quote.total, 290.0);
+        QVERIFY(quote.freeItem());
+        QCOMPARE(quote.freeItem()->options.size(), 1u); // variant 99 is not on the menu
+        QCOMPARE(quote.availableCampaigns().size(), 1u);
+    }
+
+    void freeItemModifiers_data() {
+        QTest::addColumn<QList<qint64>>("chosen");
+        QTest::addColumn<QList<qint64>>("modifiers");
+        QTest::newRow("nothing chosen: the required group's first default")
+            << QList<qint64>{} << QList<qint64>{22};
+        QTest::newRow("a chosen bun fills the group") << QList<qint64>{21} << QList<qint64>{21};
+        QTest::newRow("chosen order kept, unknown ids skipped")
+            << QList<qint64>{12, 7, 11} << QList<qint64>{12, 11, 22};
+    }
+    void freeItemModifiers() {
+        QFETCH(QList<qint64>, chosen);
+        QFETCH(QList<qint64>, modifiers);
+        const Product &burger = plainMenu().products.front();
+        const auto result =
+            Pricer::freeItemModifiers(burger, burger.variants.front(), {chosen.begin(), chosen.end()});
+        QList<qint64> ids;
+        for (const Modifier &modifier : result)
+            ids.append(modifier.id);
+        QCOMPARE(ids, modifiers);
+    }
+
+    void freeOptionsLeaveOutClosedProducts() {
+        const auto menu =
+            menuWith({}, R"([{"id": 4, "name": "Treat", "scope": "all", "reward_type": "free_item",
+            "reward_variant_ids": [60, 41]}])",
+                     {});
+        // Brunch is sold 08:00 to 11:00: at noon only the large cola is offered.
+        const Quote quote = Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), at(noon), card);
+        QVERIFY(quote.freeItem());
+        QCOMPARE(quote.freeItem()->options, (std::vector<FreeOption>{{41, u"Cola — Large"_s, 150}}));
+        const Quote morning =
+            Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), at(u"2024-03-04T09:00:00Z"), card);
+        QCOMPARE(morning.freeItem()->options.front(), (FreeOption{60, u"Brunch"_s, 300}));
+        QVERIFY(morning.freeItem()->needsChoice);
+    }
+
+    void writeOffCarriesItsOwnReason() {
+        const Cart cart = cartOf({line(1, 0, 1)}, [](Cart &c) {
+            c.isFoc = true;
+            c.focReason = u"Spilt order"_s;
+            c.discount = ManualDiscount{.type = u"percent"_s, .value = 5, .reason = u"Regular"_s};
+        });
+        const Quote quote = Pricer(plainMenu(), 9).price(cart, at(noon), cash);
+        QCOMPARE(quote.discount.reason, u"Spilt order"_s);
+        COMPARE_EXACT(quote.lines[0].discountAmount, 500.0);
+        COMPARE_EXACT(quote.total, 0.0);
+    }
+
+    // An amount discount typed on a bigger bill: the bill shrank below it, and the cap of 50%
+    // now refuses it with the sentence the cashier sees.
+    void refusedDiscountReachesTheCaller() {
+        const auto menu = menuWith({}, {}, R"({"discounts.max_discount_percent": 50})");
+        const Cart cart = cartOf(
+            {line(4, 0, 1)}, [](Cart &c) { c.discount = ManualDiscount{.type = u"flat"_s, .value = 100}; });
+        try {
+            Pricer(*menu, 9).price(cart, at(noon), cash);
+            QFAIL("priced");
+        } catch (const DiscountRefused &refused) {
+            QCOMPARE(refused.message(), u"This company caps discounts at 50%."_s);
+        }
+    }
+
+    void lineOffTheMenu() {
+        Menu menu = plainMenu();
+        menu.products.erase(menu.products.begin());
+        QVERIFY_THROWS_EXCEPTION(LineNotOnMenu,
+                                 Pricer(menu, 9).price(cartOf({line(1, 0, 1)}), at(noon), cash));
+        try {
+            Pricer(menu, 9).price(cartOf({line(1, 0, 1)}), at(noon), cash);
+        } catch (const LineNotOnMenu &error) {
+            QCOMPARE(QString::fromUtf8(error.what()), u"Line 10 is not on this menu."_s);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPricer)
