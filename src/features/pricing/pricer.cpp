@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "features/pricing/availability.h"
+#include "features/pricing/payment_split.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-// The sale is paid by card alone: every part above 0 is under "card" (so is a sale with none).
-bool isCardOnly(const PaymentAmounts &payments) {
-    return std::ranges::all_of(payments, [](const auto &p) { return !(p.second > 0) || p.first == u"card"; });
-}
-
 double toWholeUnit(double value) { return value < 0 ? -std::round(-value) : std::round(value); }
 } // namespace
 
@@ -139,7 +135,7 @@ Quote Pricer::price(const Cart &cart, UtcTime now, const PaymentAmounts &payment
                                                  .noOffer = cart.noOffer,
                                                  .now = now,
                                                  .orderType = cart.orderType,
-                                                 .cardOnly = isCardOnly(payments)});
+                                                 .cardOnly = cardOnly(payments)});
     // A write-off's reason is the one typed for it, not the discount's.
     if (result.kind == u"foc") result.reason = cart.focReason;
 
