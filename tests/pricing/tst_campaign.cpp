@@ -67,6 +67,12 @@ private slots:
             << u"2024-05-02T00:30:00+06:00"_s << true;
         QTest::newRow("the day is UTC's") << oneDay << u"2024-05-02T03:00:00+05:00"_s << true;
         QTest::newRow("a one-digit hour before it") << oneDigitHour << u"2024-05-04T08:59:59Z"_s << false;
+        QTest::newRow("a first day with a time, early that day")
+            << QByteArray(R"({"starts_on": "2024-05-01T10:00:00", "ends_on": "2024-05-02T10:00:00"})")
+            << u"2024-05-01T08:00:00Z"_s << true;
+        QTest::newRow("a last day with a time, late that day")
+            << QByteArray(R"({"starts_on": "2024-05-01T10:00:00", "ends_on": "2024-05-02T10:00:00"})")
+            << u"2024-05-02T23:00:00Z"_s << true;
         QTest::newRow("a one-digit hour at it") << oneDigitHour << u"2024-05-04T09:00:00Z"_s << true;
         QTest::newRow("a one-digit hour in the afternoon")
             << oneDigitHour << u"2024-05-04T16:00:00Z"_s << true;

@@ -85,10 +85,10 @@ Campaign Campaign::fromJson(const Json &json) {
 bool Campaign::runsAt(UtcTime now) const {
     if (!isActive) return false;
     const QDateTime utc = now.toQDateTime();
-    // The UTC calendar day taken as a local midnight, the form a plain "starts_on" date reads in.
-    const QDateTime today(utc.date(), QTime(0, 0));
-    if (startsOn && today < *startsOn) return false;
-    if (endsOn && today > *endsOn) return false;
+    // Bounds are days: a first day given with a time of day still runs all that day.
+    const QDate today = utc.date();
+    if (startsOn && today < startsOn->date()) return false;
+    if (endsOn && today > endsOn->date()) return false;
     if (!daysOfWeek.empty() && !catalogue::contains(daysOfWeek, utc.date().dayOfWeek())) return false;
     return withinHours(utc);
 }

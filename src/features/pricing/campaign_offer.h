@@ -3,6 +3,7 @@
 // A campaign that applies to the sale being priced, with what it is worth to it.
 
 #include "features/pricing/campaign.h"
+#include "features/pricing/free_gift.h"
 
 #include <QString>
 
@@ -16,6 +17,7 @@ struct CampaignOffer {
     // What the offer is worth: the money off, the gift's value or the delivery charge waived.
     double value = 0;
     std::optional<double> deliveryWaived{};
+    std::optional<FreeGift> freeGift{};
     // The money off carried by each sale line, in line order; all 0 unless money comes off.
     std::vector<double> lineAmounts{};
 

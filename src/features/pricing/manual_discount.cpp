@@ -1,18 +1,9 @@
 #include "features/pricing/manual_discount.h"
 
 #include "core/money.h"
+#include "features/pricing/decimal_round.h"
 
 #include <algorithm>
-#include <cmath>
-
-namespace {
-// Percentages are kept to 4 decimals, half away from zero, like cents are kept to 2.
-double roundPercent(double value) {
-    const double product = value * 10000;
-    const double whole = product < 0 ? -std::round(-product) : std::round(product);
-    return whole / 10000.0;
-}
-} // namespace
 
 double ManualDiscount::amountOn(double base) const {
     if (isPercent()) return Money::round(std::min(Money::percentOf(base, value), base));
@@ -21,5 +12,11 @@ double ManualDiscount::amountOn(double base) const {
 
 double ManualDiscount::percentOn(double base) const {
     if (!(base > 0)) return 0;
-    return roundPercent(amountOn(base) / base * 100);
+    return decimal_round::percent(amountOn(base) / base * 100);
+}
+
+double ManualDiscount::judgedPercentOn(double base) const {
+    if (!(base > 0)) return 0;
+    if (isPercent()) return decimal_round::percent(std::min(value, 100.0));
+    return percentOn(base);
 }

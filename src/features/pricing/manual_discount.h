@@ -24,4 +24,8 @@ struct ManualDiscount {
     double amountOn(double base) const;
     // What `amountOn` is as a percentage of `base`, to 4 decimals; 0 when the base is not above 0.
     double percentOn(double base) const;
+    // The percent that caps and PIN limits judge: for a percentage, the one typed (to 4 decimals,
+    // at most 100), since the rounded amount can sit a hair above it (15% of 99.99 is 15.00, which
+    // is 15.0015% of the bill); for an amount, `percentOn`. 0 when the base is not above 0.
+    double judgedPercentOn(double base) const;
 };
