@@ -27,3 +27,14 @@ set(TAVRILO_PCH_HEADERS
 # Tests add the test framework and the fake service's server on top.
 set(TAVRILO_TEST_PCH_HEADERS ${TAVRILO_PCH_HEADERS}
     <QtTest/QTest> <QtTest/QSignalSpy> <QtHttpServer/QHttpServer>)
+
+# The sanitized test build links one shared library and a test executable per test: the gold linker
+# does each in about half the time of the default one (app.so 17 s → 11 s, a test 1.4 s → 0.6 s).
+# Release builds keep the default linker.
+if(TAVRILO_SANITIZE)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-fuse-ld=gold" TAVRILO_LINKER_GOLD)
+    if(TAVRILO_LINKER_GOLD)
+        add_link_options(-fuse-ld=gold)
+    endif()
+endif()
