@@ -82,6 +82,8 @@ EscPos &EscPos::cut() {
     return append({0x1D, 0x56, 0x42, 0x00});
 }
 
+EscPos &EscPos::finish(bool cutPaper) { return cutPaper ? cut() : feed(4); }
+
 EscPos &EscPos::drawer() { return append({0x1B, 0x70, 0x00, 0x19, 0xFA}); }
 
 EscPos &EscPos::line(QStringView text) { return printed(printable(text)); }

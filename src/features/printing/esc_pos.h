@@ -26,6 +26,8 @@ public:
     EscPos &feed(int lines = 1);
     // Feeds three lines first, so the cut falls below the last printed line.
     EscPos &cut();
+    // The end of a printout: the cut, or four lines fed to tear it off where the paper is not cut.
+    EscPos &finish(bool cutPaper);
     // The cash-drawer kick.
     EscPos &drawer();
     EscPos &line(QStringView text = {});

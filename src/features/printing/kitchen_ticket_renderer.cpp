@@ -82,16 +82,9 @@ EscPos KitchenTicketRenderer::escPos(const KitchenTicketDocument &document, int 
                                      const std::optional<RasterBitmap> &image) {
     EscPos out(columns);
     out.init().align(u"center");
-    const auto finish = [&] {
-        if (cut)
-            out.cut();
-        else
-            out.feed(4);
-        return out;
-    };
     if (image) {
         out.raster(image->width, image->height, image->bytes);
-        return finish();
+        return out.finish(cut);
     }
 
     const auto value = [&document](const char *key) -> const Json & { return document.value(key); };
@@ -132,5 +125,5 @@ EscPos KitchenTicketRenderer::escPos(const KitchenTicketDocument &document, int 
     out.rule().pair(u"Items / Units",
                     QString::number(document.lines.size()) + u" / "_s + quantityText(document.units()));
     if (filled(value("notes"))) out.rule().bold().wrapped(u"** "_s + text(value("notes"))).bold(false);
-    return finish();
+    return out.finish(cut);
 }

@@ -41,12 +41,7 @@ QByteArray PrintService::cashMovementBytes(const LocalPrinter &printer, const Ca
         out.rule(u'=').line().line(u"Signature: ____________________");
     }
     if (movement.kickDrawer) out.drawer();
-    if (movement.printSlip) {
-        if (printer.cutPaper)
-            out.cut();
-        else
-            out.feed(4);
-    }
+    if (movement.printSlip) out.finish(printer.cutPaper);
     return out.bytes();
 }
 
@@ -67,9 +62,6 @@ QByteArray PrintService::testPage(const LocalPrinter &printer) const {
         .line()
         .line(u"If you can read this, the printer works.");
     if (printer.openDrawer) out.drawer();
-    if (printer.cutPaper)
-        out.cut();
-    else
-        out.feed(4);
+    out.finish(printer.cutPaper);
     return out.bytes();
 }

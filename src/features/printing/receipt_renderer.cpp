@@ -101,11 +101,7 @@ EscPos ReceiptRenderer::escPos(const ReceiptDocument &document, int columns, boo
     out.init().align(u"center");
     const auto finish = [&] {
         if (drawer) out.drawer();
-        if (cut)
-            out.cut();
-        else
-            out.feed(4);
-        return out;
+        return out.finish(cut);
     };
     if (image) {
         out.raster(image->width, image->height, image->bytes);

@@ -61,9 +61,5 @@ EscPos ShiftSlipRenderer::escPos(const ShiftSlipDocument &slip, int columns, boo
     out.line().line().line(signature(u"Cashier"_s, out.width()));
     out.line().line().line(signature(u"Manager"_s, out.width()));
     out.line().align(u"center").line(u"Printed "_s + slip.printedAt);
-    if (cut)
-        out.cut();
-    else
-        out.feed(4);
-    return out;
+    return out.finish(cut);
 }
