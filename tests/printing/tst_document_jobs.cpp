@@ -5,6 +5,7 @@
 #include "features/printing/print_service.h"
 #include "features/printing/shift_slip_renderer.h"
 #include "support/fake_service_till.h"
+#include "support/printing_till.h"
 #include "support/recording_transport.h"
 
 #include <QTest>
@@ -25,23 +26,7 @@ LocalPrinter printer(const QString &id, PrinterRole role, const QString &paper,
             .serverPrinterId = serverId};
 }
 
-struct Printing {
-    FakeServiceTill till;
-    std::shared_ptr<TransportScript> script = std::make_shared<TransportScript>();
-    std::unique_ptr<PrintService> service;
-
-    explicit Printing(QList<LocalPrinter> printers) {
-        service = std::make_unique<PrintService>(till.registry->read(apiProvider), std::move(printers),
-                                                 RecordingTransport::factory(script), *till.clock);
-    }
-
-    QStringList sent() const {
-        QStringList out;
-        for (const auto &job : script->jobs)
-            out.append(job.printerId + u" x"_s + QString::number(job.copies));
-        return out;
-    }
-};
+using Printing = PrintingTill;
 
 ReceiptDocument receipt() {
     ReceiptDocument document;

@@ -5,6 +5,7 @@
 #include "support/fake_printer.h"
 #include "support/fake_service_till.h"
 #include "support/fake_spooler.h"
+#include "support/printing_till.h"
 #include "support/recording_transport.h"
 
 #include <QTest>
@@ -63,24 +64,8 @@ ordered_json printAnswer(const QByteArray &bytes) {
     return {{"data", {{"escpos", base64(bytes).toStdString()}}}};
 }
 
-struct Printing {
-    FakeServiceTill till;
-    std::shared_ptr<TransportScript> script = std::make_shared<TransportScript>();
-    std::unique_ptr<PrintService> service;
-
-    explicit Printing(QList<LocalPrinter> printers) {
-        till.clock->set(kNow);
-        service = std::make_unique<PrintService>(till.registry->read(apiProvider), std::move(printers),
-                                                 RecordingTransport::factory(script), *till.clock);
-    }
-
-    // "printer id ×copies" of every job sent.
-    QStringList sent() const {
-        QStringList out;
-        for (const auto &job : script->jobs)
-            out.append(job.printerId + u" x"_s + QString::number(job.copies));
-        return out;
-    }
+struct Printing : PrintingTill {
+    explicit Printing(QList<LocalPrinter> printers) : PrintingTill(std::move(printers), kNow) {}
 };
 
 FakeReply dropped() {
