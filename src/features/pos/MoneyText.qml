@@ -18,7 +18,6 @@ Item {
 
     readonly property var parts: TillWidgets.moneyParts(amount, symbol)
     readonly property int wholeSize: size > 0 ? size : 14
-    readonly property real naturalWidth: figure.implicitWidth
 
     implicitWidth: figure.implicitWidth
     implicitHeight: figure.implicitHeight

@@ -98,23 +98,34 @@ Completion<std::optional<int>> openDialog(QQuickItem *context, int current) {
     return answer;
 }
 
-// Started and not awaited: holds its own copies of the callbacks.
-QCoro::Task<> changeQuantity(QPointer<QQuickItem> context, int current, QJSValue onQuantity,
-                             QJSValue onRemove) {
-    auto asking = askQuantity(context.data(), current);
+// The stepper's callbacks, kept by the item that asked: they go with it, while its engine still
+// lives, even when the dialog is still open.
+class QuantityCallbacks : public QObject {
+public:
+    QuantityCallbacks(QQuickItem *context, QJSValue onQuantity, QJSValue onRemove)
+        : QObject(context), onQuantity(std::move(onQuantity)), onRemove(std::move(onRemove)) {}
+
+    QJSValue onQuantity;
+    QJSValue onRemove;
+};
+
+// Started and not awaited.
+QCoro::Task<> changeQuantity(QQuickItem *context, int current, QPointer<QuantityCallbacks> callbacks) {
+    auto asking = askQuantity(context, current);
     const std::optional<int> answer = co_await asking;
     // The line's tile may have gone with its line while the dialog was open.
-    if (!context) co_return;
+    if (!callbacks) co_return;
     switch (quantityChangeFor(current, answer)) {
     case QuantityChange::none:
         break;
     case QuantityChange::set:
-        if (onQuantity.isCallable()) onQuantity.call({QJSValue(*answer)});
+        if (callbacks->onQuantity.isCallable()) callbacks->onQuantity.call({QJSValue(*answer)});
         break;
     case QuantityChange::remove:
-        if (onRemove.isCallable()) onRemove.call();
+        if (callbacks->onRemove.isCallable()) callbacks->onRemove.call();
         break;
     }
+    if (callbacks) callbacks->deleteLater();
 }
 } // namespace
 
@@ -131,5 +142,6 @@ QuantityChange quantityChangeFor(int current, std::optional<int> answer) {
 
 void QuantityPrompt::change(QQuickItem *context, int current, QJSValue onQuantity, QJSValue onRemove) {
     if (!context || !context->window()) return;
-    changeQuantity(QPointer<QQuickItem>(context), current, std::move(onQuantity), std::move(onRemove));
+    auto *callbacks = new QuantityCallbacks(context, std::move(onQuantity), std::move(onRemove));
+    changeQuantity(context, current, callbacks);
 }
