@@ -8,6 +8,8 @@ Item {
     property string name
     property real size: 20
     property color color: "transparent"
+    // The solid form: the closed parts of the outline are filled.
+    property bool filled: false
 
     readonly property var paths: ({
         "arrow_back": "M19 12H5 M12 19l-7-7 7-7",
@@ -35,6 +37,11 @@ Item {
         "mail": "M3.5 5.5h17v13h-17z M3.5 6.5l8.5 6.5 8.5-6.5",
         "lock": "M5.5 11h13v10h-13z M8.5 11V7.5a3.5 3.5 0 0 1 7 0V11 M12 15v2.5",
         "visibility": "M2.5 12C5 7.7 8.2 5.5 12 5.5C15.8 5.5 19 7.7 21.5 12C19 16.3 15.8 18.5 12 18.5C8.2 18.5 5 16.3 2.5 12z M15 12a3 3 0 1 1-6 0a3 3 0 1 1 6 0",
+        "remove": "M5 12h14",
+        "delete": "M4 6.5h16 M9 6.5V4h6v2.5 M6.5 6.5l1 13.5h9l1-13.5 M10 10.5v6 M14 10.5v6",
+        "edit": "M4 20v-4L15 5l4 4L8 20z M12.5 7.5l4 4",
+        "note": "M5 4h14v10.5L13.5 20H5z M13.5 20v-5.5H19",
+        "shopping_cart": "M2.5 4h2.8l2.3 11h10.9l2-8H6.3 M10.5 19.5a1.2 1.2 0 1 1-2.4 0a1.2 1.2 0 1 1 2.4 0 M18.5 19.5a1.2 1.2 0 1 1-2.4 0a1.2 1.2 0 1 1 2.4 0",
         "visibility_off": "M2.5 12C5 7.7 8.2 5.5 12 5.5C15.8 5.5 19 7.7 21.5 12C19 16.3 15.8 18.5 12 18.5C8.2 18.5 5 16.3 2.5 12z M15 12a3 3 0 1 1-6 0a3 3 0 1 1 6 0 M4 4l16 16"
     })
 
@@ -46,6 +53,7 @@ Item {
         gridSize: 24
         strokeWidth: 2
         color: glyph.color
+        filled: glyph.filled
         path: glyph.paths[glyph.name] ?? ""
     }
 }

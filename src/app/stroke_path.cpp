@@ -250,6 +250,12 @@ void StrokePath::setDashPattern(const QVector<qreal> &pattern) {
     changedNow();
 }
 
+void StrokePath::setFilled(bool filled) {
+    if (filled == m_filled) return;
+    m_filled = filled;
+    changedNow();
+}
+
 void StrokePath::paint(QPainter *painter) {
     if (m_path.isEmpty() || m_color.alpha() == 0) return;
     painter->setRenderHint(QPainter::Antialiasing);
@@ -263,5 +269,6 @@ void StrokePath::paint(QPainter *painter) {
         painter->translate((width() - m_gridSize * scale) / 2, (height() - m_gridSize * scale) / 2);
         painter->scale(scale, scale);
     }
+    if (m_filled) painter->fillPath(m_path, m_color);
     painter->strokePath(m_path, pen);
 }

@@ -22,6 +22,8 @@ class StrokePath : public QQuickPaintedItem {
     Q_PROPERTY(qreal gridSize READ gridSize WRITE setGridSize NOTIFY changed)
     // Dash and gap lengths in units of the stroke width; empty for a solid stroke.
     Q_PROPERTY(QVector<qreal> dashPattern READ dashPattern WRITE setDashPattern NOTIFY changed)
+    // Fills the closed parts of the path in the stroke's colour as well: the solid form of an icon.
+    Q_PROPERTY(bool filled READ filled WRITE setFilled NOTIFY changed)
 public:
     explicit StrokePath(QQuickItem *parent = nullptr);
 
@@ -35,6 +37,8 @@ public:
     void setGridSize(qreal size);
     QVector<qreal> dashPattern() const { return m_dashPattern; }
     void setDashPattern(const QVector<qreal> &pattern);
+    bool filled() const { return m_filled; }
+    void setFilled(bool filled);
 
     void paint(QPainter *painter) override;
 
@@ -54,4 +58,5 @@ private:
     qreal m_strokeWidth = 2;
     qreal m_gridSize = 24;
     QVector<qreal> m_dashPattern;
+    bool m_filled = false;
 };

@@ -1,0 +1,79 @@
+#pragma once
+
+// The products a `ProductBrowser` draws, one row each, with what a tile or a row shows of them
+// worked out here: initials, tag, price and the reason a product is not sold now. A new list of
+// products is one reset; a new closed-reason rule changes only the rows whose reason changed, so
+// products dim and brighten as their hours come and go without rebuilding the grid.
+
+#include "app/derived_value.h"
+#include "data/models/product.h"
+#include "features/pricing/availability_clock.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A product as a tap hands it on: QML reads its id and name, C++ takes the product itself.
+class ProductRef {
+    Q_GADGET
+    QML_VALUE_TYPE(productRef)
+    Q_PROPERTY(qint64 id READ id CONSTANT)
+    Q_PROPERTY(QString name READ name CONSTANT)
+public:
+    std::shared_ptr<const Product> product;
+
+    qint64 id() const { return product ? product->id : 0; }
+    QString name() const { return product ? product->name : QString(); }
+    bool operator==(const ProductRef &) const = default;
+};
+
+class ProductBrowserModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+public:
+    enum Role {
+        ProductRole = Qt::UserRole + 1,
+        NameRole,
+        ImageUrlRole,
+        InitialsRole,
+        ShowsPriceRole,
+        PriceRole,
+        // "deal", "options" or "".
+        TagRole,
+        // "" while the product is sold now.
+        ClosedReasonRole,
+    };
+
+    using ClosedReasonRule = std::function<std::optional<QString>(const Product &)>;
+
+    explicit ProductBrowserModel(QObject *parent = nullptr);
+
+    void setProducts(std::vector<std::shared_ptr<const Product>> products);
+    // Every product is sold now while no rule is set.
+    void setClosedReasons(ClosedReasonRule rule);
+    // Takes the rule from `reasons` now and again on each of its changes, for as long as both live.
+    void followClosedReasons(DerivedValue<ClosedReasons> &reasons);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    struct Row {
+        std::shared_ptr<const Product> product;
+        QString initials;
+        QString tag;
+        QString closedReason;
+    };
+    QString reasonFor(const Product &product) const;
+
+    std::vector<Row> m_rows;
+    ClosedReasonRule m_rule;
+    QMetaObject::Connection m_following;
+};
