@@ -3,7 +3,6 @@
 #include "features/printing/document_values.h"
 
 #include <cmath>
-#include <cstring>
 #include <exception>
 
 using namespace document_values;
@@ -167,9 +166,17 @@ std::optional<QImage> ReceiptImage::logoImage(const ReceiptDocument &document, c
     QImage image(dots->width, dots->height, QImage::Format_Mono);
     if (image.isNull()) return std::nullopt;
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-    const int rowBytes = (dots->width + 7) / 8;
-    for (int row = 0; row < dots->height; ++row)
-        std::memcpy(image.scanLine(row), dots->bytes.constData() + qsizetype(row) * rowBytes, rowBytes);
+    image.fill(0);
+    // Rows of width / 8 bytes, as the printer reads a picture's dots.
+    const qsizetype rowBytes = dots->width / 8;
+    const auto *data = reinterpret_cast<const unsigned char *>(dots->bytes.constData());
+    for (int i = 0; i < dots->height; ++i) {
+        uchar *line = image.scanLine(i);
+        for (int j = 0; j < dots->width; ++j) {
+            const qsizetype at = rowBytes * i + j / 8;
+            if (at < dots->bytes.size() && (data[at] & (0x80 >> (j % 8)))) line[j / 8] |= 0x80 >> (j % 8);
+        }
+    }
     return image;
 }
 
