@@ -192,15 +192,17 @@ QByteArray ThermalImage::pack(const QByteArray &rgba, int width, int height) {
     const int rowBytes = width / 8;
     QByteArray out(qsizetype(rowBytes) * height, '\0');
     const auto *pixels = reinterpret_cast<const unsigned char *>(rgba.constData());
-    const qsizetype available = rgba.size();
+    const qsizetype available = rgba.size() / 4;
     auto *bytes = reinterpret_cast<unsigned char *>(out.data());
     for (int r = 0; r < height; ++r) {
-        for (int c = 0; c < rowBytes * 8; ++c) {
-            const qsizetype at = 4 * (qsizetype(r) * width + c);
-            if (at + 3 >= available) continue;
-            const unsigned char *p = pixels + at;
-            const double luminance = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
-            if (p[3] > 61 && luminance < 160) bytes[qsizetype(r) * rowBytes + c / 8] |= 0x80 >> (c % 8);
+        const qsizetype rowStart = qsizetype(r) * width;
+        // Pixels past the end of the data stay white.
+        const qsizetype dots = std::clamp<qsizetype>(available - rowStart, 0, qsizetype(rowBytes) * 8);
+        const unsigned char *p = pixels + 4 * rowStart;
+        unsigned char *row = bytes + qsizetype(r) * rowBytes;
+        for (qsizetype c = 0; c < dots; ++c, p += 4) {
+            // The luminance 0.299 R + 0.587 G + 0.114 B below 160, in thousandths so that it is exact.
+            if (p[3] > 61 && 299 * p[0] + 587 * p[1] + 114 * p[2] < 160000) row[c / 8] |= 0x80 >> (c % 8);
         }
     }
     return out;
