@@ -122,9 +122,6 @@ public:
     // luminance below 160; the leftmost dot of 8 in the byte's top bit. Missing pixels are white.
     static QByteArray pack(const QByteArray &rgba, int width, int height);
 
-protected:
-    const TextEngine &engine() const { return m_engine; }
-
 private:
     const TextEngine &m_engine;
 };
