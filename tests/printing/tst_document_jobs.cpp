@@ -1,8 +1,10 @@
 // The print service's jobs whose bytes the till renders itself: the receipt of a sale it holds,
 // its kitchen tickets and a drawer's slip (with the service's own slip first).
 
+#include "features/printing/kitchen_ticket_image.h"
 #include "features/printing/kitchen_ticket_renderer.h"
 #include "features/printing/print_service.h"
+#include "features/printing/receipt_image.h"
 #include "features/printing/shift_slip_renderer.h"
 #include "support/fake_service_till.h"
 #include "support/printing_till.h"
@@ -62,9 +64,9 @@ Q_DECLARE_METATYPE(FakeReply)
 class TestDocumentJobs : public QObject {
     Q_OBJECT
 private slots:
-    // A receipt asking to print as a picture prints as text, on the receipt printer's paper, with
-    // its switches and copies.
-    void aReceiptPrintsAsTextOnTheReceiptPrinter() {
+    // A receipt asking to print as a picture prints as one on the receipt printer's paper, with its
+    // switches and copies: the picture, then the drawer kick and the end of the printout.
+    void aReceiptPrintsAsAPictureOnTheReceiptPrinter() {
         LocalPrinter counter = printer(u"counter"_s, PrinterRole::receipt, u"58mm"_s);
         counter.copies = 2;
         counter.cutPaper = false;
@@ -74,13 +76,40 @@ private slots:
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.sentence(), u"Printed on counter."_s);
         QCOMPARE(printing.sent(), QStringList{u"counter x2"_s});
-        const QByteArray expected = ReceiptRenderer(*printing.till.clock)
-                                        .escPos(receipt(), 32, false, true, std::nullopt, u"58mm"_s)
-                                        .bytes();
+        const ReceiptRenderer renderer(*printing.till.clock);
+        const auto picture = ReceiptImage().render(receipt(), renderer.viewData(receipt()), u"58mm"_s);
+        QVERIFY(picture);
+        QCOMPARE(picture->width, 384);
+        const QByteArray expected = renderer.escPos(receipt(), 32, false, true, picture, u"58mm"_s).bytes();
         QCOMPARE(printing.script->jobs.first().bytes, expected);
-        QVERIFY(expected.contains("Receipt #" + QByteArray(19, ' ') + "T3-9\n"));
+        QVERIFY(expected.contains(QByteArray::fromHex("1D76300030")));
+        QVERIFY(!expected.contains("T3-9"));
         QVERIFY(expected.endsWith(QByteArray::fromHex("1B700019FA 1B6404")));
         QCOMPARE(printing.till.service.requests().size(), 0);
+    }
+
+    // No picture on a paper without one: the receipt prints as text, and so does one that does not
+    // ask for a picture.
+    void aReceiptPrintsAsText_data() {
+        QTest::addColumn<QString>("paper");
+        QTest::addColumn<QString>("render");
+        QTest::newRow("a4") << u"a4"_s << u"image"_s;
+        QTest::newRow("text asked") << u"80mm"_s << u"text"_s;
+    }
+    void aReceiptPrintsAsText() {
+        QFETCH(QString, paper);
+        QFETCH(QString, render);
+        ReceiptDocument document = receipt();
+        document.settings["render"] = render.toStdString();
+        Printing printing({printer(u"counter"_s, PrinterRole::receipt, paper)});
+        QVERIFY(awaitTask(printing.service->printDocument(document)).ok);
+        const QByteArray expected =
+            ReceiptRenderer(*printing.till.clock)
+                .escPos(document, EscPos::columnsFor(paper), true, false, std::nullopt, paper)
+                .bytes();
+        QCOMPARE(printing.script->jobs.first().bytes, expected);
+        QVERIFY(expected.contains("T3-9\n"));
+        QVERIFY(!expected.contains(QByteArray::fromHex("1D7630")));
     }
 
     void aReceiptWithoutAReceiptPrinter() {
@@ -124,9 +153,13 @@ private slots:
                  KitchenTicketRenderer::escPos(slips[0].document, 48, true).bytes());
         QCOMPARE(printing.script->jobs[1].bytes,
                  KitchenTicketRenderer::escPos(slips[1].document, 32, false).bytes());
-        // A ticket asking for a picture prints as text, and never opens the drawer.
+        // A ticket asking for a picture prints as one on the printer's paper, and never opens the
+        // drawer.
+        const auto picture = KitchenTicketImage().render(slips[3].document, u"58mm"_s);
+        QVERIFY(picture);
         QCOMPARE(printing.script->jobs[2].bytes,
-                 KitchenTicketRenderer::escPos(slips[3].document, 32, false).bytes());
+                 KitchenTicketRenderer::escPos(slips[3].document, 32, false, picture).bytes());
+        QVERIFY(printing.script->jobs[2].bytes.contains(QByteArray::fromHex("1D76300030")));
         QVERIFY(!printing.script->jobs[2].bytes.contains(QByteArray::fromHex("1B70")));
     }
 

@@ -265,11 +265,13 @@ QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document) 
     const std::optional<LocalPrinter> printer = printerFor();
     if (!printer) co_return noReceiptPrinter();
     try {
-        // A receipt that asks to print as a picture prints as text until pictures can be drawn:
-        // the same as when its picture cannot be made.
+        // A picture that cannot be made (a paper without one, a failure) leaves the receipt as text.
+        std::optional<RasterBitmap> image;
+        if (document.wantsImage())
+            image = m_receiptImages.render(document, m_receipts.viewData(document), printer->paper);
         const QByteArray bytes = m_receipts
                                      .escPos(document, EscPos::columnsFor(printer->paper), printer->cutPaper,
-                                             printer->openDrawer, std::nullopt, printer->paper)
+                                             printer->openDrawer, image, printer->paper)
                                      .bytes();
         co_return co_await send(*printer, bytes);
     } catch (const std::exception &error) {
@@ -292,10 +294,12 @@ QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenTickets(QList<Kitchen
 QCoro::Task<PrintOutcome> PrintService::printKitchenTicket(KitchenSlip slip) {
     const std::optional<LocalPrinter> printer = kitchenFor(slip.printerId);
     if (!printer) co_return noKitchenPrinter();
-    // A ticket asking to print as a picture prints as text, as receipts do (see printDocument).
-    const QByteArray bytes =
-        KitchenTicketRenderer::escPos(slip.document, EscPos::columnsFor(printer->paper), printer->cutPaper)
-            .bytes();
+    // As with receipts, a ticket whose picture cannot be made prints as text.
+    std::optional<RasterBitmap> image;
+    if (slip.document.asImage) image = m_ticketImages.render(slip.document, printer->paper);
+    const QByteArray bytes = KitchenTicketRenderer::escPos(slip.document, EscPos::columnsFor(printer->paper),
+                                                           printer->cutPaper, image)
+                                 .bytes();
     co_return co_await send(*printer, bytes);
 }
 

@@ -12,8 +12,10 @@
 
 #include "core/date_time.h"
 #include "features/printing/kitchen_ticket_document.h"
+#include "features/printing/kitchen_ticket_image.h"
 #include "features/printing/print_outcome.h"
 #include "features/printing/receipt_document.h"
+#include "features/printing/receipt_image.h"
 #include "features/printing/receipt_renderer.h"
 #include "features/printing/shift_slip_document.h"
 #include "features/printing/transport.h"
@@ -113,4 +115,6 @@ private:
     TransportFactory m_transportFor;
     const DeviceClock &m_clock;
     ReceiptRenderer m_receipts;
+    ReceiptImage m_receiptImages;
+    KitchenTicketImage m_ticketImages;
 };
