@@ -22,8 +22,9 @@
 
 namespace options_menu {
 
-inline std::shared_ptr<const Menu> menu() {
-    static const auto built = std::make_shared<const Menu>(Menu::fromBundle(nlohmann::ordered_json::parse(R"({
+// The bundle's "data" object.
+inline const nlohmann::ordered_json &bundleData() {
+    static const auto data = nlohmann::ordered_json::parse(R"({
   "products": [
     {"id": 10, "name": "Margherita", "type": "variant", "category_id": 1,
      "option_types": [
@@ -125,7 +126,12 @@ inline std::shared_ptr<const Menu> menu() {
      "variants": [{"id": 310, "name": "Box", "price": 800}],
      "deal_items": [{"id": 9, "is_choice": false, "quantity": 1, "variant": {"name": "Can", "product_id": 20}},
                     {"id": 10, "is_choice": true, "quantity": 1, "name": "Side", "options": []}]}
-  ]})")));
+  ]})");
+    return data;
+}
+
+inline std::shared_ptr<const Menu> menu() {
+    static const auto built = std::make_shared<const Menu>(Menu::fromBundle(bundleData()));
     return built;
 }
 

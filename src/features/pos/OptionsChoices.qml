@@ -65,6 +65,7 @@ Flow {
                         }
                     }
                     Image {
+                        objectName: "options-" + choices.key + "-image-" + chip.index
                         anchors.verticalCenter: parent.verticalCenter
                         visible: chip.modelData.image !== "" && status === Image.Ready
                         width: visible ? 28 : 0

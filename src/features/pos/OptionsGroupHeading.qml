@@ -18,16 +18,21 @@ RowLayout {
 
     spacing: 8
 
+    // The title takes what the parts after it leave, and is cut only when that is too little.
+    readonly property real others: (tag.visible ? tag.implicitWidth + spacing : 0)
+                                   + (trailingText.visible ? trailingText.Layout.preferredWidth + spacing : 0)
+                                   + (hintText.visible ? hintText.implicitWidth + spacing : 0)
+
     PlainText {
         objectName: "options-" + heading.key + "-title"
-        Layout.fillWidth: heading.trailing === ""
-        Layout.maximumWidth: implicitWidth
+        Layout.preferredWidth: Math.max(0, Math.min(implicitWidth, heading.width - heading.others - heading.spacing))
         style: TavriloTheme.titleSmall
         maximumLineCount: 1
         elide: Text.ElideRight
         text: heading.title
     }
     StatusTag {
+        id: tag
         objectName: "options-" + heading.key + "-required"
         visible: heading.required
         label: "Required"
@@ -36,8 +41,9 @@ RowLayout {
         Layout.fillWidth: true
     }
     PlainText {
+        id: trailingText
         objectName: "options-" + heading.key + "-trailing"
-        Layout.maximumWidth: heading.width / 2
+        Layout.preferredWidth: Math.min(implicitWidth, heading.width / 2)
         visible: heading.trailing !== ""
         horizontalAlignment: Text.AlignRight
         style: TavriloTheme.bodySmall
@@ -47,6 +53,7 @@ RowLayout {
         text: heading.trailing
     }
     PlainText {
+        id: hintText
         objectName: "options-" + heading.key + "-hint"
         visible: heading.hint !== ""
         style: TavriloTheme.figuresStyle
