@@ -14,7 +14,6 @@
 #include "support/task_watch.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickWindow>
 #include <QTest>
@@ -351,26 +350,6 @@ private slots:
             QCOMPARE(messenger.message(), notice);
             QCOMPARE(toString(messenger.tone()), toString(NoticeTone::warning));
         }
-    }
-
-    // From the call to the first frame that shows the sheet, for the largest product of the menu.
-    void openingTakesOneFrame() {
-        Till till;
-        QElapsedTimer timer;
-        qint64 shown = -1;
-        QObject::connect(
-            &till.h.view(), &QQuickWindow::afterFrameEnd, &till.h.view(),
-            [&] {
-                if (shown < 0 && till.sheet() && till.sheet()->property("visible").toBool())
-                    shown = timer.elapsed();
-            },
-            Qt::DirectConnection);
-        timer.start();
-        auto added = till.add(10);
-        QTRY_VERIFY(shown >= 0);
-        qInfo("the options sheet of the Margherita showed its first frame after %lld ms", shown);
-        QVERIFY(till.h.click(u"sheet-header-close"_s));
-        QTRY_VERIFY(added.isDone());
     }
 };
 

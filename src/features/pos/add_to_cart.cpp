@@ -64,11 +64,11 @@ QCoro::Task<bool> addToCart(QQuickItem *context, Registry &registry, std::shared
     }
     auto *controller =
         new OptionsSheetController(OptionsSheet(std::move(product), std::move(variant), menu), cart);
-    co_return co_await showOptionsSheet(context, registry, controller);
+    co_return co_await showOptionsSheet(context, controller, &registry.read(menuProvider));
 }
 
-QCoro::Task<bool> showOptionsSheet(QQuickItem *context, Registry &registry,
-                                   OptionsSheetController *controller) {
+QCoro::Task<bool> showOptionsSheet(QQuickItem *context, OptionsSheetController *controller,
+                                   MenuHolder *menu) {
     QPointer<OptionsSheetController> held(controller);
     QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     if (!engine || !context->window()) {
@@ -89,10 +89,11 @@ QCoro::Task<bool> showOptionsSheet(QQuickItem *context, Registry &registry,
     sheet->setParent(context->window()->contentItem());
     // The sheet owns its controller: both go together, whoever takes the sheet away.
     controller->setParent(made);
-    MenuHolder &menu = registry.read(menuProvider);
-    QObject::connect(&menu, &MenuHolder::changed, controller, [controller, &menu] {
-        if (menu.value() && menu.value() != controller->sheet().menu()) controller->setMenu(menu.value());
-    });
+    if (menu)
+        QObject::connect(menu, &MenuHolder::changed, controller, [controller, menu] {
+            if (menu->value() && menu->value() != controller->sheet().menu())
+                controller->setMenu(menu->value());
+        });
     SheetEnd end(made);
     QMetaObject::invokeMethod(made, "open");
     if (!end.ended) co_await qCoro(&end, &SheetEnd::done);

@@ -18,6 +18,7 @@
 #include <optional>
 
 class CartController;
+class MenuHolder;
 class OptionsSheetController;
 
 enum class AddRoute { added, sheet, refused };
@@ -37,7 +38,7 @@ QCoro::Task<bool> addToCart(QQuickItem *context, Registry &registry, std::shared
                             std::optional<Variant> variant = std::nullopt);
 
 // Shows the sheet of `controller` over the window of `context` and completes when it closes:
-// true when it added the line. The sheet holds the controller from then on. The registry's menu,
-// when it changes, reaches the sheet.
-QCoro::Task<bool> showOptionsSheet(QQuickItem *context, Registry &registry,
-                                   OptionsSheetController *controller);
+// true when it added the line. The sheet holds the controller from then on. A new menu of
+// `menu`, when given, reaches the sheet while it is open.
+QCoro::Task<bool> showOptionsSheet(QQuickItem *context, OptionsSheetController *controller,
+                                   MenuHolder *menu = nullptr);
