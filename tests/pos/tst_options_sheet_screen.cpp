@@ -182,6 +182,8 @@ private slots:
         Till till(size);
         auto added = till.add(10);
         QTRY_VERIFY(till.sheetOpen());
+        // Every test waits for the pictures it shows, so none is still arriving when the till goes.
+        QTRY_VERIFY(till.h.findVisible(u"options-axis-2-image-0"_s));
         QCOMPARE(till.text(u"options-half-trailing"_s), u"Whole pizza"_s);
         QVERIFY(till.tap(u"options-half-chip-1"_s));
         QCOMPARE(till.text(u"options-half-trailing"_s), u"½ Pepperoni"_s);
@@ -231,6 +233,7 @@ private slots:
         QCOMPARE(till.text(u"sheet-header-subtitle"_s), u"FROM RS 1,950.00"_s);
         QCOMPARE(till.text(u"options-included-1-label"_s), u"2 × Cola — Can"_s);
         QCOMPARE(till.text(u"options-deal-2-trailing"_s), u"Margherita"_s);
+        QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
         QCOMPARE(till.text(u"options-deal-3-title"_s), u"Choose"_s);
         QCOMPARE(till.text(u"options-deal-3-hint"_s), u"PICK 3"_s);
         QCOMPARE(till.missing(), u"Choose Item and Dessert first."_s);
