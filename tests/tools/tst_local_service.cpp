@@ -3,7 +3,10 @@
 #include "data/models/category.h"
 #include "data/models/product.h"
 #include "data/models/tax.h"
+#include "features/pos/half_partners.h"
 #include "features/pos/menu.h"
+#include "features/pos/menu_bundle.h"
+#include "features/pos/variant_axes.h"
 #include "features/printing/print_service.h"
 #include "features/printing/shift_slip_renderer.h"
 #include "local_service/local_service.h"
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
+#include <QImage>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -675,6 +679,75 @@ private slots:
         QVERIFY(variants >= products);
         for (const auto &t : data.at("taxes"))
             QVERIFY(!Tax::fromJson(t).name.isEmpty());
+    }
+
+    // The demo menu shows every kind of choice the options sheet handles, and its pictures come from
+    // the service itself, at the port it listens on.
+    void theDemoMenuHasEveryKindOfChoiceAndItsPictures() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
+        QCOMPARE(reply.status, 200);
+        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const Menu menu = Menu::fromBundle(data);
+
+        QStringList kinds;
+        for (const Product &product : menu.products) {
+            std::vector<Pickable> variants;
+            for (const Variant &variant : product.variants)
+                variants.push_back({variant.id, variant.name, variant.price, variant.optionValueIds});
+            if (variant_axes::axesOf(variants, product.optionTypes).size() >= 2)
+                kinds << "two axes";
+            const auto &groups = product.modifierGroups;
+            if (std::ranges::any_of(groups, &ModifierGroup::isRequired) &&
+                std::ranges::any_of(groups, [](const ModifierGroup &g) { return !g.isRequired; }))
+                kinds << "required and optional groups";
+            for (const Variant &variant : product.variants)
+                for (const MenuMatch &partner : half_partners::halfPartners(menu, product, &variant))
+                    if (std::ranges::any_of(groups, &ModifierGroup::perHalf) &&
+                        std::ranges::any_of(partner.product->modifierGroups, &ModifierGroup::perHalf))
+                        kinds << "halves with groups of their own";
+            if (product.availableFrom && !product.availableDays.empty()) kinds << "hours";
+            const auto &items = product.dealItems;
+            const bool axisItem = std::ranges::any_of(items, [&](const DealItem &item) {
+                std::vector<Pickable> options;
+                for (const DealOption &option : item.options)
+                    options.push_back(
+                        {option.variantId, option.name, option.priceDelta, option.optionValueIds});
+                return item.isChoice && !variant_axes::axesOf(options, menu.axes()).empty();
+            });
+            if (product.isDeal() && axisItem && std::ranges::any_of(items, &DealItem::needsAnswer) &&
+                std::ranges::any_of(items, [](const DealItem &item) { return !item.isChoice; }))
+                kinds << "a deal of fixed, choice and axis items";
+        }
+        kinds.removeDuplicates();
+        kinds.sort();
+        QCOMPARE(kinds.join(u", "),
+                 QStringLiteral("a deal of fixed, choice and axis items, halves with groups of "
+                                "their own, hours, required and optional groups, two axes"));
+
+        const QStringList pictures = menuImageUrls(reply.body["data"]);
+        QVERIFY(pictures.size() >= 10);
+        const QString origin = QStringLiteral("http://127.0.0.1:%1/pictures/").arg(service->baseUrl().port());
+        QNetworkAccessManager network;
+        const auto fetch = [&](const QString &url) {
+            std::unique_ptr<QNetworkReply> answer(network.get(QNetworkRequest(QUrl(url))));
+            QSignalSpy finished(answer.get(), &QNetworkReply::finished);
+            if (!finished.wait(10'000)) qFatal("no answer for %s", qPrintable(url));
+            const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const bool png = answer->header(QNetworkRequest::ContentTypeHeader).toString() == u"image/png";
+            return std::pair(status, png ? QImage::fromData(answer->readAll(), "PNG") : QImage());
+        };
+        for (const QString &url : pictures) {
+            QVERIFY2(url.startsWith(origin), qPrintable(url));
+            const auto [status, image] = fetch(url);
+            QCOMPARE(status, 200);
+            QVERIFY2(!image.isNull(), qPrintable(url));
+        }
+        QCOMPARE(fetch(origin + QStringLiteral("Not-a-name.png")).first, 404);
+        QCOMPARE(fetch(origin + QStringLiteral("margherita.jpg")).first, 404);
     }
 
     // The till's menu, settings included, reads the demo bundle as the till would after a fetch.

@@ -1,6 +1,7 @@
 #include "local_service/local_service.h"
 
 #include "core/bounded_json.h"
+#include "local_service/demo_pictures.h"
 #include "local_service/drawer_slip.h"
 
 #include <QHttpServerRequest>
@@ -130,6 +131,17 @@ void dropLater(QTcpSocket *socket) {
     QTimer::singleShot(0, socket, [socket] { socket->abort(); });
 }
 
+// A demo picture as the till's image fetch expects it.
+void writePicture(QTcpSocket *socket, const QByteArray &png, const QDateTime &at) {
+    if (socket->state() != QAbstractSocket::ConnectedState) return;
+    QByteArray out = "HTTP/1.1 200 " + reasonPhrase(200) + "\r\n";
+    out += "Content-Type: image/png\r\n";
+    out += "Content-Length: " + QByteArray::number(png.size()) + "\r\n";
+    out += "Date: " + httpDate(at) + "\r\n";
+    out += "\r\n";
+    out += png;
+    socket->write(out);
+}
 } // namespace
 
 const LocalService::Route LocalService::routes[] = {
@@ -206,6 +218,18 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         const Answer answer = operatorCall(call);
         emit answered(QString::fromLatin1(call.method), fullPath, answer.status);
         write(socket, answer, clock);
+        return true;
+    }
+    if (fullPath.startsWith(picturesRoot) && call.method == "GET") {
+        const QByteArray picture = demoPicture(fullPath.mid(picturesRoot.size()));
+        if (picture.isEmpty()) {
+            const Answer answer{404, {{"message", "Not found."}}};
+            emit answered(QString::fromLatin1(call.method), fullPath, answer.status);
+            write(socket, answer, clock);
+        } else {
+            emit answered(QString::fromLatin1(call.method), fullPath, 200);
+            writePicture(socket, picture, clock ? clock() : QDateTime::currentDateTimeUtc());
+        }
         return true;
     }
     if (!fullPath.startsWith(apiRoot)) {
@@ -514,7 +538,7 @@ LocalService::Answer LocalService::approve(Context &context) {
 }
 
 LocalService::Answer LocalService::bundle(Context &) {
-    Json data = m_data.menu;
+    Json data = withPictureAddresses(m_data.menu, QStringLiteral("http://127.0.0.1:%1").arg(m_port));
     data["generated_at"] = text(isoText(now()));
     data["branch"] =
         Json{{"id", m_data.branchId}, {"name", text(m_data.branchName)}, {"city", text(m_data.branchCity)}};

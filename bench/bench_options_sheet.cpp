@@ -1,0 +1,129 @@
+// Opening the options sheet for the largest product of the demo menu (the one with the most chips)
+// until its first frame has been drawn, headless on the software renderer as the tests draw: the
+// sheet's QML made, its controller's rows built and laid out, and one frame rendered.
+
+#include "app/app_fonts.h"
+#include "app/qml_module.h"
+#include "core/stored_image_provider.h"
+#include "features/pos/add_to_cart.h"
+#include "features/pos/cart_controller.h"
+#include "features/pos/options_sheet_controller.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+std::shared_ptr<const Menu> demoMenu() {
+    QFile file(QStringLiteral(TAVRILO_DEMO_DATA));
+    if (!file.open(QIODevice::ReadOnly)) return nullptr;
+    const auto demo = nlohmann::ordered_json::parse(file.readAll().toStdString());
+    return std::make_shared<const Menu>(Menu::fromBundle(demo.at("menu")));
+}
+
+std::size_t chipsOf(const OptionsSheet &sheet) {
+    std::size_t chips = 0;
+    for (const SheetRow &row : sheetRows(sheet))
+        chips += row.chips.size() + 1;
+    return chips;
+}
+
+// Runs the event loop until `done` holds or 5 s pass.
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 5000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void openToFirstFrame(benchmark::State &state) {
+    const auto menu = demoMenu();
+    if (!menu) {
+        state.SkipWithError("the demo data could not be read");
+        return;
+    }
+    std::shared_ptr<const Product> largest;
+    std::size_t most = 0;
+    for (const Product &product : menu->products) {
+        if (product.variants.empty()) continue;
+        const std::size_t chips = chipsOf(OptionsSheet({menu, &product}, std::nullopt, menu));
+        if (chips > most) {
+            most = chips;
+            largest = {menu, &product};
+        }
+    }
+    state.SetLabel(largest->name.toStdString() + ", " + std::to_string(most) + " rows and chips");
+
+    registerAppFonts();
+    QQuickView view;
+    prepareEngine(*view.engine());
+    // As the till draws pictures; the demo data's own paths name no reachable picture, so each
+    // chip's picture fails and leaves nothing, off the measured path.
+    view.engine()->addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
+    view.resize(1366, 768);
+    view.setColor(Qt::white);
+    std::unique_ptr<QQuickItem> page(new QQuickItem);
+    page->setParentItem(view.contentItem());
+    QQmlEngine::setContextForObject(page.get(), view.engine()->rootContext());
+    view.show();
+    waitFor([&] { return view.isExposed(); });
+
+    CartController cart;
+    QElapsedTimer timer;
+    QObject *sheet = nullptr;
+    qint64 shownAfter = -1;
+    QObject::connect(
+        &view, &QQuickWindow::afterFrameEnd, &view,
+        [&] {
+            if (shownAfter < 0 && timer.isValid()) {
+                sheet = view.contentItem()->findChild<QObject *>(QStringLiteral("options-sheet"));
+                if (sheet && sheet->property("visible").toBool()) shownAfter = timer.nsecsElapsed();
+            }
+        },
+        Qt::DirectConnection);
+
+    for (auto _ : state) {
+        shownAfter = -1;
+        sheet = nullptr;
+        timer.start();
+        auto *controller = new OptionsSheetController(OptionsSheet(largest, std::nullopt, menu), cart);
+        auto showing = showOptionsSheet(page.get(), controller);
+        if (!waitFor([&] { return shownAfter >= 0; })) {
+            state.SkipWithError("the sheet drew no frame");
+            break;
+        }
+        state.SetIterationTime(double(shownAfter) / 1e9);
+        QMetaObject::invokeMethod(sheet, "close");
+        waitFor([&] { return showing.isReady(); });
+        timer.invalidate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+} // namespace
+
+BENCHMARK(openToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
