@@ -1,10 +1,9 @@
 #include "features/auth/manager_pin.h"
 
-#include "app/qml_module.h"
+#include "app/qml_dialog.h"
 #include "features/auth/pin_length.h"
 
 #include <QCoreApplication>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -172,32 +171,14 @@ const QString dialogFile = QStringLiteral("features/auth/ManagerPinDialog.qml");
 // Builds the dialog on the window of `context` and opens it. The popup belongs to the window's
 // content item, so closing the window destroys it and its controller, which then gives nothing.
 ManagerPinAnswer openDialog(QQuickItem *context, PinCheck onPin, QString reason) {
-    QQuickWindow *window = context ? context->window() : nullptr;
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (!window || !engine)
+    if (!context || !context->window() || !qmlEngine(context))
         throw std::invalid_argument("the manager PIN dialog needs an item of a QML scene shown in a window");
 
     auto controller = std::make_unique<ManagerPinDialogController>(Registry::current(), std::move(onPin),
                                                                    std::move(reason));
     const ManagerPinAnswer answer = controller->answer();
     if (answer.given()) return answer;
-
-    QQmlComponent component(engine, qmlModuleUrl(dialogFile));
-    QQuickItem *stage = window->contentItem();
-    std::unique_ptr<QObject> popup(component.createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(controller.get())},
-         {QStringLiteral("parent"), QVariant::fromValue(stage)}}));
-    if (!popup) throw std::runtime_error(component.errorString().toStdString());
-
-    QObject *dialog = popup.release();
-    dialog->setParent(stage);
-    ManagerPinDialogController *logic = controller.release();
-    logic->setParent(dialog);
-    QQmlEngine::setObjectOwnership(logic, QQmlEngine::CppOwnership);
-    QObject::connect(logic, &ManagerPinDialogController::closeRequested, dialog,
-                     [dialog] { QMetaObject::invokeMethod(dialog, "close"); });
-    QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
-    QMetaObject::invokeMethod(dialog, "open");
+    openQmlDialog(context, dialogFile, std::move(controller), "the manager PIN dialog");
     return answer;
 }
 } // namespace

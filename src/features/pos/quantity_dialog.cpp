@@ -1,10 +1,9 @@
 #include "features/pos/quantity_dialog.h"
 
-#include "app/qml_module.h"
+#include "app/qml_dialog.h"
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -70,31 +69,12 @@ const QString dialogFile = QStringLiteral("features/pos/QuantityDialog.qml");
 // Builds the dialog on the window of `context` and opens it. The popup belongs to the window's
 // content item, so closing the window destroys it and its controller, which then answers nothing.
 Completion<std::optional<int>> openDialog(QQuickItem *context, int current) {
-    QQuickWindow *window = context ? context->window() : nullptr;
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (!window || !engine)
-        throw std::invalid_argument("the quantity dialog needs an item of a QML scene shown in a window");
-
     auto controller = std::make_unique<QuantityDialogController>(current);
     const Completion<std::optional<int>> answer = controller->answer();
-    QQmlComponent component(engine, qmlModuleUrl(dialogFile));
-    QQuickItem *stage = window->contentItem();
-    std::unique_ptr<QObject> popup(component.createWithInitialProperties(
-        {{QStringLiteral("controller"), QVariant::fromValue(controller.get())},
-         {QStringLiteral("parent"), QVariant::fromValue(stage)}}));
-    if (!popup) throw std::runtime_error(component.errorString().toStdString());
-
-    QObject *dialog = popup.release();
-    dialog->setParent(stage);
-    QuantityDialogController *logic = controller.release();
-    logic->setParent(dialog);
-    QQmlEngine::setObjectOwnership(logic, QQmlEngine::CppOwnership);
-    QObject::connect(logic, &QuantityDialogController::closeRequested, dialog,
-                     [dialog] { QMetaObject::invokeMethod(dialog, "close"); });
+    QuantityDialogController *logic = controller.get();
+    QObject *dialog = openQmlDialog(context, dialogFile, std::move(controller), "the quantity dialog");
     // Closed by a tap outside or Escape: that is a cancel.
     QObject::connect(dialog, SIGNAL(closed()), logic, SLOT(cancel()));
-    QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
-    QMetaObject::invokeMethod(dialog, "open");
     return answer;
 }
 
