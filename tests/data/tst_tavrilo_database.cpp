@@ -253,7 +253,6 @@ private slots:
         Ground g;
         auto db = g.database();
         QVERIFY(finish(db->insert(sale(u"s-1"_s))).succeeded());
-        QVERIFY(finish(db->close()).succeeded());
 
         auto runShell = [&](const QString &input) {
             QProcess process;
@@ -264,10 +263,15 @@ private slots:
             return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
                                                                    process.readAllStandardError()));
         };
-        const auto [keyedCode, keyed] =
-            runShell(u"PRAGMA key = '"_s + g.storedKey() + u"';\nSELECT client_uuid FROM outbox_orders;\n"_s);
-        QCOMPARE(keyedCode, 0);
-        QVERIFY2(keyed.trimmed().endsWith(u"s-1"_s), qPrintable(keyed));
+        const QString keyedQuery =
+            u"PRAGMA key = '"_s + g.storedKey() + u"';\nSELECT client_uuid FROM outbox_orders;\n"_s;
+        // While the till has it open the sale may be only in the write-ahead log; then in the file.
+        for (const bool open : {true, false}) {
+            if (!open) QVERIFY(finish(db->close()).succeeded());
+            const auto [keyedCode, keyed] = runShell(keyedQuery);
+            QCOMPARE(keyedCode, 0);
+            QVERIFY2(keyed.trimmed().endsWith(u"s-1"_s), qPrintable(keyed));
+        }
         const auto [plainCode, plain] = runShell(u"SELECT client_uuid FROM outbox_orders;\n"_s);
         QVERIFY(plainCode != 0);
         QVERIFY2(plain.contains(u"file is encrypted or is not a database"_s), qPrintable(plain));
