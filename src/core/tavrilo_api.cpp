@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "core/bounded_json.h"
+#include "core/one_shot_body.h"
 #include "core/secure_store.h"
 #include "core/trusted_clock.h"
 
@@ -63,6 +64,7 @@ bool isTransportError(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyTimeoutError:
     case QNetworkReply::UnknownProxyError:
     case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ContentReSendError:
         return true;
     default:
         return false;
@@ -83,6 +85,8 @@ bool isConnectionError(QNetworkReply::NetworkError error) {
     case QNetworkReply::ProxyConnectionClosedError:
     case QNetworkReply::ProxyNotFoundError:
     case QNetworkReply::ProxyTimeoutError:
+    // A write whose connection closed after it went out: Qt would have sent it again (OneShotBody).
+    case QNetworkReply::ContentReSendError:
         return true;
     default:
         return false;
@@ -254,16 +258,16 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
         body ? QByteArray::fromStdString(body->dump(-1, ' ', false, ordered_json::error_handler_t::replace))
              : QByteArray();
     QNetworkReply *sent = nullptr;
-    switch (verb) {
-    case Verb::get:
+    if (verb == Verb::get) {
         sent = m_manager->get(request);
-        break;
-    case Verb::post:
-        sent = m_manager->post(request, payload);
-        break;
-    case Verb::put:
-        sent = m_manager->put(request, payload);
-        break;
+    } else {
+        // A write goes on the wire once: Qt's own resend after a dropped connection fails instead
+        // (OneShotBody). Unbuffered with its length known, Qt reads the body from the device itself.
+        request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto *upload = new OneShotBody(payload);
+        sent = verb == Verb::post ? m_manager->post(request, upload) : m_manager->put(request, upload);
+        upload->setParent(sent);
     }
     ReplyWatch watch(sent, m_timeouts.connect, m_timeouts.receive);
 

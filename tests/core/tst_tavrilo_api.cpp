@@ -566,6 +566,54 @@ private slots:
         COMPARE_JSON(awaitTask(till.api.get(u"reports/day"_s)), (ordered_json{{"total", 3}}));
     }
 
+    void aWriteDroppedAfterItsBodyArrivesOnce_data() {
+        QTest::addColumn<QByteArray>("verb");
+        QTest::addColumn<bool>("keptAlive");
+        QTest::newRow("POST on a new connection") << QByteArray("POST") << false;
+        QTest::newRow("POST on a kept-alive connection") << QByteArray("POST") << true;
+        QTest::newRow("PUT on a kept-alive connection") << QByteArray("PUT") << true;
+    }
+    void aWriteDroppedAfterItsBodyArrivesOnce() {
+        // Qt sends a request again on its own when a kept-alive connection closes before the
+        // answer; a hold or a round has no key that would make a second copy harmless.
+        QFETCH(QByteArray, verb);
+        QFETCH(bool, keptAlive);
+        Till till;
+        till.service.on("GET", "ping").reply(200);
+        till.service.on(verb, "orders").drop();
+        if (keptAlive) awaitTask(till.api.get(u"ping"_s));
+        const auto write = [&] {
+            const ordered_json body{{"total", 5}};
+            return verb == "POST" ? till.api.post(u"orders"_s, body) : till.api.put(u"orders"_s, body);
+        };
+
+        const auto failure = apiFailureOf(write());
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiFailureKind::offline);
+        QCOMPARE(till.service.count(verb, u"orders"_s), 1);
+        COMPARE_JSON(till.service.last().json, (ordered_json{{"total", 5}}));
+
+        // Tried again later, it goes through.
+        till.service.on(verb, "orders").reply(201, {{"id", 7}});
+        COMPARE_JSON(awaitTask(write()), (ordered_json{{"id", 7}}));
+        QCOMPARE(till.service.count(verb, u"orders"_s), 2);
+    }
+
+    void readsAndWritesShareTheConnection() {
+        // A write is kept from being sent twice, not from the kept-alive connection.
+        Till till;
+        till.service.on("GET", "ping").reply(200);
+        till.service.on("POST", "orders").reply(201);
+        awaitTask(till.api.get(u"ping"_s));
+        awaitTask(till.api.post(u"orders"_s, ordered_json{{"total", 5}}));
+        awaitTask(till.api.post(u"orders"_s, std::nullopt));
+        awaitTask(till.api.get(u"ping"_s));
+        QSet<quint16> connections;
+        for (const ReceivedRequest &request : till.service.requests())
+            connections.insert(request.peerPort);
+        QCOMPARE(connections.size(), 1);
+    }
+
     void requestsEndWhenTheClientGoes() {
         InMemorySecretBackend backend;
         SecureStore store(backend);

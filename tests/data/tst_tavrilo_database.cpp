@@ -12,11 +12,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -234,14 +236,14 @@ private slots:
             u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
         QCOMPARE(userVersion(*raw), 13);
 
-        // Durability of the database's own connection: rollback journal, every commit synced.
+        // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
             return std::pair(s.connection().scalar(u"PRAGMA synchronous"_s),
                              s.connection().scalar(u"PRAGMA journal_mode"_s));
         }));
         QVERIFY(pragmas.succeeded());
         QCOMPARE(std::get<std::int64_t>(pragmas.value().first), 2); // FULL
-        QCOMPARE(std::get<QString>(pragmas.value().second), u"delete"_s);
+        QCOMPARE(std::get<QString>(pragmas.value().second), u"wal"_s);
         QVERIFY(finish(db->close()).succeeded());
     }
 
@@ -251,7 +253,6 @@ private slots:
         Ground g;
         auto db = g.database();
         QVERIFY(finish(db->insert(sale(u"s-1"_s))).succeeded());
-        QVERIFY(finish(db->close()).succeeded());
 
         auto runShell = [&](const QString &input) {
             QProcess process;
@@ -262,10 +263,15 @@ private slots:
             return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
                                                                    process.readAllStandardError()));
         };
-        const auto [keyedCode, keyed] =
-            runShell(u"PRAGMA key = '"_s + g.storedKey() + u"';\nSELECT client_uuid FROM outbox_orders;\n"_s);
-        QCOMPARE(keyedCode, 0);
-        QVERIFY2(keyed.trimmed().endsWith(u"s-1"_s), qPrintable(keyed));
+        const QString keyedQuery =
+            u"PRAGMA key = '"_s + g.storedKey() + u"';\nSELECT client_uuid FROM outbox_orders;\n"_s;
+        // While the till has it open the sale may be only in the write-ahead log; then in the file.
+        for (const bool open : {true, false}) {
+            if (!open) QVERIFY(finish(db->close()).succeeded());
+            const auto [keyedCode, keyed] = runShell(keyedQuery);
+            QCOMPARE(keyedCode, 0);
+            QVERIFY2(keyed.trimmed().endsWith(u"s-1"_s), qPrintable(keyed));
+        }
         const auto [plainCode, plain] = runShell(u"SELECT client_uuid FROM outbox_orders;\n"_s);
         QVERIFY(plainCode != 0);
         QVERIFY2(plain.contains(u"file is encrypted or is not a database"_s), qPrintable(plain));
@@ -712,6 +718,68 @@ private slots:
         QCOMPARE(modeOf(file), 0600);
     }
 
+    void theLogAndItsIndexAreTheOwnersToo() {
+        Ground g;
+        const mode_t umaskBefore = ::umask(022);
+        auto db = g.database();
+        const auto inserted = finish(db->insert(sale(u"s-1"_s)));
+        ::umask(umaskBefore);
+        QVERIFY2(inserted.succeeded(), qPrintable(failureText(inserted)));
+        // While the object is open, the committed sale may live only in the log.
+        QCOMPARE(modeOf(g.file() + u"-wal"_s), 0600);
+        QCOMPARE(modeOf(g.file() + u"-shm"_s), 0600);
+        QVERIFY(finish(db->close()).succeeded());
+        QVERIFY(!QFileInfo::exists(g.file() + u"-wal"_s));
+    }
+
+    void aLogLeftByAGoneFileIsNeverReplayed() {
+        Ground g;
+        auto old = g.database();
+        QVERIFY(finish(old->insert(sale(u"old"_s))).succeeded());
+        const QByteArray log = contentsOf(g.file() + u"-wal"_s);
+        QVERIFY(!log.isEmpty());
+        QVERIFY(finish(old->close()).succeeded());
+        // The file went (a wipe cut short, a hand) and its log stayed; the key stays too, so the
+        // engine could read the old pages straight into the new file.
+        QVERIFY(QFile::remove(g.file()));
+        overwrite(g.file() + u"-wal"_s, log);
+
+        auto db = g.database();
+        const auto counted = finish(db->count<OutboxOrdersTable>());
+        QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+        QCOMPARE(counted.value(), 0);
+        QVERIFY(finish(db->insert(sale(u"new"_s))).succeeded());
+        QVERIFY(finish(db->close()).succeeded());
+        QCOMPARE(std::get<std::int64_t>(
+                     rawOpen(g.file(), g.storedKey())->scalar(u"SELECT count(*) FROM outbox_orders"_s)),
+                 1);
+    }
+
+    void twoObjectsOverOneFileBothWrite() {
+        // The background pass opens its own object over the file while the till's keeps writing.
+        Ground g;
+        auto till = g.database();
+        auto background = g.database();
+        QVERIFY(finish(till->count<OutboxOrdersTable>()).succeeded());
+        // A long transaction on one side: the other's writes wait for it instead of failing.
+        auto holding = background->transaction([](SqlSession &s) {
+            s.insert(sale(u"held"_s));
+            QThread::msleep(300);
+        });
+        std::vector<QCoro::Task<std::int64_t>> writes;
+        for (int i = 0; i < 40; ++i)
+            writes.push_back((i % 2 ? till : background)->insert(sale(u"s-%1"_s.arg(i))));
+        QVERIFY(finish(std::move(holding)).succeeded());
+        for (auto &write : writes) {
+            const auto written = finish(std::move(write));
+            QVERIFY2(written.succeeded(), qPrintable(failureText(written)));
+        }
+        const auto counted = finish(till->count<OutboxOrdersTable>());
+        QCOMPARE(counted.value(), 41);
+        QVERIFY(finish(till->close()).succeeded());
+        QVERIFY(finish(background->close()).succeeded());
+    }
+
     void queriesWaitingForTheFirstOpeningOpenOnce() {
         Ground g;
         g.secrets->hold(Op::Read);
@@ -910,8 +978,24 @@ private slots:
         QCOMPARE(waits, std::vector<std::chrono::milliseconds>(std::size_t(result ? passes - 1 : passes),
                                                                std::chrono::milliseconds(200)));
         QCOMPARE(QFile::exists(g.file()), !result);
-        // The failing file came first in every pass, so the rest waited for a pass that got through.
-        QCOMPARE(QFile::exists(g.file() + u"-journal"_s), !result);
+        // The companions go first in every pass: a file that stays never keeps a journal beside it.
+        QVERIFY(!QFile::exists(g.file() + u"-journal"_s));
+    }
+
+    void wipeTakesTheLogBeforeTheFile() {
+        Ground g;
+        for (const char *ending : {"", "-wal", "-shm", "-journal"}) {
+            QFile file(g.file() + QLatin1StringView(ending));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        // The wipe stops at the file: what is left must not be a log without its file.
+        const auto wiped = finish(TavriloDatabase::deleteDeviceDatabase(
+            {.folder = g.dir.path(), .remove = [&](const QString &path) -> bool {
+                 if (path == g.file()) throw std::runtime_error("the disk went away");
+                 return QFile::remove(path);
+             }}));
+        QCOMPARE(failureText(wiped), u"the disk went away"_s);
+        QCOMPARE(QDir(g.dir.path()).entryList(QDir::Files), QStringList{u"tavrilo.db"_s});
     }
 
     void wipeEndsOnAnyOtherError() {

@@ -208,6 +208,7 @@ bool FakeService::handleRequest(const QHttpServerRequest &request, QTcpSocket *s
     received.json = ordered_json::parse(received.body.begin(), received.body.end(), nullptr, false);
     if (received.json.is_discarded()) received.json = nullptr;
     received.receivedAt = std::chrono::milliseconds(m_clock.elapsed());
+    received.peerPort = socket->peerPort();
 
     const auto route = m_routes.find({received.method, received.path});
     const FakeReply reply = (route != m_routes.end() ? route->second : m_otherwise).replyTo(received);

@@ -48,6 +48,8 @@ struct ReceivedRequest {
     nlohmann::ordered_json json;
     // Since the service started.
     std::chrono::milliseconds receivedAt{0};
+    // The till's end of the connection: requests on one kept-alive connection share it.
+    quint16 peerPort = 0;
 
     bool hasHeader(QByteArrayView name) const;
     // The header's value (names compare without case); empty when absent.

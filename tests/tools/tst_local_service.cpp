@@ -33,6 +33,7 @@
 
 using local_service::Json;
 using local_service::LocalService;
+using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(Json)
 Q_DECLARE_METATYPE(ApiFailureKind)
@@ -359,8 +360,7 @@ private slots:
         QCOMPARE(client.get(QStringLiteral("terminals/mine")).status, 200);
 
         Client otherTill(service->baseUrl());
-        Reply other =
-            otherTill.post(QStringLiteral("terminals/register"), registration("DEMOAUTO", "win-3"));
+        Reply other = otherTill.post(QStringLiteral("terminals/register"), registration("DEMOAUTO", "win-3"));
         QVERIFY(other.body["terminal"]["id"] != first.body["terminal"]["id"]);
     }
 
@@ -419,9 +419,8 @@ private slots:
         auto service = start();
         QVERIFY(service);
         Client client(service->baseUrl());
-        const QString secret =
-            str(client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT"))
-                    .body["claim_secret"]);
+        const QString secret = str(
+            client.post(QStringLiteral("terminals/register"), registration("DEMOWAIT")).body["claim_secret"]);
         service->approveWaiting();
         Reply wrongSecret = client.post(QStringLiteral("terminals/claim"),
                                         {{"device_serial", "win-test-serial"}, {"claim_secret", "0000"}});
@@ -436,18 +435,13 @@ private slots:
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("token");
-        const QList<QPair<QByteArray, QString>> calls{{"GET", "terminals/mine"},
-                                                      {"POST", "auth/login"},
-                                                      {"POST", "auth/pin"},
-                                                      {"GET", "auth/me"},
-                                                      {"POST", "auth/logout"},
-                                                      {"POST", "approvals"},
-                                                      {"GET", "pos/offline-bundle"},
-                                                      {"POST", "shifts/open"},
-                                                      {"POST", "shifts/close"},
-                                                      {"GET", "shifts/current"},
-                                                      {"GET", "printers"},
-                                                      {"GET", "shifts/1/print"}};
+        const QList<QPair<QByteArray, QString>> calls{
+            {"GET", "terminals/mine"},     {"POST", "auth/login"},
+            {"POST", "auth/pin"},          {"GET", "auth/me"},
+            {"POST", "auth/logout"},       {"POST", "approvals"},
+            {"GET", "pos/offline-bundle"}, {"POST", "shifts/open"},
+            {"POST", "shifts/close"},      {"GET", "shifts/current"},
+            {"GET", "printers"},           {"GET", "shifts/1/print"}};
         for (const auto &[method, path] : calls) {
             QTest::addRow("%s without a token", qPrintable(path)) << method << path << QString();
             QTest::addRow("%s with an unknown token", qPrintable(path))
@@ -1238,6 +1232,320 @@ private slots:
         QCOMPARE(reply.status, 422);
         QVERIFY(errorsOf(reply, field.toLatin1().constData()).is_array());
         QCOMPARE(service->switches().refuse, false);
+    }
+
+    // ---- orders, expenses and cash movements ---------------------------------------------------
+
+    // Two small Margheritas with olives (1000 each), paid in cash into the drawer "d-1".
+    static Json sale(const char *clientUuid) {
+        return {{"branch_id", 1},
+                {"type", "takeaway"},
+                {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}, {"modifier_ids", {1001}}}})},
+                {"shift_client_uuid", "d-1"},
+                {"payments", Json::array({{{"method", "cash"}, {"amount", 2320}}})},
+                {"client_uuid", clientUuid},
+                {"rung_at", "2024-03-05T14:00:00.000Z"}};
+    }
+
+    static bool openDrawer(Client &client, double openingFloat = 1000) {
+        return client
+                   .post(QStringLiteral("shifts/open"), {{"opening_float", openingFloat},
+                                                         {"opened_at", "2024-03-05T14:00:00Z"},
+                                                         {"client_uuid", "d-1"}})
+                   .status == 200;
+    }
+
+    void aSaleIsKeptOncePerClientUuid() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+
+        Reply first = client.post(QStringLiteral("orders"), sale("s-1"));
+        QCOMPARE(first.status, 201);
+        const Json order = first.body["data"];
+        QCOMPARE(str(order["status"]), QStringLiteral("completed"));
+        QCOMPARE(str(order["client_uuid"]), QStringLiteral("s-1"));
+        QCOMPARE(str(order["order_no"]), QStringLiteral("LS-0001"));
+        QCOMPARE(order["total"], Json(2320.0));
+        QVERIFY(order["shift_id"].is_number_integer());
+
+        // Sent again after a lost answer, even with other figures: the stored sale answers.
+        Json again = sale("s-1");
+        again["items"][0]["quantity"] = 5;
+        Reply repeated = client.post(QStringLiteral("orders"), again);
+        QCOMPARE(repeated.status, 200);
+        QCOMPARE(repeated.body["data"], order);
+        Reply next = client.post(QStringLiteral("orders"), sale("s-2"));
+        QCOMPARE(next.status, 201);
+        QCOMPARE(str(next.body["data"]["order_no"]), QStringLiteral("LS-0002"));
+    }
+
+    void theServicePricesTheSale_data() {
+        QTest::addColumn<Json>("changes");
+        QTest::addColumn<Json>("expected"); // items_total, discount_amount, tax_amount, total
+        QTest::newRow("cash pays the cash rate") << Json::object() << Json({2000.0, 0.0, 320.0, 2320.0});
+        QTest::newRow("card pays the card rate")
+            << Json{{"payments", Json::array({{{"method", "card"}, {"amount", 2100}}})}}
+            << Json({2000.0, 0.0, 100.0, 2100.0});
+        QTest::newRow("half cash, half wallet: the blend")
+            << Json{{"payments", Json::array({{{"method", "cash"}, {"amount", 1105}},
+                                              {{"method", "wallet"}, {"amount", 1105}}})}}
+            << Json({2000.0, 0.0, 210.0, 2210.0});
+        QTest::newRow("a percentage off, tax after it")
+            << Json{{"discount", {{"type", "percent"}, {"value", 10}}}}
+            << Json({2000.0, 200.0, 288.0, 2088.0});
+        QTest::newRow("an amount off")
+            << Json{{"discount", {{"type", "flat"}, {"value", 150}}}} << Json({2000.0, 150.0, 296.0, 2146.0});
+        QTest::newRow("free of charge") << Json{{"is_foc", true}} << Json({2000.0, 2000.0, 0.0, 0.0});
+        QTest::newRow("a delivery adds its charge untaxed")
+            << Json{{"type", "delivery"}, {"delivery_charge", 150}} << Json({2000.0, 0.0, 320.0, 2470.0});
+        QTest::newRow("a typed price, modifiers on top")
+            << Json{{"items", Json::array({{{"variant_id", 101},
+                                            {"quantity", 2},
+                                            {"modifier_ids", {1001}},
+                                            {"unit_price", 800}}})}}
+            << Json({1800.0, 0.0, 288.0, 2088.0});
+        QTest::newRow("half and half at the dearer half")
+            << Json{{"items",
+                     Json::array({{{"variant_id", 101}, {"half_variant_id", 112}, {"quantity", 1}}})}}
+            << Json({1800.0, 0.0, 288.0, 2088.0});
+    }
+    void theServicePricesTheSale() {
+        QFETCH(Json, changes);
+        QFETCH(Json, expected);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        Json body = sale("p-1");
+        for (const auto &[key, value] : changes.items())
+            body[key] = value;
+        Reply reply = client.post(QStringLiteral("orders"), body);
+        QCOMPARE(reply.status, 201);
+        const Json &order = reply.body["data"];
+        const Json figures{order["items_total"], order["discount_amount"], order["tax_amount"],
+                           order["total"]};
+        QCOMPARE(figures, expected);
+    }
+
+    void anOrderTheServiceCannotTakeIsRefused_data() {
+        QTest::addColumn<Json>("changes");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("a variant not on the menu")
+            << Json{{"items", Json::array({{{"variant_id", 9999}, {"quantity", 1}}})}} << "items";
+        QTest::newRow("no items") << Json{{"items", Json::array()}} << "items";
+        QTest::newRow("a drawer the service has not seen opened")
+            << Json{{"shift_client_uuid", "d-unknown"}} << "shift";
+    }
+    void anOrderTheServiceCannotTakeIsRefused() {
+        QFETCH(Json, changes);
+        QFETCH(QString, field);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        Json body = sale("r-1");
+        for (const auto &[key, value] : changes.items())
+            body[key] = value;
+        Reply reply = client.post(QStringLiteral("orders"), body);
+        QCOMPARE(reply.status, 422);
+        QVERIFY(errorsOf(reply, field.toLatin1().constData()).is_array());
+        // Nothing was kept: the same key goes through once the order is right.
+        QCOMPARE(client.post(QStringLiteral("orders"), sale("r-1")).status, 201);
+    }
+
+    void aHeldOrderTakesRoundsThenIsPaidOnce() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json oneCola = Json::array({{{"variant_id", 301}, {"quantity", 1}}});
+        Reply held = client.post(QStringLiteral("orders"), {{"branch_id", 1},
+                                                            {"type", "dine_in"},
+                                                            {"table_number", "7"},
+                                                            {"items", oneCola},
+                                                            {"hold", true},
+                                                            {"shift_client_uuid", "d-1"}});
+        QCOMPARE(held.status, 201);
+        QCOMPARE(str(held.body["data"]["status"]), QStringLiteral("held"));
+        QCOMPARE(held.body["data"]["takes_rounds"], Json(true));
+        QCOMPARE(str(held.body["data"]["lines_version"]), QStringLiteral("1"));
+        QVERIFY(held.body["kitchen"].is_array());
+        const QString path = u"orders/%1"_s.arg(held.body["data"]["id"].get<std::int64_t>());
+
+        const Json twoColas = Json::array({{{"variant_id", 301}, {"quantity", 2}}});
+        Reply round = client.post(
+            path + u"/lines"_s, {{"type", "dine_in"}, {"items", twoColas}, {"expected_lines_version", "1"}});
+        QCOMPARE(round.status, 200);
+        QCOMPARE(str(round.body["data"]["lines_version"]), QStringLiteral("2"));
+        QCOMPARE(round.body["data"]["items_total"], Json(300.0));
+        Reply stale = client.post(path + u"/lines"_s, {{"items", oneCola}, {"expected_lines_version", "1"}});
+        QCOMPARE(stale.status, 409);
+        QCOMPARE(str(stale.body["code"]), QStringLiteral("order_changed"));
+
+        // The sale that pays it, sent twice by the sync; then a third time without its key.
+        const Json paying{
+            {"branch_id", 1},         {"type", "dine_in"},
+            {"items", twoColas},      {"payments", Json::array({{{"method", "cash"}, {"amount", 348}}})},
+            {"client_uuid", "pay-1"}, {"rung_at", "2024-03-05T15:00:00.000Z"}};
+        Reply paid = client.post(path + u"/complete"_s, paying);
+        QCOMPARE(paid.status, 200);
+        QCOMPARE(str(paid.body["data"]["status"]), QStringLiteral("completed"));
+        QCOMPARE(paid.body["data"]["total"], Json(348.0));
+        QCOMPARE(client.post(path + u"/complete"_s, paying).body, paid.body);
+        Json withoutKey = paying;
+        withoutKey.erase("client_uuid");
+        QCOMPARE(client.post(path + u"/complete"_s, withoutKey).message(),
+                 QStringLiteral("This order is already paid."));
+        QCOMPARE(client.post(path + u"/lines"_s, {{"items", oneCola}}).status, 422);
+        QCOMPARE(client.post(QStringLiteral("orders/999/complete"), withoutKey).status, 404);
+    }
+
+    void aDeliveryGoesThroughItsDispatchSteps() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        Reply placed = client.post(QStringLiteral("orders"),
+                                   {{"branch_id", 1},
+                                    {"type", "delivery"},
+                                    {"items", Json::array({{{"variant_id", 201}, {"quantity", 1}}})},
+                                    {"delivery_charge", 150},
+                                    {"status", "confirmed"}});
+        QCOMPARE(placed.status, 201);
+        QCOMPARE(str(placed.body["data"]["status"]), QStringLiteral("confirmed"));
+        const QString path = u"orders/%1/dispatch/"_s.arg(placed.body["data"]["id"].get<std::int64_t>());
+
+        Reply noRider = client.post(path + u"assign"_s, {{"branch_id", 1}});
+        QCOMPARE(noRider.status, 422);
+        QVERIFY(errorsOf(noRider, "rider_id").is_array());
+        Reply assigned = client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 5}});
+        QCOMPARE(str(assigned.body["data"]["dispatch_status"]), QStringLiteral("assigned"));
+        QCOMPARE(assigned.body["data"]["rider_id"], Json(5));
+        QCOMPARE(str(client.post(path + u"out"_s, {{"occurred_at", "2024-03-05T15:00:00.000Z"}})
+                         .body["data"]["dispatch_status"]),
+                 QStringLiteral("out"));
+        Reply failed = client.post(path + u"failed"_s, {{"failed_reason_id", 3}});
+        QCOMPARE(str(failed.body["data"]["dispatch_status"]), QStringLiteral("failed"));
+        QCOMPARE(failed.body["data"]["failed_reason_id"], Json(3));
+        QCOMPARE(client.post(path + u"lost"_s).status, 404);
+
+        Reply takeaway = client.post(QStringLiteral("orders"), sale("t-1"));
+        const QString other =
+            u"orders/%1/dispatch/out"_s.arg(takeaway.body["data"]["id"].get<std::int64_t>());
+        QCOMPARE(client.post(other).status, 422);
+    }
+
+    void expensesAndCashMovementsAreKeptOncePerClientUuid() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json expense{{"expense_category_id", 4},
+                           {"paid_from", "till"},
+                           {"amount", 120.5},
+                           {"payee", "Milk man"},
+                           {"branch_id", 1},
+                           {"client_uuid", "e-1"},
+                           {"rung_at", "2024-03-05T14:30:00.000Z"}};
+        Reply spent = client.post(QStringLiteral("expenses"), expense);
+        QCOMPARE(spent.status, 201);
+        QCOMPARE(spent.body["data"]["amount"], Json(120.5));
+        QCOMPARE(str(spent.body["data"]["payee"]), QStringLiteral("Milk man"));
+        QCOMPARE(client.post(QStringLiteral("expenses"), expense).body["data"]["id"],
+                 spent.body["data"]["id"]);
+        Json noAmount = expense;
+        noAmount.erase("amount");
+        noAmount["client_uuid"] = "e-2";
+        Reply refused = client.post(QStringLiteral("expenses"), noAmount);
+        QCOMPARE(refused.status, 422);
+        QVERIFY(errorsOf(refused, "amount").is_array());
+
+        const Json movement{{"direction", "in"},
+                            {"amount", 500},
+                            {"cash_movement_reason_id", 2},
+                            {"note", "Change"},
+                            {"client_uuid", "m-1"},
+                            {"shift_client_uuid", "d-1"},
+                            {"rung_at", "2024-03-05T14:40:00.000Z"}};
+        Reply moved = client.post(QStringLiteral("cash-movements"), movement);
+        QCOMPARE(moved.status, 201);
+        QCOMPARE(str(moved.body["data"]["movement_no"]), QStringLiteral("CM-0001"));
+        QCOMPARE(str(moved.body["data"]["recorded_by"]), QStringLiteral("Cara Cashier"));
+        QCOMPARE(client.post(QStringLiteral("cash-movements"), movement).body, moved.body);
+        // A movement of a drawer whose opening has not gone up waits for it: the sync reads "shift".
+        Json early = movement;
+        early["client_uuid"] = "m-2";
+        early["shift_client_uuid"] = "d-later";
+        Reply waiting = client.post(QStringLiteral("cash-movements"), early);
+        QCOMPARE(waiting.status, 422);
+        QVERIFY(errorsOf(waiting, "shift").is_array());
+    }
+
+    void theDrawerFiguresCountItsSales() {
+        QTemporaryDir dir;
+        local_service::Options options;
+        options.stateFile = dir.filePath(QStringLiteral("state.json"));
+        auto service = start(options);
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client, 1000));
+        QCOMPARE(client.post(QStringLiteral("orders"), sale("f-1")).status, 201);
+        Json byCard = sale("f-2");
+        byCard["payments"] = Json::array({{{"method", "card"}, {"amount", 2100}}});
+        byCard["discount"] = {{"type", "percent"}, {"value", 10}};
+        QCOMPARE(client.post(QStringLiteral("orders"), byCard).status, 201);
+        for (const auto &[uuid, direction, amount] :
+             {std::tuple("m-in", "in", 500), std::tuple("m-out", "out", 200)})
+            QCOMPARE(client
+                         .post(QStringLiteral("cash-movements"), {{"direction", direction},
+                                                                  {"amount", amount},
+                                                                  {"cash_movement_reason_id", 1},
+                                                                  {"client_uuid", uuid},
+                                                                  {"shift_client_uuid", "d-1"}})
+                         .status,
+                     201);
+
+        Reply closed = client.post(QStringLiteral("shifts/close"), {{"counted_cash", 3620}});
+        const Json totals = closed.body["data"]["totals"];
+        QCOMPARE(totals["orders_count"], Json(2));
+        QCOMPARE(totals["gross_sales"], Json(4000.0));
+        QCOMPARE(totals["discount_total"], Json(200.0));
+        QCOMPARE(totals["net_sales"], Json(3800.0));
+        QCOMPARE(totals["tax_total"], Json(410.0)); // 320 in cash, 90 by card on 1800
+        QCOMPARE(totals["total_sales"], Json(4210.0));
+        QCOMPARE(totals["by_payment_method"][0],
+                 Json({{"method", "cash"}, {"label", "Cash"}, {"count", 1}, {"amount", 2320.0}}));
+        QCOMPARE(totals["by_payment_method"][1]["amount"], Json(2100.0));
+        QCOMPARE(totals["by_discount_source"][0]["amount"], Json(200.0));
+        QCOMPARE(totals["cash_sales"], Json(2320.0));
+        QCOMPARE(totals["cash_in_total"], Json(500.0));
+        QCOMPARE(totals["cash_out_total"], Json(200.0));
+        QCOMPARE(totals["expected_cash"], Json(3620.0));
+        QCOMPARE(totals["cash_variance"], Json(0.0));
+
+        // A sale taken offline reaches the service after its drawer closed: the figures follow.
+        QCOMPARE(client.post(QStringLiteral("orders"), sale("f-3")).status, 201);
+        service.reset();
+        auto restarted = start(options);
+        QVERIFY(restarted);
+        Client after(restarted->baseUrl());
+        after.deviceToken = client.deviceToken;
+        after.sessionToken = client.sessionToken;
+        QCOMPARE(after.post(QStringLiteral("orders"), sale("f-1")).status, 200);
+        QFile file(options.stateFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const Json state = Json::parse(file.readAll().toStdString());
+        QCOMPARE(state["shifts"][0]["totals"]["orders_count"], Json(3));
+        QCOMPARE(state["shifts"][0]["totals"]["expected_cash"], Json(5940.0));
     }
 
     void theStateFileKeepsPairingsSessionsAndDrawers() {

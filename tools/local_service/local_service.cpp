@@ -3,6 +3,8 @@
 #include "core/bounded_json.h"
 #include "local_service/demo_pictures.h"
 #include "local_service/drawer_slip.h"
+#include "local_service/order_pricing.h"
+#include "local_service/service_text.h"
 
 #include <QHttpServerRequest>
 #include <QLocale>
@@ -10,6 +12,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -20,30 +23,6 @@ namespace {
 
 const QString apiRoot = QStringLiteral("/api/v1/");
 const QString operatorRoot = QStringLiteral("/operator/");
-
-std::string text(const QString &value) { return value.toStdString(); }
-
-std::optional<QString> textIn(const Json &body, const char *key) {
-    const auto found = body.find(key);
-    if (found == body.end() || !found->is_string()) return std::nullopt;
-    return QString::fromStdString(found->get<std::string>());
-}
-
-std::optional<double> numberIn(const Json &body, const char *key) {
-    const auto found = body.find(key);
-    if (found == body.end() || !found->is_number()) return std::nullopt;
-    return found->get<double>();
-}
-
-// Parses an ISO-8601 date and time with its offset or "Z"; gives it in UTC, or an invalid value.
-QDateTime utcFrom(const QString &text) {
-    const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);
-    return parsed.isValid() ? parsed.toUTC() : QDateTime();
-}
-
-QString isoText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
-
-double rounded(double amount) { return std::round(amount * 100.0) / 100.0; }
 
 QByteArray methodName(QHttpServerRequest::Method method) {
     switch (method) {
@@ -70,6 +49,8 @@ QByteArray reasonPhrase(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 201:
+        return "Created";
     case 401:
         return "Unauthorized";
     case 403:
@@ -78,6 +59,8 @@ QByteArray reasonPhrase(int status) {
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 409:
+        return "Conflict";
     case 422:
         return "Unprocessable Entity";
     case 500:
@@ -92,38 +75,31 @@ QByteArray httpDate(const QDateTime &time) {
     return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1();
 }
 
-// A 422 answer in the shape the till reads field errors from: one list of sentences per field.
-class Refusal {
-public:
-    void add(const char *field, const char *message) {
-        if (m_message.empty()) m_message = message;
-        m_errors[field] = Json::array({message});
-    }
-    bool any() const { return !m_message.empty(); }
-    Json body() const { return Json{{"message", m_message}, {"errors", m_errors}}; }
-
-private:
-    std::string m_message;
-    Json m_errors = Json::object();
+// What a route's path ("orders/{id}/dispatch/{action}") takes from a called one.
+struct PathMatch {
+    std::int64_t id = 0; // the number standing for "{id}"; 0 without one
+    QString action;      // the segment standing for "{action}"
 };
 
-// Whether a route's path ("shifts/{id}/print") matches a called one: 0 for a path without "{id}",
-// the number standing in its place, or none when the paths differ.
-std::optional<std::int64_t> matchPath(QLatin1String route, const QString &path) {
+// Whether a route's path matches a called one; none when the paths differ.
+std::optional<PathMatch> matchPath(QLatin1String route, const QString &path) {
     const QStringList want = QString(route).split(QLatin1Char('/'));
     const QStringList got = path.split(QLatin1Char('/'));
     if (want.size() != got.size()) return std::nullopt;
-    std::int64_t id = 0;
+    PathMatch match;
     for (qsizetype i = 0; i < want.size(); ++i) {
-        if (want[i] != QLatin1String("{id}")) {
-            if (want[i] != got[i]) return std::nullopt;
-            continue;
+        if (want[i] == QLatin1String("{action}")) {
+            if (got[i].isEmpty()) return std::nullopt;
+            match.action = got[i];
+        } else if (want[i] == QLatin1String("{id}")) {
+            bool ok = false;
+            match.id = got[i].toLongLong(&ok);
+            if (!ok || match.id < 1 || !got[i].front().isDigit()) return std::nullopt;
+        } else if (want[i] != got[i]) {
+            return std::nullopt;
         }
-        bool ok = false;
-        id = got[i].toLongLong(&ok);
-        if (!ok || id < 1 || !got[i].front().isDigit()) return std::nullopt;
     }
-    return id;
+    return match;
 }
 
 void dropLater(QTcpSocket *socket) {
@@ -160,6 +136,12 @@ const LocalService::Route LocalService::routes[] = {
     {"GET", "shifts/current", true, true, &LocalService::currentShift},
     {"GET", "printers", true, true, &LocalService::printers},
     {"GET", "shifts/{id}/print", true, true, &LocalService::printShift},
+    {"POST", "orders", true, true, &LocalService::createOrder},
+    {"POST", "orders/{id}/complete", true, true, &LocalService::completeOrder},
+    {"POST", "orders/{id}/lines", true, true, &LocalService::addLines},
+    {"POST", "orders/{id}/dispatch/{action}", true, true, &LocalService::dispatchOrder},
+    {"POST", "expenses", true, true, &LocalService::recordExpense},
+    {"POST", "cash-movements", true, true, &LocalService::recordCashMovement},
 };
 
 LocalService::LocalService(Options options, QObject *parent)
@@ -278,21 +260,22 @@ void LocalService::write(QTcpSocket *socket, const Answer &answer, const std::fu
 LocalService::Answer LocalService::route(const Call &call) {
     const Route *match = nullptr;
     bool knownPath = false;
-    std::int64_t pathId = 0;
+    PathMatch matched;
     for (const Route &candidate : routes) {
-        const std::optional<std::int64_t> id = matchPath(QLatin1String(candidate.path), call.path);
-        if (!id) continue;
+        const std::optional<PathMatch> found = matchPath(QLatin1String(candidate.path), call.path);
+        if (!found) continue;
         knownPath = true;
         if (call.method == candidate.method) {
             match = &candidate;
-            pathId = *id;
+            matched = *found;
         }
     }
     if (!knownPath) return {404, {{"message", "Not found."}}};
     if (!match) return {405, {{"message", "This path does not take that method."}}};
 
     Context context{call};
-    context.pathId = pathId;
+    context.pathId = matched.id;
+    context.pathAction = matched.action;
     if (match->needsTerminal) {
         context.terminal = terminalByToken(call.header("X-Terminal-Token"));
         if (!context.terminal)
@@ -664,25 +647,68 @@ Json LocalService::shiftJson(const ShiftRecord &shift) const {
     return json;
 }
 
-// The drawer's figures as the till's declaration names them. No sales reach this service yet, so
-// every sales figure is zero and the expected cash is the opening float.
+// The drawer's figures as the till's declaration names them: the sales paid into it and its cash
+// movements. Expected cash is the opening float, the cash taken and the cash moved in, less the
+// cash moved out.
 Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalName,
                             const QString &closedBy) const {
-    const auto row = [](const char *keyName, const char *key, const char *label) {
-        Json json = Json::object();
-        json[keyName] = key;
-        json["label"] = label;
-        json["count"] = 0;
-        json["amount"] = 0.0;
-        return json;
+    struct Figure {
+        const char *key;
+        const char *label;
+        std::int64_t count = 0;
+        double amount = 0;
     };
-    Json methods = Json::array({row("method", "cash", "Cash"), row("method", "card", "Card"),
-                                row("method", "wallet", "Wallet"), row("method", "bank", "Bank transfer"),
-                                row("method", "credit", "Credit")});
-    Json sources =
-        Json::array({row("source", "manual", "Manual discount"), row("source", "promo", "Promo code"),
-                     row("source", "campaign", "Campaign"), row("source", "foc", "Free of charge")});
-    const double expected = rounded(shift.openingFloat);
+    std::array<Figure, 5> methods{{{"cash", "Cash"},
+                                   {"card", "Card"},
+                                   {"wallet", "Wallet"},
+                                   {"bank", "Bank transfer"},
+                                   {"credit", "Credit"}}};
+    std::array<Figure, 4> sources{{{"manual", "Manual discount"},
+                                   {"promo", "Promo code"},
+                                   {"campaign", "Campaign"},
+                                   {"foc", "Free of charge"}}};
+    const auto add = [](auto &figures, const std::string &key, double amount) {
+        for (Figure &figure : figures)
+            if (key == figure.key) {
+                ++figure.count;
+                figure.amount = rounded(figure.amount + amount);
+            }
+    };
+    std::int64_t orders = 0;
+    double gross = 0, discount = 0, tax = 0, total = 0, cashSales = 0, cashIn = 0, cashOut = 0;
+    for (const OrderRecord &order : m_state.orders) {
+        if (order.shiftId != shift.id || order.data.value("status", std::string()) != "completed") continue;
+        const Json &data = order.data;
+        ++orders;
+        gross = rounded(gross + data.value("items_total", 0.0));
+        tax = rounded(tax + data.value("tax_amount", 0.0));
+        total = rounded(total + data.value("total", 0.0));
+        const double off = data.value("discount_amount", 0.0);
+        discount = rounded(discount + off);
+        if (off > 0) add(sources, data.value("is_foc", false) ? "foc" : "manual", off);
+        for (const Json &payment : data.value("payments", Json::array())) {
+            const std::string method = payment.value("method", std::string());
+            const double amount = payment.value("amount", 0.0);
+            add(methods, method, amount);
+            if (method == "cash") cashSales = rounded(cashSales + amount);
+        }
+    }
+    for (const KeptRecord &movement : m_state.cashMovements) {
+        if (movement.shiftId != shift.id) continue;
+        double &sum = movement.data.value("direction", std::string()) == "in" ? cashIn : cashOut;
+        sum = rounded(sum + movement.data.value("amount", 0.0));
+    }
+    const auto rows = [](const auto &figures, const char *keyName) {
+        Json list = Json::array();
+        for (const Figure &figure : figures)
+            list.push_back({{keyName, figure.key},
+                            {"label", figure.label},
+                            {"count", figure.count},
+                            {"amount", figure.amount}});
+        return list;
+    };
+
+    const double expected = rounded(shift.openingFloat + cashSales + cashIn - cashOut);
     const double counted = shift.countedCash.value_or(0.0);
     Json totals = Json::object();
     totals["terminal"] = text(terminalName);
@@ -690,17 +716,17 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
     totals["opened_at"] = text(shift.openedAt);
     totals["closed_at"] = shift.closedAt ? Json(text(*shift.closedAt)) : Json(nullptr);
     totals["opening_float"] = rounded(shift.openingFloat);
-    totals["orders_count"] = 0;
-    totals["gross_sales"] = 0.0;
-    totals["discount_total"] = 0.0;
-    totals["net_sales"] = 0.0;
-    totals["tax_total"] = 0.0;
-    totals["total_sales"] = 0.0;
-    totals["by_payment_method"] = std::move(methods);
-    totals["by_discount_source"] = std::move(sources);
-    totals["cash_sales"] = 0.0;
-    totals["cash_in_total"] = 0.0;
-    totals["cash_out_total"] = 0.0;
+    totals["orders_count"] = orders;
+    totals["gross_sales"] = gross;
+    totals["discount_total"] = discount;
+    totals["net_sales"] = rounded(gross - discount);
+    totals["tax_total"] = tax;
+    totals["total_sales"] = total;
+    totals["by_payment_method"] = rows(methods, "method");
+    totals["by_discount_source"] = rows(sources, "source");
+    totals["cash_sales"] = cashSales;
+    totals["cash_in_total"] = cashIn;
+    totals["cash_out_total"] = cashOut;
     totals["expected_cash"] = expected;
     totals["counted_cash"] = counted;
     totals["cash_variance"] = rounded(counted - expected);

@@ -81,8 +81,9 @@ private:
         TerminalRecord *terminal = nullptr;
         const SessionRecord *session = nullptr;
         const StaffMember *user = nullptr;
-        // The number standing for "{id}" in the route's path.
+        // The number standing for "{id}" in the route's path, and the segment for "{action}".
         std::int64_t pathId = 0;
+        QString pathAction{};
     };
     using Handler = Answer (LocalService::*)(Context &);
     struct Route {
@@ -112,6 +113,13 @@ private:
     Answer currentShift(Context &);
     Answer printers(Context &);
     Answer printShift(Context &);
+    // Orders, expenses and cash movements: local_service_orders.cpp.
+    Answer createOrder(Context &);
+    Answer completeOrder(Context &);
+    Answer addLines(Context &);
+    Answer dispatchOrder(Context &);
+    Answer recordExpense(Context &);
+    Answer recordCashMovement(Context &);
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,
@@ -120,6 +128,16 @@ private:
     Json userJson(const StaffMember &staff) const;
     Json shiftJson(const ShiftRecord &shift) const;
     Json totalsOf(const ShiftRecord &shift, const QString &terminalName, const QString &closedBy) const;
+    // The drawer a call names by "shift_client_uuid", else the terminal's open one (none without
+    // one); a 422 with a "shift" field error when the named drawer has not been opened here.
+    std::optional<Answer> drawerOf(const Context &context, ShiftRecord **drawer);
+    OrderRecord *orderById(std::int64_t id);
+    // The order created or paid under that client UUID.
+    OrderRecord *orderByKey(const QString &clientUuid);
+    // An order's prices written into its answer; false when it names no product of the menu.
+    bool priceInto(Json &data, const Json &body) const;
+    // A closed drawer's figures follow a sale or movement that reaches it late.
+    void refreshFigures(std::optional<std::int64_t> shiftId);
     TerminalRecord *terminalByToken(const QByteArray &token);
     ShiftRecord *openShiftOf(std::int64_t terminalId);
     QDateTime now() const;

@@ -66,6 +66,38 @@ const Json &listField(const Json &object, const char *key) {
     return value;
 }
 
+Json optionalInteger(const std::optional<std::int64_t> &value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+std::optional<std::int64_t> optionalIntegerField(const Json &object, const char *key) {
+    if (field(object, key).is_null()) return std::nullopt;
+    return integerField(object, key);
+}
+
+// Lists and counters that files written before the service took orders do not have.
+const Json &laterList(const Json &json, const char *key) {
+    static const Json none = Json::array();
+    return json.contains(key) ? listField(json, key) : none;
+}
+
+std::int64_t laterCounter(const Json &json, const char *key) {
+    return json.contains(key) ? integerField(json, key) : 1;
+}
+
+Json keptJson(const KeptRecord &r) {
+    return {{"id", r.id},
+            {"terminal_id", r.terminalId},
+            {"shift_id", optionalInteger(r.shiftId)},
+            {"client_uuid", optionalText(r.clientUuid)},
+            {"data", r.data}};
+}
+
+KeptRecord keptFrom(const Json &r) {
+    return {integerField(r, "id"), integerField(r, "terminal_id"), optionalIntegerField(r, "shift_id"),
+            optionalTextField(r, "client_uuid"), field(r, "data")};
+}
+
 } // namespace
 
 Json ServiceState::toJson() const {
@@ -73,6 +105,9 @@ Json ServiceState::toJson() const {
     out["version"] = stateVersion;
     out["next_terminal_id"] = nextTerminalId;
     out["next_shift_id"] = nextShiftId;
+    out["next_order_id"] = nextOrderId;
+    out["next_cash_movement_id"] = nextCashMovementId;
+    out["next_expense_id"] = nextExpenseId;
     Json &terminalList = out["terminals"] = Json::array();
     for (const TerminalRecord &t : terminals)
         terminalList.push_back({{"id", t.id},
@@ -108,6 +143,20 @@ Json ServiceState::toJson() const {
                              {"counted_cash", s.countedCash ? Json(*s.countedCash) : Json(nullptr)},
                              {"closed_at", optionalText(s.closedAt)},
                              {"totals", s.totals}});
+    Json &orderList = out["orders"] = Json::array();
+    for (const OrderRecord &o : orders)
+        orderList.push_back({{"id", o.id},
+                             {"terminal_id", o.terminalId},
+                             {"shift_id", optionalInteger(o.shiftId)},
+                             {"client_uuid", optionalText(o.clientUuid)},
+                             {"paid_client_uuid", optionalText(o.paidClientUuid)},
+                             {"data", o.data}});
+    Json &movementList = out["cash_movements"] = Json::array();
+    for (const KeptRecord &m : cashMovements)
+        movementList.push_back(keptJson(m));
+    Json &expenseList = out["expenses"] = Json::array();
+    for (const KeptRecord &e : expenses)
+        expenseList.push_back(keptJson(e));
     return out;
 }
 
@@ -151,6 +200,17 @@ ServiceState ServiceState::fromJson(const Json &json) {
         shift.totals = field(s, "totals");
         state.shifts.push_back(std::move(shift));
     }
+    state.nextOrderId = laterCounter(json, "next_order_id");
+    state.nextCashMovementId = laterCounter(json, "next_cash_movement_id");
+    state.nextExpenseId = laterCounter(json, "next_expense_id");
+    for (const Json &o : laterList(json, "orders"))
+        state.orders.push_back({integerField(o, "id"), integerField(o, "terminal_id"),
+                                optionalIntegerField(o, "shift_id"), optionalTextField(o, "client_uuid"),
+                                optionalTextField(o, "paid_client_uuid"), field(o, "data")});
+    for (const Json &m : laterList(json, "cash_movements"))
+        state.cashMovements.push_back(keptFrom(m));
+    for (const Json &e : laterList(json, "expenses"))
+        state.expenses.push_back(keptFrom(e));
     return state;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the local service remembers between calls: paired terminals, registrations waiting for approval,
-// sessions and drawers. Tokens and claim secrets are kept only as SHA-256 digests, so neither memory
-// dumps nor the state file hold anything a till could be impersonated with.
+// sessions, drawers, and the orders, cash movements and expenses the tills sent. Tokens and claim secrets are
+// kept only as SHA-256 digests, so neither memory dumps nor the state file hold anything a till could be
+// impersonated with.
 
 #include "local_service/demo_data.h"
 
@@ -53,13 +54,40 @@ struct ShiftRecord {
     Json totals; // null until closed
 };
 
+// An order the service took: held, placed for delivery, or paid. `data` is the order as answered.
+struct OrderRecord {
+    std::int64_t id = 0;
+    std::int64_t terminalId = 0;
+    // The drawer the order was paid into.
+    std::optional<std::int64_t> shiftId;
+    // The key it was created under, and the key of the sale that paid it when that came later.
+    std::optional<QString> clientUuid;
+    std::optional<QString> paidClientUuid;
+    Json data;
+};
+
+// A cash movement or an expense; `data` is the record as answered.
+struct KeptRecord {
+    std::int64_t id = 0;
+    std::int64_t terminalId = 0;
+    std::optional<std::int64_t> shiftId;
+    std::optional<QString> clientUuid;
+    Json data;
+};
+
 struct ServiceState {
     std::int64_t nextTerminalId = 1;
     std::int64_t nextShiftId = 1;
+    std::int64_t nextOrderId = 1;
+    std::int64_t nextCashMovementId = 1;
+    std::int64_t nextExpenseId = 1;
     std::vector<TerminalRecord> terminals;
     std::vector<WaitingRegistration> waiting;
     std::vector<SessionRecord> sessions;
     std::vector<ShiftRecord> shifts;
+    std::vector<OrderRecord> orders;
+    std::vector<KeptRecord> cashMovements;
+    std::vector<KeptRecord> expenses;
 
     Json toJson() const;
     // Throws std::runtime_error when the value is not a state this program wrote.

@@ -5,6 +5,7 @@
 #include "data/db/offline_store_jobs.h"
 #include "features/pos/terminal_notifier.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +67,44 @@ QCoro::Task<> OfflineStore::holdSale(std::int64_t branchId, QString clientUuid, 
         sale.settlesOrderId = settlesOrderId;
         s.insertOrIgnore(sale);
     });
+}
+
+QCoro::Task<QString> OfflineStore::holdNumberedSale(NumberedSale sale) {
+    return m_db.transaction([sale = std::move(sale), now = now()](SqlSession &s) {
+        const auto stored =
+            s.singleOrNone<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, sale.clientUuid)});
+        if (stored) return stored->localRef;
+        const QString localRef = sale.reference(highestSerialIn(s, sale.dayTag) + 1);
+        auto row =
+            OutboxOrdersCompanion::insert(sale.clientUuid, sale.branchId, sale.rungAt.instant(),
+                                          jsonText(sale.payload), jsonText(sale.quotedTotals), localRef, now);
+        row.settlesHoldUuid = sale.settlesHoldUuid;
+        row.settlesOrderId = sale.settlesOrderId;
+        s.insert(row);
+        return localRef;
+    });
+}
+
+QCoro::Task<std::int64_t> OfflineStore::highestSerial(QString dayTag) {
+    return m_db.run([dayTag](SqlSession &s) { return highestSerialIn(s, dayTag); });
+}
+
+std::int64_t OfflineStore::highestSerialIn(SqlSession &s, const QString &dayTag) {
+    // A reference is prefix-yyMMdd-serial and its prefix holds no "-", so the day's references
+    // are the ones with "-yyMMdd-" in them. Not scoped: the serials are this till's, whatever the
+    // company, and a parked order keeps its serial after it is closed.
+    const QString day = u"%-"_s + dayTag + u"-%"_s;
+    std::int64_t highest = 0;
+    for (const SqlRow &row : s.query(u"SELECT local_ref FROM outbox_orders WHERE local_ref LIKE ?1 "
+                                     u"UNION ALL SELECT local_ref FROM local_holds WHERE local_ref LIKE ?1"_s,
+                                     {day})) {
+        const auto *text = std::get_if<QString>(&row.at(u"local_ref"));
+        if (!text) continue;
+        bool number = false;
+        const std::int64_t serial = text->sliced(text->lastIndexOf(u'-') + 1).toLongLong(&number);
+        if (number) highest = std::max(highest, serial);
+    }
+    return highest;
 }
 
 QCoro::Task<std::vector<OutboxOrder>> OfflineStore::allHeld() {

@@ -29,6 +29,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -71,6 +72,21 @@ struct TerminalPlace {
     std::optional<std::int64_t> branchId;
 };
 
+// A sale for the outbox whose local reference is made when it is stored (`holdNumberedSale`).
+struct NumberedSale {
+    std::int64_t branchId = 0;
+    QString clientUuid{};
+    nlohmann::ordered_json payload{};
+    nlohmann::ordered_json quotedTotals{};
+    StoredDateTime rungAt = UtcTime();
+    std::optional<QString> settlesHoldUuid{};
+    std::optional<std::int64_t> settlesOrderId{};
+    // The reference's date group (yyMMdd): the day whose serials count.
+    QString dayTag{};
+    // The reference for a serial.
+    std::function<QString(std::int64_t serial)> reference{};
+};
+
 struct LocalHoldsQuery {
     std::optional<std::int64_t> branchId{};
     bool includeClosed = false;
@@ -109,6 +125,14 @@ public:
     QCoro::Task<> holdSale(std::int64_t branchId, QString clientUuid, QString localRef, Json payload,
                            Json quotedTotals, StoredDateTime rungAt, std::optional<QString> settlesHoldUuid,
                            std::optional<std::int64_t> settlesOrderId);
+    // Numbers and stores the sale in one transaction, so two sales taken at once never share a
+    // serial: the serial is 1 + the highest of the day's references (sales and parked orders, closed
+    // ones included). A client UUID already stored writes nothing; either way the task yields the
+    // stored row's reference.
+    QCoro::Task<QString> holdNumberedSale(NumberedSale sale);
+    // The highest serial among the references of that day (yyMMdd) of sales and parked orders; 0
+    // when there is none.
+    QCoro::Task<std::int64_t> highestSerial(QString dayTag);
     // Newest first.
     QCoro::Task<std::vector<OutboxOrder>> allHeld();
     // The oldest sale that may go now, or none: a sale settling a parked order waits for that
@@ -289,6 +313,7 @@ private:
         return isNull(column) || equals(column, *m_scope);
     }
     static void claimUnstamped(SqlSession &session, std::int64_t companyId);
+    static std::int64_t highestSerialIn(SqlSession &session, const QString &dayTag);
     QCoro::Task<> update(std::int64_t id, OutboxOrdersCompanion values);
     UtcTime now() const { return m_clock.now(); }
 

@@ -99,11 +99,24 @@ bool prepareFolder(const QString &folder) {
     return false;
 }
 
+bool isWal(const SqlValue &mode) {
+    const auto *name = std::get_if<QString>(&mode);
+    return name && name->compare(u"wal"_s, Qt::CaseInsensitive) == 0;
+}
+
 // The opening's work on the file, in its order: the file (made owner-only when new), the key, the
 // probe that fails under a wrong key, the lock wait, durability, then the schema version.
 std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &key) {
     const QString path = filePath(folder);
     if (!QFileInfo::exists(path)) {
+        // A write-ahead log or journal left by a file that is gone belongs to another key: the
+        // engine would replay its pages into the new file and find it damaged.
+        for (const char *ending : {"-wal", "-shm", "-journal"})
+            if (QFileInfo::exists(path + QLatin1StringView(ending)) &&
+                !QFile::remove(path + QLatin1StringView(ending))) {
+                qCWarning(lcDatabase) << "a leftover of an earlier database file could not be removed";
+                throw DataFolderNotWritable(folder);
+            }
         // SQLite would make it with the umask's wider mode; an empty file is a new database to it.
         QFile made(path);
         if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly,
@@ -115,11 +128,25 @@ std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &ke
     auto connection = SqlConnection::open(path);
     connection->applyKey(key.toLatin1());
     connection->scalar(u"SELECT count(*) FROM sqlite_master"_s);
+    // The background pass keeps a connection of its own: a writer waits for the other one's
+    // transaction instead of failing on the lock.
     connection->execute(u"PRAGMA busy_timeout = 5000"_s);
-    // A sale committed to the outbox must survive a power cut: the rollback journal stays, and every
-    // commit waits for the disk.
     connection->execute(u"PRAGMA synchronous = FULL"_s);
+    // Only once the file is known to be ours and of a version this build reads: the switch writes.
     migrateSchema(*connection);
+    // A sale committed to the outbox must survive a power cut: every commit waits for the disk. With
+    // the write-ahead log that is one flush per commit (the rollback journal took several), and
+    // readers never wait for a writer. The mode is kept in the file, so only a file written by an
+    // older build changes. The change writes the file's header, so such a file is read through once
+    // before: one damaged further in is left exactly as it was.
+    if (!isWal(connection->scalar(u"PRAGMA journal_mode"_s))) {
+        const SqlValue check = connection->scalar(u"PRAGMA quick_check"_s);
+        if (sqlValueText(check) != u"'ok'"_s)
+            throw SqlError(SQLITE_CORRUPT, u"quick_check: "_s + sqlValueText(check));
+        const SqlValue mode = connection->scalar(u"PRAGMA journal_mode = WAL"_s);
+        if (!isWal(mode))
+            qCWarning(lcDatabase) << "the database stays in its journal mode:" << sqlValueText(mode);
+    }
     // A file or folder left open to others by an older build is closed now that it is known good.
     if (!closeToOthers(folder) || !closeToOthers(path))
         qCWarning(lcDatabase) << "the data folder or its database file could not be closed to others";
@@ -310,7 +337,9 @@ struct WipePass {
 WipePass wipePass(const QString &folder, const std::function<bool(const QString &)> &remove) {
     WipePass result;
     try {
-        for (const char *ending : {"", "-wal", "-shm", "-journal"}) {
+        // The companions first: a log left beside a file that is gone would be replayed into the
+        // next database made here.
+        for (const char *ending : {"-wal", "-shm", "-journal", ""}) {
             const QString path = QDir(folder).filePath(QString::fromLatin1(TavriloDatabase::fileName) +
                                                        QLatin1StringView(ending));
             if (!QFileInfo::exists(path)) continue;

@@ -1,0 +1,132 @@
+// Taking a paid sale into the outbox is the last step of a sale while the service is out of
+// reach, and the cashier waits for it: the goal is under 0.5 ms for a 20-line sale, end to end
+// through the database, with at most 2 disk flushes (the sale must survive a power cut).
+//
+// The cart holds 20 lines of a small menu, a third with a topping; the totals are the pricer's
+// quote, made once before the timing. Every take is a new sale (a new client UUID), so each one
+// numbers and stores a row.
+//
+// Flushes are counted outside the program: with TAVRILO_TAKES=N in the environment it opens the
+// database, takes N sales and ends, so
+//     strace -f -c -e trace=fsync,fdatasync bench_offline_sale   (TAVRILO_TAKES=0, then =1000)
+// gives the flushes of N sales as the difference. TAVRILO_JOURNAL=delete measures the same with
+// the rollback journal, for comparison.
+
+#include "counting_secret_backend.h"
+#include "data/db/offline_store.h"
+#include "features/outbox/offline_sale.h"
+#include "features/pricing/pricer.h"
+#include "support/await_task.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+Menu makeMenu() {
+    Json products = Json::array();
+    for (int p = 1; p <= 20; ++p) {
+        Json toppings = Json::array();
+        for (int m = 0; m < 3; ++m)
+            toppings.push_back({{"id", 1000 + p * 10 + m},
+                                {"modifier_group_id", p},
+                                {"name", "Topping"},
+                                {"price_delta", 40.5}});
+        products.push_back(
+            {{"id", p},
+             {"name", "Item " + std::to_string(p)},
+             {"category_id", p % 4},
+             {"variants",
+              Json::array({{{"id", p * 10}, {"product_id", p}, {"name", "Regular"}, {"price", 350.25}}})},
+             {"modifier_groups", Json::array({{{"id", p}, {"name", "Toppings"}, {"modifiers", toppings}}})}});
+    }
+    return Menu::fromBundle(
+        {{"products", products},
+         {"taxes", Json::parse(R"([{"id": 1, "name": "GST", "rate_cash": 16, "rate_card": 5,
+                                                        "applies_to": "all"}])")},
+         {"branch", {{"id", 3}}}});
+}
+
+Cart makeCart(const Menu &menu) {
+    Cart cart;
+    for (int i = 0; i < 20; ++i) {
+        auto product = std::make_shared<const Product>(menu.products[std::size_t(i)]);
+        CartLineFields f{.key = QStringLiteral("line-%1").arg(i), .quantity = 1 + i % 3};
+        f.product = product;
+        f.variant = product->variants.front();
+        if (i % 3 == 0) f.modifiers = {product->modifierGroups.front().modifiers.front()};
+        cart.lines.emplace_back(std::move(f));
+    }
+    return cart;
+}
+
+// The database open before anything is measured, and one sale as the pay sheet hands it over.
+struct Ground {
+    QTemporaryDir dir;
+    CountingBackend backend;
+    SecureStore secure{backend};
+    TavriloDatabase db{secure, dir.path()};
+    SystemDeviceClock clock;
+    OfflineStore store{db, clock};
+    OfflineSale sales{store};
+    Menu menu = makeMenu();
+    SaleToTake sale;
+
+    explicit Ground(bool rollbackJournal) {
+        awaitTask(db.count<OutboxOrdersTable>());
+        if (rollbackJournal) awaitTask(db.execute(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        const PaymentAmounts payments{{QStringLiteral("cash"), 5000}, {QStringLiteral("card"), 2000}};
+        sale = {.paymentAccounts = {{QStringLiteral("card"), 4}},
+                .branchId = 3,
+                .cart = makeCart(menu),
+                .payments = payments,
+                .rungAt = LocalTime::fromUtc(clock.now()),
+                .shiftClientUuid = QStringLiteral("d-1"),
+                .cashTendered = 5000,
+                .terminalName = QStringLiteral("Front till")};
+        sale.quoted = QuotedTotals::of(Pricer(menu, 3).price(sale.cart, clock.now(), payments));
+    }
+    ~Ground() { awaitTask(db.close()); }
+
+    void takeOne() {
+        sale.clientUuid = OfflineSale::newUuid();
+        benchmark::DoNotOptimize(awaitTask(sales.take(sale)).localRef);
+    }
+};
+
+bool rollbackJournal() {
+    const char *journal = std::getenv("TAVRILO_JOURNAL");
+    return journal && std::string(journal) == "delete";
+}
+
+void offlineSale_take20Lines(benchmark::State &state) {
+    Ground g(state.range(0) == 1);
+    for (auto _ : state)
+        g.takeOne();
+}
+} // namespace
+
+// 0: the database as the till opens it (write-ahead log); 1: the rollback journal, for comparison.
+BENCHMARK(offlineSale_take20Lines)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    if (const char *takes = std::getenv("TAVRILO_TAKES")) {
+        Ground g(rollbackJournal());
+        for (int i = std::atoi(takes); i > 0; --i)
+            g.takeOne();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,329 @@
+// Orders, kitchen rounds, payments, delivery steps, expenses and cash movements as the service
+// takes them. A till sends a write again until it hears an answer, so every record that carries a
+// "client_uuid" is kept once: the same key is answered with the stored record, as the service does.
+
+#include "local_service/local_service.h"
+
+#include "local_service/order_pricing.h"
+#include "local_service/service_text.h"
+
+#include <array>
+
+namespace local_service {
+
+namespace {
+
+const char *const notOnMenu = "A product of this order is not on the menu.";
+const char *const drawerNotOpened = "This drawer's opening has not reached the service yet.";
+
+QString numbered(const char *prefix, std::int64_t id) {
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
+}
+
+Json optionalJson(const std::optional<QString> &value) { return value ? Json(text(*value)) : Json(nullptr); }
+
+// The payments as the service keeps them: method and amount, and what else the till said of each.
+Json paymentsOf(const Json &body) {
+    Json payments = Json::array();
+    const auto given = body.find("payments");
+    if (given == body.end() || !given->is_array()) return payments;
+    for (const Json &payment : *given)
+        if (payment.is_object() && textIn(payment, "method") && numberIn(payment, "amount"))
+            payments.push_back(payment);
+    return payments;
+}
+
+bool isPaid(const Json &order) {
+    return order.value("status", Json()).is_string() && order["status"] == "completed";
+}
+
+} // namespace
+
+OrderRecord *LocalService::orderById(std::int64_t id) {
+    for (OrderRecord &order : m_state.orders)
+        if (order.id == id) return &order;
+    return nullptr;
+}
+
+OrderRecord *LocalService::orderByKey(const QString &clientUuid) {
+    for (OrderRecord &order : m_state.orders)
+        if (order.clientUuid == clientUuid || order.paidClientUuid == clientUuid) return &order;
+    return nullptr;
+}
+
+std::optional<LocalService::Answer> LocalService::drawerOf(const Context &context, ShiftRecord **drawer) {
+    *drawer = nullptr;
+    const std::optional<QString> named = textIn(context.call.body, "shift_client_uuid");
+    if (!named) {
+        *drawer = openShiftOf(context.terminal->id);
+        return std::nullopt;
+    }
+    for (ShiftRecord &shift : m_state.shifts)
+        if (shift.terminalId == context.terminal->id && shift.clientUuid == *named) *drawer = &shift;
+    if (*drawer) return std::nullopt;
+    Refusal refusal;
+    refusal.add("shift", drawerNotOpened);
+    return Answer{422, refusal.body()};
+}
+
+bool LocalService::priceInto(Json &data, const Json &body) const {
+    const std::optional<OrderPrice> price = priceOrder(m_data.menu, body);
+    if (!price) return false;
+    data["items"] = body["items"];
+    data["items_total"] = price->itemsTotal;
+    data["discount_amount"] = price->discountAmount;
+    data["tax_amount"] = price->taxAmount;
+    data["delivery_charge"] = price->deliveryCharge;
+    data["total"] = price->total;
+    return true;
+}
+
+void LocalService::refreshFigures(std::optional<std::int64_t> shiftId) {
+    if (!shiftId) return;
+    for (ShiftRecord &shift : m_state.shifts) {
+        if (shift.id != *shiftId || shift.open || !shift.totals.is_object()) continue;
+        shift.totals = totalsOf(shift, QString::fromStdString(shift.totals.value("terminal", std::string())),
+                                QString::fromStdString(shift.totals.value("closed_by", std::string())));
+    }
+}
+
+LocalService::Answer LocalService::createOrder(Context &context) {
+    const Json &body = context.call.body;
+    const std::optional<QString> key = textIn(body, "client_uuid");
+    if (key) {
+        if (const OrderRecord *kept = orderByKey(*key)) return {200, {{"data", kept->data}}};
+    }
+    ShiftRecord *drawer = nullptr;
+    const Json payments = paymentsOf(body);
+    if (auto refused = drawerOf(context, &drawer); refused && !payments.empty()) return *refused;
+
+    const bool held = body.value("hold", Json()).is_boolean() && body["hold"] == true;
+    const bool confirmed = textIn(body, "status") == QStringLiteral("confirmed");
+    OrderRecord order;
+    order.id = m_state.nextOrderId;
+    order.terminalId = context.terminal->id;
+    order.clientUuid = key;
+    const QString status = held               ? QStringLiteral("held")
+                           : confirmed        ? QStringLiteral("confirmed")
+                           : payments.empty() ? QStringLiteral("held")
+                                              : QStringLiteral("completed");
+    const QString type = textIn(body, "type").value_or(QStringLiteral("takeaway"));
+    Json data = Json::object();
+    data["id"] = order.id;
+    data["order_no"] = text(numbered("LS-", order.id));
+    data["client_uuid"] = optionalJson(key);
+    data["status"] = text(status);
+    data["type"] = text(type);
+    data["table_number"] = optionalJson(textIn(body, "table_number"));
+    if (!priceInto(data, body)) {
+        Refusal refusal;
+        refusal.add("items", notOnMenu);
+        return {422, refusal.body()};
+    }
+    if (status == u"completed") {
+        order.shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
+        data["payments"] = payments;
+    }
+    data["shift_id"] = order.shiftId ? Json(*order.shiftId) : Json(nullptr);
+    data["rung_at"] = optionalJson(textIn(body, "rung_at"));
+    data["created_at"] = text(isoText(now()));
+    data["lines_version"] = "1";
+    data["takes_rounds"] = status != u"completed" && type == u"dine_in";
+    if (const auto discount = body.find("discount"); discount != body.end()) data["discount"] = *discount;
+    if (body.value("is_foc", Json()).is_boolean()) data["is_foc"] = body["is_foc"];
+    order.data = data;
+
+    ++m_state.nextOrderId;
+    m_state.orders.push_back(std::move(order));
+    refreshFigures(m_state.orders.back().shiftId);
+    persist();
+    return {201, {{"data", std::move(data)}, {"kitchen", Json::array()}}};
+}
+
+LocalService::Answer LocalService::completeOrder(Context &context) {
+    const Json &body = context.call.body;
+    const std::optional<QString> key = textIn(body, "client_uuid");
+    if (key) {
+        if (const OrderRecord *kept = orderByKey(*key); kept && isPaid(kept->data))
+            return {200, {{"data", kept->data}}};
+    }
+    OrderRecord *order = orderById(context.pathId);
+    if (!order) return {404, {{"message", "This order is not known to the service."}}};
+    if (isPaid(order->data)) return {422, {{"message", "This order is already paid."}}};
+    ShiftRecord *drawer = nullptr;
+    if (auto refused = drawerOf(context, &drawer)) return *refused;
+
+    // The paying till sends the lines as its cart holds them; without them the order's own stand.
+    Json priced = body;
+    if (!priced.contains("items")) priced["items"] = order->data["items"];
+    if (!priced.contains("type")) priced["type"] = order->data["type"];
+    Json data = order->data;
+    if (!priceInto(data, priced)) {
+        Refusal refusal;
+        refusal.add("items", notOnMenu);
+        return {422, refusal.body()};
+    }
+    data["status"] = "completed";
+    data["payments"] = paymentsOf(body);
+    data["takes_rounds"] = false;
+    order->shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
+    data["shift_id"] = order->shiftId ? Json(*order->shiftId) : Json(nullptr);
+    if (const auto rungAt = textIn(body, "rung_at")) data["rung_at"] = text(*rungAt);
+    order->paidClientUuid = key;
+    order->data = data;
+    refreshFigures(order->shiftId);
+    persist();
+    return {200, {{"data", std::move(data)}}};
+}
+
+LocalService::Answer LocalService::addLines(Context &context) {
+    const Json &body = context.call.body;
+    OrderRecord *order = orderById(context.pathId);
+    if (!order) return {404, {{"message", "This order is not known to the service."}}};
+    if (isPaid(order->data))
+        return {422, {{"message", "This order is already paid, so it takes no further round."}}};
+    const std::string version = order->data.value("lines_version", std::string("1"));
+    if (const auto expected = textIn(body, "expected_lines_version"); expected && text(*expected) != version)
+        return {409,
+                {{"message", "This order was changed on another till. Open it again to see it."},
+                 {"code", "order_changed"}}};
+
+    Json priced = body;
+    if (!priced.contains("type")) priced["type"] = order->data["type"];
+    Json data = order->data;
+    if (!priceInto(data, priced)) {
+        Refusal refusal;
+        refusal.add("items", notOnMenu);
+        return {422, refusal.body()};
+    }
+    data["lines_version"] = std::to_string(std::stoll(version) + 1);
+    order->data = data;
+    persist();
+    return {200, {{"data", std::move(data)}, {"kitchen", Json::array()}}};
+}
+
+LocalService::Answer LocalService::dispatchOrder(Context &context) {
+    static const std::array<std::pair<const char *, const char *>, 5> steps{{{"assign", "assigned"},
+                                                                             {"unassign", "waiting"},
+                                                                             {"out", "out"},
+                                                                             {"delivered", "delivered"},
+                                                                             {"failed", "failed"}}};
+    const char *reached = nullptr;
+    for (const auto &[action, state] : steps)
+        if (context.pathAction == QLatin1String(action)) reached = state;
+    if (!reached) return {404, {{"message", "Not found."}}};
+    OrderRecord *order = orderById(context.pathId);
+    if (!order) return {404, {{"message", "This order is not known to the service."}}};
+    if (order->data.value("type", std::string()) != "delivery")
+        return {422, {{"message", "Only a delivery order goes out with a rider."}}};
+
+    const Json &body = context.call.body;
+    Json data = order->data;
+    Refusal refusal;
+    if (context.pathAction == u"assign") {
+        const auto rider = numberIn(body, "rider_id");
+        if (!rider)
+            refusal.add("rider_id", "Choose the rider who takes this order.");
+        else
+            data["rider_id"] = std::int64_t(*rider);
+    } else if (context.pathAction == u"unassign") {
+        data["rider_id"] = nullptr;
+    } else if (context.pathAction == u"failed") {
+        const auto reason = numberIn(body, "failed_reason_id");
+        if (!reason)
+            refusal.add("failed_reason_id", "Choose why the delivery failed.");
+        else
+            data["failed_reason_id"] = std::int64_t(*reason);
+    }
+    if (refusal.any()) return {422, refusal.body()};
+    data["dispatch_status"] = reached;
+    order->data = data;
+    persist();
+    return {200, {{"data", std::move(data)}}};
+}
+
+LocalService::Answer LocalService::recordExpense(Context &context) {
+    const Json &body = context.call.body;
+    const std::optional<QString> key = textIn(body, "client_uuid");
+    if (key) {
+        for (const KeptRecord &kept : m_state.expenses)
+            if (kept.clientUuid == key) return {200, {{"data", kept.data}}};
+    }
+    const auto amount = numberIn(body, "amount");
+    const auto category = numberIn(body, "expense_category_id");
+    Refusal refusal;
+    if (!category) refusal.add("expense_category_id", "Choose the expense head.");
+    if (!amount || *amount <= 0) refusal.add("amount", "The amount must be above zero.");
+    if (refusal.any()) return {422, refusal.body()};
+    ShiftRecord *drawer = nullptr;
+    drawerOf(context, &drawer); // an expense may name a drawer the service does not know yet
+
+    KeptRecord expense{m_state.nextExpenseId++, context.terminal->id,
+                       drawer ? std::optional(drawer->id) : std::nullopt, key, Json::object()};
+    Json &data = expense.data;
+    data["id"] = expense.id;
+    data["expense_no"] = text(numbered("EX-", expense.id));
+    data["client_uuid"] = optionalJson(key);
+    data["expense_category_id"] = std::int64_t(*category);
+    data["amount"] = rounded(*amount);
+    for (const char *optional : {"paid_from", "payee", "reference", "notes"})
+        data[optional] = body.contains(optional) ? body[optional] : Json(nullptr);
+    data["recorded_by"] = text(context.user->name);
+    data["rung_at"] = optionalJson(textIn(body, "rung_at"));
+    data["created_at"] = text(isoText(now()));
+    Json answer = data;
+    m_state.expenses.push_back(std::move(expense));
+    persist();
+    return {201, {{"data", std::move(answer)}}};
+}
+
+LocalService::Answer LocalService::recordCashMovement(Context &context) {
+    const Json &body = context.call.body;
+    const std::optional<QString> key = textIn(body, "client_uuid");
+    if (key) {
+        for (const KeptRecord &kept : m_state.cashMovements)
+            if (kept.clientUuid == key) return {200, {{"data", kept.data}}};
+    }
+    const std::optional<QString> direction = textIn(body, "direction");
+    const auto amount = numberIn(body, "amount");
+    const auto reason = numberIn(body, "cash_movement_reason_id");
+    Refusal refusal;
+    if (direction != QStringLiteral("in") && direction != QStringLiteral("out"))
+        refusal.add("direction", "Say whether the cash goes in or out.");
+    if (!amount || *amount <= 0) refusal.add("amount", "The amount must be above zero.");
+    if (!reason) refusal.add("cash_movement_reason_id", "Choose a reason.");
+    if (!key) refusal.add("client_uuid", "The movement's client uuid is missing.");
+    if (!textIn(body, "shift_client_uuid")) refusal.add("shift", "Open a drawer first.");
+    if (refusal.any()) return {422, refusal.body()};
+    ShiftRecord *drawer = nullptr;
+    if (auto refused = drawerOf(context, &drawer)) return *refused;
+
+    std::string reasonName;
+    const auto reasons = m_data.menu.find("cash_movement_reasons");
+    if (reasons != m_data.menu.end() && reasons->is_array())
+        for (const Json &r : *reasons)
+            if (numberIn(r, "id") == *reason && textIn(r, "name")) reasonName = text(*textIn(r, "name"));
+
+    KeptRecord movement{m_state.nextCashMovementId++, context.terminal->id, drawer->id, key, Json::object()};
+    Json &data = movement.data;
+    data["id"] = movement.id;
+    data["movement_no"] = text(numbered("CM-", movement.id));
+    data["client_uuid"] = optionalJson(key);
+    data["shift_id"] = drawer->id;
+    data["direction"] = text(*direction);
+    data["amount"] = rounded(*amount);
+    data["reason"] = reasonName;
+    data["cash_movement_reason_id"] = std::int64_t(*reason);
+    data["note"] = optionalJson(textIn(body, "note"));
+    data["recorded_by"] = text(context.user->name);
+    data["rung_at"] = optionalJson(textIn(body, "rung_at"));
+    data["created_at"] = text(isoText(now()));
+    data["may_edit"] = false;
+    Json answer = data;
+    m_state.cashMovements.push_back(std::move(movement));
+    refreshFigures(drawer->id);
+    persist();
+    return {201, {{"data", std::move(answer)}}};
+}
+
+} // namespace local_service

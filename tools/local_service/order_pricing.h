@@ -1,0 +1,29 @@
+#pragma once
+
+// How the service prices an order the till sends: its own reading of the menu, independent of the
+// till's pricer, so a sale the till priced offline can come back at another total. It prices the
+// lines (typed prices, the dearer half, modifiers), the cashier's discount or free of charge, the
+// delivery charge and the menu's taxes at the blend of cash and card that pays the order.
+// Campaigns, free gifts and deal upgrades are not priced here.
+
+#include "local_service/demo_data.h"
+
+#include <optional>
+
+namespace local_service {
+
+struct OrderPrice {
+    double itemsTotal = 0;
+    double discountAmount = 0;
+    double taxAmount = 0;
+    double deliveryCharge = 0;
+    double total = 0;
+};
+
+// Rounds to cents, half away from zero.
+double rounded(double amount);
+
+// None when the order has no items or an item names a variant that is not on the menu.
+std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order);
+
+} // namespace local_service
