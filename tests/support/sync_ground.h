@@ -9,10 +9,21 @@
 #include "support/fake_service.h"
 #include "support/offline_store_ground.h"
 
+#include <QHostAddress>
 #include <QString>
+#include <QTcpServer>
 
 #include <cstdint>
 #include <optional>
+
+// One sale as a test stores it: a takeaway quoted at 10, rung at the ground's start.
+struct GroundSale {
+    Json payload = Json{{"type", "takeaway"}};
+    double quoted = 10;
+    std::optional<QString> settlesHold{};
+    std::optional<std::int64_t> settlesOrder{};
+    int minute = 0;
+};
 
 struct SyncGround {
     OfflineStoreGround g;
@@ -24,25 +35,29 @@ struct SyncGround {
         if (!api.setBaseUrl(service.baseUrl())) qFatal("the fake service's address was refused");
     }
 
-    struct Sale {
-        Json payload = Json{{"type", "takeaway"}};
-        double quoted = 10;
-        std::optional<QString> settlesHold{};
-        std::optional<std::int64_t> settlesOrder{};
-        int minute = 0;
-    };
-
     // Stores one sale through the store and answers its row id.
-    std::int64_t sale(const QString &uuid, Sale s = {}) {
-        awaitTask(g.store.holdSale(3, uuid, QStringLiteral("FT-231114-") + uuid, s.payload, Json{{"total", s.quoted}},
-                                   g.at(s.minute), s.settlesHold, s.settlesOrder));
+    std::int64_t sale(const QString &uuid) { return sale(uuid, GroundSale{}); }
+    std::int64_t sale(const QString &uuid, GroundSale s) {
+        awaitTask(g.store.holdSale(3, uuid, QStringLiteral("FT-231114-") + uuid, s.payload,
+                                   Json{{"total", s.quoted}}, g.at(s.minute), s.settlesHold, s.settlesOrder));
         return row(uuid).id;
     }
     OutboxOrder row(const QString &uuid) {
-        auto rows = awaitTask(g.db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, uuid)}));
+        auto rows =
+            awaitTask(g.db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, uuid)}));
         if (rows.empty()) qFatal("no outbox row %s", qPrintable(uuid));
         return rows.front();
     }
+    // No service answers at the address any more (the connection is refused), or again the fake.
+    void linkDown() {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        api.setBaseUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(closed));
+    }
+    void linkUp() { api.setBaseUrl(service.baseUrl()); }
+
     SyncReport run(std::optional<QString> parkedInCart = std::nullopt) {
         return awaitTask(sync.run(std::move(parkedInCart)));
     }
@@ -51,7 +66,8 @@ struct SyncGround {
     void acceptOrders() {
         service.on("POST", "orders").handle([next = 1000](const ReceivedRequest &) mutable {
             const int id = next++;
-            return FakeReply::json(201, {{"data", {{"id", id}, {"order_no", "A-" + std::to_string(id)}, {"total", 10}}}});
+            return FakeReply::json(
+                201, {{"data", {{"id", id}, {"order_no", "A-" + std::to_string(id)}, {"total", 10}}}});
         });
     }
 };
