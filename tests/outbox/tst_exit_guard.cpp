@@ -162,10 +162,11 @@ private slots:
         h.screenshot(u"exit_guard_question"_s);
 
         // The service fails the sale: the dialog closes and the till stays open.
+        // A pass the window's coming to the front started would make this one return at once.
+        QTRY_VERIFY_WITH_TIMEOUT(!outbox.syncing(), kPatience);
         QVERIFY(h.click(u"exit-guard-sync"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!asked(h), kPatience);
         QVERIFY(h.view().isVisible());
-        // (The window coming to the front may have started a pass of its own.)
         QVERIFY(till.service.count("POST", u"orders"_s) >= 1);
         QCOMPARE(outbox.pending(), 1);
 
@@ -173,6 +174,8 @@ private slots:
         till.service.on("POST", "orders").reply(201, {{"data", {{"id", 5}, {"total", 10}}}});
         h.view().close();
         QTRY_VERIFY(asked(h));
+        // A pass the window's coming to the front started would make this one return at once.
+        QTRY_VERIFY_WITH_TIMEOUT(!outbox.syncing(), kPatience);
         QVERIFY(h.click(u"exit-guard-sync"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!h.view().isVisible(), kPatience);
         QCOMPARE(outbox.pending(), 0);
