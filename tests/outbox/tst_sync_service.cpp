@@ -343,6 +343,27 @@ private slots:
         QCOMPARE(t.service.count("POST", u"orders"_s), 1);
     }
 
+    void unreadableRecordsOfTheOtherQueuesAreMarkedAndPassedBy() {
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                              Json::object(), Json::object(), std::nullopt, u"4"_s));
+        awaitTask(s.queueRound(3, std::nullopt, 55, Json::object(), std::nullopt));
+        awaitTask(s.holdSpend(5, 3, std::nullopt, u"sp-1"_s, std::nullopt, Json::object(), t.g.at(0)));
+        for (const char *table : {"local_holds", "pending_rounds", "outbox_spends"})
+            awaitTask(t.g.db.execute(u"UPDATE %1 SET payload = ?"_s.arg(QLatin1String(table)),
+                                     {SqlValue(u"[1,"_s)}));
+        t.sale(u"s1"_s);
+        t.acceptOrders();
+
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(pathsOf(t.service.requests()), QStringList{u"POST orders"_s});
+        const std::optional<QString> unreadable = SyncService::unreadableRecordMessage;
+        QCOMPARE(awaitTask(s.localHold(u"hold-1"_s))->pushError, unreadable);
+        QCOMPARE(awaitTask(s.pendingRound(55))->pushError, unreadable);
+        QCOMPARE(awaitTask(s.spendsToPush()).at(0).pushError, unreadable);
+    }
+
     void anUnexpectedErrorMarksTheSaleFailedAndEndsThePass() {
         SyncGround t;
         t.sale(u"s1"_s);
