@@ -56,9 +56,14 @@ Page {
         when: app.Window.window !== null
     }
 
-    // The home screen: the boot screen and the stage it shows.
-    BootScreen {
+    // The home screen: the boot screen and the stage it shows, behind the question asked before
+    // the window closes with sales still to go up.
+    UnsyncedExitGuard {
         anchors.fill: parent
+
+        BootScreen {
+            anchors.fill: parent
+        }
     }
 
     // The notices of this generation float over every screen and sheet of the window.

@@ -15,17 +15,25 @@ private slots:
         QTest::addColumn<bool>("offline");
         QTest::addColumn<bool>("menu");
         QTest::addColumn<bool>("terminal");
-        QTest::newRow("rider") << u"rider"_s << false << false << false;
-        QTest::newRow("waiter") << u"waiter"_s << false << true << false;
-        QTest::newRow("cashier, offline") << u"cashier"_s << true << true << true;
-        QTest::newRow("manager, online") << u"branch_manager"_s << false << true << true;
+        // Whether the sales the till holds start going up.
+        QTest::addColumn<bool>("outbox");
+        QTest::newRow("rider") << u"rider"_s << false << false << false << false;
+        QTest::newRow("waiter") << u"waiter"_s << false << true << false << false;
+        QTest::newRow("cashier, offline") << u"cashier"_s << true << true << true << false;
+        QTest::newRow("manager, online") << u"branch_manager"_s << false << true << true << true;
     }
     void publishesAndStartsWhatTheRoleNeeds() {
         QFETCH(QString, role);
         QFETCH(bool, offline);
         QFETCH(bool, menu);
         QFETCH(bool, terminal);
+        QFETCH(bool, outbox);
         SignInGround ground;
+        awaitTask(ground.registry->read(offlineStoreProvider)
+                      .holdSale(3, u"s1"_s, u"FT-1"_s, nlohmann::ordered_json{{"type", "takeaway"}},
+                                nlohmann::ordered_json{{"total", 10}},
+                                UtcTime::fromMilliseconds(1'700'000'000'000), std::nullopt, std::nullopt));
+        ground.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 1}, {"total", 10}}}});
         ground.registry->set(sessionRefusedProvider, true);
         ground.registry->set(cashierNameProvider, std::optional(u"Someone before"_s));
         Session session;
@@ -41,11 +49,13 @@ private slots:
 
         if (menu) QTRY_VERIFY(ground.service.count("GET", u"pos/offline-bundle"_s) > 0);
         if (terminal) QTRY_VERIFY(ground.service.count("GET", u"terminals/mine"_s) > 0);
+        if (outbox) QTRY_COMPARE(ground.service.count("POST", u"orders"_s), 1);
         // Two round trips after the opening: anything it had started would have arrived by now.
         awaitTask(ground.api().get(u"health"_s));
         awaitTask(ground.api().get(u"health"_s));
         if (!menu) QCOMPARE(ground.service.count("GET", u"pos/offline-bundle"_s), 0);
         if (!terminal) QCOMPARE(ground.service.count("GET", u"terminals/mine"_s), 0);
+        if (!outbox) QCOMPARE(ground.service.count("POST", u"orders"_s), 0);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "features/auth/session_opening.h"
 
 #include "app/app_state.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/pos/menu_bundle.h"
 #include "features/pos/terminal_notifier.h"
 
@@ -17,8 +18,7 @@ void openSession(Registry &registry, const Session &session) {
 
     // Started and let go: the notifier belongs to the registry and drops a result it outlived.
     auto loading = registry.read(terminalProvider).load();
-    if (!session.isOffline) {
-        // The outbox sync joins here: an online session sends up what the till holds. An offline
-        // one waits until the resume sheet brings the session back online.
-    }
+    // An online session sends up what the till holds; an offline one waits until the resume
+    // sheet brings the session back online.
+    if (!session.isOffline) registry.read(outboxProvider).startSync();
 }

@@ -11,6 +11,7 @@
 #include "features/auth/auth_service.h"
 #include "features/auth/session_opening.h"
 #include "features/auth/sign_in_controller.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/pos/kept_bundle.h"
 #include "features/pos/menu_bundle.h"
 #include "features/pos/terminal_notifier.h"
@@ -350,8 +351,8 @@ QCoro::Task<> BootController::loadCurrentDrawer() {
 }
 
 void BootController::startOutbox() {
-    // The outbox load starts here, and its first sync once the load has finished; neither is
-    // awaited.
+    // The first stage does not wait for the outbox: its load and first pass run beside it.
+    m_registry->read(outboxProvider).startLoadThenSync();
 }
 
 // Read without waiting for the menu bundle: until it arrives, the one kept for the branch speaks

@@ -1,0 +1,34 @@
+import QtQuick
+import Tavrilo
+
+// Wraps the application's home and shows it unchanged. When the window is asked to close while
+// sales are still waiting to go up, the close is held and the question opens; an answer that lets
+// the application go closes the window again.
+Item {
+    id: guard
+    objectName: "exit-guard"
+
+    default property alias content: holder.data
+
+    ExitGuardController {
+        id: exitGuard
+        onExitApproved: if (guard.Window.window) guard.Window.window.close()
+    }
+
+    Item {
+        id: holder
+        anchors.fill: parent
+    }
+
+    Connections {
+        target: guard.Window.window
+        function onClosing(close) {
+            close.accepted = exitGuard.requestExit()
+        }
+    }
+
+    UnsyncedExitDialog {
+        controller: exitGuard
+        visible: exitGuard.asking
+    }
+}

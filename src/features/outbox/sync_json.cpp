@@ -1,0 +1,51 @@
+#include "features/outbox/sync_json.h"
+
+#include "core/bounded_json.h"
+#include "core/money.h"
+#include "features/auth/auth_json.h"
+
+namespace sync_json {
+
+QCoro::Task<Posted> post(TavriloApi &api, QString path, Json body) {
+    Posted posted;
+    try {
+        auto posting = api.postWithStatus(std::move(path), std::move(body));
+        posted.answer = co_await posting;
+    } catch (const ApiFailure &failure) {
+        posted.failure.emplace(failure);
+    }
+    co_return posted;
+}
+
+std::optional<Json> storedObject(const QString &text) {
+    Json value = bounded_json::parse(utf8(text));
+    if (!value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::optional<Json> dataOf(const ApiAnswer &answer) {
+    const Json &data = at(answer.body, "data");
+    if (!data.is_object()) return std::nullopt;
+    return data;
+}
+
+std::optional<std::int64_t> wholeNumber(const Json &value) { return auth_json::integerPart(value); }
+
+std::optional<double> amount(const Json &value) {
+    double read = 0;
+    if (value.is_number()) {
+        read = value.get<double>();
+    } else if (value.is_string()) {
+        bool ok = false;
+        read = QString::fromStdString(value.get_ref<const std::string &>()).trimmed().toDouble(&ok);
+        if (!ok) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    if (!Money::isAmount(read)) return std::nullopt;
+    return read;
+}
+
+const Json &at(const Json &object, const char *key) { return auth_json::at(object, key); }
+
+} // namespace sync_json

@@ -1,0 +1,234 @@
+// The queues a pass sends before the sales: parked orders, kitchen rounds, dispatch events,
+// expenses and cash movements. None of them stops the pass; a lost link ends only its own queue.
+
+#include "features/outbox/sync_json.h"
+#include "features/outbox/sync_service.h"
+
+#include <QLoggingCategory>
+
+#include <set>
+#include <string>
+
+using namespace Qt::StringLiterals;
+using namespace sync_json;
+
+Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
+QCoro::Task<> SyncService::pushParkedTables(std::optional<QString> parkedInCart) {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.holdsToPush();
+    const std::vector<LocalHold> holds = co_await reading;
+    alive.check();
+    for (const LocalHold &hold : holds) {
+        if (parkedInCart && hold.clientUuid == *parkedInCart) continue;
+        const std::optional<Json> payload = storedObject(hold.payload);
+        if (!payload) {
+            qCWarning(lcSync) << "a parked order's payload is not a JSON object";
+            auto failing = m_store.markHoldPushFailed(hold.clientUuid, unreadableRecordMessage);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        const Json &status = at(*payload, "status");
+        const bool confirmed = status.is_string() && status.get_ref<const std::string &>() == "confirmed";
+
+        if (hold.shiftClientUuid) {
+            auto opening = openDrawer(*hold.shiftClientUuid);
+            co_await opening;
+            alive.check();
+        }
+
+        Json body = Json::object();
+        body["branch_id"] = hold.branchId;
+        for (const auto &[key, value] : payload->items())
+            body[key] = value;
+        if (!confirmed) body["hold"] = true;
+        body["client_uuid"] = utf8(hold.clientUuid);
+        body["rung_at"] = isoUtc(hold.heldAt);
+        if (hold.shiftClientUuid) body["shift_client_uuid"] = utf8(*hold.shiftClientUuid);
+
+        auto posting = post(m_api, u"orders"_s, std::move(body));
+        const Posted posted = co_await posting;
+        alive.check();
+        if (posted.failure) {
+            if (posted.failure->kind == ApiFailureKind::offline) co_return;
+            auto failing = m_store.markHoldPushFailed(hold.clientUuid, posted.failure->message);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        const std::optional<Json> data = dataOf(*posted.answer);
+        if (!data) continue;
+        const std::optional<std::int64_t> orderId = wholeNumber(at(*data, "id"));
+        if (!orderId) {
+            // Dropped without an id, the sales that settle it could never be linked to the order.
+            auto failing = m_store.markHoldPushFailed(hold.clientUuid, noOrderMessage);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        auto remembering = m_store.rememberServerHold(hold.branchId, *data);
+        co_await remembering;
+        alive.check();
+        auto linking = m_store.linkHold(hold.clientUuid, *orderId);
+        co_await linking;
+        alive.check();
+        auto dropping = m_store.dropHold(hold.clientUuid);
+        co_await dropping;
+        alive.check();
+    }
+}
+
+QCoro::Task<> SyncService::pushRounds() {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.pendingRounds();
+    const std::vector<PendingRound> rounds = co_await reading;
+    alive.check();
+    for (const PendingRound &round : rounds) {
+        // A refused round waits for the cashier.
+        if (round.pushError) continue;
+        std::optional<Json> body = storedObject(round.payload);
+        if (!body) {
+            qCWarning(lcSync) << "a kitchen round's payload is not a JSON object";
+            auto failing = m_store.markRoundFailed(round.orderId, unreadableRecordMessage);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        if (round.expectedLinesVersion) (*body)["expected_lines_version"] = utf8(*round.expectedLinesVersion);
+
+        auto posting = post(m_api, u"orders/%1/lines"_s.arg(round.orderId), std::move(*body));
+        const Posted posted = co_await posting;
+        alive.check();
+        if (posted.failure) {
+            if (posted.failure->kind == ApiFailureKind::offline) co_return;
+            if (posted.failure->kind == ApiFailureKind::server) continue;
+            auto failing = m_store.markRoundFailed(round.orderId, posted.failure->message);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        if (const std::optional<Json> data = dataOf(*posted.answer)) {
+            auto remembering = m_store.rememberServerHold(round.branchId, *data);
+            co_await remembering;
+            alive.check();
+        }
+        auto dropping = m_store.dropRound(round.orderId);
+        co_await dropping;
+        alive.check();
+    }
+}
+
+QCoro::Task<> SyncService::pushDispatchEvents() {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.dispatchEventsToPush();
+    const std::vector<DispatchEvent> events = co_await reading;
+    alive.check();
+    // An order's (or a parked order's) events go up in the order they happened: once one of them
+    // cannot go, the later ones wait behind it.
+    std::set<QString> blocked;
+    for (const DispatchEvent &event : events) {
+        const QString key = event.orderId ? u"o"_s + QString::number(*event.orderId)
+                                          : u"h"_s + event.holdUuid.value_or(QString());
+        if (blocked.contains(key)) continue;
+        if (event.pushError || !event.orderId) {
+            blocked.insert(key);
+            continue;
+        }
+        Json body = Json::object();
+        body["branch_id"] = event.branchId;
+        if (event.riderId) body["rider_id"] = *event.riderId;
+        if (event.reasonId) body["failed_reason_id"] = *event.reasonId;
+        body["occurred_at"] = isoUtc(event.occurredAt);
+
+        auto posting =
+            post(m_api, u"orders/%1/dispatch/%2"_s.arg(*event.orderId).arg(event.action), std::move(body));
+        const Posted posted = co_await posting;
+        alive.check();
+        if (posted.failure) {
+            if (posted.failure->kind == ApiFailureKind::offline) co_return;
+            blocked.insert(key);
+            if (posted.failure->kind == ApiFailureKind::server) continue;
+            auto failing = m_store.markDispatchEventFailed(event.id, posted.failure->message);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        auto dropping = m_store.dropDispatchEvent(event.id);
+        co_await dropping;
+        alive.check();
+    }
+}
+
+QCoro::Task<> SyncService::pushSpends() {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.spendsToPush();
+    const std::vector<OutboxSpend> spends = co_await reading;
+    alive.check();
+    for (const OutboxSpend &spend : spends) {
+        std::optional<Json> body = storedObject(spend.payload);
+        if (!body) {
+            qCWarning(lcSync) << "a queued expense's payload is not a JSON object";
+            auto failing = m_store.markSpendPushFailed(spend.clientUuid, unreadableRecordMessage);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        (*body)["branch_id"] = spend.branchId;
+        (*body)["client_uuid"] = utf8(spend.clientUuid);
+        (*body)["rung_at"] = isoUtc(spend.rungAt);
+
+        auto posting = post(m_api, u"expenses"_s, std::move(*body));
+        const Posted posted = co_await posting;
+        alive.check();
+        if (posted.failure) {
+            if (posted.failure->kind == ApiFailureKind::offline) co_return;
+            if (posted.failure->kind == ApiFailureKind::server) continue;
+            auto failing = m_store.markSpendPushFailed(spend.clientUuid, posted.failure->message);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        auto dropping = m_store.dropSpend(spend.clientUuid);
+        co_await dropping;
+        alive.check();
+    }
+}
+
+QCoro::Task<> SyncService::pushCashMovements() {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.cashMovementsToPush();
+    const std::vector<OutboxCashMovement> movements = co_await reading;
+    alive.check();
+    for (const OutboxCashMovement &movement : movements) {
+        auto opening = openDrawer(movement.shiftClientUuid);
+        co_await opening;
+        alive.check();
+
+        Json body = Json::object();
+        body["direction"] = utf8(movement.direction);
+        body["amount"] = movement.amount;
+        body["cash_movement_reason_id"] = movement.reasonId;
+        if (movement.note) body["note"] = utf8(*movement.note);
+        body["client_uuid"] = utf8(movement.clientUuid);
+        body["shift_client_uuid"] = utf8(movement.shiftClientUuid);
+        body["rung_at"] = isoUtc(movement.rungAt);
+
+        auto posting = post(m_api, u"cash-movements"_s, std::move(body));
+        const Posted posted = co_await posting;
+        alive.check();
+        if (posted.failure) {
+            const ApiFailure &failure = *posted.failure;
+            if (failure.kind == ApiFailureKind::offline) co_return;
+            // A movement the service refuses for its drawer goes up once the drawer has.
+            if (failure.kind == ApiFailureKind::server || failure.fieldErrors.contains(u"shift"_s)) continue;
+            auto failing = m_store.markCashMovementPushFailed(movement.clientUuid, failure.message);
+            co_await failing;
+            alive.check();
+            continue;
+        }
+        auto dropping = m_store.dropCashMovement(movement.clientUuid);
+        co_await dropping;
+        alive.check();
+    }
+}

@@ -1,0 +1,272 @@
+#include "features/outbox/sync_service.h"
+
+#include "features/outbox/sync_json.h"
+#include "features/shifts/shift_service.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+using namespace sync_json;
+
+Q_LOGGING_CATEGORY(lcSync, "tavrilo.sync")
+
+namespace {
+
+// What an error other than a service failure says, for the row it stopped.
+QString errorText(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return u"An unexpected error stopped this sale."_s;
+    }
+}
+
+} // namespace
+
+SyncService::SyncService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock)
+    : m_api(api), m_store(store), m_clock(clock) {}
+
+SyncService::~SyncService() = default;
+
+ShiftService &SyncService::drawers() {
+    if (!m_drawers) m_drawers = std::make_unique<ShiftService>(m_api, m_store, m_clock);
+    return *m_drawers;
+}
+
+void SyncService::setPendingSync(std::int64_t count) {
+    m_api.setPendingSync(int(std::clamp<std::int64_t>(count, 0, std::numeric_limits<int>::max())));
+}
+
+QCoro::Task<std::int64_t> SyncService::reportDepth() {
+    const auto alive = m_lifetime.token();
+    auto counting = m_store.pendingCount();
+    const std::int64_t count = co_await counting;
+    alive.check();
+    setPendingSync(count);
+    co_return count;
+}
+
+QCoro::Task<SyncReport> SyncService::run(std::optional<QString> parkedInCart) {
+    if (m_running) co_return SyncReport{};
+    m_running = true;
+    const auto alive = m_lifetime.token();
+    std::exception_ptr error;
+    SyncReport report;
+    try {
+        auto passing = pass(std::move(parkedInCart));
+        report = co_await passing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive.isAlive()) {
+        if (error) std::rethrow_exception(error);
+        throw ServiceGone("the sync service");
+    }
+    m_running = false;
+    if (error) {
+        // The count still reaches the client; a failure there must not hide the pass's own.
+        try {
+            auto reporting = reportDepth();
+            co_await reporting;
+        } catch (...) {
+        }
+        std::rethrow_exception(error);
+    }
+    auto reporting = reportDepth();
+    co_await reporting;
+    co_return report;
+}
+
+QCoro::Task<SyncReport> SyncService::pass(std::optional<QString> parkedInCart) {
+    const auto alive = m_lifetime.token();
+    auto parked = pushParkedTables(parkedInCart);
+    co_await parked;
+    alive.check();
+    auto rounds = pushRounds();
+    co_await rounds;
+    alive.check();
+    auto events = pushDispatchEvents();
+    co_await events;
+    alive.check();
+    auto spends = pushSpends();
+    co_await spends;
+    alive.check();
+    auto movements = pushCashMovements();
+    co_await movements;
+    alive.check();
+
+    SyncReport report;
+    for (int i = 0; i < maxSalesPerPass; ++i) {
+        auto finding = m_store.nextToSync();
+        const std::vector<OutboxOrder> next = co_await finding;
+        alive.check();
+        if (next.empty()) break;
+        auto uploading = upload(next.front());
+        const UploadResult result = co_await uploading;
+        alive.check();
+        switch (result.outcome) {
+        case SyncOutcome::synced:
+            ++report.sent;
+            continue;
+        case SyncOutcome::discrepancy:
+            ++report.toCheck;
+            continue;
+        case SyncOutcome::rejected:
+            ++report.needManager;
+            continue;
+        case SyncOutcome::deferred:
+            report.reason = result.because;
+            break;
+        }
+        break;
+    }
+    co_return report;
+}
+
+QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row) {
+    const auto alive = m_lifetime.token();
+    auto marking = m_store.markSyncing(row.id);
+    co_await marking;
+    alive.check();
+
+    const std::optional<Json> payload = storedObject(row.payload);
+    if (!payload) {
+        // Sent again it would fail again: a manager looks at it, and the sales behind it go on.
+        qCWarning(lcSync) << "outbox sale" << row.id << "has a payload that is not a JSON object";
+        auto rejecting = m_store.markRejected(row.id, unreadableSaleMessage);
+        co_await rejecting;
+        alive.check();
+        co_return UploadResult{SyncOutcome::rejected};
+    }
+
+    std::exception_ptr unexpected;
+    try {
+        auto sending = send(row, *payload);
+        co_return co_await sending;
+    } catch (const ServiceGone &) {
+        throw;
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+    alive.check();
+    // The row does not stay "syncing" until the next start: it counts an attempt and says why.
+    const QString text = errorText(unexpected);
+    qCWarning(lcSync) << "outbox sale" << row.id << "stopped the pass:" << text;
+    try {
+        auto failing = m_store.markFailed(row.id, text);
+        co_await failing;
+    } catch (...) {
+    }
+    std::rethrow_exception(unexpected);
+}
+
+QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload) {
+    const auto alive = m_lifetime.token();
+    Json body = Json::object();
+    body["branch_id"] = row.branchId;
+    for (auto &[key, value] : payload.items())
+        body[key] = std::move(value);
+    body["client_uuid"] = utf8(row.clientUuid);
+    body["rung_at"] = isoUtc(row.rungAt);
+    const Json &type = at(body, "type");
+    if (type.is_string() && type.get_ref<const std::string &>() == "delivery" &&
+        !body.contains("delivery_charge"))
+        body["delivery_charge"] = 0;
+
+    // This sale still counts while it is on its way: the service hears how many wait behind it.
+    auto counting = m_store.pendingCount();
+    const std::int64_t pending = co_await counting;
+    alive.check();
+    setPendingSync(pending - 1);
+
+    const QString path = row.settlesOrderId ? u"orders/%1/complete"_s.arg(*row.settlesOrderId) : u"orders"_s;
+
+    const Json &shift = at(body, "shift_client_uuid");
+    if (shift.is_string()) {
+        auto opening = openDrawer(QString::fromStdString(shift.get_ref<const std::string &>()));
+        co_await opening;
+        alive.check();
+    }
+
+    auto posting = post(m_api, path, std::move(body));
+    const Posted posted = co_await posting;
+    alive.check();
+    if (posted.answer) {
+        auto settling = settle(row, dataOf(*posted.answer).value_or(Json::object()));
+        co_return co_await settling;
+    }
+
+    const ApiFailure &f = *posted.failure;
+    const auto reject = [&]() -> QCoro::Task<UploadResult> {
+        auto rejecting = m_store.markRejected(row.id, f.message);
+        co_await rejecting;
+        co_return UploadResult{SyncOutcome::rejected};
+    };
+    const auto defer = [&](std::optional<QString> because) -> QCoro::Task<UploadResult> {
+        auto failing = m_store.markFailed(row.id, f.message);
+        co_await failing;
+        co_return UploadResult{SyncOutcome::deferred, std::move(because)};
+    };
+    UploadResult result;
+    if (f.kind == ApiFailureKind::businessDayClosed || f.kind == ApiFailureKind::periodClosed) {
+        result = co_await reject();
+    } else if (f.fieldErrors.contains(u"shift"_s)) {
+        result = co_await defer(drawerReason);
+    } else if (f.kind == ApiFailureKind::refused || f.kind == ApiFailureKind::notAllowed) {
+        result = co_await reject();
+    } else if (f.kind == ApiFailureKind::unauthenticated) {
+        result = co_await defer(signInReason);
+    } else if (f.kind == ApiFailureKind::unpaired || f.kind == ApiFailureKind::orderChanged) {
+        // Neither is a lost connection: the cashier reads what the service said.
+        result = co_await defer(f.message);
+    } else {
+        result = co_await defer(connectionReason);
+    }
+    alive.check();
+    co_return result;
+}
+
+QCoro::Task<UploadResult> SyncService::settle(const OutboxOrder &row, Json data) {
+    const auto alive = m_lifetime.token();
+    const std::optional<std::int64_t> orderId = wholeNumber(at(data, "id"));
+    if (!orderId) {
+        auto failing = m_store.markFailed(row.id, noOrderMessage);
+        co_await failing;
+        alive.check();
+        co_return UploadResult{SyncOutcome::deferred};
+    }
+    const Json &number = at(data, "order_no");
+    const std::optional<QString> orderNo =
+        number.is_string() ? std::optional(QString::fromStdString(number.get_ref<const std::string &>()))
+                           : std::nullopt;
+
+    // An answer that names no total has not priced the sale differently.
+    const std::optional<double> serverTotal = amount(at(data, "total"));
+    const std::optional<Json> quoted = storedObject(row.quotedTotals);
+    const double quotedTotal = amount(at(quoted.value_or(Json::object()), "total")).value_or(0);
+    if (serverTotal && std::abs(*serverTotal - quotedTotal) >= 0.005) {
+        Json totals = Json::object();
+        for (const char *key : {"items_total", "discount_amount", "tax_amount", "total"})
+            totals[key] = amount(at(data, key)).value_or(0);
+        auto marking = m_store.markDiscrepancy(row.id, orderNo, *orderId, std::move(totals));
+        co_await marking;
+        alive.check();
+        co_return UploadResult{SyncOutcome::discrepancy};
+    }
+    auto marking = m_store.markSynced(row.id, orderNo, *orderId);
+    co_await marking;
+    alive.check();
+    co_return UploadResult{SyncOutcome::synced};
+}
+
+QCoro::Task<> SyncService::openDrawer(QString shiftClientUuid) {
+    auto pushing = drawers().pushOpen(std::move(shiftClientUuid));
+    co_await pushing;
+}

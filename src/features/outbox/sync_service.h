@@ -1,0 +1,89 @@
+#pragma once
+
+// Sends up what the till keeps for the service: parked orders, kitchen rounds, dispatch events,
+// expenses, cash movements and then the outbox sales, in that order, one request at a time. One
+// call of `run` is one pass. It is the only code that settles an outbox sale as synced,
+// discrepancy or rejected.
+//
+// A sale the service has not answered for stays "pending" (one more attempt) and stops the pass;
+// the other queues never stop it. A stored sale that cannot be read is marked rejected, so one
+// bad row never holds the sales behind it back.
+
+#include "app/registry.h"
+#include "core/device_clock.h"
+#include "core/service_lifetime.h"
+#include "core/tavrilo_api.h"
+#include "data/db/offline_store.h"
+#include "features/outbox/sync_report.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class ShiftService;
+
+class SyncService {
+public:
+    using Json = nlohmann::ordered_json;
+
+    static constexpr int maxSalesPerPass = 50;
+
+    static inline const QString noOrderMessage = QStringLiteral("The server answered without an order.");
+    static inline const QString unreadableSaleMessage =
+        QStringLiteral("This sale could not be read on this till.");
+    static inline const QString unreadableRecordMessage =
+        QStringLiteral("This record could not be read on this till.");
+    static inline const QString drawerReason =
+        QStringLiteral("Waiting for this drawer's opening to reach Tavrilo — they go up by themselves.");
+    static inline const QString signInReason = QStringLiteral(
+        "These are waiting for somebody to sign in. Sign out and sign in again — they go up by themselves.");
+    static inline const QString connectionReason = QStringLiteral("The connection went away.");
+
+    // All three must outlive the service.
+    SyncService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock);
+    ~SyncService();
+    SyncService(const SyncService &) = delete;
+    SyncService &operator=(const SyncService &) = delete;
+
+    // One pass. `parkedInCart` names a parked order open in the cart, which stays on the till this
+    // time. A call while a pass runs answers an empty report at once and touches nothing. An error
+    // other than a service failure ends the pass and reaches the caller.
+    QCoro::Task<SyncReport> run(std::optional<QString> parkedInCart = std::nullopt);
+    // Gives the client the store's pending count, which it sends as "X-Pending-Sync"; answers it.
+    QCoro::Task<std::int64_t> reportDepth();
+    bool isRunning() const { return m_running; }
+
+private:
+    QCoro::Task<SyncReport> pass(std::optional<QString> parkedInCart);
+    QCoro::Task<> pushParkedTables(std::optional<QString> parkedInCart);
+    QCoro::Task<> pushRounds();
+    QCoro::Task<> pushDispatchEvents();
+    QCoro::Task<> pushSpends();
+    QCoro::Task<> pushCashMovements();
+    QCoro::Task<UploadResult> upload(OutboxOrder row);
+    QCoro::Task<UploadResult> send(const OutboxOrder &row, Json payload);
+    QCoro::Task<UploadResult> settle(const OutboxOrder &row, Json data);
+    // Sends the drawer's opening when it has not gone up; how that went does not matter here.
+    QCoro::Task<> openDrawer(QString shiftClientUuid);
+    ShiftService &drawers();
+    void setPendingSync(std::int64_t count);
+
+    TavriloApi &m_api;
+    OfflineStore &m_store;
+    const DeviceClock &m_clock;
+    bool m_running = false;
+    std::unique_ptr<ShiftService> m_drawers;
+    ServiceLifetime m_lifetime{"the sync service"};
+};
+
+inline const Provider<SyncService> syncServiceProvider{
+    "syncService", [](Registry &r) {
+        return std::make_unique<SyncService>(r.read(apiProvider), r.read(offlineStoreProvider),
+                                             r.read(deviceClockProvider));
+    }};

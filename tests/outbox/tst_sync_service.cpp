@@ -1,0 +1,502 @@
+// One sync pass against the fake service over a real offline store: the order of the queues and
+// the bodies they send, the cap on sales, how each answer and each failure settles a sale, the
+// pending count the service hears, and that one unreadable or failing row does not hold the
+// outbox back.
+
+#include "support/sync_ground.h"
+#include "support/task_watch.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPatience = 30'000;
+
+// The ground's start and its minutes, as the wire writes them.
+const std::string kAt0 = "2023-11-14T22:13:20.000Z";
+const std::string kAt1 = "2023-11-14T22:14:20.000Z";
+
+QStringList pathsOf(const QList<ReceivedRequest> &requests) {
+    QStringList paths;
+    for (const auto &r : requests)
+        paths << QString::fromLatin1(r.method) + u' ' + r.path;
+    return paths;
+}
+
+} // namespace
+
+class TestSyncService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onePassSendsEveryQueueInOrderWithItsBody() {
+        SyncGround t;
+        auto &s = t.g.store;
+        // Stored in the opposite order to the one they go up in.
+        t.sale(u"sale-1"_s,
+               {.payload = Json{{"type", "takeaway"}, {"branch_id", 9}, {"lines", Json::array()}}});
+        awaitTask(s.holdCashMovement(25, 3, u"cm-1"_s, u"out"_s, u"Milk"_s, 4, u"Supplies"_s, u"Ayesha"_s,
+                                     t.g.at(1), u"drawer-1"_s));
+        awaitTask(s.holdSpend(12.5, 3, u"Fuel"_s, u"sp-1"_s, u"Shell"_s,
+                              Json{{"amount", 12.5}, {"client_uuid", "stale"}, {"note", "van"}}, t.g.at(1)));
+        awaitTask(s.queueDispatchEvent(u"assign"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
+                                       std::nullopt, 8, u"Bilal"_s));
+        awaitTask(s.queueRound(3, u"v4"_s, 55, Json{{"lines", Json::array({1})}}, u"7"_s));
+        awaitTask(s.parkTable(3, u"Ayesha"_s, u"hold-1"_s, t.g.at(1), u"FT-1"_s, u"dine_in"_s,
+                              Json{{"type", "dine_in"}, {"hold", false}, {"status", "open"}},
+                              Json{{"total", 5}}, std::nullopt, u"7"_s));
+        t.acceptOrders();
+        t.service.on("POST", "orders/55/lines").reply(200, {{"data", {{"id", 55}}}});
+        t.service.on("POST", "orders/55/dispatch/assign").reply(200);
+        t.service.on("POST", "expenses").reply(201);
+        t.service.on("POST", "cash-movements").reply(201);
+
+        const SyncReport report = t.run();
+
+        QCOMPARE(
+            pathsOf(t.service.requests()),
+            (QStringList{u"POST orders"_s, u"POST orders/55/lines"_s, u"POST orders/55/dispatch/assign"_s,
+                         u"POST expenses"_s, u"POST cash-movements"_s, u"POST orders"_s}));
+        const auto &r = t.service.requests();
+        // A payload key already in the body keeps its place and takes the payload's value.
+        COMPARE_JSON(r[0].json, (Json{{"branch_id", 3},
+                                      {"type", "dine_in"},
+                                      {"hold", true},
+                                      {"status", "open"},
+                                      {"client_uuid", "hold-1"},
+                                      {"rung_at", kAt1}}));
+        COMPARE_JSON(r[1].json, (Json{{"lines", Json::array({1})}, {"expected_lines_version", "v4"}}));
+        COMPARE_JSON(r[2].json, (Json{{"branch_id", 3}, {"rider_id", 8}, {"occurred_at", kAt1}}));
+        COMPARE_JSON(r[3].json, (Json{{"amount", 12.5},
+                                      {"client_uuid", "sp-1"},
+                                      {"note", "van"},
+                                      {"branch_id", 3},
+                                      {"rung_at", kAt1}}));
+        COMPARE_JSON(r[4].json, (Json{{"direction", "out"},
+                                      {"amount", 25.0},
+                                      {"cash_movement_reason_id", 4},
+                                      {"note", "Milk"},
+                                      {"client_uuid", "cm-1"},
+                                      {"shift_client_uuid", "drawer-1"},
+                                      {"rung_at", kAt1}}));
+        COMPARE_JSON(r[5].json, (Json{{"branch_id", 9},
+                                      {"type", "takeaway"},
+                                      {"lines", Json::array()},
+                                      {"client_uuid", "sale-1"},
+                                      {"rung_at", kAt0}}));
+
+        QCOMPARE(report, (SyncReport{.sent = 1}));
+        QCOMPARE(report.sentence(), u"1 sent."_s);
+        const OutboxOrder sold = t.row(u"sale-1"_s);
+        QCOMPARE(sold.status, u"synced"_s);
+        QCOMPARE(sold.serverOrderId, std::optional<std::int64_t>(1001));
+        QCOMPARE(sold.orderNo, std::optional<QString>(u"A-1001"_s));
+        // The queued records went and were deleted; the parked order is now the service's.
+        QVERIFY(awaitTask(s.localHolds({.includeClosed = true})).empty());
+        QVERIFY(awaitTask(s.pendingRounds()).empty());
+        QVERIFY(awaitTask(s.dispatchEventsToPush()).empty());
+        QVERIFY(awaitTask(s.spendsToPush()).empty());
+        QVERIFY(awaitTask(s.cashMovementsToPush()).empty());
+        // The service's copies of the parked order and of the order that took the round.
+        QCOMPARE(fieldOf(awaitTask(s.rememberedHolds(3)), &ServerHold::orderId),
+                 (QList<std::int64_t>{55, 1000}));
+    }
+
+    void aConfirmedParkedOrderGoesWithoutTheHoldFlagAndWithItsDrawer() {
+        SyncGround t;
+        awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"delivery"_s,
+                                      Json{{"status", "confirmed"}}, Json::object(), u"drawer-1"_s,
+                                      std::nullopt));
+        t.acceptOrders();
+        t.run();
+        COMPARE_JSON(t.service.last().json, (Json{{"branch_id", 3},
+                                                  {"status", "confirmed"},
+                                                  {"client_uuid", "hold-1"},
+                                                  {"rung_at", kAt0},
+                                                  {"shift_client_uuid", "drawer-1"}}));
+    }
+
+    void aPassSendsAtMostFiftySales() {
+        SyncGround t;
+        for (int i = 0; i < 51; ++i)
+            t.sale(u"s%1"_s.arg(i, 2, 10, QChar(u'0')), {.minute = i});
+        t.acceptOrders();
+
+        QCOMPARE(t.run().sentence(), u"50 sent."_s);
+        QCOMPARE(t.service.count("POST", u"orders"_s), 50);
+        QCOMPARE(t.row(u"s50"_s).status, u"pending"_s);
+        QCOMPARE(t.row(u"s49"_s).status, u"synced"_s);
+
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        COMPARE_JSON(t.service.last().json["client_uuid"], "s50");
+    }
+
+    void theServiceTotalSettlesTheSale_data() {
+        QTest::addColumn<Json>("total");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("10.004 is the quoted 10.00") << Json(10.004) << u"synced"_s << u"1 sent."_s;
+        QTest::newRow("10.01 is not") << Json(10.01) << u"discrepancy"_s << u"1 to check."_s;
+        QTest::newRow("9.995 is not") << Json(9.995) << u"discrepancy"_s << u"1 to check."_s;
+        QTest::newRow("numeric text") << Json("10.50") << u"discrepancy"_s << u"1 to check."_s;
+        QTest::newRow("no total") << Json() << u"synced"_s << u"1 sent."_s;
+        QTest::newRow("a total that is no number") << Json("n/a") << u"synced"_s << u"1 sent."_s;
+    }
+    void theServiceTotalSettlesTheSale() {
+        QFETCH(Json, total);
+        QFETCH(QString, status);
+        QFETCH(QString, sentence);
+        SyncGround t;
+        t.sale(u"s1"_s, {.quoted = 10.00});
+        Json data = {{"id", 70.9}, {"order_no", "B-7"}, {"items_total", "12"}, {"tax_amount", 1.5}};
+        if (!total.is_null()) data["total"] = total;
+        t.service.on("POST", "orders").reply(201, {{"data", data}});
+
+        QCOMPARE(t.run().sentence(), sentence);
+        const OutboxOrder row = t.row(u"s1"_s);
+        QCOMPARE(row.status, status);
+        QCOMPARE(row.serverOrderId, std::optional<std::int64_t>(70));
+        QCOMPARE(row.orderNo, std::optional<QString>(u"B-7"_s));
+        if (status == u"discrepancy"_s) {
+            const Json kept = Json::parse(row.serverTotals.value().toStdString());
+            COMPARE_JSON(kept, (Json{{"items_total", 12.0},
+                                     {"discount_amount", 0.0},
+                                     {"tax_amount", 1.5},
+                                     {"total", total.is_number() ? total.get<double>() : 10.5}}));
+        } else {
+            QCOMPARE(row.serverTotals, std::optional<QString>());
+        }
+    }
+
+    void aDeliveryAlwaysNamesItsCharge_data() {
+        QTest::addColumn<Json>("payload");
+        QTest::addColumn<Json>("sent");
+        QTest::newRow("delivery without a charge") << Json{{"type", "delivery"}}
+                                                   << Json{{"branch_id", 3},
+                                                           {"type", "delivery"},
+                                                           {"client_uuid", "s1"},
+                                                           {"rung_at", kAt0},
+                                                           {"delivery_charge", 0}};
+        QTest::newRow("delivery with one") << Json{{"type", "delivery"}, {"delivery_charge", 150}}
+                                           << Json{{"branch_id", 3},
+                                                   {"type", "delivery"},
+                                                   {"delivery_charge", 150},
+                                                   {"client_uuid", "s1"},
+                                                   {"rung_at", kAt0}};
+        QTest::newRow("takeaway") << Json{{"type", "takeaway"}}
+                                  << Json{{"branch_id", 3},
+                                          {"type", "takeaway"},
+                                          {"client_uuid", "s1"},
+                                          {"rung_at", kAt0}};
+    }
+    void aDeliveryAlwaysNamesItsCharge() {
+        QFETCH(Json, payload);
+        QFETCH(Json, sent);
+        SyncGround t;
+        t.sale(u"s1"_s, {.payload = payload});
+        t.acceptOrders();
+        t.run();
+        COMPARE_JSON(t.service.last().json, sent);
+    }
+
+    void aSaleSettlingAServerOrderCompletesIt() {
+        SyncGround t;
+        t.sale(u"s1"_s, {.settlesOrder = 812});
+        t.service.on("POST", "orders/812/complete").reply(200, {{"data", {{"id", 812}, {"total", 10}}}});
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(pathsOf(t.service.requests()), QStringList{u"POST orders/812/complete"_s});
+        QCOMPARE(t.row(u"s1"_s).serverOrderId, std::optional<std::int64_t>(812));
+    }
+
+    void aSaleSettlingAParkedOrderWaitsForIt() {
+        SyncGround t;
+        awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                                      Json::object(), Json::object(), std::nullopt, u"4"_s));
+        t.sale(u"s1"_s, {.settlesHold = u"hold-1"_s, .minute = 1});
+
+        // Open in the cart, the parked order stays, and so does the sale that settles it.
+        QCOMPARE(t.run(u"hold-1"_s).sentence(), u"Nothing to send."_s);
+        QVERIFY(t.service.requests().isEmpty());
+
+        // The service refuses the parked order for now: the sale waits behind it.
+        t.service.on("POST", "orders").reply(500);
+        QCOMPARE(t.run().sentence(), u"Nothing to send."_s);
+        QCOMPARE(pathsOf(t.service.requests()), QStringList{u"POST orders"_s});
+        QCOMPARE(t.row(u"s1"_s).status, u"pending"_s);
+        QCOMPARE(t.row(u"s1"_s).attempts, 0);
+
+        // Once it is up and linked, the sale completes it in the same pass.
+        t.service.clearLog();
+        t.service.on("POST", "orders").reply(201, {{"data", {{"id", 640}}}});
+        t.service.on("POST", "orders/640/complete").reply(200, {{"data", {{"id", 640}, {"total", 10}}}});
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(pathsOf(t.service.requests()),
+                 (QStringList{u"POST orders"_s, u"POST orders/640/complete"_s}));
+        QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
+    }
+
+    void eachFailureSettlesTheSale_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<QString>("rowStatus");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QString>("lastError");
+        QTest::addColumn<QString>("sentence");
+        const Json shift = {{"message", "No drawer."}, {"errors", {{"shift", {"No drawer."}}}}};
+        // Both sales are refused alike: a refusal never stops the pass.
+        QTest::newRow("business day closed")
+            << 409 << Json{{"code", "business_day_closed"}, {"message", "The day is closed."}}
+            << u"rejected"_s << 0 << u"The day is closed."_s << u"2 need a manager."_s;
+        QTest::newRow("period closed")
+            << 409 << Json{{"code", "period_closed"}, {"message", "Period closed."}} << u"rejected"_s << 0
+            << u"Period closed."_s << u"2 need a manager."_s;
+        QTest::newRow("refused") << 422 << Json{{"message", "Bad lines."}} << u"rejected"_s << 0
+                                 << u"Bad lines."_s << u"2 need a manager."_s;
+        QTest::newRow("not allowed") << 403 << Json{{"message", "Not yours."}} << u"rejected"_s << 0
+                                     << u"Not yours."_s << u"2 need a manager."_s;
+        QTest::newRow("refused for its drawer")
+            << 422 << shift << u"pending"_s << 1 << u"No drawer."_s << SyncService::drawerReason;
+        QTest::newRow("not allowed for its drawer")
+            << 403 << shift << u"pending"_s << 1 << u"No drawer."_s << SyncService::drawerReason;
+        QTest::newRow("session refused") << 401 << Json{{"message", "Sign in."}} << u"pending"_s << 1
+                                         << u"Sign in."_s << SyncService::signInReason;
+        QTest::newRow("unpaired") << 403
+                                  << Json{{"terminal_status", "unpaired"}, {"message", "Pair this till."}}
+                                  << u"pending"_s << 1 << u"Pair this till."_s << u"Pair this till."_s;
+        QTest::newRow("order changed")
+            << 409 << Json{{"code", "order_changed"}, {"message", "Changed elsewhere."}} << u"pending"_s << 1
+            << u"Changed elsewhere."_s << u"Changed elsewhere."_s;
+        QTest::newRow("server") << 500 << Json::object() << u"pending"_s << 1 << QString()
+                                << SyncService::connectionReason;
+        QTest::newRow("no link") << -1 << Json::object() << u"pending"_s << 1 << QString()
+                                 << SyncService::connectionReason;
+        QTest::newRow("an answer without an order")
+            << 201 << Json{{"data", {{"order_no", "A-1"}}}} << u"pending"_s << 1
+            << SyncService::noOrderMessage << u"Nothing to send."_s;
+        QTest::newRow("an answer that is no map") << 201 << Json{{"data", Json::array()}} << u"pending"_s << 1
+                                                  << SyncService::noOrderMessage << u"Nothing to send."_s;
+    }
+    void eachFailureSettlesTheSale() {
+        QFETCH(int, status);
+        QFETCH(Json, body);
+        QFETCH(QString, rowStatus);
+        QFETCH(int, attempts);
+        QFETCH(QString, lastError);
+        QFETCH(QString, sentence);
+        SyncGround t;
+        t.sale(u"s1"_s);
+        t.sale(u"s2"_s, {.minute = 1});
+        if (status < 0)
+            t.linkDown();
+        else
+            t.service.on("POST", "orders").reply(status, body);
+
+        const SyncReport report = t.run();
+        QCOMPARE(report.sentence(), sentence);
+        const OutboxOrder row = t.row(u"s1"_s);
+        QCOMPARE(row.status, rowStatus);
+        QCOMPARE(row.attempts, attempts);
+        if (!lastError.isNull())
+            QCOMPARE(row.lastError, std::optional<QString>(lastError));
+        else
+            QVERIFY(row.lastError.has_value());
+        // A refusal lets the next sale go; anything that leaves the sale pending stops the pass.
+        const bool stopped = rowStatus == u"pending"_s;
+        QCOMPARE(t.service.count("POST", u"orders"_s), status < 0 ? 0 : stopped ? 1 : 2);
+        QCOMPARE(t.row(u"s2"_s).status, stopped ? u"pending"_s : rowStatus);
+        QCOMPARE(t.row(u"s2"_s).attempts, 0);
+    }
+
+    void theServiceHearsHowManyWaitBehindEachSale() {
+        SyncGround t;
+        awaitTask(
+            t.g.store.holdSpend(5, 3, std::nullopt, u"sp-1"_s, std::nullopt, Json::object(), t.g.at(0)));
+        for (int i = 0; i < 3; ++i)
+            t.sale(u"s%1"_s.arg(i), {.minute = i});
+        QCOMPARE(awaitTask(t.sync.reportDepth()), 4);
+        t.acceptOrders();
+        t.service.on("POST", "expenses").reply(500);
+
+        t.run();
+        QStringList heard;
+        for (const auto &r : t.service.requests())
+            heard << QString::fromLatin1(r.header("X-Pending-Sync"));
+        // The expense stays for the next pass and still counts behind every sale.
+        QCOMPARE(heard, (QStringList{u"4"_s, u"3"_s, u"2"_s, u"1"_s}));
+        QCOMPARE(t.api.pendingSync(), std::optional<int>(1));
+    }
+
+    void aSaleThatCannotBeReadDoesNotHoldTheOthersBack() {
+        SyncGround t;
+        const std::int64_t poisoned = t.sale(u"s1"_s);
+        t.sale(u"s2"_s, {.minute = 1});
+        awaitTask(t.g.db.execute(u"UPDATE outbox_orders SET payload = ? WHERE id = ?"_s,
+                                 {SqlValue(u"{\"type\": \"takea"_s), SqlValue(std::int64_t(poisoned))}));
+        t.acceptOrders();
+
+        QCOMPARE(t.run().sentence(), u"1 sent · 1 need a manager."_s);
+        QCOMPARE(t.row(u"s1"_s).status, u"rejected"_s);
+        QCOMPARE(t.row(u"s1"_s).lastError, std::optional<QString>(SyncService::unreadableSaleMessage));
+        QCOMPARE(t.row(u"s2"_s).status, u"synced"_s);
+        QCOMPARE(t.service.count("POST", u"orders"_s), 1);
+    }
+
+    void unreadableRecordsOfTheOtherQueuesAreMarkedAndPassedBy() {
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                              Json::object(), Json::object(), std::nullopt, u"4"_s));
+        awaitTask(s.queueRound(3, std::nullopt, 55, Json::object(), std::nullopt));
+        awaitTask(s.holdSpend(5, 3, std::nullopt, u"sp-1"_s, std::nullopt, Json::object(), t.g.at(0)));
+        for (const char *table : {"local_holds", "pending_rounds", "outbox_spends"})
+            awaitTask(t.g.db.execute(u"UPDATE %1 SET payload = ?"_s.arg(QLatin1String(table)),
+                                     {SqlValue(u"[1,"_s)}));
+        t.sale(u"s1"_s);
+        t.acceptOrders();
+
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(pathsOf(t.service.requests()), QStringList{u"POST orders"_s});
+        const std::optional<QString> unreadable = SyncService::unreadableRecordMessage;
+        QCOMPARE(awaitTask(s.localHold(u"hold-1"_s))->pushError, unreadable);
+        QCOMPARE(awaitTask(s.pendingRound(55))->pushError, unreadable);
+        QCOMPARE(awaitTask(s.spendsToPush()).at(0).pushError, unreadable);
+    }
+
+    void anUnexpectedErrorMarksTheSaleFailedAndEndsThePass() {
+        SyncGround t;
+        t.sale(u"s1"_s);
+        t.sale(u"s2"_s, {.minute = 1});
+        awaitTask(
+            t.g.db.execute(u"CREATE TRIGGER refuse_synced BEFORE UPDATE OF status ON outbox_orders "
+                           "WHEN NEW.status = 'synced' BEGIN SELECT RAISE(ABORT, 'disk says no'); END"_s));
+        t.acceptOrders();
+
+        TaskWatch<SyncReport> pass(t.sync.run());
+        QTRY_VERIFY_WITH_TIMEOUT(pass.isDone(), kPatience);
+        QVERIFY(!pass.succeeded());
+        QVERIFY(!t.sync.isRunning());
+        const OutboxOrder row = t.row(u"s1"_s);
+        QCOMPARE(row.status, u"pending"_s);
+        QCOMPARE(row.attempts, 1);
+        QVERIFY2(row.lastError.value_or(QString()).contains(u"disk says no"_s), qPrintable(*row.lastError));
+        QCOMPARE(t.service.count("POST", u"orders"_s), 1);
+        // The count still reached the client.
+        QCOMPARE(t.api.pendingSync(), std::optional<int>(2));
+    }
+
+    void aSecondRunWhileOneGoesSendsNothing() {
+        SyncGround t;
+        t.sale(u"s1"_s);
+        auto gate = std::make_shared<FakeGate>();
+        t.acceptOrders();
+        t.service.on("POST", "orders").waitFor(gate).reply(201, {{"data", {{"id", 1}, {"total", 10}}}});
+        TaskWatch<SyncReport> first(t.sync.run());
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.requests().size(), 1, kPatience);
+
+        const SyncReport second = t.run();
+        QCOMPARE(second, SyncReport{});
+        QCOMPARE(second.sentence(), u"Nothing to send."_s);
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(first.isDone(), kPatience);
+        QCOMPARE(first.value().sentence(), u"1 sent."_s);
+        QCOMPARE(t.service.requests().size(), 1);
+    }
+
+    void aDispatchEventRefusedHoldsBackTheLaterOnesOfItsOrder() {
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.queueDispatchEvent(u"assign"_s, 3, std::nullopt, t.g.at(0), 55, std::nullopt,
+                                       std::nullopt, 8, u"Bilal"_s));
+        awaitTask(s.queueDispatchEvent(u"deliver"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt));
+        awaitTask(s.queueDispatchEvent(u"fail"_s, 3, std::nullopt, t.g.at(2), 56, 3, u"No answer"_s,
+                                       std::nullopt, std::nullopt));
+        t.service.on("POST", "orders/55/dispatch/assign").reply(422, {{"message", "Rider is off duty."}});
+        t.service.on("POST", "orders/56/dispatch/fail").reply(200);
+
+        for (int pass = 0; pass < 2; ++pass)
+            t.run();
+        QCOMPARE(pathsOf(t.service.requests()),
+                 (QStringList{u"POST orders/55/dispatch/assign"_s, u"POST orders/56/dispatch/fail"_s}));
+        COMPARE_JSON(
+            t.service.requests()[1].json,
+            (Json{{"branch_id", 3}, {"failed_reason_id", 3}, {"occurred_at", "2023-11-14T22:15:20.000Z"}}));
+        const auto left = awaitTask(s.dispatchEventsToPush());
+        QCOMPARE(left.size(), std::size_t(2));
+        QCOMPARE(left[0].pushError, std::optional<QString>(u"Rider is off duty."_s));
+        QCOMPARE(left[1].pushError, std::optional<QString>());
+    }
+
+    void eachQueueKeepsWhatTheServiceRefused_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("body");
+        QTest::addColumn<bool>("holdKept");
+        QTest::addColumn<QString>("holdError");
+        QTest::addColumn<QString>("movementError");
+        QTest::newRow("refused") << 422 << Json{{"message", "No."}} << true << u"No."_s << u"No."_s;
+        QTest::newRow("refused for the drawer")
+            << 422 << Json{{"message", "No drawer."}, {"errors", {{"shift", "No drawer."}}}} << true
+            << u"No drawer."_s << QString();
+        QTest::newRow("server")
+            << 500 << Json::object() << true
+            << u"The server had a problem. Try again — if it keeps happening, call support."_s << QString();
+        QTest::newRow("an answer without an order") << 201 << Json{{"data", {{"order_no", "A-1"}}}} << true
+                                                    << SyncService::noOrderMessage << QString();
+        QTest::newRow("an answer without data") << 201 << Json::object() << true << QString() << QString();
+    }
+    void eachQueueKeepsWhatTheServiceRefused() {
+        QFETCH(int, status);
+        QFETCH(Json, body);
+        QFETCH(bool, holdKept);
+        QFETCH(QString, holdError);
+        QFETCH(QString, movementError);
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                              Json::object(), Json::object(), std::nullopt, u"4"_s));
+        awaitTask(s.holdCashMovement(25, 3, u"cm-1"_s, u"in"_s, std::nullopt, 4, u"Float"_s, std::nullopt,
+                                     t.g.at(0), u"drawer-1"_s));
+        t.service.on("POST", "orders").reply(status, body);
+        t.service.on("POST", "cash-movements").reply(status >= 300 ? status : 201, body);
+
+        t.run();
+        const auto holds = awaitTask(s.localHolds({.includeClosed = true}));
+        QCOMPARE(holds.size(), std::size_t(holdKept ? 1 : 0));
+        if (!holdError.isNull())
+            QCOMPARE(holds[0].pushError, std::optional<QString>(holdError));
+        else
+            QCOMPARE(holds[0].pushError, std::optional<QString>());
+        if (status < 300) return;
+        const auto movements = awaitTask(s.cashMovementsToPush());
+        QCOMPARE(movements.size(), std::size_t(1));
+        QCOMPARE(movements[0].pushError,
+                 movementError.isNull() ? std::optional<QString>() : std::optional<QString>(movementError));
+    }
+
+    void theSentenceSaysWhatThePassDid_data() {
+        QTest::addColumn<SyncReport>("report");
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("nothing") << SyncReport{} << u"Nothing to send."_s;
+        QTest::newRow("stopped at once")
+            << SyncReport{.reason = u"The connection went away."_s} << u"The connection went away."_s;
+        QTest::newRow("sent and to check")
+            << SyncReport{.sent = 3, .toCheck = 1} << u"3 sent · 1 to check."_s;
+        QTest::newRow("sent and refused, then stopped")
+            << SyncReport{.sent = 2, .needManager = 1, .reason = u"The connection went away."_s}
+            << u"2 sent · 1 need a manager."_s;
+        QTest::newRow("all three") << SyncReport{.sent = 1, .toCheck = 2, .needManager = 3}
+                                   << u"1 sent · 2 to check · 3 need a manager."_s;
+    }
+    void theSentenceSaysWhatThePassDid() {
+        QFETCH(SyncReport, report);
+        QFETCH(QString, sentence);
+        QCOMPARE(report.sentence(), sentence);
+    }
+};
+
+Q_DECLARE_METATYPE(SyncReport)
+
+QTEST_MAIN(TestSyncService)
+#include "tst_sync_service.moc"
