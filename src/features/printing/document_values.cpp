@@ -2,6 +2,8 @@
 
 #include "data/models/catalogue_json.h"
 
+#include <QStringList>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -21,6 +23,16 @@ const Json &at(const Json &map, const char *key) {
 double number(const Json &value) { return catalogue::readMoney(value); }
 
 QString text(const Json &value) { return value.is_null() ? QString() : catalogue::textForm(value); }
+
+QString modifierLine(const Json &group) {
+    QStringList options;
+    if (const Json &listed = at(group, "options"); listed.is_array())
+        for (const Json &option : listed)
+            options.append(text(option));
+    const QString joined = options.join(QStringLiteral(", "));
+    const Json &name = at(group, "group");
+    return filled(name) ? text(name) + QStringLiteral(": ") + joined : QStringLiteral("+ ") + joined;
+}
 
 bool filled(const Json &value) { return !text(value).isEmpty(); }
 

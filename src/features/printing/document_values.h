@@ -36,6 +36,9 @@ QString quantityText(const Json &value);
 std::int64_t integer(const Json &value);
 // The map entries of a list; nothing for a value that is no list.
 QList<Json> maps(const Json &value);
+// A kitchen modifier group as one line: "Sauce: Garlic, Mint", or "+ Garlic, Mint" for a group
+// without a name.
+QString modifierLine(const Json &group);
 // False for a missing value; a bool as it is; a number when not 0; a text when neither empty nor
 // "0" (so "false" is true); a list or a map when not empty.
 bool truthy(const Json &value);

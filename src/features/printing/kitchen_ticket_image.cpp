@@ -27,17 +27,6 @@ QString strOr(const Json &value, const QString &fallback) {
     return out.isEmpty() ? fallback : out;
 }
 
-// "Sauce: Mint, Garlic", or "+ Mint, Garlic" for a group without a name.
-QString modifierLine(const Json &group) {
-    QStringList options;
-    if (const Json &listed = at(group, "options"); listed.is_array())
-        for (const Json &option : listed)
-            options.append(str(option));
-    const QString joined = options.join(u", "_s);
-    const Json &name = at(group, "group");
-    return filled(name) ? str(name) + u": "_s + joined : u"+ "_s + joined;
-}
-
 // Each named half in bold, with the modifiers given at its own position in "half_modifiers": the
 // positions count the unnamed halves that are left out.
 void halfRows(QList<UnderRow> &rows, const Json &of, int level) {

@@ -33,17 +33,6 @@ QList<QList<Json>> halfModifiersOf(const Json &value) {
     return out;
 }
 
-// "Sauce: Garlic, Mint", or "+ Garlic, Mint" for a group without a name.
-QString modifierLine(const Json &group) {
-    QStringList options;
-    if (const Json &listed = at(group, "options"); listed.is_array())
-        for (const Json &option : listed)
-            options.append(text(option));
-    const QString joined = options.join(u", "_s);
-    const Json &name = at(group, "group");
-    return filled(name) ? text(name) + u": "_s + joined : u"+ "_s + joined;
-}
-
 // Each half in bold at `indent`, its groups two further in.
 void halves(EscPos &out, const Json &of, int indent) {
     const QStringList names = halvesOf(at(of, "halves"));

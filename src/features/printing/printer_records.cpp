@@ -1,6 +1,7 @@
 #include "features/printing/printer_records.h"
 
 #include "core/bounded_json.h"
+#include "features/printing/document_values.h"
 #include "platform/spooler_texts.h"
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <string>
 
+using document_values::at;
 using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
@@ -65,13 +67,6 @@ std::optional<std::int64_t> truncatedNumber(const ordered_json &value) {
     if (!std::isfinite(cut) || cut >= 9223372036854775808.0 || cut < -9223372036854775808.0)
         return std::nullopt;
     return std::int64_t(cut);
-}
-
-// The value under `key`, or null when the key is missing.
-const ordered_json &at(const ordered_json &json, const char *key) {
-    static const ordered_json missing;
-    const auto found = json.find(key);
-    return found == json.end() ? missing : *found;
 }
 
 // Strict readers for JSON the till wrote itself: missing and null are none, any other type fails.

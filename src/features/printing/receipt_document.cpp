@@ -21,6 +21,11 @@ QString ReceiptDocument::money(double amount) {
     return (amount < 0 ? u"-"_s : QString()) + groupedMoney(amount);
 }
 
+QString ReceiptDocument::variantOf(const Json &line) {
+    const QString variant = text(at(line, "variant_name"));
+    return variant == u"Regular" ? QString() : variant;
+}
+
 namespace {
 
 // The half maps whose trimmed name is not empty, with that name.

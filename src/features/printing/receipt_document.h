@@ -41,6 +41,8 @@ public:
     static QString money(const Json &value);
     static QString money(double amount);
 
+    // A line's variant worth printing: any but the "Regular" one every product has.
+    static QString variantOf(const Json &line);
     // The trimmed, non-empty names of the item's halves.
     static QList<QString> halvesOf(const Json &item);
     // For the halves `halvesOf` keeps, in order: the trimmed, non-empty names of their options.

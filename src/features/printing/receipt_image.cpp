@@ -47,12 +47,6 @@ QString nonZeroMoney(const Json &value) {
     return number(value) != 0 ? ReceiptDocument::money(value) : QString();
 }
 
-// A variant worth printing: any but the one every product has.
-QString variantOf(const Json &line) {
-    const QString variant = text(at(line, "variant_name"));
-    return variant == u"Regular" ? QString() : variant;
-}
-
 QList<MetaRow> metaRows(const ReceiptDocument &document, const ReceiptRenderer::ViewData &view) {
     const Json &order = document.order;
     QList<MetaRow> rows;
@@ -93,7 +87,8 @@ void halfRows(QList<DetailRow> &rows, const Json &of, const QString &halfPrefix,
 
 QList<DetailRow> detailRows(const ReceiptDocument &document, const Json &item) {
     QList<DetailRow> rows;
-    if (const QString variant = variantOf(item); !variant.isEmpty()) rows.append({variant, {}});
+    if (const QString variant = ReceiptDocument::variantOf(item); !variant.isEmpty())
+        rows.append({variant, {}});
     if (const auto offer = ReceiptDocument::freeOfferOf(item)) rows.append({*offer, {}});
     halfRows(rows, item, u"\u00bd "_s, u"   + "_s);
     if (number(at(item, "quantity")) != 1)
@@ -104,7 +99,7 @@ QList<DetailRow> detailRows(const ReceiptDocument &document, const Json &item) {
         const Json &count = at(component, "quantity");
         QString named =
             (count.is_null() ? u"1"_s : shortQuantity(count)) + u" x "_s + text(at(component, "name"));
-        if (const QString variant = variantOf(component); !variant.isEmpty())
+        if (const QString variant = ReceiptDocument::variantOf(component); !variant.isEmpty())
             named += u" ("_s + variant + u')';
         rows.append({named, nonZeroMoney(at(component, "price_delta"))});
         halfRows(rows, component, u"   \u00bd "_s, u"      + "_s);

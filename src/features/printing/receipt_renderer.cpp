@@ -30,12 +30,6 @@ QString positiveMoney(const Json &value) {
     return number(value) > 0 ? ReceiptDocument::money(value) : QString();
 }
 
-// A variant worth printing: any but the one every product has.
-QString variantOf(const Json &line) {
-    const QString variant = text(at(line, "variant_name"));
-    return variant == u"Regular" ? QString() : variant;
-}
-
 } // namespace
 
 ReceiptRenderer::ReceiptRenderer(const DeviceClock &clock, Zone zone)
@@ -203,7 +197,7 @@ void ReceiptRenderer::item(EscPos &out, const ReceiptDocument &document, const J
         .row(quantityText(quantity), text(at(line, "name")),
              ReceiptDocument::money(at(line, "line_subtotal")))
         .bold(false);
-    if (const QString variant = variantOf(line); !variant.isEmpty()) under(out, variant);
+    if (const QString variant = ReceiptDocument::variantOf(line); !variant.isEmpty()) under(out, variant);
     if (const auto offer = ReceiptDocument::freeOfferOf(line)) under(out, *offer);
 
     const auto halves = [&out](const Json &of, const QString &indent) {
@@ -223,7 +217,7 @@ void ReceiptRenderer::item(EscPos &out, const ReceiptDocument &document, const J
         const Json &count = at(component, "quantity");
         QString named =
             (count.is_null() ? u"1"_s : quantityText(count)) + u" x "_s + text(at(component, "name"));
-        if (const QString variant = variantOf(component); !variant.isEmpty())
+        if (const QString variant = ReceiptDocument::variantOf(component); !variant.isEmpty())
             named += u" ("_s + variant + u')';
         out.row({}, named, positiveMoney(at(component, "price_delta")));
         halves(component, u"  "_s);
