@@ -38,3 +38,39 @@ if(TAVRILO_SANITIZE)
         add_link_options(-fuse-ld=gold)
     endif()
 endif()
+
+# Unity build: a target's sources compile in small batches, each parsing the Qt, QCoro and JSON
+# headers and generating the shared templates once for all its files (the library then takes half
+# the CPU time it took file by file). A batch holds files of one folder only, so a name that two
+# files of one subsystem both declare at file level is found by those who work on that folder, and
+# editing a file recompiles at most its batch. Generated sources (moc, QML type registrations)
+# stay on their own.
+option(TAVRILO_UNITY_BUILD "Compile each folder's sources in batches" ON)
+set(TAVRILO_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
+
+function(tavrilo_unity_by_folder target base_dir sources)
+    if(NOT TAVRILO_UNITY_BUILD)
+        return()
+    endif()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(source IN LISTS sources)
+        if(NOT source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(dir ${source} DIRECTORY)
+        file(RELATIVE_PATH folder ${base_dir} ${dir})
+        string(MAKE_C_IDENTIFIER "x${folder}" key)
+        if(NOT DEFINED count_${key})
+            set(count_${key} 0)
+        endif()
+        math(EXPR batch "${count_${key}} / ${TAVRILO_UNITY_BATCH_SIZE}")
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target}
+            PROPERTIES UNITY_GROUP "${key}_${batch}")
+        math(EXPR count_${key} "${count_${key}} + 1")
+    endforeach()
+    # Every file of a batch is an included file to GCC, which then reports each coroutine frame
+    # or class that holds a type of the file's anonymous namespace: harmless inside one target.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()

@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 namespace {
-QPointer<Registry> g_current;
+QPointer<Registry> g_currentRegistry;
 }
 
 Registry::Registry(int generation, QObject *parent) : QObject(parent), m_generation(generation) {}
@@ -11,13 +11,13 @@ Registry::Registry(int generation, QObject *parent) : QObject(parent), m_generat
 Registry::~Registry() { teardown(); }
 
 Registry &Registry::current() {
-    if (!g_current) throw RegistryGone("the current registry");
-    return *g_current;
+    if (!g_currentRegistry) throw RegistryGone("the current registry");
+    return *g_currentRegistry;
 }
 
-Registry *Registry::currentOrNull() { return g_current.data(); }
+Registry *Registry::currentOrNull() { return g_currentRegistry.data(); }
 
-void Registry::setCurrent(Registry *registry) { g_current = registry; }
+void Registry::setCurrent(Registry *registry) { g_currentRegistry = registry; }
 
 void Registry::onDispose(std::function<void()> hook) { m_disposeHooks.push_back(std::move(hook)); }
 

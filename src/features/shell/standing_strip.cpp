@@ -18,7 +18,7 @@ constexpr Microseconds rollbackLimit{600'000'000};
 // computer slept. Looking again at least this often catches both.
 constexpr Microseconds longestWait{60'000'000};
 
-const QString clockText = QStringLiteral(
+const QString clockBehindText = QStringLiteral(
     "This device's date is behind the last time it reached Tavrilo. Set the date correctly, or "
     "connect it once.");
 const QString resumeOfflineText =
@@ -101,7 +101,7 @@ std::optional<StandingLine> StandingStripController::choose(const StandingInputs
     if (in.rolledBack)
         return StandingLine{.say = Say::clock,
                             .icon = "clock",
-                            .text = clockText,
+                            .text = clockBehindText,
                             .urgent = true,
                             .email = {},
                             .refused = false};
