@@ -241,7 +241,9 @@ private slots:
         const auto allDone = [&lanes] {
             return std::ranges::all_of(lanes, [](const auto &lane) { return lane->done(); });
         };
-        QVERIFY(QTest::qWaitFor(allDone, 120'000));
+        // About 30 s on a quiet machine; each start of the driver spends over a second loading,
+        // which a busy machine stretches several times.
+        QVERIFY(QTest::qWaitFor(allDone, 240'000));
 
         std::map<QString, TakenSale> taken;
         std::vector<OutboxOrder> rows;
