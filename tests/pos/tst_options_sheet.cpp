@@ -3,6 +3,7 @@
 // groups and price, deal items with defaults, picks, axes, halves and fixed items, the footer's
 // message and price, and the exact line "Add" puts into the cart.
 
+#include "core/money.h"
 #include "core/stored_image_provider.h"
 #include "features/pos/add_to_cart.h"
 #include "features/pos/cart_controller.h"
@@ -43,10 +44,18 @@ struct Sheet {
             const QVariantMap map = chip.toMap();
             QString text = map[u"label"_s].toString();
             if (map[u"selected"_s].toBool()) text += u'*';
-            if (!map[u"price"_s].toString().isEmpty()) text += u' ' + map[u"price"_s].toString();
+            if (map[u"priced"_s].toBool()) {
+                const double price = map[u"price"_s].toDouble();
+                text += u' ' + (price > 0 ? u"+"_s : QString()) + Money::format(price, u"");
+            }
             shown.append(text);
         }
         return shown.join(u'|');
+    }
+    // What "Add" carries after its label: nothing, "—", or the amount with the symbol.
+    QString addPrice() const {
+        if (!c.showsPrice()) return {};
+        return c.addPriced() ? Money::format(c.addAmount(), u"Rs") : u"—"_s;
     }
     QString field(const QString &key, const char *name) const {
         return row(key).value(QString::fromLatin1(name)).toString();
@@ -180,7 +189,7 @@ private slots:
         Sheet sheet(productId, scannedId);
         QCOMPARE(sheet.keys(), rows);
         QCOMPARE(sheet.c.missingText(), missing);
-        QCOMPARE(sheet.c.addPrice(), price);
+        QCOMPARE(sheet.addPrice(), price);
         QCOMPARE(sheet.c.canAdd(), canAdd);
         QCOMPARE(sheet.c.quantity(), 1);
     }
@@ -208,7 +217,7 @@ private slots:
         QCOMPARE(cola.chips(u"variant"_s), u"Can* +150.00|1.5 litre +280.00"_s);
         QVERIFY(cola.tap(u"variant"_s, u"1.5 litre"_s));
         QCOMPARE(cola.chips(u"variant"_s), u"Can +150.00|1.5 litre* +280.00"_s);
-        QCOMPARE(cola.c.addPrice(), u"Rs 280.00"_s);
+        QCOMPARE(cola.addPrice(), u"Rs 280.00"_s);
 
         // Unpriced variants show no 0 on their chips.
         Sheet pot(24);
@@ -223,7 +232,7 @@ private slots:
         QVERIFY(!pizza.c.sheet().variant());
         QCOMPARE(pizza.keys(), u"axis-1 axis-2 group-1 group-2 group-4"_s);
         QCOMPARE(pizza.c.missingText(), u"Choose Crust first."_s);
-        QCOMPARE(pizza.c.addPrice(), u"—"_s);
+        QCOMPARE(pizza.addPrice(), u"—"_s);
         QVERIFY(!pizza.c.canAdd());
         QVERIFY(!pizza.c.confirm());
         QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin +900.00|Pan +950.00"_s);
@@ -231,7 +240,7 @@ private slots:
         QVERIFY(pizza.tap(u"axis-2"_s, u"Pan"_s));
         QCOMPARE(pizza.c.sheet().variant()->id, 101);
         QCOMPARE(pizza.c.missingText(), QString());
-        QCOMPARE(pizza.c.addPrice(), u"Rs 950.00"_s);
+        QCOMPARE(pizza.addPrice(), u"Rs 950.00"_s);
     }
 
     void answersThatFitTwoVariantsResolveNone() {
@@ -240,7 +249,7 @@ private slots:
         QVERIFY(twin.tap(u"axis-1"_s, u"Large"_s));
         QVERIFY(!twin.c.sheet().variant());
         QCOMPARE(twin.c.missingText(), QString());
-        QCOMPARE(twin.c.addPrice(), u"—"_s);
+        QCOMPARE(twin.addPrice(), u"—"_s);
         QVERIFY(!twin.c.canAdd());
         QVERIFY(!twin.c.confirm());
         QVERIFY(twin.cart.cart().lines.empty());
@@ -315,26 +324,12 @@ private slots:
         QVERIFY(pizza.row(u"group-3"_s)[u"multi"_s].toBool());
     }
 
-    void chipPrices_data() {
-        QTest::addColumn<double>("amount");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("above 0") << 120.0 << u"+120.00"_s;
-        QTest::newRow("below 0") << -50.0 << u"-50.00"_s;
-        QTest::newRow("0") << 0.0 << u"0.00"_s;
-        QTest::newRow("thousands") << 1500.0 << u"+1,500.00"_s;
-    }
-    void chipPrices() {
-        QFETCH(double, amount);
-        QFETCH(QString, text);
-        QCOMPARE(OptionsSheetController::chipPrice(amount), text);
-    }
-
     void theQuantityAndThePriceOfTheUnits() {
         Sheet burger(22);
         QVERIFY(burger.tap(u"group-7"_s, u"Cheese slice"_s));
         burger.c.setQuantity(3);
         QCOMPARE(burger.c.quantity(), 3);
-        QCOMPARE(burger.c.addPrice(), u"Rs 2,130.00"_s);
+        QCOMPARE(burger.addPrice(), u"Rs 2,130.00"_s);
         burger.c.setQuantity(0);
         QCOMPARE(burger.c.quantity(), 1);
         burger.c.setQuantity(2);
@@ -373,12 +368,12 @@ private slots:
         QCOMPARE(pizza.field(u"second-half"_s, "kind"), u"heading"_s);
         // The sauce picked before went back to its default.
         QCOMPARE(pizza.chips(u"group-1"_s), u"Tomato*|BBQ sauce +50.00"_s);
-        QCOMPARE(pizza.c.addPrice(), u"Rs 1,650.00"_s);
+        QCOMPARE(pizza.addPrice(), u"Rs 1,650.00"_s);
 
         QVERIFY(pizza.taps(u"first-group-2:Olives second-group-6:Double_pepperoni group-1:BBQ_sauce"_s));
         QCOMPARE(pizza.chips(u"second-group-4"_s), u"Mozzarella*|Vegan cheese +90.00"_s);
         // 1650 for the halves, (120 + 150) / 2 for their toppings, 50 for the sauce.
-        QCOMPARE(pizza.c.addPrice(), u"Rs 1,835.00"_s);
+        QCOMPARE(pizza.addPrice(), u"Rs 1,835.00"_s);
         QVERIFY(pizza.c.confirm());
         const CartLine &line = pizza.onlyLine();
         QCOMPARE(line.variant().id, 102);
@@ -418,11 +413,11 @@ private slots:
         QVERIFY(pizza.taps(u"axis-1:Small axis-2:Thin"_s));
         QCOMPARE(pizza.c.sheet().variant()->id, 100);
         QCOMPARE(pizza.keys(), u"axis-1 axis-2 group-1 group-2 group-4"_s);
-        QCOMPARE(pizza.c.addPrice(), u"Rs 900.00"_s);
+        QCOMPARE(pizza.addPrice(), u"Rs 900.00"_s);
         QVERIFY(pizza.taps(u"axis-1:Large axis-2:Thin"_s));
         QCOMPARE(pizza.field(u"half"_s, "trailing"), u"½ Pepperoni"_s);
         QCOMPARE(pizza.chips(u"second-group-6"_s), u"Double pepperoni +150.00"_s);
-        QCOMPARE(pizza.c.addPrice(), u"Rs 1,650.00"_s);
+        QCOMPARE(pizza.addPrice(), u"Rs 1,650.00"_s);
     }
 
     void theHalvesPrice_data() {
@@ -438,7 +433,7 @@ private slots:
         QFETCH(QString, price);
         Sheet sheet(productId);
         QVERIFY(sheet.tap(u"half"_s, partner));
-        QCOMPARE(sheet.c.addPrice(), price);
+        QCOMPARE(sheet.addPrice(), price);
         QVERIFY(sheet.c.confirm());
         QCOMPARE(sheet.onlyLine().unitPrice(), 1125.0);
     }
@@ -524,7 +519,7 @@ private slots:
         QVERIFY(deal.taps(u"deal-4:Sauce_pot_—_Red"_s));
         QCOMPARE(deal.c.missingText(), QString());
         QVERIFY(deal.c.canAdd());
-        QCOMPARE(deal.c.addPrice(), u"Rs 1,970.00"_s);
+        QCOMPARE(deal.addPrice(), u"Rs 1,970.00"_s);
     }
 
     // Touching an axis drops the item's pick; the flavours show once every axis is answered.
@@ -555,7 +550,7 @@ private slots:
         QCOMPARE(deal.field(u"deal-2-half"_s, "trailing"), u"½ Pepperoni"_s);
         QCOMPARE(deal.picks(), u"2=102x1/112 Pepperoni 76, 3=210x2 0, 3=201x1 40, 4=240x1 20"_s);
         // 1950 + 76 for the halves (0 and 151) + 40 + 20.
-        QCOMPARE(deal.c.addPrice(), u"Rs 2,086.00"_s);
+        QCOMPARE(deal.addPrice(), u"Rs 2,086.00"_s);
         QVERIFY(deal.c.confirm());
         const CartLine &line = deal.onlyLine();
         QCOMPARE(line.variant().id, 300);

@@ -68,9 +68,18 @@ struct Till : FakeServiceTill {
     QObject *sheet() { return h.view().contentItem()->findChild<QObject *>(u"options-sheet"_s); }
     qreal sheetValue(const char *name) { return sheet()->property(name).toReal(); }
     bool sheetOpen() { return sheet() && sheet()->property("opened").toBool(); }
+    // The text a control shows: its own, or that of its visible parts left to right (a price
+    // drawn as a sign and a money figure).
     QString text(const QString &name) const {
         auto *item = h.findVisible(name);
-        return item ? item->property("text").toString() : u"<hidden>"_s;
+        return item ? shownText(item) : u"<hidden>"_s;
+    }
+    static QString shownText(const QQuickItem *item) {
+        if (const QVariant text = item->property("text"); text.isValid()) return text.toString();
+        QString shown;
+        for (const QQuickItem *child : item->childItems())
+            if (child->isVisible()) shown += shownText(child);
+        return shown;
     }
     QString missing() const {
         auto *notice = h.findVisible(u"options-missing"_s);
@@ -301,6 +310,20 @@ private slots:
         QVERIFY(!added.value());
         QTRY_VERIFY(!till.sheet());
         QVERIFY(till.cart().lines.empty());
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A chip's price keeps the sign of its amount: "+" above 0, the figure's own "-" below.
+    void chipPricesKeepTheirSign() {
+        Till till;
+        auto added = till.add(22);
+        QTRY_VERIFY(till.sheetOpen());
+        QCOMPARE(till.text(u"options-group-7-price-0"_s), u"+60.00"_s);
+        QCOMPARE(till.text(u"options-group-7-price-1"_s), u"-50.00"_s);
+        QVERIFY(till.tap(u"options-group-7-chip-1"_s));
+        QCOMPARE(till.text(u"options-add-price"_s), u"Rs 600.00"_s);
+        QVERIFY(till.h.click(u"sheet-header-close"_s));
+        QTRY_VERIFY(added.isDone());
         QML_VERIFY_CLEAN(till.h);
     }
 

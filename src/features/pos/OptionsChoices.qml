@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavrilo
 
-// A wrap of choice chips. Each chip is { label, image, price, accent, selected }: a selected chip
+// A wrap of choice chips. Each chip is { label, image, price, priced, accent, selected }: a selected chip
 // is filled with the brand colour, the others are outlined; with `multi` each shows a check box.
 // A tap on a chip runs `tapAction` with its index; the chips keep no state of their own.
 Flow {
@@ -83,16 +83,31 @@ Flow {
                         color: chip.ink
                         text: chip.modelData.label
                     }
-                    PlainText {
+                    // "+" before a price above 0; a price below 0 keeps its own "-".
+                    Row {
                         objectName: "options-" + choices.key + "-price-" + chip.index
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: chip.modelData.price !== ""
-                        style: TavriloTheme.figuresStyle
-                        size: 13
-                        color: chip.chosen ? TavriloTheme.tokens.onPrimary
-                                           : (chip.modelData.accent ? TavriloTheme.tokens.secondary
-                                                                    : TavriloTheme.tokens.inkMuted)
-                        text: chip.modelData.price
+                        visible: chip.modelData.priced
+
+                        readonly property color ink: chip.chosen ? TavriloTheme.tokens.onPrimary
+                                                                 : (chip.modelData.accent ? TavriloTheme.tokens.secondary
+                                                                                          : TavriloTheme.tokens.inkMuted)
+
+                        PlainText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: chip.modelData.price > 0
+                            style: TavriloTheme.figuresStyle
+                            size: 13
+                            color: parent.ink
+                            text: "+"
+                        }
+                        MoneyText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            amount: chip.modelData.price
+                            symbol: ""
+                            size: 13
+                            color: parent.ink
+                        }
                     }
                 }
             }

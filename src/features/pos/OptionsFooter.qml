@@ -11,8 +11,11 @@ ColumnLayout {
     property string missingText
     property int quantity: 1
     property bool canAdd: false
-    // Empty when the product shows no prices.
-    property string price
+    // Whether "Add" carries a price at all: the product shows prices.
+    property bool showsPrice: false
+    // False while no variant is known: "Add" then shows "—" for its price.
+    property bool priced: false
+    property real amount: 0
     property var quantityAction: null
     property var confirmAction: null
 
@@ -72,16 +75,35 @@ ColumnLayout {
                         color: add.content
                         text: "Add"
                     }
-                    // The amount as text until the till's money figure is in the kit.
-                    PlainText {
+                    Item {
                         objectName: "options-add-price"
                         anchors.verticalCenter: parent.verticalCenter
-                        visible: footer.price !== ""
-                        style: TavriloTheme.figuresStyle
-                        size: 17
-                        weight: Font.Bold
-                        color: add.content
-                        text: footer.price
+                        visible: footer.showsPrice
+                        implicitWidth: footer.priced ? figure.implicitWidth : dash.implicitWidth
+                        implicitHeight: footer.priced ? figure.implicitHeight : dash.implicitHeight
+                        width: implicitWidth
+                        height: implicitHeight
+
+                        PlainText {
+                            id: dash
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !footer.priced
+                            style: TavriloTheme.figuresStyle
+                            size: 17
+                            weight: Font.Bold
+                            color: add.content
+                            text: "—"
+                        }
+                        MoneyText {
+                            id: figure
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: footer.priced
+                            amount: footer.amount
+                            symbol: "Rs"
+                            size: 17
+                            weight: Font.Bold
+                            color: add.content
+                        }
                     }
                 }
             }

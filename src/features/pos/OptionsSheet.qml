@@ -170,7 +170,9 @@ Popup {
             missingText: sheet.controller ? sheet.controller.missingText : ""
             quantity: sheet.controller ? sheet.controller.quantity : 1
             canAdd: sheet.controller ? sheet.controller.canAdd : false
-            price: sheet.controller ? sheet.controller.addPrice : ""
+            showsPrice: sheet.controller ? sheet.controller.showsPrice : false
+            priced: sheet.controller ? sheet.controller.addPriced : false
+            amount: sheet.controller ? sheet.controller.addAmount : 0
             quantityAction: value => { if (sheet.controller) sheet.controller.setQuantity(value) }
             confirmAction: () => { if (sheet.controller) sheet.controller.confirm() }
         }

@@ -28,7 +28,8 @@ QVariantMap rowMap(const SheetRow &row) {
         chips.append(QVariantMap{
             {u"label"_s, chip.label},
             {u"image"_s, chip.imageUrl.isEmpty() ? QString() : cachedImage(chip.imageUrl).toString()},
-            {u"price"_s, shown ? OptionsSheetController::chipPrice(chip.price) : QString()},
+            {u"price"_s, chip.price},
+            {u"priced"_s, shown},
             {u"accent"_s, shown && !chip.selected && chip.price > 0},
             {u"selected"_s, chip.selected},
         });
@@ -69,15 +70,9 @@ QString OptionsSheetController::missingText() const {
     return u"Choose "_s + missing.join(u" and "_s) + u" first."_s;
 }
 
-QString OptionsSheetController::addPrice() const {
-    if (!showsPrice()) return {};
+double OptionsSheetController::addAmount() const {
     const auto each = m_sheet.each();
-    if (!each) return u"—"_s;
-    return Money::format(Money::round(*each * double(m_sheet.quantity())), u"Rs");
-}
-
-QString OptionsSheetController::chipPrice(double amount) {
-    return (amount > 0 ? u"+"_s : QString()) + Money::format(amount, u"");
+    return each ? Money::round(*each * double(m_sheet.quantity())) : 0;
 }
 
 int OptionsSheetController::rowIndex(const QString &key) const {

@@ -25,13 +25,15 @@ class OptionsSheetController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY stateChanged)
     // One map per row: kind ("group", "heading", "included"), key, title, required, trailing,
-    // hint, done, multi and chips (label, image, price text, accent, selected).
+    // hint, done, multi and chips (label, image, price, priced, accent, selected); a chip shows its
+    // price only when priced.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     Q_PROPERTY(QString missingText READ missingText NOTIFY stateChanged)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY stateChanged)
     Q_PROPERTY(bool showsPrice READ showsPrice NOTIFY stateChanged)
-    // The price of the units on "Add": "Rs 1,350.00", or "—" while no variant is known.
-    Q_PROPERTY(QString addPrice READ addPrice NOTIFY stateChanged)
+    // The price of the units on "Add"; while no variant is known there is none and "Add" shows "—".
+    Q_PROPERTY(bool addPriced READ addPriced NOTIFY stateChanged)
+    Q_PROPERTY(double addAmount READ addAmount NOTIFY stateChanged)
     Q_PROPERTY(int quantity READ quantity NOTIFY stateChanged)
 public:
     // The cart outlives the controller.
@@ -47,7 +49,9 @@ public:
     QString missingText() const;
     bool canAdd() const { return m_sheet.canAdd(); }
     bool showsPrice() const { return m_sheet.product().showsPrice(); }
-    QString addPrice() const;
+    bool addPriced() const { return m_sheet.each().has_value(); }
+    // The unit price times the quantity, rounded; 0 while no variant is known.
+    double addAmount() const;
     int quantity() const { return int(m_sheet.quantity()); }
 
     // The row at `row` by its key, or -1.
@@ -58,9 +62,6 @@ public:
     // Adds the line when it can; answers whether it did.
     Q_INVOKABLE bool confirm();
     void setMenu(std::shared_ptr<const Menu> menu);
-
-    // "+120.00", "-50.00", "0.00": a chip's price as the chip shows it.
-    static QString chipPrice(double amount);
 
 signals:
     void stateChanged();
