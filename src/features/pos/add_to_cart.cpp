@@ -2,6 +2,7 @@
 
 #include "app/notices/notice_messenger.h"
 #include "app/qml_module.h"
+#include "app/sheet_end.h"
 #include "features/pos/cart_controller.h"
 #include "features/pos/half_partners.h"
 #include "features/pos/menu_bundle.h"
@@ -11,31 +12,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-
-#include <qcoro/qcorosignal.h>
-
-namespace {
-// The sheet's end, whichever comes first (closed, or taken away with its window), as one signal.
-class SheetEnd : public QObject {
-    Q_OBJECT
-public:
-    explicit SheetEnd(QObject *sheet) {
-        connect(sheet, SIGNAL(closed()), this, SLOT(finish()));
-        connect(sheet, &QObject::destroyed, this, &SheetEnd::finish);
-    }
-    bool ended = false;
-
-signals:
-    void done();
-
-private slots:
-    void finish() {
-        if (ended) return;
-        ended = true;
-        emit done();
-    }
-};
-} // namespace
 
 AddRoute addDirectly(CartController &cart, const std::shared_ptr<const Menu> &menu,
                      const std::shared_ptr<const Product> &product, const std::optional<Variant> &variant) {
@@ -94,12 +70,8 @@ QCoro::Task<bool> showOptionsSheet(QQuickItem *context, OptionsSheetController *
             if (menu->value() && menu->value() != controller->sheet().menu())
                 controller->setMenu(menu->value());
         });
-    SheetEnd end(made);
-    QMetaObject::invokeMethod(made, "open");
-    if (!end.ended) co_await qCoro(&end, &SheetEnd::done);
+    co_await openUntilEnded(made);
     const bool added = held && held->wasAdded();
     if (sheet) sheet->deleteLater();
     co_return added;
 }
-
-#include "add_to_cart.moc"
