@@ -45,14 +45,30 @@ endif()
 # files of one subsystem both declare at file level is found by those who work on that folder, and
 # editing a file recompiles at most its batch. Generated sources (moc, QML type registrations)
 # stay on their own.
+#
+# The batch files are written here rather than by CMake's UNITY_BUILD, which includes each source
+# by its absolute path: a clone in another folder would then miss the compiler cache for every
+# batch. Ours include each source relative to the batch file, so the same sources give the same
+# batch in every checkout. A batch is rewritten only when its list of files changes.
 option(TAVRILO_UNITY_BUILD "Compile each folder's sources in batches" ON)
 set(TAVRILO_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
 
+# tavrilo_unity_by_folder(<target> <base folder> <sources> [BATCH_HEADER <header>])
+# A source with the property TAVRILO_TEST_CASE_NAME is included with that name defined around it
+# (see tests/test_case_registration.h). With BATCH_HEADER every batch starts by including that
+# header, and the sources compile through batches of one when unity builds are off, so a source
+# that relies on the header builds either way.
 function(tavrilo_unity_by_folder target base_dir sources)
-    if(NOT TAVRILO_UNITY_BUILD)
+    cmake_parse_arguments(PARSE_ARGV 3 arg "" "BATCH_HEADER" "")
+    if(TAVRILO_UNITY_BUILD)
+        set(batch_size ${TAVRILO_UNITY_BATCH_SIZE})
+    elseif(arg_BATCH_HEADER)
+        set(batch_size 1)
+    else()
         return()
     endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+    set(batches)
     foreach(source IN LISTS sources)
         if(NOT source MATCHES "\\.cpp$")
             continue()
@@ -63,10 +79,32 @@ function(tavrilo_unity_by_folder target base_dir sources)
         if(NOT DEFINED count_${key})
             set(count_${key} 0)
         endif()
-        math(EXPR batch "${count_${key}} / ${TAVRILO_UNITY_BATCH_SIZE}")
+        math(EXPR index "${count_${key}} / ${batch_size}")
+        set(batch "${key}_${index}")
+        list(APPEND batches ${batch})
+        if(NOT DEFINED batch_${batch})
+            set(batch_${batch} "")
+            if(arg_BATCH_HEADER)
+                set(batch_${batch} "#include \"${arg_BATCH_HEADER}\"\n")
+            endif()
+        endif()
+        file(RELATIVE_PATH include ${batch_dir} ${source})
+        get_source_file_property(case_name ${source} TARGET_DIRECTORY ${target} TAVRILO_TEST_CASE_NAME)
+        if(case_name)
+            string(APPEND batch_${batch} "#define TAVRILO_TEST_CASE_NAME \"${case_name}\"\n"
+                "#include \"${include}\"\n#undef TAVRILO_TEST_CASE_NAME\n")
+        else()
+            string(APPEND batch_${batch} "#include \"${include}\"\n")
+        endif()
+        # Still part of the target (for the moc scan and the IDE), compiled only through its batch.
         set_source_files_properties(${source} TARGET_DIRECTORY ${target}
-            PROPERTIES UNITY_GROUP "${key}_${batch}")
+            PROPERTIES HEADER_FILE_ONLY ON)
         math(EXPR count_${key} "${count_${key}} + 1")
+    endforeach()
+    list(REMOVE_DUPLICATES batches)
+    foreach(batch IN LISTS batches)
+        file(CONFIGURE OUTPUT ${batch_dir}/${batch}.cpp CONTENT "${batch_${batch}}" @ONLY)
+        target_sources(${target} PRIVATE ${batch_dir}/${batch}.cpp)
     endforeach()
     # Every file of a batch is an included file to GCC, which then reports each coroutine frame
     # or class that holds a type of the file's anonymous namespace: harmless inside one target.

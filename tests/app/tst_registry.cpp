@@ -33,7 +33,7 @@ inline const StateProvider<std::optional<QString>> nameProvider{"name", std::nul
 inline const StateProvider<int> counterProvider{"counter", 0};
 } // namespace
 
-class TestRegistry : public QObject {
+class TestProviderRegistry : public QObject {
     Q_OBJECT
 private slots:
     void init() {
@@ -108,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRegistry)
+QTEST_GUILESS_MAIN(TestProviderRegistry)
 #include "tst_registry.moc"

@@ -1,3 +1,4 @@
+#include "auth/credential_fixtures.h"
 #include "features/auth/approvals.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
@@ -13,8 +14,6 @@ using namespace std::chrono_literals;
 Q_DECLARE_METATYPE(ApprovalAction)
 
 namespace {
-const Argon2Params cheap{64, 1, 1};
-constexpr auto day = std::chrono::duration_cast<Microseconds>(24h);
 const QString tillRefusal =
     u"That PIN was not accepted. With no internet, only a manager who has authorised on this till before can approve."_s;
 

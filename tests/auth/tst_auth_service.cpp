@@ -1,3 +1,4 @@
+#include "auth/credential_fixtures.h"
 #include "auth/ana_user.h"
 #include "features/auth/approvals.h"
 #include "features/auth/auth_service.h"
@@ -14,10 +15,8 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-const Argon2Params cheap{64, 1, 1};
-constexpr auto day = std::chrono::duration_cast<Microseconds>(24h);
 
-struct Till {
+struct AuthTill {
     OfflineStoreGround ground;
     FakeService service;
     TavriloApi api{ground.secure};
@@ -25,7 +24,7 @@ struct Till {
     OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, guesses};
     AuthService auth{api, ground.secure, credentials, ground.store};
 
-    Till() {
+    AuthTill() {
         if (!api.setBaseUrl(service.baseUrl())) qFatal("the fake service's address was refused");
     }
     std::optional<QString> stored(const QString &key) {
@@ -82,7 +81,7 @@ private slots:
     }
 
     void passwordSignIn() {
-        Till till;
+        AuthTill till;
         ordered_json user = anaUser;
         user["branch_id"] = 3.0;
         user["may_override_price"] = true;
@@ -129,7 +128,7 @@ private slots:
         QFETCH(QString, session);
         QFETCH(bool, offersPin);
         QFETCH(QString, rowName);
-        Till till;
+        AuthTill till;
         awaitTask(till.ground.secure.setPinEmail(u"earlier@shop.test"_s));
         ordered_json answer{{"token", "tok"}};
         if (!user.isEmpty()) answer["user"] = ordered_json::parse(user.toStdString());
@@ -143,7 +142,7 @@ private slots:
     }
 
     void answerWithoutToken() {
-        Till till;
+        AuthTill till;
         till.service.on("POST", "auth/login").reply(200, {{"user", anaUser}});
         const auto failure = apiFailureOf(till.auth.signIn(u"ana@shop.test"_s, u"pw"_s));
         QVERIFY(failure);
@@ -173,7 +172,7 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, secret);
         QFETCH(QString, message);
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s);
         till.service.on("POST", "auth/pin").reply(200, {{"token", "tok"}, {"user", anaUser}});
         awaitTask(till.auth.signInWithPin(u"ana@shop.test"_s, u"2468"_s));
@@ -200,7 +199,7 @@ private slots:
     }
 
     void serviceFailuresNeverSignInOffline() {
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s);
         till.service.on("POST", "auth/login").reply(500, {});
         const auto failure = apiFailureOf(till.auth.signIn(u"ana@shop.test"_s, u"pw"_s));
@@ -217,7 +216,7 @@ private slots:
     }
 
     void offlineSignInOfAnotherPersonDropsTheToken() {
-        Till till;
+        AuthTill till;
         ordered_json bo = anaUser;
         bo["id"] = 13;
         bo["email"] = "bo@shop.test";
@@ -236,7 +235,7 @@ private slots:
     }
 
     void onlinePinSignIn() {
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s);
         const auto lastOnline = awaitTask(till.ground.store.credentialForUser(12))->lastOnlineAt;
         till.ground.clock.advance(3 * day);
@@ -270,7 +269,7 @@ private slots:
         QFETCH(QString, storedEmail);
         QFETCH(QString, answerEmail);
         QFETCH(bool, replaced);
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s);
         till.unreachable();
         const Session offline = awaitTask(till.auth.signIn(storedEmail, u"pw"_s));
@@ -286,7 +285,7 @@ private slots:
     }
 
     void refreshWithoutTokenOrUser() {
-        Till till;
+        AuthTill till;
         QVERIFY(!awaitTask(till.auth.refresh()));
         QCOMPARE(till.service.requests().size(), 0);
 
@@ -301,7 +300,7 @@ private slots:
     }
 
     void refusedRefreshEndsTheStoredSignIn() {
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s);
         awaitTask(till.ground.secure.setPinEmail(u"ana@shop.test"_s));
         till.service.on("GET", "auth/me").reply(401, {{"message", "Unauthenticated."}});
@@ -312,7 +311,7 @@ private slots:
     }
 
     void lateRefreshNeverWipesANewerSignIn() {
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s, u"old"_s);
         till.service.on("GET", "auth/me").reply(401, {}).delay(2s);
         TaskWatch<std::optional<Session>> refreshing(till.auth.refresh());
@@ -337,7 +336,7 @@ private slots:
     }
 
     void restore() {
-        Till till;
+        AuthTill till;
         QVERIFY(!awaitTask(till.auth.restore()));
 
         awaitTask(till.ground.secure.setSession(u"{not json"_s));
@@ -360,7 +359,7 @@ private slots:
     }
 
     void restoredOfflineSessionWithoutEmailIsLeftAlone() {
-        Till till;
+        AuthTill till;
         Session session;
         session.isOffline = true;
         awaitTask(till.ground.secure.setSession(json(session.toJson())));
@@ -377,7 +376,7 @@ private slots:
     }
     void signOut() {
         QFETCH(int, status);
-        Till till;
+        AuthTill till;
         till.signInOnline(anaUser, u"pw"_s);
         till.service.on("POST", "auth/logout").reply(status, {});
         awaitTask(till.auth.signOut());
@@ -408,7 +407,7 @@ private slots:
     void offlineDays() {
         QFETCH(QString, bundle);
         QFETCH(qint64, days);
-        Till till;
+        AuthTill till;
         if (!bundle.isEmpty())
             awaitTask(till.ground.store.saveBundle(1, ordered_json::parse(bundle.toStdString())));
         QCOMPARE(awaitTask(till.auth.offlineDays()), days);

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The manager PIN dialog as a manager meets it: typing, pasting, the automatic submission at the
 // PIN's length, refusals, cancelling, a busy check, failures passed to the waiting screen, and the
 // dialog going away under it. Checks are either scripted in the test or the approval service on
@@ -34,7 +35,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(nlohmann::ordered_json)
 Q_DECLARE_METATYPE(std::function<Approval()>)
 
 namespace {
@@ -43,14 +43,14 @@ const QString noInternetRefusal =
 
 // A till on the fake service with the bundle's settings the test gives, cheap PIN hashes and a
 // guess limiter of its own.
-struct Till {
+struct PinTill {
     FakeService service;
     std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
     TestRegistry registry;
     GuessLimiter guesses{[] { return 0ms; }};
     TavriloDatabase *database = nullptr;
 
-    explicit Till(const ordered_json &settings = ordered_json::object()) {
+    explicit PinTill(const ordered_json &settings = ordered_json::object()) {
         registry->put(secretBackendProvider,
                       std::unique_ptr<SecretBackend>(std::make_unique<InMemorySecretBackend>(secrets)));
         registry->put<DeviceClock>(
@@ -76,7 +76,7 @@ struct Till {
         if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 10'000))
             qFatal("the bundle did not settle");
     }
-    ~Till() {
+    ~PinTill() {
         if (database) awaitTask(database->close());
     }
 };
@@ -158,7 +158,7 @@ struct Screen {
 
 // The dialog open over a screen, with a scripted check; the test sets the check's outcomes.
 struct OpenDialog {
-    Till till;
+    PinTill till;
     Screen screen;
     ScriptedCheck check;
     TaskWatch<std::optional<Approval>> watch;
@@ -406,7 +406,7 @@ private slots:
     void dialogGoingAwayGivesNothing() {
         QFETCH(bool, windowCloses);
         QFETCH(bool, checking);
-        Till till;
+        PinTill till;
         auto screen = std::make_unique<Screen>();
         ScriptedCheck check;
         check.holding = true;
@@ -430,7 +430,7 @@ private slots:
     }
 
     void needsAnItemInAWindow() {
-        Till till;
+        PinTill till;
         ScriptedCheck check;
         QQuickItem loose;
         TaskWatch watch(askManagerPinTo(&loose, check.check(), u"refund"_s));
@@ -441,7 +441,7 @@ private slots:
     // The approval service behind the dialog: a wrong PIN is refused with the service's sentence,
     // the next try is approved and its approver remembered for approvals on the till.
     void askManagerPinAsksTheService() {
-        Till till;
+        PinTill till;
         Screen screen;
         int answers = 0;
         till.service.on("POST", "approvals").handle([&](const ReceivedRequest &) {
@@ -482,7 +482,7 @@ private slots:
 
     // Without the service the till judges; after five misses the guess limiter's sentence refuses.
     void offlineRefusalsAndTheLockOut() {
-        Till till;
+        PinTill till;
         Screen screen;
         till.service.on("POST", "approvals").drop();
         TaskWatch watch(

@@ -1,3 +1,4 @@
+#include "auth/credential_fixtures.h"
 #include "features/auth/offline_credentials.h"
 #include "support/await_task.h"
 #include "support/offline_store_ground.h"
@@ -10,8 +11,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-// Cheap parameters for tests where the parameters are not what is under test.
-const Argon2Params cheap{64, 1, 1};
+// What a hash made with the cheap test parameters starts with.
 const QString cheapPrefix = u"$argon2id$v=19$m=64,t=1,p=1$"_s;
 
 const QString noPassword =
@@ -20,7 +20,6 @@ const QString noPin = u"This till cannot check your PIN without the internet. Us
 const QString wrongPassword = u"That password was not accepted."_s;
 const QString wrongPin = u"That PIN was not accepted."_s;
 
-constexpr auto day = std::chrono::duration_cast<Microseconds>(24h);
 
 struct Credentials {
     OfflineStoreGround ground;

@@ -19,13 +19,13 @@ namespace {
 const QString defaultSubtitle = u"This till is ready. Sign in to start selling."_s;
 
 // The sign-in screen loaded over a ground's registry.
-struct Screen {
+struct SignInView {
     QmlHarness h;
     SignInController *controller = nullptr;
     std::unique_ptr<QSignalSpy> signedIn;
     std::unique_ptr<QSignalSpy> unpaired;
 
-    explicit Screen(QSize size = {1366, 768}) : h(size) {
+    explicit SignInView(QSize size = {1366, 768}) : h(size) {
         if (!h.load(u"features/auth/SignInScreen.qml"_s)) return;
         controller = h.root()->property("controller").value<SignInController *>();
         signedIn = std::make_unique<QSignalSpy>(h.root(), SIGNAL(signedIn()));
@@ -78,7 +78,7 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, secret);
         SignInGround ground;
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QVERIFY(screen.shown("sign-in-email"));
         QVERIFY(!screen.shown("sign-in-use-email"));
@@ -105,7 +105,7 @@ private slots:
     void passwordSignInSendsThePasswordUnchanged() {
         SignInGround ground;
         ground.service.on("POST", u"auth/login"_s).reply(200, SignInGround::signedIn()).delay(300ms);
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QVERIFY(screen.type("sign-in-email", u"  ana@shop.test "_s));
         QVERIFY(screen.pressEnterIn("sign-in-email"));
@@ -136,7 +136,7 @@ private slots:
     void pinModeFromTheStoredPinEmail() {
         SignInGround ground(u"ana@shop.test"_s);
         ground.service.on("POST", u"auth/pin"_s).reply(200, SignInGround::signedIn());
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QTRY_VERIFY(screen.controller->pinMode());
         QCOMPARE(screen.text("setup-subtitle"), u"ana@shop.test"_s);
@@ -174,7 +174,7 @@ private slots:
                 return FakeReply::json(200, SignInGround::signedIn());
             return FakeReply::json(422, {{"message", "That PIN is not right."}});
         });
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QTRY_VERIFY(screen.controller->pinMode());
 
@@ -217,7 +217,7 @@ private slots:
         SignInGround ground(u"ana@shop.test"_s);
         ground.rememberAna(u"pw"_s, u"2468"_s);
         ground.service.on("POST", u"auth/pin"_s).drop();
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QTRY_VERIFY(screen.controller->pinMode());
 
@@ -242,7 +242,7 @@ private slots:
         SignInGround ground;
         ground.rememberAna(u"pw"_s, u"2468"_s);
         ground.service.on("POST", u"auth/login"_s).drop();
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QVERIFY(screen.type("sign-in-email", u"ana@shop.test"_s));
         QVERIFY(screen.type("sign-in-secret", u"2468"_s));
@@ -278,7 +278,7 @@ private slots:
         SignInGround ground(pin ? std::optional(u"ana@shop.test"_s) : std::nullopt);
         ground.service.on("POST", pin ? u"auth/pin"_s : u"auth/login"_s)
             .reply(status, ordered_json::parse(body.toStdString()));
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         if (pin) {
             QTRY_VERIFY(screen.controller->pinMode());
@@ -300,7 +300,7 @@ private slots:
     void useEmailInsteadStoresNothing() {
         SignInGround ground(u"ana@shop.test"_s);
         {
-            Screen screen;
+            SignInView screen;
             LOAD_SCREEN(screen);
             QTRY_VERIFY(screen.controller->pinMode());
             QVERIFY(screen.pressEnterIn("sign-in-secret"));
@@ -320,7 +320,7 @@ private slots:
             QML_VERIFY_CLEAN(screen.h);
         }
         QCOMPARE(ground.stored(sign_in_ground::pinEmailKey), u"ana@shop.test"_s);
-        Screen again;
+        SignInView again;
         LOAD_SCREEN(again);
         QTRY_VERIFY(again.controller->pinMode());
         QCOMPARE(again.text("setup-subtitle"), u"ana@shop.test"_s);
@@ -328,7 +328,7 @@ private slots:
 
     void theEyeShowsAndHidesTheSecret() {
         SignInGround ground;
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         auto *secret = screen.shown("sign-in-secret");
         auto *reveal = screen.shown("sign-in-reveal");
@@ -355,7 +355,7 @@ private slots:
     // The brand pane names the till, its branch and the version, in capitals.
     void theAsideNamesTheTill() {
         SignInGround ground;
-        Screen screen;
+        SignInView screen;
         LOAD_SCREEN(screen);
         QCOMPARE(screen.text("sign-in-aside"), u"V1.0.48"_s);
         ground.secrets->values[u"tavrilo.terminal.info"_s] =
@@ -382,7 +382,7 @@ private slots:
             uR"({"id":4,"name":"Front till","branch_id":3,"branch":"Harbour"})"_s;
         awaitTask(ground.registry->read(terminalProvider).loadCached());
         ground.service.on("POST", u"auth/pin"_s).reply(422, {{"message", "That PIN is not right."}});
-        Screen screen(size);
+        SignInView screen(size);
         LOAD_SCREEN(screen);
         if (pin) {
             QTRY_VERIFY(screen.controller->pinMode());

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/boot/boot_controller.h"
 
 #include "app/app_restart.h"
@@ -25,7 +26,6 @@ using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 using Stage = BootController::Stage;
 
-Q_DECLARE_METATYPE(ordered_json)
 
 namespace {
 const QString kDeviceToken = u"tavrilo.terminal.device_token"_s;

@@ -23,11 +23,11 @@ namespace {
 constexpr int kStepTimeout = 20'000;
 
 // The application on the ground of one test; a second one on the same ground is the next start.
-struct Till {
+struct EndToEndTill {
     AppRestart root{nullptr};
     QmlHarness h;
 
-    explicit Till(TillGround &ground) {
+    explicit EndToEndTill(TillGround &ground) {
         ground.follow(root);
         root.setWindow(&h.view());
     }
@@ -85,7 +85,7 @@ private slots:
         TillGround ground;
 
         {
-            Till till(ground);
+            EndToEndTill till(ground);
             QVERIFY(till.load());
             QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pairing-form-step"_s), kStepTimeout);
             till.h.find(u"stage-pairing"_s)->setProperty("pollInterval", 200);
@@ -119,7 +119,7 @@ private slots:
         }
 
         // The next start: paired, nobody signed in, the cashier's PIN e-mail remembered.
-        Till again(ground);
+        EndToEndTill again(ground);
         QVERIFY(again.load());
         QTRY_VERIFY_WITH_TIMEOUT(again.shown(u"sign-in-secret"_s), kStepTimeout);
         QTRY_VERIFY(!again.shown(u"sign-in-email"_s));

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "app/app_state.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
@@ -16,7 +17,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(ApiFailureKind)
 
 namespace {
 const QString offlineText =

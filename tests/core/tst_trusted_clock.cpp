@@ -23,7 +23,7 @@ UtcTime at(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0) {
 
 const UtcTime kServer = at(2024, 3, 5, 14, 7, 9);
 
-struct Ground {
+struct ClockGround {
     std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
     InMemorySecretBackend backend{secrets};
     SecureStore store{backend};
@@ -60,7 +60,7 @@ private slots:
         QFETCH(bool, rolledBack);
         QFETCH(bool, nowIsServerTime);
         QFETCH(qint64, awayFor);
-        Ground ground;
+        ClockGround ground;
         if (serverSeen) QVERIFY(ground.see(kServer));
         ground.device.set(kServer - Microseconds(deviceBehind));
 
@@ -90,7 +90,7 @@ private slots:
         QFETCH(qint64, newest);
         QFETCH(Offsets, persisted);
         QFETCH(int, moves);
-        Ground ground;
+        ClockGround ground;
         QSignalSpy changed(&ground.clock, &TrustedClock::newestServerTimeChanged);
         QStringList written;
         for (qint64 offset : seen) {
@@ -107,7 +107,7 @@ private slots:
     }
 
     void thePersistedTextIsUtcWithMilliseconds() {
-        Ground ground;
+        ClockGround ground;
         QVERIFY(ground.see(kServer));
         QCOMPARE(ground.secrets->values.at(kKey), QStringLiteral("2024-03-05T14:07:09.000Z"));
     }
@@ -126,7 +126,7 @@ private slots:
     void loadTakesWhatIsStored() {
         QFETCH(OptionalText, stored);
         QFETCH(bool, usable);
-        Ground ground;
+        ClockGround ground;
         if (stored) ground.secrets->values[kKey] = *stored;
         QSignalSpy changed(&ground.clock, &TrustedClock::newestServerTimeChanged);
         QVERIFY(TaskWatch<>(ground.clock.load()).succeeded());
@@ -140,7 +140,7 @@ private slots:
 
     // Loading late, after the service has already reported newer times, must not turn back the clock.
     void loadNeverTurnsTheClockBack() {
-        Ground ground;
+        ClockGround ground;
         QVERIFY(ground.see(kServer));               // persisted
         QVERIFY(ground.see(kServer + seconds(30))); // memory only
         QSignalSpy changed(&ground.clock, &TrustedClock::newestServerTimeChanged);
@@ -153,7 +153,7 @@ private slots:
 
     // The registry may be taken down while the boot screen waits for load().
     void aClockGoneDuringLoadIsLeftAlone() {
-        Ground ground;
+        ClockGround ground;
         ground.secrets->values[kKey] = QStringLiteral("2024-03-05T14:07:09.000Z");
         ground.secrets->hold(Op::Read);
         auto clock = std::make_unique<TrustedClock>(ground.store, ground.device);
@@ -165,7 +165,7 @@ private slots:
     }
 
     void aFailedWriteFailsTheCallButTheTimeStands() {
-        Ground ground;
+        ClockGround ground;
         ground.secrets->failKey(Op::Write, kKey);
         QVERIFY(TaskWatch<>(ground.clock.sawServerTime(kServer)).failedWith<SecretStoreError>());
         QCOMPARE(ground.clock.newestServerTime(), std::optional(kServer));

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // Copies of service answers: reads kept by key and company, menu bundles with their staleness, and
 // dispatch boards.
 
@@ -8,7 +9,6 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Json)
 
 class TestOfflineStoreCaches : public QObject {
     Q_OBJECT

@@ -8,7 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-QStringList uuidsOf(const std::vector<LocalHold> &rows) { return fieldOf(rows, &LocalHold::clientUuid); }
 
 QList<std::int64_t> orderIdsOf(const std::vector<ServerHold> &rows) {
     return fieldOf(rows, &ServerHold::orderId);

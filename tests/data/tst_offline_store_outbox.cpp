@@ -17,7 +17,6 @@ LocalHoldsCompanion parked(const QString &uuid, Company company, UtcTime heldAt)
     return c;
 }
 
-QStringList uuidsOf(const std::vector<LocalHold> &rows) { return fieldOf(rows, &LocalHold::clientUuid); }
 
 QList<std::int64_t> idsOf(const std::vector<OutboxOrder> &rows) { return fieldOf(rows, &OutboxOrder::id); }
 } // namespace

@@ -12,7 +12,7 @@ template <class R> QStringList clientUuidsOf(const std::vector<R> &rows) {
     return fieldOf(rows, &R::clientUuid);
 }
 
-template <class R> QList<std::int64_t> idsOf(const std::vector<R> &rows) { return fieldOf(rows, &R::id); }
+template <class R> QList<std::int64_t> queueIdsOf(const std::vector<R> &rows) { return fieldOf(rows, &R::id); }
 
 QString name(int i) { return u"q%1"_s.arg(i, 2, 10, QChar(u'0')); }
 } // namespace
@@ -119,9 +119,9 @@ private slots:
                                        u"No answer"_s, std::nullopt, std::nullopt));
         const auto sameTimeSecond = awaitTask(g.store.queueDispatchEvent(
             u"assign"_s, 4, std::nullopt, g.at(1), 42, std::nullopt, std::nullopt, 9, u"Ana"_s));
-        QCOMPARE(idsOf(awaitTask(g.store.dispatchEventsToPush())),
+        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush())),
                  (QList{sameTimeFirst, sameTimeSecond, none}));
-        QCOMPARE(idsOf(awaitTask(g.store.dispatchEventsToPush(3))), (QList{sameTimeFirst, none}));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush(3))), (QList{sameTimeFirst, none}));
         Q_UNUSED(foreign);
 
         const auto first = awaitTask(g.store.dispatchEventsToPush()).front();
@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(retried.at(0).pushError, std::nullopt);
         QCOMPARE(retried.at(2).pushError, std::nullopt);
         awaitTask(g.store.dropDispatchEvent(sameTimeFirst));
-        QCOMPARE(idsOf(awaitTask(g.store.dispatchEventsToPush())), (QList{sameTimeSecond, none}));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush())), (QList{sameTimeSecond, none}));
     }
 
     void riderStepsAreNotScoped() {
@@ -152,7 +152,7 @@ private slots:
         awaitTask(g.store.scopeTo(7));
         const auto b = awaitTask(g.store.queueRiderStep(u"on_duty"_s, std::nullopt, std::nullopt, g.at(1)));
         const auto c = awaitTask(g.store.queueRiderStep(u"off_duty"_s, std::nullopt, std::nullopt, g.at(3)));
-        QCOMPARE(idsOf(awaitTask(g.store.riderSteps())), (QList{b, a, c}));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.riderSteps())), (QList{b, a, c}));
         const auto step = awaitTask(g.store.riderSteps()).at(1);
         QCOMPARE(step.orderNo, std::optional(u"A-7"_s));
         QCOMPARE(step.lat, std::optional(51.5));
@@ -165,7 +165,7 @@ private slots:
         awaitTask(g.store.retryRiderStep(b));
         QCOMPARE(awaitTask(g.store.riderSteps()).front().pushError, std::nullopt);
         awaitTask(g.store.dropRiderStep(b));
-        QCOMPARE(idsOf(awaitTask(g.store.riderSteps())), (QList{a, c}));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.riderSteps())), (QList{a, c}));
     }
 
     void riderPingsGoInBatches() {

@@ -51,8 +51,8 @@ LocalPrintersCompanion fullPrinter(const QString &id, const QString &role, bool 
 }
 } // namespace
 
-using Probe = std::function<nlohmann::ordered_json(SqlSession &)>;
-Q_DECLARE_METATYPE(Probe)
+using RecordProbe = std::function<nlohmann::ordered_json(SqlSession &)>;
+Q_DECLARE_METATYPE(RecordProbe)
 
 class TestTableRecords : public QObject {
     Q_OBJECT
@@ -84,10 +84,10 @@ private slots:
     }
 
     void insertWithRequiredValuesOnlyTakesDefaultsAndNulls_data() {
-        QTest::addColumn<Probe>("probe");
+        QTest::addColumn<RecordProbe>("probe");
         QTest::addColumn<QString>("expected");
         QTest::newRow("local_printers")
-            << Probe([](SqlSession &s) {
+            << RecordProbe([](SqlSession &s) {
                    return insertAndRead<LocalPrintersTable>(
                        s, LocalPrintersCompanion::insert(u"p1"_s, u"Front"_s, u"receipt"_s, u"usb"_s));
                })
@@ -95,7 +95,7 @@ private slots:
                R"("mac":null,"queue":null,"copies":1,"cutPaper":true,"openDrawer":false,"isDefault":true,)"
                R"("serverPrinterId":null})";
         QTest::newRow("local_shifts")
-            << Probe([](SqlSession &s) {
+            << RecordProbe([](SqlSession &s) {
                    return insertAndRead<LocalShiftsTable>(
                        s, LocalShiftsCompanion::insert(u"u-1"_s, 3, 9, us(1000)));
                })
@@ -103,7 +103,7 @@ private slots:
                R"("openedBy":null,"openedAt":1,"openingFloat":0.0,"closedAt":null,"countedCash":null,)"
                R"("status":"open","openSynced":false,"closeSynced":false,"totals":null})";
         QTest::newRow("outbox_orders")
-            << Probe([](SqlSession &s) {
+            << RecordProbe([](SqlSession &s) {
                    return insertAndRead<OutboxOrdersTable>(
                        s, OutboxOrdersCompanion::insert(u"c-1"_s, 2, us(5000), u"{}"_s, u"[]"_s, u"T1-1"_s,
                                                         us(6000)));
@@ -113,22 +113,22 @@ private slots:
                R"("settlesHoldUuid":null,"serverOrderId":null,"orderNo":null,"serverTotals":null,"syncedAt":null,)"
                R"("createdAt":6})";
         QTest::newRow("server_holds: the key is the row id")
-            << Probe([](SqlSession &s) {
+            << RecordProbe([](SqlSession &s) {
                    return insertAndRead<ServerHoldsTable>(s, ServerHoldsCompanion::insert(4, u"{}"_s, us(0)));
                })
             << R"({"orderId":1,"companyId":null,"branchId":4,"tableNumber":null,"orderType":"","payload":"{}",)"
                R"("seenAt":0})";
-        QTest::newRow("server_reads") << Probe([](SqlSession &s) {
+        QTest::newRow("server_reads") << RecordProbe([](SqlSession &s) {
             return insertAndRead<ServerReadsTable>(
                 s, ServerReadsCompanion::insert(u"rider:me"_s, u"{}"_s, us(0)));
         }) << R"({"key":"rider:me","companyId":0,"payload":"{}","fetchedAt":0})";
-        QTest::newRow("bundle_snapshots") << Probe([](SqlSession &s) {
+        QTest::newRow("bundle_snapshots") << RecordProbe([](SqlSession &s) {
             return insertAndRead<BundleSnapshotsTable>(
                 s, BundleSnapshotsCompanion::insert(u""_s, us(0), u"{}"_s, us(0)));
         }) << R"({"branchId":1,"version":"","generatedAt":0,"maxAgeHours":24,"payload":"{}","fetchedAt":0})";
     }
     void insertWithRequiredValuesOnlyTakesDefaultsAndNulls() {
-        QFETCH(Probe, probe);
+        QFETCH(RecordProbe, probe);
         QFETCH(QString, expected);
         QCOMPARE(QString::fromStdString(probe(s()).dump()), expected);
     }

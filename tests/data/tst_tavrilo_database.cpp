@@ -38,8 +38,6 @@ const QStringList schemaOrder{
     u"rider_pings"_s,      u"rider_steps"_s,         u"outbox_cash_movements"_s,
 };
 
-UtcTime us(std::int64_t micros) { return UtcTime::fromMicroseconds(micros); }
-
 // Runs the event loop until the task has ended.
 template <class T> TaskWatch<T> finish(QCoro::Task<T> task) {
     TaskWatch<T> watch(std::move(task));
@@ -162,7 +160,7 @@ void buildFixture(const QString &path, int version, const QString &key) {
 }
 
 OutboxOrdersCompanion sale(const QString &uuid) {
-    return OutboxOrdersCompanion::insert(uuid, 1, us(0), u"{}"_s, u"{}"_s, u"R"_s, us(0));
+    return OutboxOrdersCompanion::insert(uuid, 1, UtcTime::fromMicroseconds(0), u"{}"_s, u"{}"_s, u"R"_s, UtcTime::fromMicroseconds(0));
 }
 
 QByteArray contentsOf(const QString &path) {
@@ -806,7 +804,7 @@ private slots:
         auto db = g.database();
         std::vector<TaskWatch<std::int64_t>> inserts;
         for (int i = 0; i < 20; ++i)
-            inserts.emplace_back(db->insert(RiderPingsCompanion::insert(us(0), double(i), 0)));
+            inserts.emplace_back(db->insert(RiderPingsCompanion::insert(UtcTime::fromMicroseconds(0), double(i), 0)));
         TaskWatch<std::vector<RiderPing>> read(db->select<RiderPingsTable>());
         QTRY_VERIFY(read.isDone());
         QVERIFY2(read.succeeded(), qPrintable(failureText(read)));
@@ -831,7 +829,7 @@ private slots:
 
         const auto done = finish(db->transaction([](SqlSession &s) {
             s.insert(sale(u"a"_s));
-            s.insertOrUpdate(ServerReadsCompanion::insert(u"k"_s, u"{}"_s, us(0)));
+            s.insertOrUpdate(ServerReadsCompanion::insert(u"k"_s, u"{}"_s, UtcTime::fromMicroseconds(0)));
             return s.count<OutboxOrdersTable>();
         }));
         QVERIFY2(done.succeeded(), qPrintable(failureText(done)));

@@ -16,8 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPatience = 30'000;
-
 // The question is a popup: an object of the tree, shown through its "visible".
 bool asked(const QmlHarness &h) {
     QObject *dialog = h.find<QObject>(u"exit-guard-dialog"_s);

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // Taking a paid sale into the outbox: the stored payload and totals, the local reference with its
 // prefix and daily serial, a repeated client UUID, and the client UUIDs themselves.
 
@@ -11,7 +12,6 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 // 5 March 2024, 14:00 at UTC+05:00.

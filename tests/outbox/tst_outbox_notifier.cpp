@@ -17,8 +17,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kPatience = 30'000;
-
 class FakeConnectivity final : public ConnectivitySource {
     Q_OBJECT
 public:
@@ -45,7 +43,7 @@ public:
     bool sendsInBackground() const override { return false; }
 };
 
-struct Rig {
+struct NotifierRig {
     SyncGround t;
     RecordingBackground background;
     FakeConnectivity *connectivity;
@@ -54,7 +52,7 @@ struct Rig {
     std::optional<QString> parked;
     std::unique_ptr<OutboxNotifier> outbox;
 
-    explicit Rig(bool connectivityAvailable = true) {
+    explicit NotifierRig(bool connectivityAvailable = true) {
         OutboxNotifier::Sources sources;
         auto c = std::make_unique<FakeConnectivity>();
         c->available = connectivityAvailable;
@@ -121,7 +119,7 @@ private slots:
     }
 
     void loadingPublishesThePictureAndTellsTheClientTheDepth() {
-        Rig rig;
+        NotifierRig rig;
         rig.t.sale(u"s1"_s);
         rig.t.sale(u"s2"_s, {.minute = 5});
         awaitTask(rig.t.g.store.queueRound(3, std::nullopt, 55, Json::object(), std::nullopt));
@@ -140,7 +138,7 @@ private slots:
     }
 
     void aPendingSaleIsTriedAgainAMinuteAfterEachPass() {
-        Rig rig;
+        NotifierRig rig;
         rig.t.sale(u"s1"_s);
         rig.t.linkDown();
         rig.load();
@@ -178,7 +176,7 @@ private slots:
     void aConnectionBackStartsAPass() {
         QFETCH(QList<ConnectionKind>, kinds);
         QFETCH(bool, syncs);
-        Rig rig;
+        NotifierRig rig;
         rig.t.sale(u"s1"_s);
         rig.t.acceptOrders();
         rig.load();
@@ -190,7 +188,7 @@ private slots:
     }
 
     void withoutNetworkNoticesTheOtherTriggersStillWork() {
-        Rig rig(false);
+        NotifierRig rig(false);
         rig.t.sale(u"s1"_s);
         rig.t.acceptOrders();
         rig.load();
@@ -206,7 +204,7 @@ private slots:
     }
 
     void twoSyncsInARowRunOnePass() {
-        Rig rig;
+        NotifierRig rig;
         rig.t.sale(u"s1"_s);
         auto gate = std::make_shared<FakeGate>();
         rig.t.service.on("POST", "orders").waitFor(gate).reply(201, {{"data", {{"id", 1}, {"total", 10}}}});
@@ -225,7 +223,7 @@ private slots:
     }
 
     void theParkedOrderInTheCartStaysOnTheTill() {
-        Rig rig;
+        NotifierRig rig;
         awaitTask(rig.t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, rig.t.g.at(0), u"FT-1"_s,
                                           u"dine_in"_s, Json::object(), Json::object(), std::nullopt,
                                           u"4"_s));
@@ -239,7 +237,7 @@ private slots:
     }
 
     void droppingARoundDoesNotSyncButRetryingDoes() {
-        Rig rig;
+        NotifierRig rig;
         awaitTask(rig.t.g.store.queueRound(3, u"v2"_s, 55, Json{{"lines", Json::array()}}, std::nullopt));
         awaitTask(rig.t.g.store.markRoundFailed(55, u"Changed elsewhere."_s));
         awaitTask(rig.t.g.store.queueRound(3, std::nullopt, 56, Json::object(), std::nullopt));
@@ -262,7 +260,7 @@ private slots:
     }
 
     void retryingASaleSendsItAgain() {
-        Rig rig;
+        NotifierRig rig;
         const std::int64_t id = rig.t.sale(u"s1"_s);
         awaitTask(rig.t.g.store.markRejected(id, u"Refused."_s));
         rig.t.acceptOrders();
@@ -275,7 +273,7 @@ private slots:
     }
 
     void aFailedPassStillEndsSyncingReloadsAndRearms() {
-        Rig rig;
+        NotifierRig rig;
         rig.t.sale(u"s1"_s);
         awaitTask(rig.t.g.db.execute(
             u"CREATE TRIGGER refuse_synced BEFORE UPDATE OF status ON outbox_orders "
@@ -300,7 +298,7 @@ private slots:
     }
 
     void loadingOftenFollowsTheLifecycleOnceAndDisposingLetsGo() {
-        Rig rig;
+        NotifierRig rig;
         rig.t.sale(u"s1"_s);
         rig.t.acceptOrders();
         for (int i = 0; i < 3; ++i)

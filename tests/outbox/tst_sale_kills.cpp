@@ -40,7 +40,7 @@ constexpr int kLanes = 3;
 // An idempotent service: a client UUID it has seen is answered with the order it made then. Its
 // answers come a little late at random, and now and then the connection drops once the sale is
 // taken, so that kills also land while an answer is awaited or lost.
-struct ServiceBook {
+struct KilledServiceBook {
     struct Order {
         int id = 0;
         double total = 0;
@@ -231,7 +231,7 @@ private slots:
         // The service's own draws, apart from the tills'.
         std::mt19937 random(~seed);
         FakeService service;
-        ServiceBook book{random};
+        KilledServiceBook book{random};
         service.on("POST", "orders").handle([&book](const ReceivedRequest &r) { return book.answer(r); });
 
         std::vector<std::unique_ptr<Lane>> lanes;

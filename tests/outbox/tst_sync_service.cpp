@@ -12,8 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPatience = 30'000;
-
 // The ground's start and its minutes, as the wire writes them.
 const std::string kAt0 = "2023-11-14T22:13:20.000Z";
 const std::string kAt1 = "2023-11-14T22:14:20.000Z";

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The pairing screen against the fake service: the form, registration at once or by approval,
 // the claim poll with its in-flight guard, refusals, notes and "Start over", the server address,
 // the unsent warning, the waiter's phone, the inputs' filters, and screenshots of both steps.
@@ -20,8 +21,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(FakeReply)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;

@@ -52,7 +52,7 @@ QString expectedSerial(const QString &hashed) {
                QCryptographicHash::hash(hashed.toUtf8(), QCryptographicHash::Sha256).toHex().left(48));
 }
 
-struct Till {
+struct PairingTill {
     InMemorySecretBackend backend;
     SecureStore store{backend};
     FakeService service;
@@ -60,7 +60,7 @@ struct Till {
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     std::shared_ptr<FakeTable> table = std::make_shared<FakeTable>();
 
-    Till() {
+    PairingTill() {
         if (!api.setBaseUrl(service.baseUrl())) qFatal("the fake service's address was refused");
         table->raw = tableWithUuid();
     }
@@ -77,7 +77,7 @@ class TestPairingService : public QObject {
     Q_OBJECT
 private slots:
     void firstRegistrationBody() {
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setSessionToken(u"session"_s));
         awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
         till.service.on("POST", "terminals/register").reply(200, {{"claim_secret", "wait-for-it"}});
@@ -101,7 +101,7 @@ private slots:
     }
 
     void reRegistrationSendsTheStoredTokenAndNoHeaders() {
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setSessionToken(u"session"_s));
         awaitTask(till.store.setDeviceToken(u"old-device"_s));
         till.service.on("POST", "terminals/register")
@@ -128,7 +128,7 @@ private slots:
 
     // The old token stays stored, so only the answer can tell that this registration waits.
     void reRegistrationThatNeedsApprovalWaits() {
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setDeviceToken(u"old-device"_s));
         till.service.on("POST", "terminals/register").reply(200, {{"claim_secret", "wait-for-it"}});
         auto pairing = till.pairing();
@@ -144,7 +144,7 @@ private slots:
     }
     void answerWithoutTokenOrSecret() {
         QFETCH(QByteArray, answer);
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
         till.service.on("POST", "terminals/register").replyRaw(200, answer, "application/json");
         auto pairing = till.pairing();
@@ -157,7 +157,7 @@ private slots:
     }
 
     void terminalThatIsNotAnObjectLeavesTheTokenStored() {
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
         till.service.on("POST", "terminals/register")
             .reply(200, {{"device_token", "t"}, {"terminal", "five"}});
@@ -174,7 +174,7 @@ private slots:
     }
     void refusalChangesNothing() {
         QFETCH(bool, reachable);
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setTerminal(u"{\"id\":1}"_s));
         awaitTask(till.store.setDeviceToken(u"old-device"_s));
         if (reachable)
@@ -193,7 +193,7 @@ private slots:
     }
 
     void claim() {
-        Till till;
+        PairingTill till;
         auto pairing = till.pairing();
         QVERIFY(!awaitTask(pairing.claim()));
         QCOMPARE(till.service.requests().size(), 0);
@@ -230,7 +230,7 @@ private slots:
         QFETCH(bool, withUuid);
         QFETCH(QString, machineId);
         QFETCH(QString, hashed);
-        Till till;
+        PairingTill till;
         if (!withUuid) till.table->raw.reset();
         till.device->id = machineId;
         auto pairing = till.pairing();
@@ -256,7 +256,7 @@ private slots:
     }
 
     void failingDeviceInformationStillGivesASerialAndLabel() {
-        Till till;
+        PairingTill till;
         till.device->fails = true;
         till.table->raw.reset();
         auto pairing = till.pairing();
@@ -276,7 +276,7 @@ private slots:
     void storedSourceWord() {
         QFETCH(QString, word);
         QFETCH(SerialSource, source);
-        Till till;
+        PairingTill till;
         awaitTask(till.store.setSerial(u"kept-1"_s));
         if (!word.isEmpty()) awaitTask(till.store.setSerialSource(word));
         auto pairing = till.pairing();
@@ -293,7 +293,7 @@ private slots:
     void deviceLabel() {
         QFETCH(QString, name);
         QFETCH(QString, label);
-        Till till;
+        PairingTill till;
         till.device->name = name;
         auto pairing = till.pairing();
         QCOMPARE(awaitTask(pairing.deviceLabel()), label);

@@ -149,4 +149,12 @@ inline std::optional<Variant> variant(std::int64_t productId, std::int64_t varia
     return std::nullopt;
 }
 
+// The ids of modifiers, comma-separated in their order.
+inline QString modifierIds(const std::vector<Modifier> &modifiers) {
+    QStringList text;
+    for (const Modifier &modifier : modifiers)
+        text.append(QString::number(modifier.id));
+    return text.join(u',');
+}
+
 } // namespace options_menu

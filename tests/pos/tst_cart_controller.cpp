@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pos/cart_controller.h"
 #include "features/pos/cart_defaults.h"
 #include "features/pos/menu.h"
@@ -16,8 +17,6 @@ using cart_fields::changedFields;
 using nlohmann::ordered_json;
 
 using Steps = std::function<void(CartController &)>;
-Q_DECLARE_METATYPE(Steps)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 // "line-0 v100 x2", then the modifiers ("m7,8"), the note ('well done') and a typed price (@400).

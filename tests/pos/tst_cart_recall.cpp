@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pos/cart_controller.h"
 #include "pos/cart_fields.h"
 #include "pos/recall_menu.h"
@@ -13,7 +14,6 @@ using nlohmann::ordered_json;
 
 using Steps = std::function<void(CartController &)>;
 using Load = std::function<RecallCounts(CartController &, const std::shared_ptr<const Menu> &)>;
-Q_DECLARE_METATYPE(Steps)
 Q_DECLARE_METATYPE(Load)
 Q_DECLARE_METATYPE(RecallCounts)
 

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "core/image_store.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
@@ -24,7 +25,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 const QString kBundlePath = u"pos/offline-bundle"_s;
@@ -76,14 +76,14 @@ QByteArray pictureBytes() {
     return bytes;
 }
 
-QList<std::int64_t> idsOf(const std::vector<const Product *> &products) {
+QList<std::int64_t> productIdsOf(const std::vector<const Product *> &products) {
     QList<std::int64_t> ids;
     for (const Product *product : products)
         ids.append(product->id);
     return ids;
 }
 
-const ordered_json kShelf = ordered_json::parse(R"({
+const ordered_json kBundleShelf = ordered_json::parse(R"({
   "version": "v2",
   "settings": {"shifts.required": true},
   "products": [
@@ -110,7 +110,7 @@ private slots:
 
     void freshBundleIsKeptForTheBranch() {
         Till till;
-        ordered_json data = kShelf;
+        ordered_json data = kBundleShelf;
         data["max_age_hours"] = 48;
         till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
         const auto bundle = till.settled().value();
@@ -130,7 +130,7 @@ private slots:
     // Odd types of the three fields the store files the bundle under do not cost the menu.
     void oddBundleFieldsAreKeptCoerced() {
         Till till;
-        ordered_json data = kShelf;
+        ordered_json data = kBundleShelf;
         data["version"] = 7;
         data["generated_at"] = 1700000000;
         data["max_age_hours"] = "12";
@@ -150,7 +150,7 @@ private slots:
 
     void bundleThatCannotBeKeptStillSells() {
         Till till;
-        till.service.on("GET", kBundlePath).reply(200, {{"data", kShelf}});
+        till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}});
         till.store();
         awaitTask(std::exchange(till.database, nullptr)->close());
         const auto bundle = till.settled().value();
@@ -216,7 +216,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, message);
         Till till(withTerminal);
-        if (withCopy) awaitTask(till.store().saveBundle(3, kShelf));
+        if (withCopy) awaitTask(till.store().saveBundle(3, kBundleShelf));
         const ordered_json answer = {{"message", "Not for this till."}};
         till.service.on("GET", kBundlePath).reply(status, answer);
         // The service's own failure, as the client reads it.
@@ -266,24 +266,24 @@ private slots:
 
     void browserFollowsTheMenuAndItsInputs() {
         Till till;
-        till.service.on("GET", kBundlePath).reply(200, {{"data", kShelf}}).delay(100ms);
+        till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}}).delay(100ms);
         VisibleProducts &visible = till.registry->read(visibleProductsProvider);
         CategoryCounts &counts = till.registry->read(categoryCountsProvider);
         QVERIFY(visible.products().empty());
         QVERIFY(counts.counts().empty());
 
         till.settled();
-        QCOMPARE(idsOf(visible.products()), (QList<std::int64_t>{10, 11, 12}));
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10, 11, 12}));
         QCOMPARE(counts.counts(), (std::map<std::int64_t, int>{{1, 2}, {2, 1}}));
         till.registry->set(selectedCategoryProvider, std::optional<std::int64_t>(1));
-        QCOMPARE(idsOf(visible.products()), (QList<std::int64_t>{10, 12}));
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10, 12}));
         till.registry->set(searchProvider, u"pz-"_s);
-        QCOMPARE(idsOf(visible.products()), (QList<std::int64_t>{10}));
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10}));
 
         // A refresh keeps the grid as it is until the new menu is built.
-        till.service.on("GET", kBundlePath).reply(200, {{"data", {{"products", {kShelf["products"][1]}}}}});
+        till.service.on("GET", kBundlePath).reply(200, {{"data", {{"products", {kBundleShelf["products"][1]}}}}});
         refreshMenu(till.registry.registry());
-        QCOMPARE(idsOf(visible.products()), (QList<std::int64_t>{10}));
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10}));
         till.settled();
         QVERIFY(visible.products().empty());
         QCOMPARE(counts.counts(), (std::map<std::int64_t, int>{{2, 1}}));

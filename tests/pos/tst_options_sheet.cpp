@@ -94,12 +94,6 @@ struct Sheet {
     const CartLine &onlyLine() const { return cart.cart().lines.front(); }
 };
 
-QString ids(const std::vector<Modifier> &modifiers) {
-    QStringList text;
-    for (const Modifier &modifier : modifiers)
-        text.append(QString::number(modifier.id));
-    return text.join(u',');
-}
 } // namespace
 
 class TestOptionsSheet : public QObject {
@@ -343,7 +337,7 @@ private slots:
         QCOMPARE(line.product().id, 22);
         QCOMPARE(line.variant().id, 220);
         QCOMPARE(line.quantity(), 2);
-        QCOMPARE(ids(line.modifiers()), u"7001"_s);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), u"7001"_s);
         QCOMPARE(line.unitPrice(), 710.0);
     }
 
@@ -380,10 +374,10 @@ private slots:
         QVERIFY(line.halfProduct());
         QCOMPARE(line.halfProduct()->id, 11);
         QCOMPARE(line.halfVariant()->id, 112);
-        QCOMPARE(ids(line.modifiers()), u"1002"_s);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), u"1002"_s);
         QCOMPARE(line.halfModifiers().size(), std::size_t(2));
-        QCOMPARE(ids(line.halfModifiers()[0]), u"2001,4001"_s);
-        QCOMPARE(ids(line.halfModifiers()[1]), u"4001,6001"_s);
+        QCOMPARE(options_menu::modifierIds(line.halfModifiers()[0]), u"2001,4001"_s);
+        QCOMPARE(options_menu::modifierIds(line.halfModifiers()[1]), u"4001,6001"_s);
         QCOMPARE(line.unitPrice(), 1835.0);
     }
 
@@ -404,7 +398,7 @@ private slots:
         QVERIFY(pizza.c.confirm());
         QVERIFY(!pizza.onlyLine().isHalfAndHalf());
         QVERIFY(pizza.onlyLine().halfModifiers().empty());
-        QCOMPARE(ids(pizza.onlyLine().modifiers()), u"1001,3001,4001"_s);
+        QCOMPARE(options_menu::modifierIds(pizza.onlyLine().modifiers()), u"1001,3001,4001"_s);
     }
 
     void aPartnerNoLongerOfferedLeavesTheItemWholeUntilItIsAgain() {

@@ -28,10 +28,10 @@ Rectangle { color: TavriloTheme.tokens.background }
 )";
 
 // A paired till whose menu is the options menu, and a window to open the sheet in.
-struct Till : FakeServiceTill {
+struct SheetTill : FakeServiceTill {
     QmlHarness h;
 
-    explicit Till(QSize size = {1366, 768}) : h(size) {
+    explicit SheetTill(QSize size = {1366, 768}) : h(size) {
         pair(nlohmann::ordered_json{{"id", 1}, {"branch_id", 3}});
         // The crust's picture comes from the fake service, as the till's pictures come from theirs.
         QImage picture(16, 16, QImage::Format_RGB32);
@@ -111,13 +111,6 @@ struct Till : FakeServiceTill {
     }
 };
 
-QString ids(const std::vector<Modifier> &modifiers) {
-    QStringList text;
-    for (const Modifier &modifier : modifiers)
-        text.append(QString::number(modifier.id));
-    return text.join(u',');
-}
-
 QString sizeName(QSize size) { return QString::number(size.width()) + u'x' + QString::number(size.height()); }
 } // namespace
 
@@ -133,7 +126,7 @@ private slots:
     void aProductByItsAxes() {
         QFETCH(QSize, size);
         QFETCH(qreal, start);
-        Till till(size);
+        SheetTill till(size);
         auto added = till.add(10);
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.sheetValue("height"), size.height() * start);
@@ -173,7 +166,7 @@ private slots:
         QCOMPARE(line.product().id, 10);
         QCOMPARE(line.variant().id, 100);
         QCOMPARE(line.quantity(), 2);
-        QCOMPARE(ids(line.modifiers()), u"1002,2004,4001"_s);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), u"1002,2004,4001"_s);
         QVERIFY(line.dealPicks().empty());
         QVERIFY(!line.halfProduct());
         QVERIFY(!line.halfVariant());
@@ -188,7 +181,7 @@ private slots:
     }
     void aHalfAndHalfPizza() {
         QFETCH(QSize, size);
-        Till till(size);
+        SheetTill till(size);
         auto added = till.add(10);
         QTRY_VERIFY(till.sheetOpen());
         // Every test waits for the pictures it shows, so none is still arriving when the till goes.
@@ -218,13 +211,13 @@ private slots:
         const CartLine &line = till.cart().lines.front();
         QCOMPARE(line.variant().id, 102);
         QCOMPARE(line.quantity(), 1);
-        QCOMPARE(ids(line.modifiers()), u"1001"_s);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), u"1001"_s);
         QVERIFY(line.halfProduct());
         QCOMPARE(line.halfProduct()->id, 11);
         QCOMPARE(line.halfVariant()->id, 112);
         QCOMPARE(line.halfModifiers().size(), std::size_t(2));
-        QCOMPARE(ids(line.halfModifiers()[0]), u"2001,4001"_s);
-        QCOMPARE(ids(line.halfModifiers()[1]), u"4002,6001"_s);
+        QCOMPARE(options_menu::modifierIds(line.halfModifiers()[0]), u"2001,4001"_s);
+        QCOMPARE(options_menu::modifierIds(line.halfModifiers()[1]), u"4002,6001"_s);
         QCOMPARE(line.unitPrice(), 1830.0);
         QML_VERIFY_CLEAN(till.h);
     }
@@ -236,7 +229,7 @@ private slots:
     }
     void aDeal() {
         QFETCH(QSize, size);
-        Till till(size);
+        SheetTill till(size);
         auto added = till.add(30);
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.text(u"sheet-header-subtitle"_s), u"FROM RS 1,950.00"_s);
@@ -286,7 +279,7 @@ private slots:
     }
     void closingAddsNothing() {
         QFETCH(QString, how);
-        Till till;
+        SheetTill till;
         auto added = till.add(22);
         QTRY_VERIFY(till.sheetOpen());
         QVERIFY(till.tap(u"options-group-7-chip-0"_s));
@@ -315,7 +308,7 @@ private slots:
 
     // A chip's price keeps the sign of its amount: "+" above 0, the figure's own "-" below.
     void chipPricesKeepTheirSign() {
-        Till till;
+        SheetTill till;
         auto added = till.add(22);
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.text(u"options-group-7-price-0"_s), u"+60.00"_s);
@@ -329,7 +322,7 @@ private slots:
 
     // Dragged part of the way, the sheet stays at the height it was left at.
     void theGripResizesTheSheet() {
-        Till till;
+        SheetTill till;
         auto added = till.add(22);
         QTRY_VERIFY(till.sheetOpen());
         auto *grip = till.h.findVisible(u"options-grip"_s);
@@ -364,7 +357,7 @@ private slots:
         QFETCH(bool, result);
         QFETCH(int, lines);
         QFETCH(QString, notice);
-        Till till;
+        SheetTill till;
         auto added = till.add(productId);
         QVERIFY(added.isDone());
         QCOMPARE(added.value(), result);

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pos/cart.h"
 #include "pos/cart_shelf.h"
 
@@ -8,7 +9,6 @@
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
 
-Q_DECLARE_METATYPE(Cart)
 
 namespace {
 Cart cartWith(const std::function<void(Cart &)> &change) {

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -15,7 +16,6 @@ using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 const QString kTerminalKey = u"tavrilo.terminal.info"_s;

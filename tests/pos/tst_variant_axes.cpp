@@ -11,10 +11,10 @@ using namespace variant_axes;
 using Pickables = std::vector<Pickable>;
 using Types = std::vector<VariantOptionType>;
 // Each answer given in turn: the axis's index and the value chosen.
-using Steps = QList<std::pair<int, std::int64_t>>;
+using AxisSteps = QList<std::pair<int, std::int64_t>>;
 Q_DECLARE_METATYPE(Pickables)
 Q_DECLARE_METATYPE(Types)
-Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(AxisSteps)
 
 namespace {
 const VariantOptionType size{.id = 1,
@@ -61,7 +61,7 @@ private slots:
     void questions_data() {
         QTest::addColumn<Pickables>("pickables");
         QTest::addColumn<Types>("types");
-        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<AxisSteps>("steps");
         QTest::addColumn<QString>("axes");
         // The values each axis offers after the steps, axes apart by " | ".
         QTest::addColumn<QString>("offered");
@@ -71,41 +71,41 @@ private slots:
         const Pickables &three = smallThinSmallThickLargeThin;
         const Types sizeThenCrust{size, crust};
 
-        QTest::newRow("nothing answered") << three << sizeThenCrust << Steps{} << u"1:11,12 2:21,22"_s
+        QTest::newRow("nothing answered") << three << sizeThenCrust << AxisSteps{} << u"1:11,12 2:21,22"_s
                                           << u"11,12 | 21,22"_s << QString() << Id();
         QTest::newRow("large narrows the crust to thin")
-            << three << sizeThenCrust << Steps{{0, 12}} << u"1:11,12 2:21,22"_s << u"11,12 | 21"_s
+            << three << sizeThenCrust << AxisSteps{{0, 12}} << u"1:11,12 2:21,22"_s << u"11,12 | 21"_s
             << u"1=12"_s << Id();
         QTest::newRow("large then thin resolves")
-            << three << sizeThenCrust << Steps{{0, 12}, {1, 21}} << u"1:11,12 2:21,22"_s << u"11,12 | 21"_s
+            << three << sizeThenCrust << AxisSteps{{0, 12}, {1, 21}} << u"1:11,12 2:21,22"_s << u"11,12 | 21"_s
             << u"1=12 2=21"_s << Id(3);
         QTest::newRow("a later answer does not narrow an earlier axis")
-            << three << sizeThenCrust << Steps{{1, 22}} << u"1:11,12 2:21,22"_s << u"11,12 | 21,22"_s
+            << three << sizeThenCrust << AxisSteps{{1, 22}} << u"1:11,12 2:21,22"_s << u"11,12 | 21,22"_s
             << u"2=22"_s << Id();
         QTest::newRow("answering the size again re-opens the crust")
-            << three << sizeThenCrust << Steps{{0, 11}, {1, 22}, {0, 12}} << u"1:11,12 2:21,22"_s
+            << three << sizeThenCrust << AxisSteps{{0, 11}, {1, 22}, {0, 12}} << u"1:11,12 2:21,22"_s
             << u"11,12 | 21"_s << u"1=12"_s << Id();
         QTest::newRow("a crust all share is not asked")
-            << Pickables{pickable(1, {11, 21}), pickable(3, {12, 21})} << sizeThenCrust << Steps{{0, 11}}
+            << Pickables{pickable(1, {11, 21}), pickable(3, {12, 21})} << sizeThenCrust << AxisSteps{{0, 11}}
             << u"1:11,12"_s << u"11,12"_s << u"1=11"_s << Id(1);
         QTest::newRow("one variant asks nothing and is the answer")
-            << Pickables{pickable(1, {11, 21})} << sizeThenCrust << Steps{} << QString() << QString()
+            << Pickables{pickable(1, {11, 21})} << sizeThenCrust << AxisSteps{} << QString() << QString()
             << QString() << Id(1);
         QTest::newRow("axes in the order of the types, values in each type's order")
             << Pickables{pickable(1, {12, 22}), pickable(2, {11, 21}), pickable(3, {13, 21})}
-            << Types{crust, size} << Steps{} << u"2:21,22 1:11,13,12"_s << u"21,22 | 11,13,12"_s << QString()
+            << Types{crust, size} << AxisSteps{} << u"2:21,22 1:11,13,12"_s << u"21,22 | 11,13,12"_s << QString()
             << Id();
         QTest::newRow("two choices of the same values resolve to none")
             << Pickables{pickable(1, {11}), pickable(2, {11}), pickable(3, {12})} << sizeThenCrust
-            << Steps{{0, 11}} << u"1:11,12"_s << u"11,12"_s << u"1=11"_s << Id();
+            << AxisSteps{{0, 11}} << u"1:11,12"_s << u"11,12"_s << u"1=11"_s << Id();
         QTest::newRow("an answer no choice carries")
-            << three << sizeThenCrust << Steps{{0, 13}} << u"1:11,12 2:21,22"_s << u"11,12 | "_s << u"1=13"_s
+            << three << sizeThenCrust << AxisSteps{{0, 13}} << u"1:11,12 2:21,22"_s << u"11,12 | "_s << u"1=13"_s
             << Id();
     }
     void questions() {
         QFETCH(Pickables, pickables);
         QFETCH(Types, types);
-        QFETCH(Steps, steps);
+        QFETCH(AxisSteps, steps);
         const Pickables before = pickables;
         const std::vector<VariantAxis> axes = axesOf(pickables, types);
         AxisAnswers answers;

@@ -1,10 +1,10 @@
+#include "support/metatypes.h"
 #include "features/pricing/availability.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::vector<std::int64_t>)
 
 namespace {

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/discount_rules.h"
 #include "support/exact_double.h"
@@ -11,7 +12,6 @@ Q_DECLARE_METATYPE(std::vector<double>)
 Q_DECLARE_METATYPE(std::vector<Campaign>)
 Q_DECLARE_METATYPE(std::optional<ManualDiscount>)
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 // Money off every line unless products are named.

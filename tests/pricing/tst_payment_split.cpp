@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pricing/payment_accounts.h"
 #include "features/pricing/payment_split.h"
 #include "support/exact_double.h"
@@ -7,7 +8,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(PaymentAmounts)
 
 namespace {
 PaymentSplit mixedWith(double card) { return {.method = u"cash"_s, .mixed = true, .cardPart = card}; }

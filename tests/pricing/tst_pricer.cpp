@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pricing/pricer.h"
 #include "support/exact_double.h"
 
@@ -8,8 +9,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(PaymentAmounts)
-Q_DECLARE_METATYPE(Cart)
 
 namespace {
 // Burger 500 with extras (Cheese 40); Margherita 850 and Pepperoni 905, large, that pair as halves;
@@ -87,7 +86,7 @@ const Modifier &modifierOf(std::int64_t id) {
     qFatal("no modifier %lld", static_cast<long long>(id));
 }
 
-UtcTime at(QStringView text) { return *parseIsoToUtc(text); }
+UtcTime atIso(QStringView text) { return *parseIsoToUtc(text); }
 
 const PaymentAmounts cash{{u"cash"_s, 1.0}};
 const PaymentAmounts card{{u"card"_s, 1.0}};
@@ -273,7 +272,7 @@ private slots:
         QFETCH(double, total);
 
         const auto menu = menuWith(taxes, campaigns, settings);
-        const Quote quote = Pricer(*menu, 9).price(cart, at(now), payments);
+        const Quote quote = Pricer(*menu, 9).price(cart, atIso(now), payments);
         COMPARE_EXACT(quote.itemsTotal, itemsTotal);
         COMPARE_EXACT(quote.discountAmount, discount);
         COMPARE_EXACT(quote.deliveryCharge, delivery);
@@ -294,7 +293,7 @@ private slots:
                          }),
                     line(4, 0, 1)},
                    [](Cart &c) { c.discount = ManualDiscount{.type = u"flat"_s, .value = 100}; });
-        const Quote quote = Pricer(*menu, 9).price(cart, at(noon), card);
+        const Quote quote = Pricer(*menu, 9).price(cart, atIso(noon), card);
         QCOMPARE(quote.lines.size(), 2u);
         const QuotedLine &burger = quote.lines[0];
         QCOMPARE(burger.name, u"Burger"_s);
@@ -326,7 +325,7 @@ private slots:
             "reward_type": "free_item", "free_quantity": 2, "reward_variant_ids": [10, 99]}])",
                                    {});
         const Cart cart = cartOf({line(4, 0, 1)}, [](Cart &c) { c.freeModifierIds = {12, 99}; });
-        const Quote quote = Pricer(*menu, 9).price(cart, at(noon), card);
+        const Quote quote = Pricer(*menu, 9).price(cart, atIso(noon), card);
         QCOMPARE(quote.lines.size(), 2u);
         const QuotedLine &gift = quote.lines[1];
         QCOMPARE(gift.productId, 1);
@@ -378,11 +377,11 @@ private slots:
             "reward_variant_ids": [60, 41]}])",
                      {});
         // Brunch is sold 08:00 to 11:00: at noon only the large cola is offered.
-        const Quote quote = Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), at(noon), card);
+        const Quote quote = Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), atIso(noon), card);
         QVERIFY(quote.freeItem());
         QCOMPARE(quote.freeItem()->options, (std::vector<FreeOption>{{41, u"Cola — Large"_s, 150}}));
         const Quote morning =
-            Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), at(u"2024-03-04T09:00:00Z"), card);
+            Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), atIso(u"2024-03-04T09:00:00Z"), card);
         QCOMPARE(morning.freeItem()->options.front(), (FreeOption{60, u"Brunch"_s, 300}));
         QVERIFY(morning.freeItem()->needsChoice);
     }
@@ -393,7 +392,7 @@ private slots:
             c.focReason = u"Spilt order"_s;
             c.discount = ManualDiscount{.type = u"percent"_s, .value = 5, .reason = u"Regular"_s};
         });
-        const Quote quote = Pricer(plainMenu(), 9).price(cart, at(noon), cash);
+        const Quote quote = Pricer(plainMenu(), 9).price(cart, atIso(noon), cash);
         QCOMPARE(quote.discount.reason, u"Spilt order"_s);
         COMPARE_EXACT(quote.lines[0].discountAmount, 500.0);
         COMPARE_EXACT(quote.total, 0.0);
@@ -406,7 +405,7 @@ private slots:
         const Cart cart = cartOf(
             {line(4, 0, 1)}, [](Cart &c) { c.discount = ManualDiscount{.type = u"flat"_s, .value = 100}; });
         try {
-            Pricer(*menu, 9).price(cart, at(noon), cash);
+            Pricer(*menu, 9).price(cart, atIso(noon), cash);
             QFAIL("priced");
         } catch (const DiscountRefused &refused) {
             QCOMPARE(refused.message(), u"This company caps discounts at 50%."_s);
@@ -417,9 +416,9 @@ private slots:
         Menu menu = plainMenu();
         menu.products.erase(menu.products.begin());
         QVERIFY_THROWS_EXCEPTION(LineNotOnMenu,
-                                 Pricer(menu, 9).price(cartOf({line(1, 0, 1)}), at(noon), cash));
+                                 Pricer(menu, 9).price(cartOf({line(1, 0, 1)}), atIso(noon), cash));
         try {
-            Pricer(menu, 9).price(cartOf({line(1, 0, 1)}), at(noon), cash);
+            Pricer(menu, 9).price(cartOf({line(1, 0, 1)}), atIso(noon), cash);
         } catch (const LineNotOnMenu &error) {
             QCOMPARE(QString::fromUtf8(error.what()), u"Line 10 is not on this menu."_s);
         }

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/pricing/tax_calculator.h"
 #include "support/exact_double.h"
 
@@ -7,7 +8,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(std::vector<Tax>)
-Q_DECLARE_METATYPE(PaymentAmounts)
 
 namespace {
 Tax tax(std::int64_t id, double cash, double card, bool inclusive, QString appliesTo = u"all"_s,

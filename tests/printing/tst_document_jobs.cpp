@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The print service's jobs whose bytes the till renders itself: the receipt of a sale it holds,
 // its kitchen tickets and a drawer's slip (with the service's own slip first).
 
@@ -49,17 +50,10 @@ ShiftSlipDocument slip() {
                                               {.company = u"Demo Bistro Ltd"_s});
 }
 
-FakeReply dropped() {
-    FakeReply reply;
-    reply.action = FakeReply::Action::drop;
-    return reply;
-}
 
-QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
 } // namespace
 
-Q_DECLARE_METATYPE(FakeReply)
 
 class TestDocumentJobs : public QObject {
     Q_OBJECT
@@ -191,7 +185,7 @@ private slots:
         QTest::addColumn<FakeReply>("reply");
         QTest::newRow("refused") << FakeReply::json(404, {{"message", "No such shift."}});
         QTest::newRow("server error") << FakeReply::json(500, {{"message", "Down."}});
-        QTest::newRow("connection dropped") << dropped();
+        QTest::newRow("connection dropped") << FakeReply::dropped();
         QTest::newRow("no bytes") << FakeReply::json(200, {{"data", {{"escpos", ""}}}});
         QTest::newRow("a note instead")
             << FakeReply::json(200, {{"data", {{"note", "Prints from the web."}}}});

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // How the printed documents read their maps and write their numbers and times.
 
 #include "features/printing/document_values.h"
@@ -23,7 +24,6 @@ UtcTime localMidnightPlus(int hour, int minute) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(Json)
 
 class TestDocumentReaders : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -92,9 +93,6 @@ QString listText(std::initializer_list<ordered_json> printers) {
 
 } // namespace
 
-Q_DECLARE_METATYPE(LocalPrinter)
-Q_DECLARE_METATYPE(QList<LocalPrinter>)
-Q_DECLARE_METATYPE(FakeReply)
 
 class TestLocalPrinters : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service.h"
@@ -31,7 +32,7 @@ struct Bytes {
     }
 };
 
-QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
+QString spacedHex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ').toUpper()); }
 
 LocalPrinter network(const QString &id, PrinterRole role, bool isDefault,
                      std::optional<std::int64_t> serverId = {}) {
@@ -58,31 +59,22 @@ LocalPrinter frontDesk() {
             .openDrawer = true};
 }
 
-QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
 
 ordered_json printAnswer(const QByteArray &bytes) {
     return {{"data", {{"escpos", base64(bytes).toStdString()}}}};
 }
 
-struct Printing : PrintingTill {
-    explicit Printing(QList<LocalPrinter> printers) : PrintingTill(std::move(printers), kNow) {}
+struct ServicePrinting : PrintingTill {
+    explicit ServicePrinting(QList<LocalPrinter> printers) : PrintingTill(std::move(printers), kNow) {}
 };
 
-FakeReply dropped() {
-    FakeReply reply;
-    reply.action = FakeReply::Action::drop;
-    return reply;
-}
 
 const QString noReceipt = u"No receipt printer is set up on this till yet \u2014 add one under Printers."_s;
 const QString noKitchen = u"No kitchen printer is set up on this till yet \u2014 add one under Printers."_s;
 
 } // namespace
 
-Q_DECLARE_METATYPE(LocalPrinter)
-Q_DECLARE_METATYPE(QList<LocalPrinter>)
 Q_DECLARE_METATYPE(CashMovementPrint)
-Q_DECLARE_METATYPE(FakeReply)
 
 class TestPrintService : public QObject {
     Q_OBJECT
@@ -113,7 +105,7 @@ private slots:
     void receiptPrinterChoice() {
         QFETCH(QList<LocalPrinter>, printers);
         QFETCH(QString, chosen);
-        Printing printing(printers);
+        ServicePrinting printing(printers);
         const std::optional<LocalPrinter> printer = printing.service->printerFor();
         QCOMPARE(printer ? printer->id : QString(), chosen);
         if (chosen.isEmpty()) {
@@ -153,7 +145,7 @@ private slots:
         QFETCH(QList<LocalPrinter>, printers);
         QFETCH(QString, jobPrinter);
         QFETCH(QString, chosen);
-        Printing printing(printers);
+        ServicePrinting printing(printers);
         ordered_json job{{"escpos", base64("ticket").toStdString()}};
         job["printer"] = ordered_json::parse(jobPrinter.toStdString());
         const QList<PrintOutcome> outcomes =
@@ -174,7 +166,7 @@ private slots:
     void kitchenJobsEachEndInTheirOwnOutcome() {
         LocalPrinter grill = network(u"grill"_s, PrinterRole::kitchen, true, 3);
         grill.copies = 0; // a stored count below one prints once
-        Printing printing({grill, network(u"bar"_s, PrinterRole::kitchen, false, 4)});
+        ServicePrinting printing({grill, network(u"bar"_s, PrinterRole::kitchen, false, 4)});
         printing.script->sendFailures.insert(u"bar"_s, PrintFailure(PrinterStatus::paperOut));
         const ordered_json jobs = ordered_json::array({
             {{"printer", {{"id", 3}}}, {"note", "Printed at the pass."}},
@@ -222,7 +214,7 @@ private slots:
         QFETCH(QString, query);
         LocalPrinter desk = frontDesk();
         desk.copies = 3;
-        Printing printing({desk});
+        ServicePrinting printing({desk});
         const QByteArray bytes("\x1b@\x00\xffreceipt\n", 12);
         printing.till.service.on(method, path).reply(200, printAnswer(bytes));
         const PrintOutcome outcome =
@@ -271,7 +263,7 @@ private slots:
         QFETCH(FakeReply, reply);
         QFETCH(QString, sentence);
         QFETCH(int, status);
-        Printing printing({counter()});
+        ServicePrinting printing({counter()});
         printing.till.service.on("GET", u"orders/7/print"_s).handle([reply](const ReceivedRequest &) {
             return reply;
         });
@@ -284,7 +276,7 @@ private slots:
     }
 
     void anUnreachableServiceIsNoFallBack() {
-        Printing printing({counter()});
+        ServicePrinting printing({counter()});
         printing.till.service.on("GET", u"orders/7/print"_s).drop();
         const PrintOutcome outcome = awaitTask(printing.service->printOrder(7));
         QVERIFY(!outcome.ok);
@@ -354,20 +346,20 @@ private slots:
         QFETCH(LocalPrinter, printer);
         QFETCH(CashMovementPrint, movement);
         QFETCH(QByteArray, expected);
-        Printing printing({printer});
+        ServicePrinting printing({printer});
         const std::optional<PrintOutcome> outcome = awaitTask(printing.service->printCashMovement(movement));
         QVERIFY(outcome && outcome->ok);
         QCOMPARE(printing.script->jobs.size(), 1);
         QCOMPARE(printing.script->jobs.first().copies, 1); // whatever the printer's copies
-        QCOMPARE(hex(printing.script->jobs.first().bytes), hex(expected));
+        QCOMPARE(spacedHex(printing.script->jobs.first().bytes), spacedHex(expected));
     }
 
     void aCashMovementWithNothingToDoLooksUpNoPrinter() {
-        Printing printing({counter()});
+        ServicePrinting printing({counter()});
         QCOMPARE(awaitTask(printing.service->printCashMovement({.at = LocalTime::fromUtc(kNow)})),
                  std::nullopt);
         QVERIFY(printing.script->made.isEmpty());
-        Printing none({});
+        ServicePrinting none({});
         QCOMPARE(awaitTask(none.service->printCashMovement({.kickDrawer = true})),
                  PrintService::noReceiptPrinter());
     }
@@ -422,12 +414,12 @@ private slots:
     void localTestPages() {
         QFETCH(LocalPrinter, printer);
         QFETCH(QByteArray, expected);
-        Printing printing({printer});
+        ServicePrinting printing({printer});
         const PrintOutcome outcome = awaitTask(printing.service->testPrint(printer));
         QVERIFY(outcome.ok);
         QCOMPARE(printing.script->jobs.size(), 1);
         QCOMPARE(printing.script->jobs.first().copies, int(std::max<std::int64_t>(printer.copies, 1)));
-        QCOMPARE(hex(printing.script->jobs.first().bytes), hex(expected));
+        QCOMPARE(spacedHex(printing.script->jobs.first().bytes), spacedHex(expected));
         QVERIFY(printing.till.service.requests().isEmpty());
     }
 
@@ -435,7 +427,7 @@ private slots:
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<bool>("fromService");
         QTest::newRow("the service's bytes") << FakeReply::json(200, printAnswer("service page")) << true;
-        QTest::newRow("service unreachable") << dropped() << false;
+        QTest::newRow("service unreachable") << FakeReply::dropped() << false;
         QTest::newRow("service error") << FakeReply::json(500) << false;
         QTest::newRow("no bytes") << FakeReply::json(200, {{"data", {{"note", "later"}}}}) << false;
         QTest::newRow("not base64") << FakeReply::json(200, {{"data", {{"escpos", "%%%"}}}}) << false;
@@ -445,7 +437,7 @@ private slots:
         QFETCH(bool, fromService);
         LocalPrinter printer = counter();
         printer.serverPrinterId = 41;
-        Printing printing({printer});
+        ServicePrinting printing({printer});
         printing.till.service.on("POST", u"printers/41/test"_s).handle([reply](const ReceivedRequest &) {
             return reply;
         });
@@ -476,7 +468,7 @@ private slots:
         QFETCH(int, state);
         QFETCH(bool, ready);
         QFETCH(QString, sentence);
-        Printing printing({counter()});
+        ServicePrinting printing({counter()});
         if (state < 0)
             printing.script->probeFailures.insert(u"r58"_s, PrintFailure(PrinterStatus::paused));
         else
@@ -490,7 +482,7 @@ private slots:
     void incompletePrintersAreNotAsked() {
         LocalPrinter blank = counter();
         blank.host = u""_s;
-        Printing printing({blank});
+        ServicePrinting printing({blank});
         QCOMPARE(int(awaitTask(printing.service->probe(blank))), int(PrinterStatus::unavailable));
         QVERIFY(printing.script->made.isEmpty());
         QCOMPARE(awaitTask(printing.service->shiftReadiness()), PrintService::noReceiptPrinter());

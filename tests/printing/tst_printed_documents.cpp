@@ -17,7 +17,7 @@ namespace {
 // Receipts print in Pakistan time, five hours ahead of UTC, whatever the machine's zone.
 LocalTime pakistan(UtcTime at) { return LocalTime(at, 5 * 3600); }
 
-Json parsed(const char *json) { return Json::parse(json); }
+Json documentJson(const char *json) { return Json::parse(json); }
 
 // 16 x 2 dots: a frame of the first and last dots.
 Json logo16x2() { return {{"width", 16}, {"height", 2}, {"data", "gAGAAQ=="}}; }
@@ -26,16 +26,16 @@ Json logo16x2() { return {{"width", 16}, {"height", 2}, {"data", "gAGAAQ=="}}; }
 ReceiptDocument everything() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro Ltd"}};
-    receipt.branch = parsed(R"({"name": "Main Street", "address": "Plot 14, Main Street, Gulberg III, Lahore",
+    receipt.branch = documentJson(R"({"name": "Main Street", "address": "Plot 14, Main Street, Gulberg III, Lahore",
         "phone": "042-111-222-333", "ntn": "1234567-8", "strn": " 17-00-1234-567-89 "})");
-    receipt.settings = parsed(R"({"show_company_name": true, "header_text": "Fresh & hot\nsince 1998",
+    receipt.settings = documentJson(R"({"show_company_name": true, "header_text": "Fresh & hot\nsince 1998",
         "show_branch_name": 1, "show_address": "yes", "show_phone": true, "show_tax_numbers": true,
         "show_customer": true, "show_order_type": true, "show_channel": true, "show_cashier": true,
         "show_item_notes": true, "show_discount_reason": true, "show_tax_breakdown": true,
         "show_fiscal_qr": true, "timings_text": "Open 12 PM \u2013 2 AM every day",
         "footer": "Thank you! Come again."})");
     receipt.logo = {{"58mm", logo16x2()}, {"80mm", logo16x2()}};
-    receipt.order = parsed(R"({"order_no": "T3-000123", "type": "dine_in", "type_label": "Dine In",
+    receipt.order = documentJson(R"({"order_no": "T3-000123", "type": "dine_in", "type_label": "Dine In",
         "table_number": 12, "channel_id": 4, "channel": "FoodDash", "channel_ref": " FD-88 ",
         "customer": {"name": "Ayesha Khan", "phone": "0300-1234567"}, "cashier": "Cara Cashier",
         "items": [
@@ -71,10 +71,10 @@ ReceiptDocument plainSale() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro Ltd"}};
     receipt.branch = {{"name", "Main Street"}, {"address", ""}, {"phone", "042-111-222-333"}};
-    receipt.settings = parsed(R"({"show_company_name": true, "show_branch_name": true, "show_address": true,
+    receipt.settings = documentJson(R"({"show_company_name": true, "show_branch_name": true, "show_address": true,
         "show_phone": true, "show_customer": true, "show_order_type": true, "show_cashier": true,
         "show_tax_numbers": true, "footer": "Thank you!"})");
-    receipt.order = parsed(R"({"order_no": "T3-000124", "type": "takeaway", "type_label": "Takeaway",
+    receipt.order = documentJson(R"({"order_no": "T3-000124", "type": "takeaway", "type_label": "Takeaway",
         "cashier": "Cara Cashier",
         "items": [{"name": "Zinger Burger", "quantity": 1, "unit_price": 650, "line_subtotal": 650},
                   {"name": "Cola", "variant_name": "500 ml", "quantity": 2, "unit_price": 120, "line_subtotal": 240}],
@@ -88,7 +88,7 @@ ReceiptDocument delivery() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro Ltd"}};
     receipt.settings = {{"show_customer", true}, {"show_order_type", true}};
-    receipt.order = parsed(R"({"order_no": "D-77", "type": "delivery", "type_label": "Delivery",
+    receipt.order = documentJson(R"({"order_no": "D-77", "type": "delivery", "type_label": "Delivery",
         "customer": {"name": "Bilal Ahmed", "phone": "0321-7654321",
                      "address": " House 5, Street 9, DHA Phase 6, Lahore Cantt, near the blue mosque "},
         "notes": "Ring twice; leave at the gate", "channel_id": 2, "channel": "FoodDash",
@@ -104,7 +104,7 @@ ReceiptDocument prePayment() {
     ReceiptDocument receipt;
     receipt.company = {{"name", ""}};
     receipt.settings = {{"show_company_name", true}, {"show_order_type", true}};
-    receipt.order = parsed(R"({"order_no": "", "status": "held", "table_number": "7",
+    receipt.order = documentJson(R"({"order_no": "", "status": "held", "table_number": "7",
         "items": [{"name": "Daal", "quantity": 2, "unit_price": 450, "line_subtotal": 900}],
         "items_total": 900, "total": 900, "change_amount": 50,
         "payments": [{"method": "cash", "amount": 950}], "created_at": "2024-03-05T19:00:00Z"})");
@@ -116,7 +116,7 @@ ReceiptDocument switchesOff() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro Ltd"}};
     receipt.branch = {{"name", "Main Street"}, {"ntn", "1234567-8"}};
-    receipt.order = parsed(R"({"order_no": "T3-000125", "type": "delivery", "type_label": "Delivery",
+    receipt.order = documentJson(R"({"order_no": "T3-000125", "type": "delivery", "type_label": "Delivery",
         "customer": {"name": "Bilal Ahmed", "address": "House 5"}, "cashier": "Cara Cashier",
         "items": [{"name": "Gulab Jamun", "quantity": 0.5, "unit_price": 300, "line_subtotal": 150,
                    "notes": "Warm"},
@@ -138,13 +138,13 @@ ReceiptDocument badLogo() {
 }
 
 Json kitchenHeader() {
-    return parsed(R"({"branch": "Main Street", "order_no": "T3-000123", "table_number": "12",
+    return documentJson(R"({"branch": "Main Street", "order_no": "T3-000123", "table_number": "12",
         "type": "Dine-in", "customer": null, "cashier": "Cara Cashier", "terminal": "Front till",
         "time": "02:07 PM", "date": "2024-03-05", "notes": null})");
 }
 
 QList<Json> kitchenLines() {
-    const Json lines = parsed(R"([
+    const Json lines = documentJson(R"([
         {"name": "Zinger Burger", "quantity": 2, "variant_name": "Spicy", "department": "Grill",
          "modifiers": [{"group": "Sauce", "options": ["Garlic", "Mint"]}, {"group": "", "options": ["No onions"]}],
          "notes": "One without cheese"},
@@ -182,9 +182,9 @@ KitchenTicketDocument grillTicket() {
 KitchenTicketDocument cancellation() {
     KitchenTicketDocument ticket;
     ticket.kind = u"cancellation"_s;
-    ticket.header = parsed(R"({"order_no": "", "type": "Delivery", "customer": "Bilal Ahmed",
+    ticket.header = documentJson(R"({"order_no": "", "type": "Delivery", "customer": "Bilal Ahmed",
         "wanted_at": "08:30 PM", "date": "2024-03-05", "time": "07:45 PM"})");
-    ticket.lines = {parsed(R"({"name": "Chicken Karahi", "quantity": 1, "variant_name": "Full"})")};
+    ticket.lines = {documentJson(R"({"name": "Chicken Karahi", "quantity": 1, "variant_name": "Full"})")};
     return ticket;
 }
 
@@ -195,7 +195,7 @@ UtcTime at(int hour, int minute) {
 
 // A drawer still open, with the figures the till builds itself.
 ShiftSlipDocument openDrawer() {
-    const Json declaration = parsed(R"({"opening_float": 5000, "orders_count": 3, "total_sales": 3240,
+    const Json declaration = documentJson(R"({"opening_float": 5000, "orders_count": 3, "total_sales": 3240,
         "by_payment_method": [{"method": "cash", "label": "Cash", "count": 2, "amount": 2350},
                               {"method": "card", "label": "Card", "count": "1", "amount": "890"},
                               {"method": "wallet", "label": "Wallet", "count": 0, "amount": 0}],
@@ -213,7 +213,7 @@ ShiftSlipDocument openDrawer() {
 
 // A closed drawer with the service's figures: accounts, paid-outs, corrections and a shortfall.
 Json closedDeclaration() {
-    return parsed(R"({"opening_float": 5000, "orders_count": 41.9, "total_sales": 1234567.5,
+    return documentJson(R"({"opening_float": 5000, "orders_count": 41.9, "total_sales": 1234567.5,
         "by_payment_method": [{"label": "Cash", "count": 12, "amount": 15000},
                               {"label": "Card", "count": 2.5, "amount": 4200.5}],
         "by_payment_account": [{"name": "Meezan POS", "count": 3, "amount": 4200.5}, "not an account"],

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/printing/printer_records.h"
 #include "support/fake_service.h"
 
@@ -51,9 +52,6 @@ LocalPrinter kitchen(const QString &id, const QString &paper, bool isDefault, bo
 
 } // namespace
 
-Q_DECLARE_METATYPE(LocalPrinter)
-Q_DECLARE_METATYPE(QList<LocalPrinter>)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestPrinterRecords : public QObject {
     Q_OBJECT

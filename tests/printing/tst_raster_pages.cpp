@@ -1,7 +1,7 @@
 // Whole pictures drawn in the shipped fonts, held dot for dot against PBM pages in golden/. Each
 // page is also written as a PNG beside the screens' screenshots (TAVRILO_SCREENSHOT_DIR) to be
 // looked at. A change of layout or fonts changes the pages on purpose: write them again with
-//   TAVRILO_WRITE_GOLDEN=tests/printing/golden build/test/tests/printing_raster_pages
+//   TAVRILO_WRITE_GOLDEN=tests/printing/golden build/test/tests/printing_tests printing/raster_pages
 // and look at the PNGs before committing them.
 
 #include "features/printing/kitchen_ticket_image.h"

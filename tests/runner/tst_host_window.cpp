@@ -1,3 +1,4 @@
+#include "runner/placement_record.h"
 #include "runner/app_library.h"
 #include "runner/host_window.h"
 #include "runner/window_placement.h"
@@ -18,12 +19,6 @@ WindowPlacement stored() {
         .value_or(WindowPlacement{0, 0, 0, {}, {}, {}});
 }
 
-WindowPlacement record(quint32 showCmd, const QRect &normal) {
-    WindowPlacement placement;
-    placement.showCmd = showCmd;
-    placement.normalPosition = normal;
-    return placement;
-}
 } // namespace
 
 class TestHostWindow : public QObject {
@@ -57,7 +52,7 @@ private slots:
     // stores the state it is in.
     void showsAtTheStoredPlacementAndStoresItOnClose() {
         const QRect normal(30, 20, 500, 400);
-        QSettings().setValue(QLatin1String(windowPlacementValue), record(1, normal).encode());
+        QSettings().setValue(QLatin1String(windowPlacementValue), placementRecord(1, normal).encode());
 
         HostWindow window({libraryPath(), {"--ignored"}});
         QVERIFY(window.open(title, QPoint(10, 10), QSize(1366, 768)));
@@ -70,7 +65,7 @@ private slots:
         window.showMaximized();
         QTRY_VERIFY(window.geometry() != normal);
         QVERIFY(window.close());
-        QCOMPARE(stored(), record(3, normal));
+        QCOMPARE(stored(), placementRecord(3, normal));
     }
 
     void bringsAMinimisedWindowBack_data() {

@@ -1,3 +1,4 @@
+#include "runner/placement_record.h"
 // The host program as a process: one copy per user, the activation handshake, a lock left by a
 // killed copy, the exit codes and the placement kept between runs.
 
@@ -20,7 +21,6 @@
 
 #include <unistd.h>
 
-Q_DECLARE_METATYPE(WindowPlacement)
 
 namespace {
 // Start-up of a sanitised build on a busy machine can be slow; this bounds waiting for a first copy.
@@ -31,12 +31,6 @@ QString program() {
     return QDir(QCoreApplication::applicationDirPath() + u"/.."_qs).filePath(u"tavrilo_pos"_qs);
 }
 
-WindowPlacement record(quint32 showCmd, const QRect &normal) {
-    WindowPlacement placement;
-    placement.showCmd = showCmd;
-    placement.normalPosition = normal;
-    return placement;
-}
 } // namespace
 
 class TestSingleInstance : public QObject {
@@ -196,13 +190,13 @@ private slots:
         const bool createdFits = !showsMaximised(Qt::WindowNoState, created, available);
         const QRect small(30, 20, 500, 400);
 
-        QTest::newRow("first start") << QVariant() << record(createdFits ? 1 : 3, created);
-        QTest::newRow("normal") << QVariant(record(1, small).encode()) << record(1, small);
-        QTest::newRow("maximised") << QVariant(record(3, small).encode()) << record(3, small);
-        QTest::newRow("minimised opens normal") << QVariant(record(2, small).encode()) << record(1, small);
+        QTest::newRow("first start") << QVariant() << placementRecord(createdFits ? 1 : 3, created);
+        QTest::newRow("normal") << QVariant(placementRecord(1, small).encode()) << placementRecord(1, small);
+        QTest::newRow("maximised") << QVariant(placementRecord(3, small).encode()) << placementRecord(3, small);
+        QTest::newRow("minimised opens normal") << QVariant(placementRecord(2, small).encode()) << placementRecord(1, small);
         QTest::newRow("wrong length field ignored")
-            << QVariant(record(1, small).encode().replace(0, 1, "\x28"))
-            << record(createdFits ? 1 : 3, created);
+            << QVariant(placementRecord(1, small).encode().replace(0, 1, "\x28"))
+            << placementRecord(createdFits ? 1 : 3, created);
     }
 
     void keepsThePlacementBetweenRuns() {

@@ -1,3 +1,4 @@
+#include "runner/placement_record.h"
 #include "runner/window_placement.h"
 
 #include <QGuiApplication>
@@ -10,16 +11,8 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(WindowPlacement)
 
 namespace {
-WindowPlacement record(quint32 showCmd, const QRect &normal) {
-    WindowPlacement placement;
-    placement.showCmd = showCmd;
-    placement.normalPosition = normal;
-    return placement;
-}
-
 QByteArray withU32At(QByteArray bytes, int offset, quint32 value) {
     for (int i = 0; i < 4; ++i)
         bytes[offset + i] = char((value >> (8 * i)) & 0xFF);
@@ -35,11 +28,11 @@ private slots:
         QTest::addColumn<WindowPlacement>("placement");
         QTest::addColumn<QByteArray>("bytes");
 
-        QTest::newRow("normal window") << record(WindowPlacement::showNormal, QRect(10, 10, 1366, 768))
+        QTest::newRow("normal window") << placementRecord(WindowPlacement::showNormal, QRect(10, 10, 1366, 768))
                                        << QByteArray::fromHex("2c000000 00000000 01000000"
                                                               "ffffffff ffffffff ffffffff ffffffff"
                                                               "0a000000 0a000000 60050000 0a030000");
-        WindowPlacement left = record(WindowPlacement::showMaximized, QRect(-1920, -40, 1920, 1080));
+        WindowPlacement left = placementRecord(WindowPlacement::showMaximized, QRect(-1920, -40, 1920, 1080));
         left.flags = WindowPlacement::restoreToMaximized;
         left.minPosition = {-32000, -32000};
         left.maxPosition = {258, 1};
@@ -61,7 +54,7 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("accepted");
 
-        const QByteArray valid = record(WindowPlacement::showNormal, QRect(100, 50, 640, 480)).encode();
+        const QByteArray valid = placementRecord(WindowPlacement::showNormal, QRect(100, 50, 640, 480)).encode();
         QTest::newRow("valid") << QVariant(valid) << true;
         QTest::newRow("minimised") << QVariant(withU32At(valid, 8, 2)) << true;
         QTest::newRow("maximised") << QVariant(withU32At(valid, 8, 3)) << true;
@@ -155,17 +148,17 @@ private slots:
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect offRight(available.right() - 200, 30, 400, 300);
 
-        QTest::newRow("normal") << QVariant(record(1, inside).encode()) << Qt::WindowNoState
-                                << record(1, inside);
-        QTest::newRow("maximised") << QVariant(record(3, inside).encode()) << Qt::WindowMaximized
-                                   << record(3, inside);
+        QTest::newRow("normal") << QVariant(placementRecord(1, inside).encode()) << Qt::WindowNoState
+                                << placementRecord(1, inside);
+        QTest::newRow("maximised") << QVariant(placementRecord(3, inside).encode()) << Qt::WindowMaximized
+                                   << placementRecord(3, inside);
         QTest::newRow("closed minimised opens normal")
-            << QVariant(record(2, inside).encode()) << Qt::WindowNoState << record(1, inside);
+            << QVariant(placementRecord(2, inside).encode()) << Qt::WindowNoState << placementRecord(1, inside);
         QTest::newRow("off the right edge opens maximised")
-            << QVariant(record(1, offRight).encode()) << Qt::WindowMaximized << record(3, offRight);
-        QTest::newRow("nothing stored") << QVariant() << Qt::WindowNoState << record(1, created);
+            << QVariant(placementRecord(1, offRight).encode()) << Qt::WindowMaximized << placementRecord(3, offRight);
+        QTest::newRow("nothing stored") << QVariant() << Qt::WindowNoState << placementRecord(1, created);
         QTest::newRow("wrong size keeps the created place")
-            << QVariant(record(3, inside).encode().left(40)) << Qt::WindowNoState << record(1, created);
+            << QVariant(placementRecord(3, inside).encode().left(40)) << Qt::WindowNoState << placementRecord(1, created);
     }
 
     void restoresShowsAndSavesAgain() {

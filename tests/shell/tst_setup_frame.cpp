@@ -29,21 +29,21 @@ SetupScaffold {
 }
 )";
 
-bool shown(QQuickItem *item) {
+bool itemShown(QQuickItem *item) {
     for (auto *i = item; i; i = i->parentItem())
         if (!i->isVisible()) return false;
     return item != nullptr;
 }
 
-QQuickItem *within(QQuickItem *item, const char *name) {
+QQuickItem *visualChild(QQuickItem *item, const char *name) {
     if (!item) return nullptr;
     if (item->objectName() == QLatin1String(name)) return item;
     for (auto *child : item->childItems())
-        if (auto *found = within(child, name)) return found;
+        if (auto *found = visualChild(child, name)) return found;
     return nullptr;
 }
 
-void tap(QmlHarness &h, QQuickItem *item) {
+void tapCentre(QmlHarness &h, QQuickItem *item) {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
@@ -70,12 +70,12 @@ private slots:
         QVERIFY(h.loadSource(scaffoldSource));
         h.root()->setProperty("withDetails", withDetails);
         const bool split = !pane.isEmpty();
-        QCOMPARE(shown(h.find(QStringLiteral("setup-scaffold-split"))), split);
-        QCOMPARE(shown(h.find(QStringLiteral("setup-scaffold-stacked"))), !split);
-        QCOMPARE(shown(h.find(QStringLiteral("setup-brand-mark"))), !split);
-        QCOMPARE(shown(h.find(QStringLiteral("brand-pane-lockup"))),
+        QCOMPARE(itemShown(h.find(QStringLiteral("setup-scaffold-split"))), split);
+        QCOMPARE(itemShown(h.find(QStringLiteral("setup-scaffold-stacked"))), !split);
+        QCOMPARE(itemShown(h.find(QStringLiteral("setup-brand-mark"))), !split);
+        QCOMPARE(itemShown(h.find(QStringLiteral("brand-pane-lockup"))),
                  pane == QLatin1String("brand-pane-lockup"));
-        QCOMPARE(shown(h.find(QStringLiteral("details-pane-lockup"))),
+        QCOMPARE(itemShown(h.find(QStringLiteral("details-pane-lockup"))),
                  pane == QLatin1String("details-pane-lockup"));
         auto *surface = h.find(QStringLiteral("setup-surface"));
         QCOMPARE(surface->width(),
@@ -112,8 +112,8 @@ private slots:
         root.setWindow(&h.view());
         QVERIFY(h.loadSource(scaffoldSource));
         h.root()->setProperty("withDetails", lockup == QLatin1String("details-pane-lockup"));
-        auto *word = within(h.find(lockup), "brand-lockup-word");
-        QVERIFY(shown(word));
+        auto *word = visualChild(h.find(lockup), "brand-lockup-word");
+        QVERIFY(itemShown(word));
         QCOMPARE(word->property("text").toString(), QStringLiteral("Tavrilo"));
         const TavriloTokens &tokens = dark ? TavriloTokens::dark : TavriloTokens::light;
         QCOMPARE(word->property("color").value<QColor>(), white ? QColor(Qt::white) : tokens.ink);
@@ -136,15 +136,15 @@ Column {
         auto *submit = h.find(QStringLiteral("submit"));
         QCOMPARE(submit->width(), 600.0);
         QCOMPARE(submit->height(), 64.0);
-        QVERIFY(shown(within(submit, "setup-submit-spinner")));
-        QCOMPARE(within(submit, "setup-submit-label")->property("text").toString(),
+        QVERIFY(itemShown(visualChild(submit, "setup-submit-spinner")));
+        QCOMPARE(visualChild(submit, "setup-submit-label")->property("text").toString(),
                  QStringLiteral("Sign in"));
-        tap(h, submit);
+        tapCentre(h, submit);
         QCOMPARE(h.root()->property("presses").toInt(), 0);
 
         h.root()->setProperty("busy", false);
-        QVERIFY(!shown(within(submit, "setup-submit-spinner")));
-        tap(h, submit);
+        QVERIFY(!itemShown(visualChild(submit, "setup-submit-spinner")));
+        tapCentre(h, submit);
         QCOMPARE(h.root()->property("presses").toInt(), 1);
         // Without an action there is nothing to press.
         QVERIFY(!h.find(QStringLiteral("idle"))->isEnabled());
@@ -208,8 +208,8 @@ Column {
 }
 )"));
         auto *notice = h.find(QStringLiteral("notice"));
-        auto *message = within(notice, "inline-notice-message");
-        auto *icon = within(notice, "inline-notice-icon");
+        auto *message = visualChild(notice, "inline-notice-message");
+        auto *icon = visualChild(notice, "inline-notice-icon");
         QVERIFY(message->property("lineCount").toInt() > 1);
         QCOMPARE(message->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(message->property("color").value<QColor>(), TavriloTokens::light.danger);

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The current drawer: `load` answers with the drawer kept on the till and then settles it with the
 // service in the background (kept when the service is out of reach, cleared when the service has
 // none, replaced by the service's own); `open` and `close` go through the drawer service; a close
@@ -15,7 +16,6 @@
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 const QString currentPath = QStringLiteral("shifts/current");

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The shop settings around drawers and the selling gate: the cash movement settings and
 // "shifts.required" read from the bundle in use (only a boolean counts for the former; anything
 // but false counts as required for the latter), both following every new bundle, and the gate
@@ -14,7 +15,6 @@
 
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(Json)
 Q_DECLARE_METATYPE(std::optional<Json>)
 
 namespace {

@@ -26,13 +26,13 @@ constexpr int kPatience = 30'000;
 // The ground's clock start, 1,700,000,000 s after the epoch, as the wire writes it.
 const std::string kStartText = "2023-11-14T22:13:20.000Z";
 
-struct Till {
+struct ShiftServiceTill {
     OfflineStoreGround g;
     FakeService service;
     TavriloApi api{g.secure};
     ShiftService shifts{api, g.store, g.clock};
 
-    Till() {
+    ShiftServiceTill() {
         if (!api.setBaseUrl(service.baseUrl())) qFatal("the fake service's address was refused");
     }
 
@@ -90,7 +90,7 @@ class TestShiftService : public QObject {
     Q_OBJECT
 private slots:
     void openingGoesUpWithFloatTimeAndUuid() {
-        Till till;
+        ShiftServiceTill till;
         till.serviceDrawer(nullptr);
         till.service.on("POST", "shifts/open").reply(201, {{"data", {{"id", 41}}}});
         const LocalShift drawer = awaitTask(till.shifts.open(3, u"Ayesha"_s, 7, u"Front till"_s, 1234.567));
@@ -115,14 +115,14 @@ private slots:
     }
 
     void openKeepsTheDrawerTheTillHasWhateverFloatIsTyped() {
-        Till till;
+        ShiftServiceTill till;
         const LocalShift kept = till.seed(u"kept"_s, 0);
         QCOMPARE(awaitTask(till.shifts.open(3, u"Bilal"_s, 7, u"Front till"_s, 999)), kept);
         QVERIFY(till.service.requests().isEmpty());
     }
 
     void openingTakenDuringAnOutageGoesUpUnchangedLater() {
-        Till till;
+        ShiftServiceTill till;
         till.outage();
         const LocalShift drawer = awaitTask(till.shifts.open(3, std::nullopt, 7, u"Front till"_s, 250));
         QVERIFY(!drawer.openSynced);
@@ -157,7 +157,7 @@ private slots:
     void openingAnswerGivesTheServerId() {
         QFETCH(Json, answer);
         QFETCH(ServerId, serverId);
-        Till till;
+        ShiftServiceTill till;
         till.seed(u"d"_s, 0, std::nullopt);
         till.service.on("POST", "shifts/open").reply(200, answer);
         QVERIFY(awaitTask(till.shifts.pushOpen(u"d"_s)));
@@ -174,7 +174,7 @@ private slots:
     }
     void refusedOpeningLeavesTheRowAsItWas() {
         QFETCH(int, status);
-        Till till;
+        ShiftServiceTill till;
         const LocalShift before = till.seed(u"d"_s, 0, std::nullopt);
         if (status == 0)
             till.outage();
@@ -185,7 +185,7 @@ private slots:
     }
 
     void serviceWithoutADrawerEndsTheTillsDrawer() {
-        Till till;
+        ShiftServiceTill till;
         till.seed(u"old"_s, 0, 41);
         till.serviceDrawer(nullptr);
         till.g.clock.advance(1h);
@@ -219,7 +219,7 @@ private slots:
     }
     void drawerWhoseOpeningNeverWentUpStaysOpen() {
         QFETCH(Json, serviceShift);
-        Till till;
+        ShiftServiceTill till;
         const LocalShift local = till.seed(u"local"_s, 0, std::nullopt);
         till.serviceDrawer(serviceShift);
         till.service.on("POST", "shifts/open").reply(422, {{"message", "Not now."}});
@@ -246,7 +246,7 @@ private slots:
     }
     void drawerChangedWhileTheServiceIsAskedIsLeftAlone() {
         QFETCH(bool, closedMeanwhile);
-        Till till;
+        ShiftServiceTill till;
         if (closedMeanwhile) till.seed(u"old"_s, 0, 41);
         till.service.on("GET", "shifts/current")
             .reply(200, {{"shift", {{"id", 99}, {"opening_float", 300}, {"opened_at", kStartText}}}})
@@ -276,7 +276,7 @@ private slots:
     }
 
     void anotherDrawerOnTheServiceIsTakenOver() {
-        Till till;
+        ShiftServiceTill till;
         till.seed(u"old"_s, 0, 41);
         till.serviceDrawer(Json{{"id", 77},
                                 {"opening_float", "300.456"},
@@ -308,7 +308,7 @@ private slots:
     }
     void takenOverDrawerWithoutAReadableOpeningTimeOpensNow() {
         QFETCH(Json, serviceShift);
-        Till till;
+        ShiftServiceTill till;
         till.g.clock.advance(5min);
         till.serviceDrawer(serviceShift);
         const auto adopted = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
@@ -332,7 +332,7 @@ private slots:
     void sameDrawerTakesTheServicesFloat() {
         QFETCH(Json, serviceShift);
         QFETCH(double, openingFloat);
-        Till till;
+        ShiftServiceTill till;
         LocalShift local = till.seed(u"same"_s, 0, 41, 500);
         till.serviceDrawer(serviceShift);
         const auto matched = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
@@ -342,7 +342,7 @@ private slots:
     }
 
     void unreachableServiceLeavesTheTillsDrawer() {
-        Till till;
+        ShiftServiceTill till;
         const LocalShift local = till.seed(u"d"_s, 0, 41);
         till.service.on("GET", "shifts/current").reply(503);
         QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), std::optional(local));
@@ -352,7 +352,7 @@ private slots:
     }
 
     void currentDrawerOfAnotherShapeIsAnError() {
-        Till till;
+        ShiftServiceTill till;
         const LocalShift local = till.seed(u"d"_s, 0, 41);
         till.serviceDrawer("41");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)));
@@ -374,7 +374,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, contentType);
-        Till till;
+        ShiftServiceTill till;
         till.service.on(path == u"shifts/current" ? "GET" : "POST", path).replyRaw(200, body, contentType);
         if (path == u"shifts/open") {
             const LocalShift before = till.seed(u"d"_s, 0, std::nullopt);
@@ -402,7 +402,7 @@ private slots:
     }
     void overlappingReconcilesShareOneLook() {
         QFETCH(bool, secondOpens);
-        Till till;
+        ShiftServiceTill till;
         auto gate = std::make_shared<FakeGate>();
         till.service.on("GET", "shifts/current")
             .reply(200, {{"shift", {{"id", 77}, {"opening_float", 300}}}})
@@ -436,7 +436,7 @@ private slots:
     // Two drawer services on one database (a generation being replaced) that both find the service's
     // drawer new to the till leave one row for it.
     void twoHandsTakingOverOneDrawerLeaveOneRow() {
-        Till till;
+        ShiftServiceTill till;
         ShiftService other{till.api, till.g.store, till.g.clock};
         auto gate = std::make_shared<FakeGate>();
         till.service.on("GET", "shifts/current")
@@ -456,7 +456,7 @@ private slots:
     }
 
     void pushAllSendsEachDrawerOpeningFirstOldestFirst() {
-        Till till;
+        ShiftServiceTill till;
         till.seedClosed(u"b-closed-unopened"_s, 10, std::nullopt, 100);
         till.seedClosed(u"a-closed"_s, 0, 41, 50);
         till.seed(u"c-open-unopened"_s, 20, std::nullopt);
@@ -480,7 +480,7 @@ private slots:
     }
 
     void pushAllCountsOnlyWhatWent() {
-        Till till;
+        ShiftServiceTill till;
         till.seedClosed(u"a"_s, 0, std::nullopt, 100);
         till.seed(u"b"_s, 10, std::nullopt);
         till.service.on("POST", "shifts/open").handle([](const ReceivedRequest &r) {
@@ -494,7 +494,7 @@ private slots:
     }
 
     void closeWhoseOpeningCannotGoSendsNothing() {
-        Till till;
+        ShiftServiceTill till;
         const LocalShift before = till.seedClosed(u"d"_s, 0, std::nullopt, 100);
         till.outage();
         QVERIFY(!awaitTask(till.shifts.pushClose(u"d"_s)));
@@ -503,7 +503,7 @@ private slots:
     }
 
     void closeBodyNamesTheCountTheTimeAndTheDrawer() {
-        Till till;
+        ShiftServiceTill till;
         till.seedClosed(u"d"_s, 0, 41, 4950);
         till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", "not an object"}}}});
         QVERIFY(awaitTask(till.shifts.pushClose(u"d"_s)));
@@ -520,7 +520,7 @@ private slots:
     }
 
     void closeOnlineKeepsTheServicesTotals() {
-        Till till;
+        ShiftServiceTill till;
         const LocalShift open = till.seed(u"d"_s, 0, 41, 1000);
         const Json totals{{"orders_count", 12}, {"total_sales", 8800.5}, {"cash_variance", -1.5}};
         till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", totals}}}});
@@ -540,7 +540,7 @@ private slots:
     }
 
     void closeOfflineKeepsTheTillsDeclarationWithTheCloser() {
-        Till till;
+        ShiftServiceTill till;
         const LocalShift open = till.seed(u"d"_s, 0, 41, 1000);
         till.outage();
         till.g.clock.advance(8h);

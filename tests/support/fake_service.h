@@ -89,6 +89,12 @@ struct FakeReply {
 
     static FakeReply json(int status, const nlohmann::ordered_json &body = nlohmann::ordered_json::object());
     static FakeReply raw(int status, QByteArray body, QByteArray contentType = "text/plain");
+    // The connection closed without a word.
+    static FakeReply dropped() {
+        FakeReply reply;
+        reply.action = Action::drop;
+        return reply;
+    }
 };
 
 // The script of one route; every setter returns the route so calls chain.

@@ -7,7 +7,7 @@
 //
 // The fixtures are compiled into the test as resources under ":/golden/". To write them again from
 // what the code prints now, run the test with TAVRILO_WRITE_GOLDEN set to the fixtures' folder:
-//   TAVRILO_WRITE_GOLDEN=tests/printing/golden build/test/tests/printing_printed_documents
+//   TAVRILO_WRITE_GOLDEN=tests/printing/golden build/test/tests/printing_tests printing/printed_documents
 // then read the diff before committing it.
 
 #include <QByteArray>

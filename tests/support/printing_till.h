@@ -14,6 +14,9 @@
 #include <memory>
 #include <optional>
 
+// Bytes as the service's print answers carry them.
+inline QString base64(const QByteArray &bytes) { return QString::fromLatin1(bytes.toBase64()); }
+
 struct PrintingTill {
     FakeServiceTill till;
     std::shared_ptr<TransportScript> script = std::make_shared<TransportScript>();

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <optional>
 
+// How long, in milliseconds, a test waits for a sync pass before it fails.
+inline constexpr int kPatience = 30'000;
+
 // One sale as a test stores it: a takeaway quoted at 10, rung at the ground's start.
 struct GroundSale {
     Json payload = Json{{"type", "takeaway"}};

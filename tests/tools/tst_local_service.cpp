@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/models/category.h"
@@ -35,8 +36,6 @@ using local_service::Json;
 using local_service::LocalService;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(ApiFailureKind)
 
 namespace {
 

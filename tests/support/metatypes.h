@@ -1,0 +1,30 @@
+#pragma once
+
+// Qt Test data columns of types that tests of several files use, declared once here: a test
+// folder's sources compile together, where a second declaration of one type would not build.
+
+#include "core/api_failure.h"
+#include "features/pos/cart.h"
+#include "features/pricing/payment_split.h"
+#include "features/printing/printer_records.h"
+#include "support/fake_service.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class CartController;
+
+Q_DECLARE_METATYPE(ApiFailureKind)
+Q_DECLARE_METATYPE(Cart)
+Q_DECLARE_METATYPE(FakeReply)
+Q_DECLARE_METATYPE(LocalPrinter)
+Q_DECLARE_METATYPE(QList<LocalPrinter>)
+Q_DECLARE_METATYPE(PaymentAmounts)
+Q_DECLARE_METATYPE(nlohmann::ordered_json)
+Q_DECLARE_METATYPE(std::optional<QString>)
+// Steps a test takes on the cart controller before it looks.
+Q_DECLARE_METATYPE(std::function<void(CartController &)>)

@@ -1,0 +1,25 @@
+#pragma once
+
+// Included before the test sources of a folder's executable. Qt Test's QTEST_MAIN,
+// QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN all expand to QTEST_MAIN_WRAPPER: here it registers
+// the test case under the name its batch gives (TAVRILO_TEST_CASE_NAME, "<area>/<role>") instead
+// of defining main, so a test source reads the same as one built on its own.
+#include <QtTest/QTest>
+
+namespace tavrilo::testing {
+
+using TestCaseMain = int (*)(int argc, char *argv[]);
+bool registerTestCase(const char *name, TestCaseMain run);
+
+} // namespace tavrilo::testing
+
+#undef QTEST_MAIN_WRAPPER
+#define QTEST_MAIN_WRAPPER(TestObject, ...)                                                                  \
+    static int tavriloRunTestCase_##TestObject(int argc, char *argv[]) {                                     \
+        QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
+        __VA_ARGS__                                                                                          \
+        TestObject tc;                                                                                       \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }                                                                                                        \
+    [[maybe_unused]] static const bool tavriloTestCaseRegistered_##TestObject =                              \
+        ::tavrilo::testing::registerTestCase(TAVRILO_TEST_CASE_NAME, &tavriloRunTestCase_##TestObject);
