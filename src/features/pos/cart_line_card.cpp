@@ -6,6 +6,7 @@ namespace {
 QString amountText(double amount, const QString &symbol) {
     return amount > 0 ? Money::format(amount, symbol) : QString();
 }
+} // namespace
 
 QString dealPickText(const DealPick &pick) {
     const QString units = QString::number(pick.quantity);
@@ -13,7 +14,6 @@ QString dealPickText(const DealPick &pick) {
     const QString first = pick.name.isEmpty() ? pick.label : pick.name;
     return units + QStringLiteral(" × ½ ") + first + QStringLiteral(" + ½ ") + pick.halfName;
 }
-} // namespace
 
 std::vector<LineDetail> lineDetailsOf(const CartLine &line, const QString &symbol) {
     std::vector<LineDetail> details;

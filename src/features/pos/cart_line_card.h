@@ -32,6 +32,9 @@ public:
     bool operator==(const LineDetail &) const = default;
 };
 
+// "2 × Cola", or "1 × ½ Margherita + ½ Pepperoni" for a half-and-half pick.
+QString dealPickText(const DealPick &pick);
+
 // In order: the chosen modifiers, the halves, the deal picks, the note, then the unit price when
 // more than one unit is rung.
 std::vector<LineDetail> lineDetailsOf(const CartLine &line, const QString &symbol);

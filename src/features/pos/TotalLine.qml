@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrilo
+
+// One line of the cart's totals: the label in small spaced capitals taking the free width, then the
+// value control.
+RowLayout {
+    id: line
+
+    property string label
+    default property alias value: holder.data
+
+    spacing: 12
+
+    PlainText {
+        objectName: "total-line-label"
+        Layout.fillWidth: true
+        style: TavriloTheme.eyebrowStyle
+        size: 11
+        spacing: 1.2
+        color: TavriloTheme.tokens.inkMuted
+        elide: Text.ElideRight
+        text: line.label
+    }
+    Item {
+        id: holder
+        implicitWidth: childrenRect.width
+        implicitHeight: childrenRect.height
+    }
+}
