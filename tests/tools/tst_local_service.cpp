@@ -1405,6 +1405,74 @@ private slots:
         QCOMPARE(client.post(QStringLiteral("orders/999/complete"), withoutKey).status, 404);
     }
 
+    // Each kitchen job of an answer: its printer's id and the ticket's text.
+    static QStringList ticketsOf(const Json &answer) {
+        QStringList out;
+        for (const Json &job : answer["kitchen"])
+            out.append(QString::number(job["printer"]["id"].get<std::int64_t>()) + u": "_s +
+                       QString::fromLatin1(QByteArray::fromBase64(
+                           QByteArray::fromStdString(str(job["escpos"]).toStdString()))));
+        return out;
+    }
+
+    // Holds, deliveries and rounds come back with the kitchen's tickets of what changed, for the
+    // shop's kitchen printer (2); a paid sale and a round that changes nothing with none.
+    void kitchenJobsOfHoldsAndRounds() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json pizzaAndCola = Json::array({{{"variant_id", 102}, {"quantity", 1}, {"notes", "well done"}},
+                                               {{"variant_id", 301}, {"quantity", 1}}});
+        Reply held = client.post(u"orders"_s, {{"branch_id", 1},
+                                               {"type", "dine_in"},
+                                               {"table_number", "7"},
+                                               {"items", pizzaAndCola},
+                                               {"hold", true}});
+        QCOMPARE(held.status, 201);
+        QStringList tickets = ticketsOf(held.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY(tickets[0].startsWith(u"2: "_s));
+        for (const QString &part :
+             {u"NEW ORDER"_s, u"Order "_s + str(held.body["data"]["order_no"]), u"Table 7"_s,
+              u"1 x Margherita Large"_s, u"well done"_s, u"1 x Cola Can"_s})
+            QVERIFY2(tickets[0].contains(part), qPrintable(part));
+        const QString path = u"orders/%1/lines"_s.arg(held.body["data"]["id"].get<std::int64_t>());
+
+        // Two more colas, the pizza taken off.
+        Reply round = client.post(path, {{"items", Json::array({{{"variant_id", 301}, {"quantity", 3}}})}});
+        QCOMPARE(round.status, 200);
+        tickets = ticketsOf(round.body);
+        QCOMPARE(tickets.size(), 2);
+        QVERIFY(tickets[0].contains(u"ADDED TO ORDER"_s));
+        QVERIFY(tickets[0].contains(u"2 x Cola Can"_s));
+        QVERIFY(!tickets[0].contains(u"Margherita"_s));
+        QVERIFY(tickets[1].contains(u"CANCELLED"_s));
+        QVERIFY(tickets[1].contains(u"1 x Margherita Large"_s));
+        QVERIFY(!tickets[1].contains(u"Cola"_s));
+
+        Reply same = client.post(path, {{"items", Json::array({{{"variant_id", 301}, {"quantity", 3}}})},
+                                        {"expected_lines_version", "2"}});
+        QCOMPARE(same.status, 200);
+        QVERIFY(ticketsOf(same.body).isEmpty());
+        QCOMPARE(str(same.body["data"]["lines_version"]), u"3"_s);
+
+        Reply delivery = client.post(
+            u"orders"_s, {{"branch_id", 1},
+                          {"type", "delivery"},
+                          {"items", pizzaAndCola},
+                          {"status", "confirmed"},
+                          {"customer", {{"name", "Sara"}, {"phone", "0300"}, {"address", "12 Mall Rd"}}}});
+        QCOMPARE(delivery.status, 201);
+        QCOMPARE(ticketsOf(delivery.body).size(), 1);
+        QVERIFY(ticketsOf(delivery.body)[0].contains(u"NEW ORDER"_s));
+
+        Reply paid = client.post(u"orders"_s, sale("k-1"));
+        QCOMPARE(paid.status, 201);
+        QVERIFY(ticketsOf(paid.body).isEmpty());
+    }
+
     void aDeliveryGoesThroughItsDispatchSteps() {
         auto service = start();
         QVERIFY(service);

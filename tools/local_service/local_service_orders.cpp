@@ -4,6 +4,7 @@
 
 #include "local_service/local_service.h"
 
+#include "local_service/kitchen_jobs.h"
 #include "local_service/order_pricing.h"
 #include "local_service/service_text.h"
 
@@ -137,7 +138,13 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     m_state.orders.push_back(std::move(order));
     refreshFigures(m_state.orders.back().shiftId);
     persist();
-    return {201, {{"data", std::move(data)}, {"kitchen", Json::array()}}};
+    // A paid order goes to the kitchen from the till's own receipt flow; a held or placed one here.
+    const Json kitchen = status == u"completed"
+                             ? Json::array()
+                             : kitchenJobs(m_data, Json::array(), data["items"],
+                                           QString::fromStdString(data["order_no"].get<std::string>()),
+                                           textIn(body, "table_number").value_or(QString()));
+    return {201, {{"data", std::move(data)}, {"kitchen", kitchen}}};
 }
 
 LocalService::Answer LocalService::completeOrder(Context &context) {
@@ -197,9 +204,14 @@ LocalService::Answer LocalService::addLines(Context &context) {
         return {422, refusal.body()};
     }
     data["lines_version"] = std::to_string(std::stoll(version) + 1);
+    const Json kitchen = kitchenJobs(m_data, order->data.value("items", Json::array()), data["items"],
+                                     QString::fromStdString(data.value("order_no", std::string())),
+                                     QString::fromStdString(data.value("table_number", Json()).is_string()
+                                                                ? data["table_number"].get<std::string>()
+                                                                : std::string()));
     order->data = data;
     persist();
-    return {200, {{"data", std::move(data)}, {"kitchen", Json::array()}}};
+    return {200, {{"data", std::move(data)}, {"kitchen", kitchen}}};
 }
 
 LocalService::Answer LocalService::dispatchOrder(Context &context) {

@@ -1,0 +1,487 @@
+#include "data/db/offline_store.h"
+#include "features/pos/hold_service.h"
+#include "features/printing/print_outcome.h"
+#include "pos/hold_till.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+enum class Fault { server, unauthenticated, dropped, timeout };
+
+// The service fails a write to `path` this way.
+void failWith(HoldTill &till, const QString &path, Fault fault) {
+    FakeRoute &route = till.service.on("POST", path);
+    switch (fault) {
+    case Fault::server:
+        route.reply(500, {{"message", "Boom"}});
+        break;
+    case Fault::unauthenticated:
+        route.reply(401, {{"message", "Unauthenticated."}});
+        break;
+    case Fault::dropped:
+        route.drop();
+        break;
+    case Fault::timeout:
+        till.shortTimeouts();
+        route.hang();
+        break;
+    }
+}
+
+const Menu &menuOf(HoldTill &) { return HoldTill::menu(); }
+
+Cart tableCart(HoldTill &till, const QString &type = u"dine_in"_s) {
+    Cart cart;
+    cart.orderType = type;
+    cart.tableNumber = u"4"_s;
+    cart.lines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 1)};
+    return cart;
+}
+
+// A held order of the service recalled into the cart: the kitchen has two pizzas.
+Cart recalledCart(HoldTill &till) {
+    Cart cart = tableCart(till);
+    cart.orderId = 55;
+    cart.orderNo = u"A-55"_s;
+    cart.linesVersion = u"3"_s;
+    cart.sentLines = {holdLine(menuOf(till), 0, 2)};
+    return cart;
+}
+
+std::vector<LocalHold> parked(HoldTill &till) {
+    return awaitTask(till.store().localHolds({.includeClosed = true}));
+}
+
+QString received(HoldTill &till) { return QString::fromLatin1(till.kitchen.received()); }
+
+Json kitchenJob(const char *bytes) {
+    return Json{{"escpos", QByteArray(bytes).toBase64().toStdString()}, {"printer", {{"id", 31}}}};
+}
+
+} // namespace
+
+class TestHoldService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void holdOnTheService_data() {
+        QTest::addColumn<bool>("delivery");
+        QTest::newRow("hold") << false;
+        QTest::newRow("delivery") << true;
+    }
+    void holdOnTheService() {
+        QFETCH(bool, delivery);
+        HoldTill till;
+        till.openDrawer(u"drawer-1"_s);
+        till.service.on("POST", u"orders"_s)
+            .reply(201,
+                   {{"data", {{"id", 81}, {"order_no", "A-81"}, {"table_number", "4"}, {"type", "dine_in"}}},
+                    {"kitchen", Json::array({kitchenJob("PIZZA x2"), "not a job"})}});
+        HoldService &holds = till.holds;
+        const HeldOrder held = awaitTask(delivery ? holds.placeDelivery(tableCart(till, u"delivery"_s))
+                                                  : holds.holdOrder(tableCart(till)));
+
+        QCOMPARE(held, (HeldOrder{.orderNo = u"A-81"_s}));
+        const Json body = till.service.last().json;
+        COMPARE_JSON(body["branch_id"], Json(3));
+        QCOMPARE(body.contains("hold"), !delivery);
+        if (delivery)
+            COMPARE_JSON(body["status"], Json("confirmed"));
+        else
+            QVERIFY(!body.contains("status"));
+        COMPARE_JSON(body["shift_client_uuid"], Json("drawer-1"));
+        QVERIFY(till.kitchenGot(1));
+        QCOMPARE(till.kitchen.received(), QByteArray("PIZZA x2"));
+
+        const auto remembered = awaitTask(till.store().rememberedHolds(3));
+        QCOMPARE(remembered.size(), std::size_t(1));
+        QCOMPARE(remembered[0].orderId, 81);
+        QVERIFY(parked(till).empty());
+    }
+
+    void noDrawerNoKitchenNoNote() {
+        HoldTill till;
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"order_no", "A-82"}}}});
+        const HeldOrder held = awaitTask(till.holds.holdOrder(tableCart(till)));
+        QCOMPARE(held, (HeldOrder{.orderNo = u"A-82"_s}));
+        QVERIFY(!till.service.last().json.contains("shift_client_uuid"));
+        // An answer without a numeric id is not remembered.
+        QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+        QCOMPARE(till.kitchen.connections().size(), 0);
+    }
+
+    void fallsBackToTheTill_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("delivery");
+        QTest::newRow("500") << Fault::server << false;
+        QTest::newRow("401") << Fault::unauthenticated << false;
+        QTest::newRow("dropped") << Fault::dropped << false;
+        QTest::newRow("time-out") << Fault::timeout << false;
+        QTest::newRow("delivery, 500") << Fault::server << true;
+        QTest::newRow("delivery, time-out") << Fault::timeout << true;
+    }
+    void fallsBackToTheTill() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, delivery);
+        HoldTill till;
+        till.openDrawer(u"drawer-1"_s);
+        failWith(till, u"orders"_s, fault);
+        const Cart cart = tableCart(till, delivery ? u"delivery"_s : u"dine_in"_s);
+        const HeldOrder held =
+            awaitTask(delivery ? till.holds.placeDelivery(cart) : till.holds.holdOrder(cart));
+
+        const auto rows = parked(till);
+        QCOMPARE(rows.size(), std::size_t(1));
+        const LocalHold &row = rows[0];
+        QCOMPARE(held.localRef, row.localRef);
+        QCOMPARE(held.orderNo, std::nullopt);
+        QCOMPARE(held.printerNote, std::nullopt);
+        QVERIFY(row.localRef.startsWith(u"FRON-"_s));
+        QVERIFY(row.localRef.endsWith(u"-0001"_s));
+        QCOMPARE(row.clientUuid.size(), 36);
+        QCOMPARE(row.branchId, 3);
+        QCOMPARE(row.shiftClientUuid, u"drawer-1"_s);
+        QCOMPARE(row.tableNumber, u"4"_s);
+        const Json payload = Json::parse(row.payload.toStdString());
+        QVERIFY(!payload.contains("hold"));
+        QVERIFY(!payload.contains("shift_client_uuid"));
+        QCOMPARE(payload.contains("status"), delivery);
+        if (delivery) COMPARE_JSON(payload["status"], Json("confirmed"));
+        COMPARE_JSON(Json::parse(row.quotedTotals.toStdString()), (Json{{"items_total", 1820.0}}));
+
+        // The kitchen hears of it from the till, the whole order as new.
+        QVERIFY(till.kitchenGot(1));
+        QVERIFY(received(till).contains(u"NEW ORDER"_s));
+        QVERIFY(received(till).contains(row.localRef));
+    }
+
+    // A refusal of the service is the caller's to show; nothing stays on the till.
+    void serviceRefusalKeepsNothing() {
+        HoldTill till;
+        till.service.on("POST", u"orders"_s)
+            .reply(422, {{"message", "The table is closed."}, {"errors", {{"table_number", {"Closed."}}}}});
+        try {
+            awaitTask(till.holds.holdOrder(tableCart(till)));
+            QFAIL("the refusal did not reach the caller");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.message, u"The table is closed."_s);
+        }
+        QVERIFY(parked(till).empty());
+        QCOMPARE(till.kitchen.connections().size(), 0);
+    }
+
+    // Refused on the till, in this order, before anything is stored.
+    void parkingRefusals_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("delivery");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no offline selling")
+            << u"offline off"_s << false << HoldService::parkOfflineOffMessage;
+        QTest::newRow("no offline selling, delivery")
+            << u"offline off"_s << true << HoldService::deliveryOfflineOffMessage;
+        QTest::newRow("stale bundle") << u"stale"_s << false << HoldService::staleParkMessage;
+        QTest::newRow("stale bundle, delivery") << u"stale"_s << true << HoldService::staleParkMessage;
+        QTest::newRow("offline off wins over stale")
+            << u"offline off and stale"_s << false << HoldService::parkOfflineOffMessage;
+        QTest::newRow("table of a server order")
+            << u"table taken"_s << false << u"Table 4 is already held — choose another table."_s;
+        QTest::newRow("stale wins over the table")
+            << u"stale and table taken"_s << false << HoldService::staleParkMessage;
+    }
+    void parkingRefusals() {
+        QFETCH(QString, situation);
+        QFETCH(bool, delivery);
+        QFETCH(QString, message);
+        Json terminal = HoldTill::pairedTill;
+        if (situation.contains(u"offline off"_s)) terminal["offline_selling"] = false;
+        HoldTill till(Json{{"kitchen.enabled", true}}, terminal);
+        if (situation.contains(u"table taken"_s))
+            awaitTask(till.store().rememberServerHold(
+                3, Json{{"id", 70}, {"table_number", "4"}, {"type", "dine_in"}, {"status", "held"}}));
+        if (situation.contains(u"stale"_s)) till.staleBundle();
+        failWith(till, u"orders"_s, Fault::server);
+        const Cart cart = tableCart(till, delivery ? u"delivery"_s : u"dine_in"_s);
+        try {
+            awaitTask(delivery ? till.holds.placeDelivery(cart) : till.holds.holdOrder(cart));
+            QFAIL("parking was not refused");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.kind, ApiFailureKind::refused);
+            QCOMPARE(failure.message, message);
+        }
+        QVERIFY(parked(till).empty());
+        QCOMPARE(till.kitchen.connections().size(), 0);
+    }
+
+    void noBranchIsRefusedBeforeTheService() {
+        Json terminal = HoldTill::pairedTill;
+        terminal["branch_id"] = 0;
+        HoldTill till(Json{{"kitchen.enabled", true}}, terminal);
+        Cart cart;
+        try {
+            awaitTask(till.holds.holdOrder(cart));
+            QFAIL("a till without a branch held an order");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.message, unknownBranchMessage(till.registry->read(terminalProvider)));
+        }
+        QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+    }
+
+    // The kitchen printing off says nothing; a menu that did not load says that no ticket went.
+    void parkedWithoutKitchenTickets_data() {
+        QTest::addColumn<Json>("settings");
+        QTest::addColumn<bool>("menuLoads");
+        QTest::addColumn<std::optional<QString>>("note");
+        QTest::newRow("kitchen printing off")
+            << Json{{"kitchen.enabled", false}} << true << std::optional<QString>();
+        QTest::newRow("menu not loaded")
+            << Json{{"kitchen.enabled", true}} << false << std::optional<QString>(HoldService::noMenuNote);
+    }
+    void parkedWithoutKitchenTickets() {
+        QFETCH(Json, settings);
+        QFETCH(bool, menuLoads);
+        QFETCH(std::optional<QString>, note);
+        HoldTill till(settings, HoldTill::pairedTill,
+                      menuLoads ? HoldTill::menuProducts() : Json("not a list"));
+        QCOMPARE(till.registry->read(menuProvider).status(),
+                 menuLoads ? LoadStatus::value : LoadStatus::failure);
+        const Cart cart = tableCart(till);
+        failWith(till, u"orders"_s, Fault::server);
+        const HeldOrder held = awaitTask(till.holds.holdOrder(cart));
+        QVERIFY(held.localRef);
+        QCOMPARE(held.printerNote, note);
+        QCOMPARE(parked(till).size(), std::size_t(1));
+        QTest::qWait(50);
+        QCOMPARE(till.kitchen.connections().size(), 0);
+    }
+
+    void failedPrintsBecomeTheNote() {
+        HoldTill till;
+        till.kitchen.stopListening();
+        failWith(till, u"orders"_s, Fault::server);
+        const HeldOrder held = awaitTask(till.holds.holdOrder(tableCart(till)));
+        QVERIFY(held.localRef);
+        QVERIFY(held.printerNote);
+        QVERIFY(!held.printerNote->isEmpty());
+        QCOMPARE(parked(till).size(), std::size_t(1));
+    }
+
+    void noteOfOutcomes() {
+        const LocalPrinter one{.id = u"a"_s, .name = u"Oven"_s};
+        const LocalPrinter two{.id = u"b"_s, .name = u"Bar"_s};
+        const PrintOutcome jammed =
+            PrintOutcome::failed(one, u"The oven printer is out of paper."_s, PrinterStatus::unknown);
+        const PrintOutcome sameWords =
+            PrintOutcome::failed(two, u"The oven printer is out of paper."_s, PrinterStatus::unknown);
+        const PrintOutcome other = PrintOutcome::failed(two, u"Bar is offline."_s, PrinterStatus::unknown);
+        QCOMPARE(HoldService::noteOf({PrintOutcome::printed(one)}), std::nullopt);
+        QCOMPARE(HoldService::noteOf({}), std::nullopt);
+        QCOMPARE(HoldService::noteOf({jammed, PrintOutcome::printed(two), sameWords}),
+                 u"The oven printer is out of paper."_s);
+        QCOMPARE(HoldService::noteOf({other, jammed, sameWords}),
+                 u"Bar is offline. The oven printer is out of paper."_s);
+    }
+
+    // Only a round that waited on the till sends the version it expects.
+    void roundOnTheService_data() {
+        QTest::addColumn<bool>("waiting");
+        QTest::addColumn<std::optional<QString>>("waitingVersion");
+        QTest::addColumn<std::optional<QString>>("sent");
+        QTest::newRow("no round waits") << false << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("a round waits")
+            << true << std::optional<QString>(u"2"_s) << std::optional<QString>(u"2"_s);
+        QTest::newRow("a round waits without a version")
+            << true << std::optional<QString>() << std::optional<QString>(u"3"_s);
+    }
+    void roundOnTheService() {
+        QFETCH(bool, waiting);
+        QFETCH(std::optional<QString>, waitingVersion);
+        QFETCH(std::optional<QString>, sent);
+        HoldTill till;
+        if (waiting)
+            awaitTask(till.store().queueRound(3, waitingVersion, 55, Json{{"items", Json::array()}}, u"4"_s));
+        till.service.on("POST", u"orders/55/lines"_s)
+            .reply(200,
+                   {{"data", {{"id", 55}, {"order_no", "A-55"}, {"type", "dine_in"}, {"table_number", "4"}}},
+                    {"kitchen", Json::array({kitchenJob("COLA x1")})}});
+        const HeldOrder held = awaitTask(till.holds.sendRound(recalledCart(till), u"tok-9"_s));
+
+        QCOMPARE(held, (HeldOrder{.orderNo = u"A-55"_s}));
+        const Json body = till.service.last().json;
+        COMPARE_JSON(body["order_id"], Json(55));
+        QCOMPARE(body["items"].size(), std::size_t(2));
+        QCOMPARE(body.contains("expected_lines_version"), sent.has_value());
+        if (sent) COMPARE_JSON(body["expected_lines_version"], Json(sent->toStdString()));
+        COMPARE_JSON(body["remove_approval_token"], Json("tok-9"));
+        QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
+        QCOMPARE(awaitTask(till.store().rememberedHolds(3)).size(), std::size_t(1));
+        QVERIFY(till.kitchenGot(1));
+    }
+
+    void roundRefusedKeepsTheWaitingRound() {
+        HoldTill till;
+        awaitTask(till.store().queueRound(3, u"2"_s, 55, Json{{"items", Json::array()}}, u"4"_s));
+        till.service.on("POST", u"orders/55/lines"_s)
+            .reply(409, {{"message", "This order was changed on another till."}, {"code", "order_changed"}});
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, awaitTask(till.holds.sendRound(recalledCart(till))));
+        const auto round = awaitTask(till.store().pendingRound(55));
+        QVERIFY(round);
+        QCOMPARE(round->expectedLinesVersion, u"2"_s);
+        QCOMPARE(round->payload, u"{\"items\":[]}"_s);
+    }
+
+    void roundRefusals_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a new order") << u"new"_s << HoldService::noRoundMessage;
+        QTest::newRow("an order that takes no rounds") << u"no rounds"_s << HoldService::noRoundMessage;
+        QTest::newRow("offline, no offline selling")
+            << u"offline off"_s << HoldService::roundOfflineOffMessage;
+        QTest::newRow("offline, stale bundle") << u"stale"_s << HoldService::staleRoundMessage;
+        QTest::newRow("parked table gone up") << u"parked gone"_s << HoldService::parkedGoneMessage;
+    }
+    void roundRefusals() {
+        QFETCH(QString, situation);
+        QFETCH(QString, message);
+        Json terminal = HoldTill::pairedTill;
+        if (situation == u"offline off") terminal["offline_selling"] = false;
+        HoldTill till(Json{{"kitchen.enabled", true}}, terminal);
+        if (situation == u"stale") till.staleBundle();
+        failWith(till, u"orders/55/lines"_s, Fault::server);
+        Cart cart = recalledCart(till);
+        if (situation == u"new") cart = tableCart(till);
+        if (situation == u"no rounds") cart.serverTakesRounds = false;
+        if (situation == u"parked gone") {
+            cart.orderId.reset();
+            cart.parkedUuid = u"gone"_s;
+        }
+        try {
+            awaitTask(till.holds.sendRound(cart));
+            QFAIL("the round was not refused");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.kind, ApiFailureKind::refused);
+            QCOMPARE(failure.message, message);
+        }
+        QVERIFY(awaitTask(till.store().pendingRounds()).empty());
+        QCOMPARE(till.kitchen.connections().size(), 0);
+    }
+
+    // Queued with the version it was recalled at (or the waiting round's), labelled for the
+    // kitchen by order number, else table, else "Held".
+    void roundQueuedOnTheTill_data() {
+        QTest::addColumn<std::optional<QString>>("orderNo");
+        QTest::addColumn<std::optional<QString>>("table");
+        QTest::addColumn<std::optional<QString>>("waitingVersion");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<std::optional<QString>>("queuedVersion");
+        QTest::newRow("order number")
+            << std::optional<QString>(u"A-55"_s) << std::optional<QString>(u"4"_s) << std::optional<QString>()
+            << u"A-55"_s << std::optional<QString>(u"3"_s);
+        QTest::newRow("table") << std::optional<QString>() << std::optional<QString>(u"4"_s)
+                               << std::optional<QString>() << u"Table 4"_s << std::optional<QString>(u"3"_s);
+        QTest::newRow("neither") << std::optional<QString>() << std::optional<QString>()
+                                 << std::optional<QString>() << u"Held"_s << std::optional<QString>(u"3"_s);
+        QTest::newRow("a round already waits")
+            << std::optional<QString>(u"A-55"_s) << std::optional<QString>(u"4"_s)
+            << std::optional<QString>(u"1"_s) << u"A-55"_s << std::optional<QString>(u"1"_s);
+    }
+    void roundQueuedOnTheTill() {
+        QFETCH(std::optional<QString>, orderNo);
+        QFETCH(std::optional<QString>, table);
+        QFETCH(std::optional<QString>, waitingVersion);
+        QFETCH(QString, label);
+        QFETCH(std::optional<QString>, queuedVersion);
+        HoldTill till;
+        if (waitingVersion) awaitTask(till.store().queueRound(3, waitingVersion, 55, Json::object(), table));
+        failWith(till, u"orders/55/lines"_s, Fault::dropped);
+        Cart cart = recalledCart(till);
+        cart.orderNo = orderNo;
+        cart.tableNumber = table;
+        const HeldOrder held = awaitTask(till.holds.sendRound(cart));
+
+        QCOMPARE(held, (HeldOrder{.orderNo = orderNo, .printerNote = HoldService::roundQueuedNote}));
+        if (waitingVersion)
+            COMPARE_JSON(till.service.last().json["expected_lines_version"],
+                         Json(waitingVersion->toStdString()));
+        const auto round = awaitTask(till.store().pendingRound(55));
+        QVERIFY(round);
+        QCOMPARE(round->expectedLinesVersion, queuedVersion);
+        QCOMPARE(round->tableNumber, table);
+        const Json payload = Json::parse(round->payload.toStdString());
+        QCOMPARE(payload["items"].size(), std::size_t(2));
+        QVERIFY(!payload.contains("expected_lines_version"));
+        // Only the cola is new to the kitchen.
+        QVERIFY(till.kitchenGot(1));
+        QVERIFY(received(till).contains(u"ADDED TO ORDER"_s));
+        QVERIFY(received(till).contains(label));
+        QVERIFY(received(till).contains(u"1 x COLA"_s));
+        QVERIFY(!received(till).contains(u"MARGHERITA"_s));
+    }
+
+    // Two colas added and one pizza taken off: one ticket of additions, one of cancellations.
+    void roundThatAddsAndTakesAway() {
+        HoldTill till;
+        failWith(till, u"orders/55/lines"_s, Fault::server);
+        Cart cart = recalledCart(till);
+        cart.lines = {holdLine(menuOf(till), 0, 1), holdLine(menuOf(till), 1, 2)};
+        awaitTask(till.holds.sendRound(cart));
+        QVERIFY(till.kitchenGot(2));
+        const QString added = QString::fromLatin1(till.kitchen.connections()[0]);
+        const QString cancelled = QString::fromLatin1(till.kitchen.connections()[1]);
+        QVERIFY(added.contains(u"ADDED TO ORDER"_s));
+        QVERIFY(added.contains(u"2 x COLA"_s));
+        QVERIFY(!added.contains(u"MARGHERITA"_s));
+        QVERIFY(cancelled.contains(u"CANCELLED"_s));
+        QVERIFY(cancelled.contains(u"1 x MARGHERITA"_s));
+        QVERIFY(!cancelled.contains(u"COLA"_s));
+    }
+
+    void roundQueuedWithoutAMenuSaysSo() {
+        HoldTill till(Json{{"kitchen.enabled", true}}, HoldTill::pairedTill, Json("not a list"));
+        const Cart cart = recalledCart(till);
+        failWith(till, u"orders/55/lines"_s, Fault::server);
+        const HeldOrder held = awaitTask(till.holds.sendRound(cart));
+        QCOMPARE(held.printerNote, HoldService::noMenuNote);
+        QVERIFY(awaitTask(till.store().pendingRound(55)));
+    }
+
+    // A round on a table parked here rewrites its stored order, key by key, and never asks the service.
+    void roundOnAParkedTable() {
+        HoldTill till;
+        failWith(till, u"orders"_s, Fault::server);
+        Cart cart = tableCart(till);
+        cart.lines = {holdLine(menuOf(till), 0, 2)};
+        // Placed "confirmed", so the stored order has a key the cart never writes.
+        const HeldOrder first = awaitTask(till.holds.placeDelivery(cart));
+        QVERIFY(till.kitchenGot(1));
+        const LocalHold before = parked(till).at(0);
+        till.kitchen.clear();
+        till.service.clearLog();
+
+        Cart recalled = cart;
+        recalled.parkedUuid = before.clientUuid;
+        recalled.sentLines = cart.lines;
+        recalled.lines = {holdLine(menuOf(till), 0, 1), holdLine(menuOf(till), 1, 1)};
+        const HeldOrder held = awaitTask(till.holds.sendRound(recalled));
+
+        QCOMPARE(held, (HeldOrder{.localRef = first.localRef}));
+        QCOMPARE(till.service.requests().size(), 0);
+        const LocalHold after = parked(till).at(0);
+        const Json payload = Json::parse(after.payload.toStdString());
+        // The stored delivery's own "status" stays; the cart's keys are written over it.
+        COMPARE_JSON(payload["status"], Json("confirmed"));
+        QCOMPARE(payload["items"].size(), std::size_t(2));
+        COMPARE_JSON(payload["items"][0]["quantity"], Json(1));
+        COMPARE_JSON(Json::parse(after.quotedTotals.toStdString()), (Json{{"items_total", 970.0}}));
+        QVERIFY(till.kitchenGot(2));
+        QVERIFY(received(till).contains(u"ADDED TO ORDER"_s));
+        QVERIFY(received(till).contains(u"CANCELLED"_s));
+        QVERIFY(received(till).contains(first.localRef.value()));
+    }
+};
+
+QTEST_MAIN(TestHoldService)
+#include "tst_hold_service.moc"

@@ -1,0 +1,19 @@
+#pragma once
+
+// The kitchen jobs the local service renders, as the service puts them in its answer to a hold, a
+// delivery placed or a round: for each kitchen printer of the demo shop, one ticket of the lines
+// new to the kitchen and one of the lines taken off, as plain ESC/POS text.
+
+#include "local_service/demo_data.h"
+
+#include <QString>
+
+namespace local_service {
+
+// `before` and `after` are the order's "items" as the kitchen had them and as they now stand
+// (an empty list for a new order). Each job is {"escpos": base64, "printer": {"id", "name"},
+// "note": null}; none when nothing changed or the shop has no kitchen printer.
+Json kitchenJobs(const DemoData &data, const Json &before, const Json &after, const QString &orderNo,
+                 const QString &table);
+
+} // namespace local_service
