@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "outbox/kitchen_shelf.h"
 #include "support/fake_service.h"
@@ -7,7 +8,6 @@
 using namespace kitchen_shelf;
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(nlohmann::ordered_json)
 
 namespace {
 

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 #include "features/outbox/offline_receipt.h"
 #include "pos/cart_shelf.h"
 #include "support/fake_service.h"
@@ -7,7 +8,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(PaymentAmounts)
 
 namespace {
 

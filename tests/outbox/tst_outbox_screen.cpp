@@ -16,7 +16,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-constexpr int kPatience = 30'000;
 
 OutboxOrder saleRow(std::int64_t id, const QString &status) {
     OutboxOrder row;
@@ -38,12 +37,6 @@ PendingRound roundOf(std::int64_t orderId, std::optional<QString> table, std::op
     round.tableNumber = std::move(table);
     round.pushError = std::move(error);
     return round;
-}
-
-bool shown(QQuickItem *item) {
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return false;
-    return item != nullptr;
 }
 
 // The card of the list at `row`, once the list has made it.

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The foot of the cart panel: what it says of the cart (settling, sale details, the amount to pay,
 // the discount or write-off, the typed-price warning), that it follows every change of the cart,
 // and how it lays out on roomy and compact windows.
@@ -14,7 +15,6 @@
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
 
-Q_DECLARE_METATYPE(Cart)
 
 namespace {
 // 1,000.00 of goods: 8 colas of 120 and a Margherita at a typed 40.
@@ -25,12 +25,6 @@ Cart goodsOf1000() {
     pizza.key = u"line-2"_s;
     pizza.typedPrice = 40;
     return Cart{.lines = {CartLine(colas), CartLine(pizza)}};
-}
-
-bool shown(QQuickItem *item) {
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return false;
-    return item != nullptr;
 }
 
 const QByteArray totalsScene = R"(

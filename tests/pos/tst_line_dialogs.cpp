@@ -51,12 +51,6 @@ void type(QmlHarness &h, const QString &text) {
         QTest::keyClick(&h.view(), c.toLatin1());
 }
 
-bool shown(QQuickItem *item) {
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return false;
-    return item != nullptr;
-}
-
 const QByteArray lineScene = R"(
 import QtQuick
 import Tavrilo

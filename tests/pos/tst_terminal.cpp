@@ -31,13 +31,13 @@ ordered_json parsed(const QString &text) {
 }
 
 // A till on the fake service with its secrets in memory; the service outlives the client.
-struct Till {
+struct TerminalTill {
     FakeService service;
     std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
     TestRegistry registry;
     TerminalNotifier *notifier = nullptr;
 
-    Till() {
+    TerminalTill() {
         registry->put(secretBackendProvider,
                       std::unique_ptr<SecretBackend>(std::make_unique<InMemorySecretBackend>(secrets)));
         if (!registry->read(apiProvider).setBaseUrl(service.baseUrl()))
@@ -123,7 +123,7 @@ private slots:
     }
 
     void refreshPublishesAndStoresTheRecord() {
-        Till till;
+        TerminalTill till;
         till.answerInTurn({FakeReply::json(503), terminalAnswer({{"id", 7}, {"branch_id", 3}})});
         awaitTask(till.notifier->refresh());
         QCOMPARE(shown(till.notifier->reason()), kServerProblem);
@@ -155,7 +155,7 @@ private slots:
     }
     void answerWithoutTerminalForgetsTheRecord() {
         QFETCH(QByteArray, body);
-        Till till;
+        TerminalTill till;
         till.keep(kKeptRecord);
         QVERIFY(till.notifier->terminal());
         till.service.on("GET", "terminals/mine").replyRaw(200, body, "application/json");
@@ -193,7 +193,7 @@ private slots:
     void failedRefreshKeepsTheRecord() {
         QFETCH(FakeReply, reply);
         QFETCH(QString, reason);
-        Till till;
+        TerminalTill till;
         till.secrets->values[kTerminalKey] = kKeptRecord;
         till.answerInTurn({reply});
 
@@ -206,7 +206,7 @@ private slots:
     }
 
     void unknownBranchSentence() {
-        Till till;
+        TerminalTill till;
         QCOMPARE(unknownBranchMessage(*till.notifier),
                  u"This till does not know which branch it belongs to yet. Connect it to the internet, or "
                  u"pair it again from Admin > Terminals."_s);
@@ -230,7 +230,7 @@ private slots:
     void loadCachedReadsOnlyARecord() {
         QFETCH(std::optional<QString>, stored);
         QFETCH(QString, name);
-        Till till;
+        TerminalTill till;
         till.keep(kKeptRecord);
         till.storeText(stored);
         awaitTask(till.notifier->loadCached());
@@ -263,7 +263,7 @@ private slots:
         QFETCH(FakeReply, newer);
         QFETCH(QString, name);
         QFETCH(std::optional<QString>, reason);
-        Till till;
+        TerminalTill till;
         till.keep(kKeptRecord);
         till.answerInTurn({older, newer});
 
@@ -282,7 +282,7 @@ private slots:
     // The offline store keeps what it reads per company: a read remembered under one terminal's
     // company is not seen under another's, and is seen again once the till has no terminal.
     void offlineStoreFollowsTheTerminal() {
-        Till till;
+        TerminalTill till;
         auto &database = till.registry->put(
             databaseProvider, std::make_unique<TavriloDatabase>(till.registry->read(secureStoreProvider),
                                                                 till.registry.tempPath()));
@@ -304,7 +304,7 @@ private slots:
     }
 
     void refreshOfAGoneGenerationIsDropped() {
-        auto till = std::make_unique<Till>();
+        auto till = std::make_unique<TerminalTill>();
         till->service.on("GET", "terminals/mine").reply(200, {{"terminal", {{"id", 1}}}}).delay(200ms);
         TaskWatch<> refreshing(till->notifier->refresh());
         QTRY_COMPARE(till->service.count("GET", "terminals/mine"), 1);

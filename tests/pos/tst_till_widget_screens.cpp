@@ -107,12 +107,6 @@ void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &into) {
     }
 }
 
-bool shown(QQuickItem *item) {
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return false;
-    return item != nullptr;
-}
-
 const QByteArray browserScene = R"(
 import QtQuick
 import Tavrilo

@@ -46,12 +46,6 @@ QQuickItem *within(QQuickItem *item, const char *name) {
     return item->findChild<QQuickItem *>(QString::fromLatin1(name));
 }
 
-bool shown(QQuickItem *item) {
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return false;
-    return item != nullptr;
-}
-
 QRectF sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }

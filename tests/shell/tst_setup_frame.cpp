@@ -29,12 +29,6 @@ SetupScaffold {
 }
 )";
 
-bool itemShown(QQuickItem *item) {
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return false;
-    return item != nullptr;
-}
-
 QQuickItem *visualChild(QQuickItem *item, const char *name) {
     if (!item) return nullptr;
     if (item->objectName() == QLatin1String(name)) return item;
@@ -70,12 +64,12 @@ private slots:
         QVERIFY(h.loadSource(scaffoldSource));
         h.root()->setProperty("withDetails", withDetails);
         const bool split = !pane.isEmpty();
-        QCOMPARE(itemShown(h.find(QStringLiteral("setup-scaffold-split"))), split);
-        QCOMPARE(itemShown(h.find(QStringLiteral("setup-scaffold-stacked"))), !split);
-        QCOMPARE(itemShown(h.find(QStringLiteral("setup-brand-mark"))), !split);
-        QCOMPARE(itemShown(h.find(QStringLiteral("brand-pane-lockup"))),
+        QCOMPARE(shown(h.find(QStringLiteral("setup-scaffold-split"))), split);
+        QCOMPARE(shown(h.find(QStringLiteral("setup-scaffold-stacked"))), !split);
+        QCOMPARE(shown(h.find(QStringLiteral("setup-brand-mark"))), !split);
+        QCOMPARE(shown(h.find(QStringLiteral("brand-pane-lockup"))),
                  pane == QLatin1String("brand-pane-lockup"));
-        QCOMPARE(itemShown(h.find(QStringLiteral("details-pane-lockup"))),
+        QCOMPARE(shown(h.find(QStringLiteral("details-pane-lockup"))),
                  pane == QLatin1String("details-pane-lockup"));
         auto *surface = h.find(QStringLiteral("setup-surface"));
         QCOMPARE(surface->width(),
@@ -113,7 +107,7 @@ private slots:
         QVERIFY(h.loadSource(scaffoldSource));
         h.root()->setProperty("withDetails", lockup == QLatin1String("details-pane-lockup"));
         auto *word = visualChild(h.find(lockup), "brand-lockup-word");
-        QVERIFY(itemShown(word));
+        QVERIFY(shown(word));
         QCOMPARE(word->property("text").toString(), QStringLiteral("Tavrilo"));
         const TavriloTokens &tokens = dark ? TavriloTokens::dark : TavriloTokens::light;
         QCOMPARE(word->property("color").value<QColor>(), white ? QColor(Qt::white) : tokens.ink);
@@ -136,14 +130,14 @@ Column {
         auto *submit = h.find(QStringLiteral("submit"));
         QCOMPARE(submit->width(), 600.0);
         QCOMPARE(submit->height(), 64.0);
-        QVERIFY(itemShown(visualChild(submit, "setup-submit-spinner")));
+        QVERIFY(shown(visualChild(submit, "setup-submit-spinner")));
         QCOMPARE(visualChild(submit, "setup-submit-label")->property("text").toString(),
                  QStringLiteral("Sign in"));
         tapCentre(h, submit);
         QCOMPARE(h.root()->property("presses").toInt(), 0);
 
         h.root()->setProperty("busy", false);
-        QVERIFY(!itemShown(visualChild(submit, "setup-submit-spinner")));
+        QVERIFY(!shown(visualChild(submit, "setup-submit-spinner")));
         tapCentre(h, submit);
         QCOMPARE(h.root()->property("presses").toInt(), 1);
         // Without an action there is nothing to press.

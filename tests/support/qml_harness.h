@@ -61,6 +61,13 @@ private:
     int m_sourceCount = 0;
 };
 
+// True when the item and every ancestor are visible.
+inline bool shown(QQuickItem *item) {
+    for (auto *i = item; i; i = i->parentItem())
+        if (!i->isVisible()) return false;
+    return item != nullptr;
+}
+
 // Fails the calling test when the harness heard any QML warning.
 #define QML_VERIFY_CLEAN(harness)                                                                            \
     QVERIFY2((harness).warnings().isEmpty(), qPrintable((harness).warnings().join(QLatin1Char('\n'))))
