@@ -78,15 +78,15 @@ bool payQuoteFlag(const Json &from, const char *key) {
     return value.is_boolean() && value.get<bool>();
 }
 
-QString freeLineTitle(const QString &name, const QString &variantName) {
+QString payQuoteFreeTitle(const QString &name, const QString &variantName) {
     if (variantName.isEmpty() || variantName == u"Regular") return name;
     return name + u" · "_s + variantName;
 }
 
-FreeLine readFreeLine(PayQuoteReader &read, const Json &line) {
+FreeLine payQuoteFreeLine(PayQuoteReader &read, const Json &line) {
     FreeLine free;
-    free.title = freeLineTitle(payQuoteText(line, "name").value_or(QString()),
-                               payQuoteText(line, "variant_name").value_or(QString()));
+    free.title = payQuoteFreeTitle(payQuoteText(line, "name").value_or(QString()),
+                                   payQuoteText(line, "variant_name").value_or(QString()));
     free.quantity = read.amount(line, "quantity", 1);
     free.lineTotal = read.amount(line, "line_total");
     free.offerName = payQuoteText(read.object(line, "free_offer"), "name").value_or(QString());
@@ -96,7 +96,7 @@ FreeLine readFreeLine(PayQuoteReader &read, const Json &line) {
     return free;
 }
 
-Offer readOffer(PayQuoteReader &read, const Json &entry) {
+Offer payQuoteOffer(PayQuoteReader &read, const Json &entry) {
     Offer offer;
     offer.id = read.optionalInteger(entry, "id").value_or(0);
     offer.name = payQuoteText(entry, "name").value_or(QString());
@@ -106,7 +106,7 @@ Offer readOffer(PayQuoteReader &read, const Json &entry) {
     return offer;
 }
 
-std::optional<FreeGift> readGift(PayQuoteReader &read, const Json &value) {
+std::optional<FreeGift> payQuoteGift(PayQuoteReader &read, const Json &value) {
     if (!value.is_object()) return std::nullopt;
     FreeGift gift;
     gift.units = static_cast<int>(read.optionalInteger(value, "units").value_or(1));
@@ -127,17 +127,17 @@ std::optional<FreeGift> readGift(PayQuoteReader &read, const Json &value) {
 
 FreeLine FreeLine::fromJson(const Json &line) {
     PayQuoteReader read;
-    return readFreeLine(read, line);
+    return payQuoteFreeLine(read, line);
 }
 
 Offer Offer::fromJson(const Json &entry) {
     PayQuoteReader read;
-    return readOffer(read, entry);
+    return payQuoteOffer(read, entry);
 }
 
 std::optional<FreeGift> PayQuote::giftFrom(const Json &value) {
     PayQuoteReader read;
-    return readGift(read, value);
+    return payQuoteGift(read, value);
 }
 
 std::optional<PayQuote> PayQuote::fromJson(const Json &data) {
@@ -155,7 +155,7 @@ std::optional<PayQuote> PayQuote::fromJson(const Json &data) {
     for (const Json &entry : read.list(data, "tax_breakdown"))
         if (entry.is_object()) quote.taxBreakdown.push_back(entry);
     for (const Json &entry : read.list(data, "available_campaigns"))
-        if (entry.is_object()) quote.offers.push_back(readOffer(read, entry));
+        if (entry.is_object()) quote.offers.push_back(payQuoteOffer(read, entry));
     quote.requiresCampaignChoice = payQuoteFlag(data, "requires_campaign_choice");
     quote.campaignId = read.optionalInteger(read.object(data, "discount"), "campaign_id");
 
@@ -180,8 +180,8 @@ std::optional<PayQuote> PayQuote::fromJson(const Json &data) {
 
     for (const Json &line : read.list(data, "lines"))
         if (line.is_object() && sync_json::at(line, "free_offer").is_object())
-            quote.freeLines.push_back(readFreeLine(read, line));
-    quote.freeGift = readGift(read, sync_json::at(data, "free_item"));
+            quote.freeLines.push_back(payQuoteFreeLine(read, line));
+    quote.freeGift = payQuoteGift(read, sync_json::at(data, "free_item"));
 
     const Json &cardOffer = read.object(data, "card_offer");
     quote.cardOfferRunning = payQuoteFlag(cardOffer, "running");
@@ -211,7 +211,7 @@ PayQuote PayQuote::fromTill(const Quote &priced, const Menu &menu, const Cart &c
     quote.campaignId = priced.discount.campaignId;
     for (const QuotedLine &line : priced.lines) {
         if (!line.freeOffer) continue;
-        FreeLine free{.title = freeLineTitle(line.name, line.variantName),
+        FreeLine free{.title = payQuoteFreeTitle(line.name, line.variantName),
                       .quantity = line.quantity,
                       .lineTotal = line.lineTotal,
                       .offerName = payQuoteText(*line.freeOffer, "name").value_or(QString())};

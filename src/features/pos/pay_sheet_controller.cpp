@@ -36,11 +36,11 @@ std::optional<double> paySheetTypedAmount(const QString &typed) {
     return value;
 }
 
-bool takesAccount(const QString &method) {
+bool paySheetTakesAccount(const QString &method) {
     return method == u"card" || method == u"wallet" || method == u"bank";
 }
 
-bool takesReference(const QString &method) { return method == u"wallet" || method == u"bank"; }
+bool paySheetTakesReference(const QString &method) { return method == u"wallet" || method == u"bank"; }
 } // namespace
 
 PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, QObject *parent)
@@ -107,7 +107,7 @@ std::map<QString, PaymentAccountOption> PaySheetController::landsIn() const {
         auto card = list.byId(m_state.splitCardAccountId);
         if (!card) card = list.defaultFor(u"card"_s);
         if (card) lands.emplace(u"card"_s, *card);
-    } else if (takesAccount(m_state.method)) {
+    } else if (paySheetTakesAccount(m_state.method)) {
         auto account = list.byId(m_state.accountId);
         if (!account) account = list.defaultFor(m_state.method);
         if (account) lands.emplace(m_state.method, *account);
@@ -117,7 +117,7 @@ std::map<QString, PaymentAccountOption> PaySheetController::landsIn() const {
 
 std::optional<QString> PaySheetController::referenceText() const {
     const QString text = m_state.reference.trimmed();
-    if (m_state.split || !takesReference(m_state.method) || text.isEmpty()) return std::nullopt;
+    if (m_state.split || !paySheetTakesReference(m_state.method) || text.isEmpty()) return std::nullopt;
     return text;
 }
 
@@ -190,9 +190,9 @@ bool PaySheetController::chargeEnabled() const {
 void PaySheetController::pickInto(State &state, const QString &method) const {
     state.method = method;
     state.accountId = std::nullopt;
-    if (takesAccount(method))
+    if (paySheetTakesAccount(method))
         if (const auto account = accounts().defaultFor(method)) state.accountId = account->id;
-    if (!takesReference(method)) state.reference.clear();
+    if (!paySheetTakesReference(method)) state.reference.clear();
 }
 
 void PaySheetController::restate(const std::function<void(State &)> &change) {

@@ -23,7 +23,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcPaySheetSave, "tavrilo.paysheet")
 
 // The object entries of the answer's "kitchen" list, in order.
-std::vector<Json> kitchenJobsOf(const Json &answer) {
+std::vector<Json> paySheetKitchenJobs(const Json &answer) {
     std::vector<Json> jobs;
     const auto kitchen = answer.find("kitchen");
     if (kitchen == answer.end() || !kitchen->is_array()) return jobs;
@@ -32,20 +32,20 @@ std::vector<Json> kitchenJobsOf(const Json &answer) {
     return jobs;
 }
 
-std::optional<std::int64_t> savedOrderId(const Json &data) {
+std::optional<std::int64_t> paySheetSavedId(const Json &data) {
     const auto id = data.find("id");
     if (id == data.end() || !id->is_number()) return std::nullopt;
     return id->is_number_float() ? static_cast<std::int64_t>(id->get<double>()) : id->get<std::int64_t>();
 }
 
-QString savedOrderNo(const Json &data) {
+QString paySheetSavedNumber(const Json &data) {
     const auto number = data.find("order_no");
     if (number == data.end() || number->is_null()) return {};
     return number->is_string() ? QString::fromStdString(number->get<std::string>())
                                : QString::fromStdString(number->dump());
 }
 
-double savedChange(const Json &data) {
+double paySheetSavedChange(const Json &data) {
     const auto change = data.find("change_amount");
     return change != data.end() && change->is_number() ? change->get<double>() : 0;
 }
@@ -167,10 +167,10 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     if (answer) {
         const Json &data =
             answer->contains("data") && (*answer)["data"].is_object() ? (*answer)["data"] : Json::object();
-        const std::vector<Json> jobs = kitchenJobsOf(*answer);
-        const std::optional<std::int64_t> orderId = savedOrderId(data);
-        const QString orderNo = savedOrderNo(data);
-        const double change = savedChange(data);
+        const std::vector<Json> jobs = paySheetKitchenJobs(*answer);
+        const std::optional<std::int64_t> orderId = paySheetSavedId(data);
+        const QString orderNo = paySheetSavedNumber(data);
+        const double change = paySheetSavedChange(data);
         // Clearing the cart and printing follow the saved sale whether or not the sheet is open.
         SavedSale saved{
             .cart = cart, .orderId = orderId, .kitchenJobs = QList<Json>(jobs.begin(), jobs.end())};
