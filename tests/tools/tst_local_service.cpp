@@ -691,8 +691,7 @@ private slots:
             std::vector<Pickable> variants;
             for (const Variant &variant : product.variants)
                 variants.push_back({variant.id, variant.name, variant.price, variant.optionValueIds});
-            if (variant_axes::axesOf(variants, product.optionTypes).size() >= 2)
-                kinds << "two axes";
+            if (variant_axes::axesOf(variants, product.optionTypes).size() >= 2) kinds << "two axes";
             const auto &groups = product.modifierGroups;
             if (std::ranges::any_of(groups, &ModifierGroup::isRequired) &&
                 std::ranges::any_of(groups, [](const ModifierGroup &g) { return !g.isRequired; }))
@@ -1145,8 +1144,9 @@ private slots:
         auto service = start();
         QVERIFY(service);
         Client client(service->baseUrl());
-        QCOMPARE(client.get(QStringLiteral("orders/quote")).status, 404);
+        QCOMPARE(client.get(QStringLiteral("orders/estimate")).status, 404);
         QCOMPARE(client.get(QStringLiteral("terminals/register")).status, 405);
+        QCOMPARE(client.get(QStringLiteral("orders/quote")).status, 405);
         // The operator's switches are not under the till's paths.
         QCOMPARE(client.get(QStringLiteral("operator/switches")).status, 404);
         QCOMPARE(client.get(QStringLiteral("/switches")).status, 404);
@@ -1177,8 +1177,11 @@ private slots:
         QVERIFY(dropped.error != QNetworkReply::NoError);
         Reply switches = client.post(QStringLiteral("/operator/switches"), {{"refuse", false}});
         QCOMPARE(switches.status, 200);
-        QCOMPARE(switches.body,
-                 Json({{"delay_ms", 0}, {"refuse", false}, {"fail", false}, {"refuse_sessions", false}}));
+        QCOMPARE(switches.body, Json({{"delay_ms", 0},
+                                      {"refuse", false},
+                                      {"fail", false},
+                                      {"refuse_sessions", false},
+                                      {"surcharge", 0.0}}));
         QCOMPARE(client.get(QStringLiteral("health")).status, 200);
     }
 
@@ -1218,6 +1221,7 @@ private slots:
         QTest::newRow("delay as text") << Json{{"delay_ms", "5"}} << "delay_ms";
         QTest::newRow("switch as number") << Json{{"fail", 1}} << "fail";
         QTest::newRow("unknown switch") << Json{{"explode", true}} << "explode";
+        QTest::newRow("surcharge as text") << Json{{"surcharge", "5"}} << "surcharge";
     }
 
     void operatorSwitchesTakeOnlyKnownValues() {
@@ -1328,6 +1332,48 @@ private slots:
         const Json figures{order["items_total"], order["discount_amount"], order["tax_amount"],
                            order["total"]};
         QCOMPARE(figures, expected);
+    }
+
+    // The pay sheet's quote is the service's price of the order, kept nowhere; the operator's
+    // surcharge moves quotes and sales alike, and a sale answers the change of its cash.
+    void theServiceQuotesAsItPrices() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        Json order = sale("q-1");
+        order.erase("client_uuid");
+        order["payments"] = Json::array({{{"method", "cash"}, {"amount", 1.0}}});
+
+        Reply quote = client.post(QStringLiteral("orders/quote"), order);
+        QCOMPARE(quote.status, 200);
+        QCOMPARE(quote.body["data"]["totals"], Json({{"items_total", 2000.0},
+                                                     {"discount_amount", 0.0},
+                                                     {"tax_amount", 320.0},
+                                                     {"delivery_charge", 0.0},
+                                                     {"delivery_waived", 0},
+                                                     {"total", 2320.0}}));
+        order["payments"] = Json::array({{{"method", "card"}, {"amount", 1.0}}});
+        QCOMPARE(client.post(QStringLiteral("orders/quote"), order).body["data"]["totals"]["total"],
+                 Json(2100.0));
+
+        QCOMPARE(client.post(QStringLiteral("/operator/switches"), {{"surcharge", 15.5}}).status, 200);
+        QCOMPARE(client.post(QStringLiteral("orders/quote"), order).body["data"]["totals"]["total"],
+                 Json(2115.5));
+        Json paid = sale("q-2");
+        paid["payments"] = Json::array({{{"method", "cash"}, {"amount", 2335.5}, {"tendered", 3000}}});
+        Reply saved = client.post(QStringLiteral("orders"), paid);
+        QCOMPARE(saved.status, 201);
+        QCOMPARE(saved.body["data"]["total"], Json(2335.5));
+        QCOMPARE(saved.body["data"]["change_amount"], Json(664.5));
+        // Quotes took no order number.
+        QCOMPARE(str(saved.body["data"]["order_no"]), QStringLiteral("LS-0001"));
+
+        order["items"] = Json::array({{{"variant_id", 9999}, {"quantity", 1}}});
+        Reply refused = client.post(QStringLiteral("orders/quote"), order);
+        QCOMPARE(refused.status, 422);
+        QVERIFY(errorsOf(refused, "items").is_array());
     }
 
     void anOrderTheServiceCannotTakeIsRefused_data() {

@@ -137,6 +137,7 @@ const LocalService::Route LocalService::routes[] = {
     {"GET", "printers", true, true, &LocalService::printers},
     {"GET", "shifts/{id}/print", true, true, &LocalService::printShift},
     {"POST", "orders", true, true, &LocalService::createOrder},
+    {"POST", "orders/quote", true, true, &LocalService::quoteOrder},
     {"POST", "orders/{id}/complete", true, true, &LocalService::completeOrder},
     {"POST", "orders/{id}/lines", true, true, &LocalService::addLines},
     {"POST", "orders/{id}/dispatch/{action}", true, true, &LocalService::dispatchOrder},
@@ -308,7 +309,8 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
         return Json{{"delay_ms", m_switches.delayMs},
                     {"refuse", m_switches.refuse},
                     {"fail", m_switches.fail},
-                    {"refuse_sessions", m_switches.refuseSessions}};
+                    {"refuse_sessions", m_switches.refuseSessions},
+                    {"surcharge", m_switches.surcharge}};
     };
     if (call.path == QLatin1String("switches") && call.method == "GET") return {200, switchesJson()};
     if (call.path == QLatin1String("switches") && call.method == "POST") {
@@ -322,6 +324,11 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
                     next.delayMs = value.get<int>();
                 else
                     refusal.add("delay_ms", "The delay is a whole number of milliseconds, up to 600000.");
+            } else if (key == "surcharge") {
+                if (value.is_number() && std::abs(value.get<double>()) <= 1000000)
+                    next.surcharge = value.get<double>();
+                else
+                    refusal.add("surcharge", "The surcharge is an amount, up to 1000000 either way.");
             } else if (key == "refuse" || key == "fail" || key == "refuse_sessions") {
                 if (!value.is_boolean()) {
                     refusal.add(key.c_str(), "A switch is true or false.");

@@ -6,6 +6,7 @@
 // 500s, refused sessions) are set under "/operator/" on the same port, which no till path reaches.
 
 #include "local_service/demo_data.h"
+#include "local_service/order_pricing.h"
 #include "local_service/service_state.h"
 
 #include <QAbstractHttpServer>
@@ -15,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QTcpSocket;
 
@@ -35,6 +37,7 @@ struct Switches {
     bool refuse = false;         // every till call loses its connection without an answer
     bool fail = false;           // every till call is answered 500
     bool refuseSessions = false; // every call that needs a session is answered 401
+    double surcharge = 0;        // added to every priced total above 0, quotes and sales alike
 };
 
 class LocalService : public QAbstractHttpServer {
@@ -115,6 +118,8 @@ private:
     Answer printShift(Context &);
     // Orders, expenses and cash movements: local_service_orders.cpp.
     Answer createOrder(Context &);
+    // The price of an order before it is taken: local_service_quote.cpp.
+    Answer quoteOrder(Context &);
     Answer completeOrder(Context &);
     Answer addLines(Context &);
     Answer dispatchOrder(Context &);
@@ -136,6 +141,8 @@ private:
     OrderRecord *orderByKey(const QString &clientUuid);
     // An order's prices written into its answer; false when it names no product of the menu.
     bool priceInto(Json &data, const Json &body) const;
+    // The order's price with the operator's surcharge; none as `priceOrder` gives none.
+    std::optional<OrderPrice> pricedWithSwitches(const Json &body) const;
     // A closed drawer's figures follow a sale or movement that reaches it late.
     void refreshFigures(std::optional<std::int64_t> shiftId);
     TerminalRecord *terminalByToken(const QByteArray &token);

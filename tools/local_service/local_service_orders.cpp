@@ -68,7 +68,7 @@ std::optional<LocalService::Answer> LocalService::drawerOf(const Context &contex
 }
 
 bool LocalService::priceInto(Json &data, const Json &body) const {
-    const std::optional<OrderPrice> price = priceOrder(m_data.menu, body);
+    const std::optional<OrderPrice> price = pricedWithSwitches(body);
     if (!price) return false;
     data["items"] = body["items"];
     data["items_total"] = price->itemsTotal;
@@ -124,6 +124,7 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     if (status == u"completed") {
         order.shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
         data["payments"] = payments;
+        data["change_amount"] = changeGiven(payments);
     }
     data["shift_id"] = order.shiftId ? Json(*order.shiftId) : Json(nullptr);
     data["rung_at"] = optionalJson(textIn(body, "rung_at"));
@@ -172,6 +173,7 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
     }
     data["status"] = "completed";
     data["payments"] = paymentsOf(body);
+    data["change_amount"] = changeGiven(data["payments"]);
     data["takes_rounds"] = false;
     order->shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
     data["shift_id"] = order->shiftId ? Json(*order->shiftId) : Json(nullptr);

@@ -162,4 +162,15 @@ std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order) {
     return price;
 }
 
+double changeGiven(const Json &payments) {
+    double change = 0;
+    if (!payments.is_array()) return change;
+    for (const Json &payment : payments) {
+        if (textOr(payment, "method") != "cash") continue;
+        const double over = numberOr(payment, "tendered", 0) - numberOr(payment, "amount", 0);
+        if (over > 0) change = rounded(change + over);
+    }
+    return change;
+}
+
 } // namespace local_service

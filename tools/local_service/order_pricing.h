@@ -23,6 +23,9 @@ struct OrderPrice {
 // Rounds to cents, half away from zero.
 double rounded(double amount);
 
+// The change handed back on the cash payments: what was tendered above each one's amount.
+double changeGiven(const Json &payments);
+
 // None when the order has no items or an item names a variant that is not on the menu.
 std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order);
 

@@ -1,0 +1,213 @@
+// The pay sheet's quote: read from the service's answer, made from the till's own pricing, and
+// its two labels.
+
+#include "features/pos/cart.h"
+#include "features/pos/menu.h"
+#include "features/pos/pay_quote.h"
+#include "features/pricing/quote.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(Json)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+class TestPayQuote : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aFullAnswerIsRead() {
+        const auto quote = PayQuote::fromJson(Json::parse(R"({
+          "totals": {"items_total": 1200, "discount_amount": "120", "tax_amount": 172.8, "total": 1252.8,
+                     "delivery_charge": 0, "delivery_waived": 150},
+          "tax_breakdown": [{"name": "GST", "rate": 16, "amount": 172.8}, "not an entry"],
+          "available_campaigns": [{"id": 5, "name": "Lunch", "reward": "free_item", "amount": 0, "worth": 300},
+                                  {"id": 6, "name": "Card Tuesday", "amount": 120}, 7],
+          "requires_campaign_choice": true,
+          "discount": {"campaign_id": 6.9},
+          "promo": {"applied": "yes", "error": "This code has expired."},
+          "staff_meal": {"covered": 200, "to_salary": {"allowed": true, "left": "300"}},
+          "channel": {"channel_name": "Foodpanda"},
+          "credit": "none",
+          "external": {"prepaid": {"account_name": "Foodpanda wallet"}},
+          "lines": [{"name": "Cola", "variant_name": "Regular", "quantity": 2, "line_total": 0,
+                     "free_offer": {"name": "Lunch"}, "modifiers": [{"name": "Ice"}, "no"]},
+                    {"name": "Burger", "variant_name": "Double", "free_offer": {}},
+                    {"name": "Fries", "free_offer": true},
+                    {"name": "Pie"}],
+          "free_item": {"variant_id": 40, "name": "Cola", "requires_choice": true,
+                        "options": [{"variant_id": 40, "name": "Cola", "price": 120}, {"name": 7}], "worth": 240},
+          "card_offer": {"running": true, "card_bin": "411111"}})"));
+        QVERIFY(quote);
+        QCOMPARE(quote->itemsTotal, 1200.0);
+        QCOMPARE(quote->discountAmount, 120.0);
+        QCOMPARE(quote->total, 1252.8);
+        QCOMPARE(quote->deliveryWaived, 150.0);
+        QCOMPARE(quote->taxBreakdown.size(), std::size_t(1));
+        QCOMPARE(quote->offers.size(), std::size_t(2));
+        QCOMPARE(quote->offers[0],
+                 (Offer{.id = 5, .name = u"Lunch"_s, .reward = u"free_item"_s, .worth = 300, .amount = 0}));
+        // No worth: the amount; no reward: a discount.
+        QCOMPARE(quote->offers[1], (Offer{.id = 6, .name = u"Card Tuesday"_s, .worth = 120, .amount = 120}));
+        QVERIFY(quote->requiresCampaignChoice);
+        QCOMPARE(quote->campaignId, std::optional<std::int64_t>(6));
+        QVERIFY(!quote->promoApplied);
+        QCOMPARE(quote->promoError, std::optional<QString>(u"This code has expired."_s));
+        QCOMPARE(quote->staffMealCovered, std::optional<double>(200));
+        QVERIFY(quote->salaryAllowed);
+        QCOMPARE(quote->salaryLeft, std::optional<double>(300));
+        QVERIFY(quote->channel);
+        QVERIFY(!quote->credit);
+        QVERIFY(quote->prepaid);
+        QCOMPARE(quote->prepaidAccountName, std::optional<QString>(u"Foodpanda wallet"_s));
+        QCOMPARE(quote->freeLines.size(), std::size_t(2));
+        QCOMPARE(quote->freeLines[0], (FreeLine{.title = u"Cola"_s,
+                                                .quantity = 2,
+                                                .lineTotal = 0,
+                                                .offerName = u"Lunch"_s,
+                                                .modifiers = {u"Ice"_s}}));
+        QCOMPARE(quote->freeLines[1].title, u"Burger · Double"_s);
+        QCOMPARE(quote->freeLines[1].quantity, 1.0);
+        QVERIFY(quote->freeGift);
+        QCOMPARE(quote->freeGift->units, 1);
+        QCOMPARE(quote->freeGift->options.size(), std::size_t(2));
+        QCOMPARE(quote->freeGift->options[1].name, u"7"_s);
+        QCOMPARE(quote->freeGift->value, 240.0);
+        QVERIFY(quote->cardOfferRunning);
+        QCOMPARE(quote->cardOfferBin, std::optional<QString>(u"411111"_s));
+        QCOMPARE(quote->discountLabel(), std::optional<QString>(u"Card Tuesday"_s));
+    }
+
+    void whatCannotBeReadIsNoQuote_data() {
+        QTest::addColumn<Json>("data");
+        QTest::newRow("data is no object") << Json::array();
+        QTest::newRow("totals is text") << Json{{"totals", "1000"}};
+        QTest::newRow("a total that spells no number") << Json{{"totals", {{"total", "twelve"}}}};
+        QTest::newRow("a total that is a flag") << Json{{"totals", {{"total", true}}}};
+        QTest::newRow("a breakdown that is no list") << Json{{"tax_breakdown", {{"name", "GST"}}}};
+        QTest::newRow("an offer amount that is an object")
+            << Json{{"available_campaigns", Json::array({{{"id", 1}, {"amount", Json::object()}}})}};
+    }
+    void whatCannotBeReadIsNoQuote() {
+        QFETCH(Json, data);
+        QVERIFY(!PayQuote::fromJson(data));
+    }
+
+    void missingPartsTakeTheirDefaults() {
+        const auto quote =
+            PayQuote::fromJson(Json{{"totals", {{"total", nullptr}}}, {"external", {{"prepaid", true}}}});
+        QVERIFY(quote);
+        QCOMPARE(quote->total, 0.0);
+        QVERIFY(!quote->prepaid);
+        QVERIFY(!quote->freeGift);
+        QVERIFY(!quote->campaignId);
+        QVERIFY(!quote->salaryLeft);
+        const auto empty = PayQuote::fromJson(Json{{"external", {{"prepaid", Json::object()}}}});
+        QVERIFY(empty->prepaid);
+        QVERIFY(!empty->prepaidAccountName);
+    }
+
+    void theTaxLabel_data() {
+        QTest::addColumn<Json>("breakdown");
+        QTest::addColumn<std::optional<QString>>("label");
+        QTest::newRow("a whole rate")
+            << Json::array({{{"name", "VAT"}, {"rate", 16}}}) << std::optional(u"VAT 16%"_s);
+        QTest::newRow("a fractional rate")
+            << Json::array({{{"name", "VAT"}, {"rate", 16.5}}}) << std::optional(u"VAT 16.5%"_s);
+        QTest::newRow("rate 0") << Json::array({{{"name", " VAT "}, {"rate", 0}}}) << std::optional(u"VAT"_s);
+        QTest::newRow("no name") << Json::array({{{"name", "  "}, {"rate", 16}}}) << std::optional<QString>();
+        QTest::newRow("two taxes") << Json::array({{{"name", "VAT"}}, {{"name", "PST"}}})
+                                   << std::optional<QString>();
+        QTest::newRow("none") << Json::array() << std::optional<QString>();
+    }
+    void theTaxLabel() {
+        QFETCH(Json, breakdown);
+        QFETCH(std::optional<QString>, label);
+        QCOMPARE(PayQuote::fromJson(Json{{"tax_breakdown", breakdown}})->taxLabel(), label);
+    }
+
+    void theDiscountLabel_data() {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<std::optional<QString>>("label");
+        const Json offers = Json::array({{{"id", 5}, {"name", "Lunch"}}});
+        QTest::newRow("the applied campaign's offer")
+            << Json{{"available_campaigns", offers}, {"discount", {{"campaign_id", 5}}}}
+            << std::optional(u"Lunch"_s);
+        QTest::newRow("a campaign that names no offer")
+            << Json{{"available_campaigns", offers}, {"discount", {{"campaign_id", 6}}}}
+            << std::optional<QString>();
+        QTest::newRow("a promo code wins") << Json{{"available_campaigns", offers},
+                                                   {"discount", {{"campaign_id", 6}}},
+                                                   {"promo", {{"applied", true}}}}
+                                           << std::optional(u"Promo code"_s);
+        QTest::newRow("nothing applied") << Json{{"available_campaigns", offers}} << std::optional<QString>();
+    }
+    void theDiscountLabel() {
+        QFETCH(Json, data);
+        QFETCH(std::optional<QString>, label);
+        QCOMPARE(PayQuote::fromJson(data)->discountLabel(), label);
+    }
+
+    void aTillQuoteTakesThePricersFigures_data() {
+        QTest::addColumn<std::optional<std::int64_t>>("applied");
+        QTest::addColumn<std::optional<QString>>("bin");
+        QTest::newRow("the card campaign applied")
+            << std::optional<std::int64_t>(8) << std::optional(u"411111"_s);
+        QTest::newRow("another campaign applied")
+            << std::optional<std::int64_t>(5) << std::optional<QString>();
+        QTest::newRow("no campaign") << std::optional<std::int64_t>() << std::optional<QString>();
+    }
+    void aTillQuoteTakesThePricersFigures() {
+        QFETCH(std::optional<std::int64_t>, applied);
+        QFETCH(std::optional<QString>, bin);
+        Menu menu;
+        menu.campaigns = {
+            Campaign{.id = 5, .name = u"Lunch"_s, .rewardType = u"free_item"_s},
+            Campaign{
+                .id = 8, .name = u"Card Tuesday"_s, .rewardType = u"discount"_s, .cardBins = {u"411111"_s}}};
+        Cart cart;
+        cart.cardBin = u"411111"_s;
+        Quote priced;
+        priced.itemsTotal = 1000;
+        priced.discountAmount = 100;
+        priced.taxTotal = 144;
+        priced.total = 1044;
+        priced.deliveryCharge = 0;
+        priced.deliveryWaived = 150;
+        priced.discount.campaignId = applied;
+        priced.discount.needsChoice = true;
+        priced.discount.offers = {CampaignOffer{.campaign = menu.campaigns[0], .amount = 0, .value = 120}};
+        priced.lines = {
+            QuotedLine{.name = u"Burger"_s, .variantName = u"Regular"_s, .quantity = 1, .lineTotal = 1000},
+            QuotedLine{.name = u"Cola"_s,
+                       .variantName = u"Large"_s,
+                       .quantity = 1,
+                       .lineTotal = 0,
+                       .freeOffer = Json{{"source", "campaign"}, {"id", 5}, {"name", "Lunch"}},
+                       .modifiers = {Modifier{.name = u"Ice"_s, .rawDisplayName = u" Lots of ice "_s},
+                                     Modifier{.name = u"Lemon"_s, .rawDisplayName = u"  "_s}}}};
+
+        const PayQuote quote = PayQuote::fromTill(priced, menu, cart);
+        QCOMPARE(quote.total, 1044.0);
+        QCOMPARE(quote.taxAmount, 144.0);
+        QCOMPARE(quote.deliveryWaived, 150.0);
+        QCOMPARE(quote.offers,
+                 (std::vector<Offer>{{.id = 5, .name = u"Lunch"_s, .reward = u"free_item"_s, .worth = 120}}));
+        QVERIFY(quote.requiresCampaignChoice);
+        QCOMPARE(quote.campaignId, applied);
+        QCOMPARE(quote.freeLines, (std::vector<FreeLine>{{.title = u"Cola · Large"_s,
+                                                          .quantity = 1,
+                                                          .lineTotal = 0,
+                                                          .offerName = u"Lunch"_s,
+                                                          .modifiers = {u"Lots of ice"_s, u"Lemon"_s}}}));
+        QVERIFY(quote.cardOfferRunning);
+        QCOMPARE(quote.cardOfferBin, bin);
+        QVERIFY(!quote.promoApplied && !quote.salaryAllowed && !quote.prepaid);
+        QVERIFY(!quote.channel && !quote.credit && !quote.staffMealCovered);
+    }
+};
+
+QTEST_MAIN(TestPayQuote)
+#include "tst_pay_quote.moc"

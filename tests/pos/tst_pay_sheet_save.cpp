@@ -1,0 +1,415 @@
+// Saving a sale online from the pay sheet: the body and its payments, a recalled order or parked
+// table, the manager approvals a refusal asks for, a retry after a lost answer, and what follows a
+// saved sale when the sheet has gone.
+
+#include "features/pos/after_sale.h"
+#include "features/shifts/current_shift.h"
+#include "pay_till.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(Json)
+
+namespace {
+const Json cardAndWallet = Json::parse(R"([
+  {"id": 31, "name": "HBL card machine", "method": "card"},
+  {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},
+  {"id": 41, "name": "JazzCash", "method": "wallet"}])");
+
+FakeReply savedAs(std::int64_t id, Json more = Json::object()) {
+    Json data = {{"id", id}, {"order_no", "A-" + std::to_string(id)}};
+    data.update(more);
+    return FakeReply::json(201, {{"data", data}, {"kitchen", Json::array()}});
+}
+
+FakeReply refusedFor(const char *field) {
+    return FakeReply::json(422, {{"message", "A manager must approve this."},
+                                 {"errors", {{field, Json::array({"A manager must approve this."})}}}});
+}
+
+// Records the approvals asked for and answers with the scripted tokens (none: granted on the till;
+// a missing entry: cancelled).
+struct ScriptedManager {
+    QList<ApprovalAction> asked;
+    QList<QString> reasons;
+    QList<std::optional<std::optional<QString>>> answers;
+
+    AskApproval asker() {
+        return [this](ApprovalAction action, std::int64_t,
+                      QString reason) -> QCoro::Task<std::optional<Approval>> {
+            asked.append(action);
+            reasons.append(reason);
+            const qsizetype at = asked.size() - 1;
+            if (at >= answers.size() || !answers[at]) co_return std::nullopt;
+            co_return Approval{.approverName = u"Sana"_s,
+                               .token = *answers[at],
+                               .approverId = 4,
+                               .grantedOnTill = !*answers[at]};
+        };
+    }
+};
+} // namespace
+
+class TestPaySheetSave : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theBodyIsTheOrderThenTheSaleKeys() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1, 2);
+        till.quoteAt(1250);
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"id", 9}, {"order_no", "A-9"}, {"change_amount", 750}}}});
+        LocalShift drawer{.clientUuid = u"drawer-1"_s, .branchId = 3, .terminalId = 7, .status = u"open"_s};
+        till.registry->read(currentShiftProvider).replace(drawer);
+        auto sheet = till.openPriced();
+        sheet->setReceived(u"2,000"_s);
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+
+        const Json body = till.service.last().json;
+        QCOMPARE(till.service.last().path, u"orders"_s);
+        Json expected = till.service.requestsTo("POST", u"orders/quote"_s).front().json;
+        expected.erase("payments");
+        expected["client_uuid"] = body["client_uuid"];
+        expected["shift_client_uuid"] = "drawer-1";
+        expected["payments"] = Json::array({{{"method", "cash"}, {"amount", 1250.0}, {"tendered", 2000.0}}});
+        COMPARE_JSON(body, expected);
+        QVERIFY(QUuid::fromString(QString::fromStdString(body["client_uuid"].get<std::string>())).version() ==
+                QUuid::Random);
+        QCOMPARE(sheet->orderNo(), u"A-9"_s);
+        QCOMPARE(sheet->change(), 750.0);
+        QCOMPARE(sheet->state().orderId, std::optional<std::int64_t>(9));
+        QVERIFY(till.cart().cart().isEmpty());
+        QVERIFY(!sheet->chargeEnabled());
+    }
+
+    void thePaymentsOfTheSale_data() {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("cardPart"); // a split when not empty
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QString>("salary");
+        QTest::addColumn<Json>("accounts");
+        QTest::addColumn<Json>("payments");
+        QTest::newRow("card without an account in the bundle")
+            << u"card"_s << QString() << QString() << QString() << Json::array()
+            << Json::array({{{"method", "card"}, {"amount", 1000.0}}});
+        QTest::newRow("card into its default account, never with a reference")
+            << u"card"_s << QString() << u"REF-1"_s << QString() << cardAndWallet
+            << Json::array({{{"method", "card"}, {"amount", 1000.0}, {"payment_account_id", 32}}});
+        QTest::newRow("wallet with its reference")
+            << u"wallet"_s << QString() << u" TX-77 "_s << QString() << cardAndWallet
+            << Json::array({{{"method", "wallet"},
+                             {"amount", 1000.0},
+                             {"payment_account_id", 41},
+                             {"reference", "TX-77"}}});
+        QTest::newRow("a split: cash, then card into the default card account")
+            << u"cash"_s << u"400"_s << QString() << QString() << cardAndWallet
+            << Json::array({{{"method", "cash"}, {"amount", 600.0}},
+                            {{"method", "card"}, {"amount", 400.0}, {"payment_account_id", 32}}});
+        QTest::newRow("part of a staff meal on salary")
+            << u"payroll"_s << QString() << QString() << u"300"_s << Json::array()
+            << Json::array(
+                   {{{"method", "payroll"}, {"amount", 300.0}}, {{"method", "cash"}, {"amount", 700.0}}});
+        QTest::newRow("a staff meal wholly on salary")
+            << u"payroll"_s << QString() << QString() << QString() << Json::array()
+            << Json::array({{{"method", "payroll"}, {"amount", 1000.0}}});
+    }
+    void thePaymentsOfTheSale() {
+        QFETCH(QString, method);
+        QFETCH(QString, cardPart);
+        QFETCH(QString, reference);
+        QFETCH(QString, salary);
+        QFETCH(Json, accounts);
+        QFETCH(Json, payments);
+        PayTill till;
+        till.serveBundle(Json::object(), accounts);
+        till.ring(1, 2);
+        till.quoteAt(1000, {{"staff_meal", {{"to_salary", {{"allowed", true}}}}}});
+        till.service.on("POST", u"orders"_s).handle([](const ReceivedRequest &) { return savedAs(9); });
+        auto sheet = till.openPriced();
+        sheet->pick(method);
+        if (!cardPart.isEmpty()) {
+            sheet->setSplit(true);
+            sheet->setSplitCard(cardPart);
+        }
+        PAY_QUOTED(*sheet);
+        sheet->setReference(reference);
+        sheet->setSalaryAmount(salary);
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        COMPARE_JSON(till.service.requestsTo("POST", u"orders"_s).front().json["payments"], payments);
+    }
+
+    void aRecalledHeldOrderIsCompleted() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json held =
+            Json::parse(R"({"id": 42, "client_uuid": "held-42", "order_no": "A-42", "type": "dine_in",
+            "table_number": "4", "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().rememberServerHold(3, held));
+        till.cart().loadHeld(held, menu);
+        QCOMPARE(till.cart().cart().orderId, std::optional<std::int64_t>(42));
+        till.quoteAt(500);
+        till.service.on("POST", u"orders/42/complete"_s)
+            .reply(200, {{"data", {{"id", 42}, {"order_no", "A-42"}}}});
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+
+        const ReceivedRequest complete = till.service.requestsTo("POST", u"orders/42/complete"_s).front();
+        QVERIFY(!complete.json.contains("client_uuid"));
+        COMPARE_JSON(complete.json["order_id"], Json(42));
+        QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+        QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    void aRecalledParkedTableKeepsItsUuidAndIsLinkedThenDropped() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json payload = Json::parse(R"({"branch_id": 3, "type": "dine_in", "table_number": "4",
+            "items": [{"variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().parkTable(
+            3, u"Ana"_s, u"park-1"_s, UtcTime::fromMilliseconds(1'700'000'000'000), u"FRONT-240305-0001"_s,
+            u"dine_in"_s, payload, Json{{"items_total", 500}}, std::nullopt, u"4"_s));
+        till.cart().loadParked(payload, menu, u"park-1"_s);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 77}, {"order_no", "A-77"}}}});
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+
+        COMPARE_JSON(till.service.last().json["client_uuid"], "park-1");
+        QVERIFY(!awaitTask(till.store().localHold(u"park-1"_s)));
+    }
+
+    void anAnswerWithoutDataStillShowsThePaidView() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(201, Json::object());
+        int receipts = 0;
+        connect(&till.registry->read(afterSaleProvider), &AfterSale::receiptPrinted, this,
+                [&] { ++receipts; });
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(sheet->orderNo(), QString());
+        QCOMPARE(sheet->change(), 0.0);
+        QVERIFY(!sheet->state().orderId);
+        QTest::qWait(50);
+        QCOMPARE(receipts, 0);
+    }
+
+    void aRefusalShowsItsSentenceAndKeepsTheCart() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(409, {{"message", "The business day is closed."}});
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+        QCOMPARE(sheet->error(), u"The business day is closed."_s);
+        QVERIFY(!sheet->paid());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+        QVERIFY(sheet->chargeEnabled());
+    }
+
+    // An answer lost on the way back may have left the sale on the service: the same sale is sent
+    // again under the same client UUID, and only a changed order is a new sale.
+    void aRetryAfterALostAnswerKeepsTheClientUuid() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        int posts = 0;
+        till.service.on("POST", u"orders"_s).handle([&](const ReceivedRequest &) {
+            FakeReply lost;
+            lost.action = FakeReply::Action::drop;
+            return posts++ < 2 ? lost : savedAs(9);
+        });
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(posts, 1);
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(!sheet->error().isEmpty());
+        sheet->charge();
+        QTRY_COMPARE(posts, 2);
+        QTRY_VERIFY(!sheet->saving());
+
+        till.ring(4);
+        PAY_QUOTED(*sheet);
+        sheet->restate([](PaySheetController::State &) {});
+        PAY_QUOTED(*sheet);
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders"_s);
+        QCOMPARE(sent.size(), 3);
+        COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
+        QVERIFY(sent[2].json["client_uuid"] != sent[0].json["client_uuid"]);
+    }
+
+    void theFiscalAnswerDefaultsToTheShopsSetting_data() {
+        QTest::addColumn<bool>("startsAtYes");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void theFiscalAnswerDefaultsToTheShopsSetting() {
+        QFETCH(bool, startsAtYes);
+        PayTill till;
+        Json settings = PayTill::fiscalAsked;
+        settings["fiscal.ask_default_yes"] = startsAtYes;
+        till.serveBundle(settings);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).handle([](const ReceivedRequest &) { return savedAs(9); });
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.service.last().json.contains("send_to_authority"), startsAtYes);
+    }
+
+    // Taking items off a placed order is asked first; its retry is refused for the credit limit,
+    // and the third attempt carries both tokens, still as the same sale.
+    void approvalsAreAskedRemoveThenCreditThenBothTokensGo() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        int posts = 0;
+        till.service.on("POST", u"orders"_s).handle([&](const ReceivedRequest &) {
+            ++posts;
+            return posts == 1   ? refusedFor("remove_approval_token")
+                   : posts == 2 ? refusedFor("credit_approval_token")
+                                : savedAs(9);
+        });
+        ScriptedManager manager;
+        manager.answers = {std::optional<QString>(u"rm-token"_s), std::optional<QString>(u"cr-token"_s)};
+        auto sheet = till.openPriced({.askApproval = manager.asker()});
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+
+        QCOMPARE(manager.asked,
+                 (QList<ApprovalAction>{ApprovalAction::voidSale, ApprovalAction::creditLimit}));
+        QCOMPARE(manager.reasons, (QStringList{u"taking items off this order"_s,
+                                               u"this sale going past their credit limit"_s}));
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders"_s);
+        QCOMPARE(sent.size(), 3);
+        QVERIFY(!sent[0].json.contains("remove_approval_token") &&
+                !sent[0].json.contains("credit_approval_token"));
+        COMPARE_JSON(sent[1].json["remove_approval_token"], "rm-token");
+        QVERIFY(!sent[1].json.contains("credit_approval_token"));
+        COMPARE_JSON(sent[2].json["credit_approval_token"], "cr-token");
+        COMPARE_JSON(sent[2].json["remove_approval_token"], "rm-token");
+        // Tokens travel in the body alone.
+        for (const ReceivedRequest &request : sent) {
+            COMPARE_JSON(request.json["client_uuid"], sent[0].json["client_uuid"]);
+            QVERIFY(!request.path.contains(u"token"_s) && request.query.isEmpty());
+            for (const auto &[name, value] : request.headers)
+                QVERIFY(!value.contains("rm-token") && !value.contains("cr-token"));
+        }
+        QCOMPARE(sheet->error(), QString());
+    }
+
+    void anApprovalWithoutATokenOrNoneEndsTheSave_data() {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("taking items off, granted on the till")
+            << QByteArray("remove_approval_token") << false << PaySheetController::removeNeedsInternetMessage;
+        QTest::newRow("past the credit limit, granted on the till")
+            << QByteArray("credit_approval_token") << false << PaySheetController::creditNeedsInternetMessage;
+        QTest::newRow("the dialog cancelled") << QByteArray("credit_approval_token") << true << QString();
+    }
+    void anApprovalWithoutATokenOrNoneEndsTheSave() {
+        QFETCH(QByteArray, field);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, error);
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).handle([field](const ReceivedRequest &) {
+            return refusedFor(field.constData());
+        });
+        ScriptedManager manager;
+        if (!cancelled) manager.answers = {std::optional<QString>()};
+        auto sheet = till.openPriced({.askApproval = manager.asker()});
+        sheet->charge();
+        QTRY_COMPARE(manager.asked.size(), 1);
+        QTRY_VERIFY(!sheet->saving());
+        QCOMPARE(sheet->error(), error);
+        QCOMPARE(till.service.count("POST", u"orders"_s), 1);
+        QVERIFY(!sheet->paid());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+    }
+
+    // The sheet closed while the service was saving: the sale is the service's all the same, so
+    // the cart is emptied, the recalled order's copy tidied and the receipt printed.
+    void aSaleSavedAfterTheSheetClosedIsStillFinished() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json held =
+            Json::parse(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
+            "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().rememberServerHold(3, held));
+        till.cart().loadHeld(held, menu);
+        till.quoteAt(500);
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders/42/complete"_s)
+            .reply(200, {{"data", {{"id", 42}, {"order_no", "A-42"}}},
+                         {"kitchen", Json::array({Json{{"escpos", ""}}, "not a job"})}})
+            .waitFor(gate);
+        std::optional<std::int64_t> printed;
+        qsizetype kitchenJobs = -1;
+        AfterSale &after = till.registry->read(afterSaleProvider);
+        connect(&after, &AfterSale::receiptPrinted, this,
+                [&](std::int64_t id, const PrintOutcome &) { printed = id; });
+        connect(&after, &AfterSale::kitchenPrinted, this,
+                [&](std::int64_t, const QList<PrintOutcome> &outcomes) { kitchenJobs = outcomes.size(); });
+
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders/42/complete"_s), 1);
+        sheet.reset();
+        gate->open();
+
+        QTRY_VERIFY(till.cart().cart().isEmpty());
+        QTRY_COMPARE(printed, std::optional<std::int64_t>(42));
+        QTRY_COMPARE(kitchenJobs, qsizetype(1));
+        QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    // The sale is on the service; a parked copy that cannot be tidied is no reason to ring it again.
+    void aFailedTidyUpStillShowsThePaidView() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json held =
+            Json::parse(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
+            "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        till.cart().loadHeld(held, menu);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders/42/complete"_s)
+            .reply(200, {{"data", {{"id", 42}, {"order_no", "A-42"}}}});
+        auto sheet = till.openPriced();
+        awaitTask(till.database->close());
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(sheet->error(), QString());
+        QVERIFY(till.cart().cart().isEmpty());
+        till.database = nullptr;
+    }
+};
+
+QTEST_MAIN(TestPaySheetSave)
+#include "tst_pay_sheet_save.moc"
