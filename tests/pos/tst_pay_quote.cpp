@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The pay sheet's quote: read from the service's answer, made from the till's own pricing, and
 // its two labels.
 
@@ -11,8 +12,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(std::optional<QString>)
 
 class TestPayQuote : public QObject {
     Q_OBJECT

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The pay sheet's quote cycle: what it asks the service, how it settles a split, what it does with
 // late, failed and unreadable answers, when it prices on the till, and the Y and N keys.
 
@@ -13,8 +14,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(FakeReply)
 
 namespace {
 Json paymentsOf(const ReceivedRequest &request) { return request.json.value("payments", Json()); }

@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // Saving a sale online from the pay sheet: the body and its payments, a recalled order or parked
 // table, the manager approvals a refusal asks for, a retry after a lost answer, and what follows a
 // saved sale when the sheet has gone.
@@ -11,7 +12,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 const Json cardAndWallet = Json::parse(R"([
