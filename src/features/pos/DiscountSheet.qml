@@ -68,6 +68,7 @@ Popup {
                 id: body
                 Layout.fillWidth: true
                 Layout.margins: 24
+                Layout.bottomMargin: 28
                 spacing: 16
 
                 readonly property bool writtenOff: sheet.controller ? sheet.controller.writtenOff : false
@@ -95,30 +96,32 @@ Popup {
                     selected: sheet.controller ? sheet.controller.mode : "percent"
                     changeAction: value => sheet.controller.setMode(value)
                 }
+                Component {
+                    id: symbolPrefix
+                    PlainText {
+                        objectName: "discount-value-symbol"
+                        style: TavriloTheme.headlineSmall
+                        color: TavriloTheme.tokens.inkMuted
+                        text: sheet.controller ? sheet.controller.symbol : "Rs"
+                    }
+                }
+                Component {
+                    id: percentTrailing
+                    PlainText {
+                        objectName: "discount-value-percent"
+                        style: TavriloTheme.headlineSmall
+                        color: TavriloTheme.tokens.inkMuted
+                        text: "%"
+                    }
+                }
                 SetupField {
                     objectName: "discount-value-field"
                     width: body.width
                     visible: !body.writtenOff
                     label: sheet.controller ? sheet.controller.valueLabel : ""
                     boxHeight: 76
-                    prefix: Component {
-                        PlainText {
-                            objectName: "discount-value-symbol"
-                            visible: sheet.controller && sheet.controller.mode === "flat"
-                            style: TavriloTheme.headlineSmall
-                            color: TavriloTheme.tokens.inkMuted
-                            text: sheet.controller ? sheet.controller.symbol : "Rs"
-                        }
-                    }
-                    trailing: Component {
-                        PlainText {
-                            objectName: "discount-value-percent"
-                            visible: sheet.controller && sheet.controller.mode === "percent"
-                            style: TavriloTheme.headlineSmall
-                            color: TavriloTheme.tokens.inkMuted
-                            text: "%"
-                        }
-                    }
+                    prefix: sheet.controller && sheet.controller.mode === "flat" ? symbolPrefix : null
+                    trailing: sheet.controller && sheet.controller.mode === "percent" ? percentTrailing : null
 
                     BareInput {
                         id: valueInput
