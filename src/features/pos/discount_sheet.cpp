@@ -206,7 +206,8 @@ QCoro::Task<> DiscountSheetController::withApproval(ApprovalAction action,
     asking.busy = true;
     asking.error.reset();
     publish(std::move(asking));
-    const std::optional<TerminalInfo> &terminal = registry()->read(terminalProvider).terminal();
+    Registry *r = registry();
+    const std::optional<TerminalInfo> terminal = r ? r->read(terminalProvider).terminal() : std::nullopt;
     const std::int64_t branchId = terminal ? terminal->branchId : 0;
     std::optional<Approval> approval;
     std::optional<QString> failure;
