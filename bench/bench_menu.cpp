@@ -4,6 +4,7 @@
 // happens on every keystroke and must answer within a few milliseconds.
 
 #include "features/pos/menu.h"
+#include "large_menu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,65 +14,7 @@
 
 namespace {
 using Json = nlohmann::ordered_json;
-
-const char *const kWords[] = {"Pizza", "Burger", "Wrap",  "Salad", "Pasta", "Shake", "Tea",   "Coffee",
-                              "Cake",  "Fries",  "Wings", "Soup",  "Roll",  "Taco",  "Curry", "Rice"};
-
-std::string bundleBytes() {
-    Json categories = Json::array();
-    for (int c = 1; c <= 40; ++c)
-        categories.push_back({{"id", c}, {"name", "Category " + std::to_string(c)}, {"sort_order", c}});
-    Json products = Json::array();
-    int variantId = 1, groupId = 1, modifierId = 1;
-    for (int p = 1; p <= 5000; ++p) {
-        Json variants = Json::array();
-        for (int v = 0; v < 4; ++v, ++variantId)
-            variants.push_back({{"id", variantId},
-                                {"name", "Size " + std::to_string(v)},
-                                {"price", 100 + v * 50},
-                                {"option_value_ids", {v + 1}},
-                                {"is_default", v == 0},
-                                {"sku", "SKU-" + std::to_string(variantId)},
-                                {"barcode", std::to_string(4000000 + variantId)}});
-        Json groups = Json::array();
-        if (p % 10 == 0) {
-            Json modifiers = Json::array();
-            for (int m = 0; m < 4; ++m, ++modifierId)
-                modifiers.push_back({{"id", modifierId},
-                                     {"modifier_group_id", groupId},
-                                     {"name", "Extra " + std::to_string(m)},
-                                     {"price_delta", 30},
-                                     {"option_prices", Json::array()}});
-            groups.push_back({{"id", groupId++},
-                              {"name", "Extras"},
-                              {"min_select", 0},
-                              {"max_select", 2},
-                              {"modifiers", modifiers},
-                              {"option_scopes", Json::array()}});
-        }
-        products.push_back({{"id", p},
-                            {"name", std::string(kWords[p % 16]) + " " + std::to_string(p)},
-                            {"type", "variant"},
-                            {"category_id", 1 + p % 40},
-                            {"image_url", "https://cdn.example.test/p/" + std::to_string(p) + ".jpg"},
-                            {"available_days", {1, 2, 3, 4, 5, 6, 7}},
-                            {"variants", variants},
-                            {"option_types", Json::array()},
-                            {"modifier_groups", groups},
-                            {"deal_items", Json::array()}});
-    }
-    const Json bundle = {{"version", "bench"},
-                         {"settings", {{"discounts.max_discount_percent", "30"}}},
-                         {"categories", categories},
-                         {"products", products},
-                         {"taxes", {{{"id", 1}, {"name", "GST"}, {"rate_cash", 16}}}}};
-    return bundle.dump();
-}
-
-const std::string &bytes() {
-    static const std::string made = bundleBytes();
-    return made;
-}
+using large_menu::bytes;
 
 void bytesToMenu(benchmark::State &state) {
     bytes(); // made before the timing

@@ -46,6 +46,8 @@ inline QMap<QString, QString> fieldsOf(const Cart &cart) {
         {u"approvalToken"_s, text(cart.approvalToken)},
         {u"focApprovalToken"_s, text(cart.focApprovalToken)},
         {u"offlineApproval"_s, a ? wireWord(a->action) + u' ' + QString::number(a->approverId) : u"none"_s},
+        {u"approvedDiscountPercent"_s, text(cart.approvedDiscountPercent)},
+        {u"approvedFocTotal"_s, text(cart.approvedFocTotal)},
         {u"campaignId"_s, text(cart.campaignId)},
         {u"noOffer"_s, text(cart.noOffer)},
         {u"freeVariantId"_s, text(cart.freeVariantId)},

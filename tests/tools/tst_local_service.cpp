@@ -4,6 +4,7 @@
 #include "data/models/category.h"
 #include "data/models/product.h"
 #include "data/models/tax.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/half_partners.h"
 #include "features/pos/menu.h"
 #include "features/pos/menu_bundle.h"
@@ -788,6 +789,55 @@ private slots:
         QCOMPARE(menu.deliveryChargeFor(area.at("id").get<std::int64_t>(), QStringLiteral("delivery"),
                                         std::nullopt),
                  area.at("delivery_charge").get<double>());
+    }
+
+    // Scanning and discounts can be tried on the demo shop: barcodes on products of every kind, each
+    // naming one thing, and a cashier limit below the company cap, with PINs on.
+    void theDemoMenuScansAndCapsDiscounts() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
+        QCOMPARE(reply.status, 200);
+        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const Menu menu = Menu::fromBundle(data);
+
+        std::set<QString> seen;
+        int productsWithCodes = 0;
+        bool variedProductScans = false;
+        for (const Product &product : menu.products) {
+            bool coded = false;
+            for (const Variant &variant : product.variants) {
+                if (!variant.barcode) continue;
+                coded = true;
+                QVERIFY2(seen.insert(*variant.barcode).second, qPrintable(*variant.barcode));
+                const std::optional<MenuMatch> found = menu.byBarcode(*variant.barcode);
+                QVERIFY(found);
+                QCOMPARE(found->variant->id, variant.id);
+                variedProductScans = variedProductScans || product.variants.size() > 1;
+            }
+            if (product.barcode) {
+                QVERIFY2(seen.insert(*product.barcode).second, qPrintable(*product.barcode));
+                const std::optional<MenuMatch> found = menu.byBarcode(*product.barcode);
+                QVERIFY(found && found->product->id == product.id && !found->variant);
+            }
+            productsWithCodes += coded ? 1 : 0;
+        }
+        QVERIFY(productsWithCodes >= 4);
+        QVERIFY(variedProductScans);
+
+        const DiscountRules rules = DiscountRules::fromSettings(&data.at("settings"));
+        QCOMPARE(rules.maxDiscountPercent, 30.0);
+        QCOMPARE(rules.cashierMaxDiscountPercent, 10.0);
+        QVERIFY(rules.discountRequiresPin);
+        QVERIFY(rules.focRequiresPin);
+        // A cashier gives 10% alone and needs a manager above it; a manager never needs one.
+        const ManualDiscount ten{.type = QStringLiteral("percent"), .value = 10, .reason = std::nullopt};
+        const ManualDiscount fifteen{.type = QStringLiteral("percent"), .value = 15, .reason = std::nullopt};
+        QVERIFY(!rules.needsPinForDiscount(ten, QStringLiteral("cashier"), 1000));
+        QVERIFY(rules.needsPinForDiscount(fifteen, QStringLiteral("cashier"), 1000));
+        QVERIFY(!rules.needsPinForDiscount(fifteen, QStringLiteral("branch_manager"), 1000));
     }
 
     // The bundle holds to the types and cross-references the catalogue records rely on.

@@ -43,11 +43,13 @@ Cart Cart::copyWith(const Changes &c) const {
     if (c.clearDiscount) {
         next.discount.reset();
         next.approvalToken.reset();
+        next.approvedDiscountPercent.reset();
     }
     if (c.clearFoc) {
         next.isFoc = false;
         next.focReason.reset();
         next.focApprovalToken.reset();
+        next.approvedFocTotal.reset();
     }
     if (c.clearCampaign) next.campaignId.reset();
     if (c.clearCardBin) next.cardBin.reset();

@@ -32,6 +32,11 @@ struct Cart {
     std::optional<QString> focApprovalToken{};
     // A manager approval granted on the till without the service.
     std::optional<OfflineApproval> offlineApproval{};
+    // What the manager approved, so that a cart changed since can be judged again: the discount's
+    // percent of the items total, and the items total written off. None for an approval that
+    // came without its figure.
+    std::optional<double> approvedDiscountPercent{};
+    std::optional<double> approvedFocTotal{};
     // The campaign the customer chose among several offers.
     std::optional<std::int64_t> campaignId{};
     // The customer declined every campaign offer.
@@ -94,9 +99,9 @@ struct Cart {
         std::optional<std::int64_t> areaId{};
         std::optional<double> typedDeliveryCharge{};
 
-        // discount and approvalToken
+        // discount, approvalToken and approvedDiscountPercent
         bool clearDiscount = false;
-        // isFoc (false), focReason and focApprovalToken
+        // isFoc (false), focReason, focApprovalToken and approvedFocTotal
         bool clearFoc = false;
         bool clearCampaign = false;
         bool clearCardBin = false;

@@ -170,6 +170,30 @@ void CartController::setDiscount(const ManualDiscount &discount, std::optional<Q
 
 void CartController::clearDiscount() { change({.clearDiscount = true}); }
 
+void CartController::applyDiscount(const ManualDiscount &discount,
+                                   const std::optional<CartApproval> &approval) {
+    Cart next = m_cart->copyWith({.clearDiscount = true, .clearFoc = true});
+    next.discount = discount;
+    if (approval) {
+        next.approvalToken = approval->token;
+        next.offlineApproval = approval->offline;
+        next.approvedDiscountPercent = approval->covers;
+    }
+    publish(std::move(next));
+}
+
+void CartController::applyFoc(const QString &reason, const std::optional<CartApproval> &approval) {
+    Cart next = m_cart->copyWith({.clearDiscount = true, .clearFoc = true});
+    next.isFoc = true;
+    next.focReason = reason;
+    if (approval) {
+        next.focApprovalToken = approval->token;
+        next.offlineApproval = approval->offline;
+        next.approvedFocTotal = approval->covers;
+    }
+    publish(std::move(next));
+}
+
 void CartController::setOrderType(const QString &type) {
     change({.orderType = type, .clearChannel = type == u"dine_in", .clearArea = type != u"delivery"});
 }

@@ -31,6 +31,14 @@ struct LineChoice {
     std::vector<std::vector<Modifier>> halfModifiers{};
 };
 
+// A manager's approval as the cart keeps it, with the figure it was given for (a discount's percent
+// of the items total, or the items total written off).
+struct CartApproval {
+    std::optional<QString> token{};
+    std::optional<OfflineApproval> offline{};
+    double covers = 0;
+};
+
 class CartController : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +69,10 @@ public:
     void setDiscount(const ManualDiscount &discount, std::optional<QString> approvalToken = {},
                      std::optional<OfflineApproval> offlineApproval = {});
     void clearDiscount();
+    // The discount sheet's way: the discount or write-off takes exactly the approval given, or none,
+    // so an approval never stays behind for a figure it did not see.
+    void applyDiscount(const ManualDiscount &discount, const std::optional<CartApproval> &approval);
+    void applyFoc(const QString &reason, const std::optional<CartApproval> &approval);
 
     // A dine-in order has no sales channel; only a delivery keeps its area and typed charge.
     void setOrderType(const QString &type);

@@ -22,22 +22,18 @@ void ProductBrowserModel::setProducts(std::vector<std::shared_ptr<const Product>
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(products.size());
-    for (auto &product : products) {
-        if (!product) continue;
-        Row row{.product = product,
-                .initials = initialsOf(product->name),
-                .tag = tagWord(productTagOf(*product)),
-                .closedReason = reasonFor(*product)};
-        m_rows.push_back(std::move(row));
-    }
+    for (auto &product : products)
+        if (product) m_rows.push_back(Row{.product = std::move(product)});
     endResetModel();
 }
 
 void ProductBrowserModel::setClosedReasons(ClosedReasonRule rule) {
     m_rule = std::move(rule);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        // A row not read yet takes the new rule when it is.
+        if (!m_rows[i].closedReason) continue;
         QString reason = reasonFor(*m_rows[i].product);
-        if (reason == m_rows[i].closedReason) continue;
+        if (reason == *m_rows[i].closedReason) continue;
         m_rows[i].closedReason = std::move(reason);
         const QModelIndex at = index(int(i));
         emit dataChanged(at, at, {ClosedReasonRole});
@@ -77,15 +73,18 @@ QVariant ProductBrowserModel::data(const QModelIndex &index, int role) const {
     case ImageUrlRole:
         return product.imageUrl.value_or(QString());
     case InitialsRole:
-        return row.initials;
+        if (!row.initials) row.initials = initialsOf(product.name);
+        return *row.initials;
     case ShowsPriceRole:
         return product.showsPrice();
     case PriceRole:
         return product.priceFrom();
     case TagRole:
-        return row.tag;
+        if (!row.tag) row.tag = tagWord(productTagOf(product));
+        return *row.tag;
     case ClosedReasonRole:
-        return row.closedReason;
+        if (!row.closedReason) row.closedReason = reasonFor(product);
+        return *row.closedReason;
     default:
         return {};
     }

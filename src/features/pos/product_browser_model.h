@@ -4,6 +4,9 @@
 // worked out here: initials, tag, price and the reason a product is not sold now. A new list of
 // products is one reset; a new closed-reason rule changes only the rows whose reason changed, so
 // products dim and brighten as their hours come and go without rebuilding the grid.
+//
+// What a row shows is worked out when the view first reads it: a keystroke in the search hands
+// over thousands of products, of which the grid draws a screenful.
 
 #include "app/derived_value.h"
 #include "data/models/product.h"
@@ -67,9 +70,10 @@ public:
 private:
     struct Row {
         std::shared_ptr<const Product> product;
-        QString initials;
-        QString tag;
-        QString closedReason;
+        // None until first read.
+        mutable std::optional<QString> initials{};
+        mutable std::optional<QString> tag{};
+        mutable std::optional<QString> closedReason{};
     };
     QString reasonFor(const Product &product) const;
 

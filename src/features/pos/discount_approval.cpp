@@ -1,0 +1,89 @@
+#include "features/pos/discount_approval.h"
+
+#include "core/money.h"
+#include "features/auth/manager_pin.h"
+#include "features/auth/session.h"
+#include "features/pos/cart_controller.h"
+#include "features/pos/terminal_notifier.h"
+
+#include <QPointer>
+
+namespace {
+// Figures are kept to 4 decimals; a hair of rounding is no change of what was approved.
+constexpr double approvalSlack = 1e-6;
+
+bool approvalHeld(const std::optional<QString> &token, const std::optional<OfflineApproval> &offline,
+                  ApprovalAction action) {
+    return token.has_value() || (offline && offline->action == action);
+}
+
+QString signedInRole(Registry &registry) {
+    const std::optional<Session> &session = registry.read(sessionProvider);
+    return session ? session->role : QString();
+}
+} // namespace
+
+DiscountRules discountRulesBy(const CachedMenuBundle *bundle) {
+    return DiscountRules::fromSettings(shopSettingsOf(bundle));
+}
+
+QString describeDiscount(const ManualDiscount &discount, double itemsTotal) {
+    if (discount.isPercent()) return Money::trim(discount.value) + QStringLiteral("%");
+    return Money::format(discount.amountOn(itemsTotal));
+}
+
+QString discountPrompt(const ManualDiscount &discount, double itemsTotal) {
+    return QStringLiteral("Taking ") + describeDiscount(discount, itemsTotal) +
+           QStringLiteral(" off this bill.");
+}
+
+QString writeOffPrompt(const QString &reason) {
+    return QStringLiteral("Writing the whole bill off — ") + reason + QStringLiteral(".");
+}
+
+std::optional<ApprovalAction> approvalToRenew(const Cart &cart, const DiscountRules &rules,
+                                              const QString &role) {
+    const double itemsTotal = cart.itemsTotal();
+    if (cart.isFoc) {
+        if (!rules.needsPinForFoc(role)) return std::nullopt;
+        const bool covered = approvalHeld(cart.focApprovalToken, cart.offlineApproval, ApprovalAction::foc) &&
+                             cart.approvedFocTotal && itemsTotal <= *cart.approvedFocTotal + approvalSlack;
+        return covered ? std::nullopt : std::optional(ApprovalAction::foc);
+    }
+    if (!cart.discount || !rules.needsPinForDiscount(*cart.discount, role, itemsTotal)) return std::nullopt;
+    const bool covered =
+        approvalHeld(cart.approvalToken, cart.offlineApproval, ApprovalAction::discount) &&
+        cart.approvedDiscountPercent &&
+        cart.discount->judgedPercentOn(itemsTotal) <= *cart.approvedDiscountPercent + approvalSlack;
+    return covered ? std::nullopt : std::optional(ApprovalAction::discount);
+}
+
+QCoro::Task<bool> renewApproval(QQuickItem *context, Registry &registry) {
+    QPointer<Registry> alive(&registry);
+    const std::shared_ptr<const Cart> cart = registry.read(cartProvider).snapshot();
+    const std::optional<ApprovalAction> action =
+        approvalToRenew(*cart, registry.read(discountRulesProvider).value(), signedInRole(registry));
+    if (!action) co_return true;
+    const std::optional<TerminalInfo> &terminal = registry.read(terminalProvider).terminal();
+    const std::int64_t branchId = terminal ? terminal->branchId : 0;
+    const double itemsTotal = cart->itemsTotal();
+    const bool foc = *action == ApprovalAction::foc;
+    const QString prompt = foc ? writeOffPrompt(cart->focReason.value_or(QString()))
+                               : discountPrompt(*cart->discount, itemsTotal);
+    const std::optional<double> percent =
+        foc ? std::nullopt : std::optional(cart->discount->percentOn(itemsTotal));
+    auto asking = askManagerPin(context, *action, branchId, prompt, percent);
+    const std::optional<Approval> approval = co_await asking;
+    if (!approval || !alive || alive->isTornDown()) co_return false;
+    // The cart the manager saw is the one approved; a cart changed meanwhile is judged again.
+    if (alive->read(cartProvider).snapshot() != cart) co_return co_await renewApproval(context, *alive);
+    const CartApproval kept{.token = approval->token,
+                            .offline = approval->offlineFor(*action),
+                            .covers = foc ? itemsTotal : cart->discount->judgedPercentOn(itemsTotal)};
+    CartController &cartController = alive->read(cartProvider);
+    if (foc)
+        cartController.applyFoc(cart->focReason.value_or(QString()), kept);
+    else
+        cartController.applyDiscount(*cart->discount, kept);
+    co_return true;
+}

@@ -1,0 +1,86 @@
+#include "features/pos/till_keys.h"
+
+#include "features/pos/menu_browser.h"
+#include "features/pos/scan_actions.h"
+#include "features/pos/scan_collector.h"
+#include "features/pos/till_shortcuts.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+namespace {
+QObject *popupOwning(QObject *object) {
+    for (QObject *o = object; o; o = o->parent())
+        if (o->inherits("QQuickPopup")) return o;
+    return nullptr;
+}
+
+// An item of the window's overlay stands for a popup: its background and content belong to it.
+QObject *popupShownBy(QQuickItem *item) {
+    if (QObject *popup = popupOwning(item)) return popup;
+    for (QQuickItem *child : item->childItems())
+        if (QObject *popup = popupOwning(child)) return popup;
+    return nullptr;
+}
+
+QQuickItem *overlayOf(const QQuickWindow &window) {
+    for (QQuickItem *child : window.contentItem()->childItems())
+        if (child->inherits("QQuickOverlay")) return child;
+    return nullptr;
+}
+} // namespace
+
+TillKeys::TillKeys(QQuickItem *parent) : QQuickItem(parent), m_registry(Registry::currentOrNull()) {
+    if (!m_registry || m_registry->isTornDown()) return;
+    connect(&m_registry->read(scanCollectorProvider), &ScanCollector::burst, this, &TillKeys::scanned);
+}
+
+TillKeys::~TillKeys() {
+    watch(nullptr);
+    // A burst half typed when the till frame goes is nobody's.
+    if (m_registry && !m_registry->isTornDown()) m_registry->read(scanCollectorProvider).reset();
+}
+
+bool TillKeys::tillIsFront(const QQuickWindow &window) {
+    QQuickItem *overlay = overlayOf(window);
+    if (!overlay) return true;
+    for (QQuickItem *focus = window.activeFocusItem(); focus; focus = focus->parentItem())
+        if (focus == overlay) return false;
+    for (QQuickItem *shown : overlay->childItems()) {
+        if (!shown->isVisible()) continue;
+        QObject *popup = popupShownBy(shown);
+        if (popup && popup->property("modal").toBool()) return false;
+    }
+    return true;
+}
+
+void TillKeys::itemChange(ItemChange change, const ItemChangeData &data) {
+    if (change == ItemSceneChange) watch(data.window);
+    QQuickItem::itemChange(change, data);
+}
+
+void TillKeys::watch(QQuickWindow *window) {
+    if (m_window) m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window) m_window->installEventFilter(this);
+}
+
+bool TillKeys::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_window || event->type() != QEvent::KeyPress) return false;
+    return route(*static_cast<QKeyEvent *>(event));
+}
+
+bool TillKeys::route(const QKeyEvent &event) {
+    if (event.isAutoRepeat() || !isVisible() || !m_registry || m_registry->isTornDown()) return false;
+    if (!tillIsFront(*m_window)) return false;
+    m_enterPressed = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+    m_registry->read(scanCollectorProvider).keyPressed(event);
+    m_enterPressed = false;
+    return runTillShortcut(event, *m_registry, this);
+}
+
+void TillKeys::scanned(const QString &code) {
+    if (!isVisible() || !m_registry || m_registry->isTornDown()) return;
+    if (m_enterPressed) m_registry->set(searchProvider, QString());
+    auto scanning = onScan(this, *m_registry, code, ScanSource::wedge);
+}

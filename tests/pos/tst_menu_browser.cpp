@@ -1,0 +1,188 @@
+// The till's menu browser on the fake service: the search and the category strip as the menu's
+// shared state, "Nothing matches that" and its way back, the total on each breakpoint, a submitted
+// search, and what a refresh tells the cashier. Screenshots of the grid and of the list.
+
+#include "app/notices/notice_messenger.h"
+#include "features/pos/cart_controller.h"
+#include "features/pos/menu_browser.h"
+#include "features/pos/menu_browser_controller.h"
+#include "pos/scan_menu.h"
+#include "support/qml_harness.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr auto browserPage = R"(
+import QtQuick
+import Tavrilo
+Rectangle {
+    color: TavriloTheme.tokens.background
+    MenuBrowser { anchors.fill: parent }
+}
+)";
+
+struct Browser : scan_menu::Till {
+    QmlHarness h;
+
+    explicit Browser(QSize size = {1366, 768}) : h(size) {
+        if (!h.loadSource(browserPage)) qFatal("the browser did not load");
+    }
+    MenuBrowserController &controller() {
+        return *h.find(u"menu-browser"_s)->property("controller").value<MenuBrowserController *>();
+    }
+    QString shown(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        return item ? item->property("text").toString() : u"<hidden>"_s;
+    }
+    int products() { return controller().products()->rowCount(); }
+    NoticeMessenger &notices() { return registry->read(noticeMessengerProvider); }
+    const Cart &cart() { return registry->read(cartProvider).cart(); }
+};
+} // namespace
+
+class TestMenuBrowser : public QObject {
+    Q_OBJECT
+private slots:
+    void layouts_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<bool>("total");
+        QTest::newRow("expanded") << QSize(1366, 768) << u"product-grid"_s
+                                  << u"Search a product, or scan a barcode"_s << true;
+        QTest::newRow("medium") << QSize(800, 1000) << u"product-grid"_s << u"Search or scan…"_s << true;
+        QTest::newRow("compact") << QSize(420, 860) << u"product-list"_s << u"Search or scan…"_s << false;
+    }
+    void layouts() {
+        QFETCH(QSize, size);
+        QFETCH(QString, shape);
+        QFETCH(QString, hint);
+        QFETCH(bool, total);
+        Browser browser(size);
+        QTRY_VERIFY(browser.h.findVisible(shape));
+        QCOMPARE(browser.h.find(u"menu-search"_s)->property("placeholderText").toString(), hint);
+        QCOMPARE(browser.h.findVisible(u"menu-refresh"_s) != nullptr, size.width() == 1366);
+        QCOMPARE(browser.h.findVisible(u"menu-search-key"_s) != nullptr, size.width() == 1366);
+        QCOMPARE(browser.h.findVisible(u"strip-total"_s) != nullptr, total);
+        if (total) QCOMPARE(browser.shown(u"strip-total-text"_s), u"4 PRODUCTS"_s);
+        QCOMPARE(browser.products(), 4);
+        QVERIFY(!browser.h.findVisible(u"menu-search"_s)->hasActiveFocus());
+        QVERIFY(!browser.h.screenshot(u"menu-browser-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        QML_VERIFY_CLEAN(browser.h);
+    }
+
+    // The field and the shared search follow each other; a search that finds nothing offers a
+    // way back, and the chosen category stays.
+    void searchingAndCategories() {
+        Browser browser;
+        QVERIFY(browser.h.click(u"category-chip-1"_s));
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::optional<std::int64_t>(1));
+        QCOMPARE(browser.products(), 2);
+        QCOMPARE(browser.h.findVisible(u"category-chip-1"_s)->property("count").toInt(), 2);
+
+        QQuickItem *field = browser.h.find(u"menu-search"_s);
+        field->forceActiveFocus();
+        QTest::keyClick(&browser.h.view(), Qt::Key_Z);
+        QTest::keyClick(&browser.h.view(), Qt::Key_Z);
+        QCOMPARE(browser.registry->read(searchProvider), u"zz"_s);
+        QVERIFY(browser.h.findVisible(u"menu-nothing-found"_s));
+        QVERIFY(!browser.h.findVisible(u"menu-products"_s));
+        QVERIFY(!browser.h.screenshot(u"menu-browser-nothing-found"_s).isEmpty());
+        QVERIFY(browser.h.click(u"menu-clear-search"_s));
+        QCOMPARE(browser.shown(u"menu-search"_s), QString());
+        QCOMPARE(browser.products(), 2);
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::optional<std::int64_t>(1));
+
+        // Set elsewhere, the search reaches the field; in any case, by name or SKU.
+        browser.registry->set(searchProvider, u"COLA-b"_s);
+        QCOMPARE(browser.shown(u"menu-search"_s), u"COLA-b"_s);
+        QCOMPARE(browser.products(), 1);
+
+        // A category without products shows the same, and clearing the search changes nothing.
+        browser.registry->set(searchProvider, QString());
+        QVERIFY(browser.h.click(u"category-chip-3"_s));
+        QVERIFY(browser.h.findVisible(u"menu-nothing-found"_s));
+        QVERIFY(browser.h.click(u"menu-clear-search"_s));
+        QVERIFY(browser.h.findVisible(u"menu-nothing-found"_s));
+        QVERIFY(browser.h.click(u"category-chip-all"_s));
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::nullopt);
+        QCOMPARE(browser.products(), 4);
+        QML_VERIFY_CLEAN(browser.h);
+    }
+
+    void submittingTheSearch_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("addedVariant"); // 0: nothing added
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("a SKU in another case") << u"cola-btl"_s << 12 << u"Cola — Bottle added."_s;
+        QTest::newRow("a variant's barcode") << u"5449000000996"_s << 11 << u"Cola — Can added."_s;
+        QTest::newRow("one product by name") << u"  burg "_s << 31 << u"Burger added."_s;
+        QTest::newRow("several products")
+            << u"a"_s << 0 << u"More than one product matches \"a\" — tap the one you want."_s;
+        QTest::newRow("none") << u"tea"_s << 0 << u"Nothing on this menu matches \"tea\"."_s;
+    }
+    void submittingTheSearch() {
+        QFETCH(QString, text);
+        QFETCH(int, addedVariant);
+        QFETCH(QString, notice);
+        Browser browser;
+        browser.registry->set(searchProvider, text);
+        browser.controller().submitSearch(text);
+        QTRY_COMPARE(browser.notices().message(), notice);
+        QCOMPARE(int(browser.notices().tone()),
+                 int(addedVariant ? NoticeTone::success : NoticeTone::warning));
+        QCOMPARE(browser.cart().lines.size(), std::size_t(addedVariant ? 1 : 0));
+        if (addedVariant) {
+            QCOMPARE(browser.cart().lines.front().variant().id, addedVariant);
+            QCOMPARE(browser.registry->read(searchProvider), QString());
+        }
+    }
+
+    // A tapped tile adds its product.
+    void tappingAProduct() {
+        Browser browser;
+        QTRY_VERIFY(browser.h.findVisible(u"product-tile-2"_s));
+        QVERIFY(browser.h.click(u"product-tile-2"_s));
+        QTRY_COMPARE(browser.cart().lines.size(), std::size_t(1));
+        QCOMPARE(browser.cart().lines.front().product().id, 2);
+    }
+
+    void refreshing_data() {
+        QTest::addColumn<int>("status"); // 0: the connection drops
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("tone");
+        QTest::newRow("the service answers") << 200 << u"Menu updated."_s << int(NoticeTone::success);
+        QTest::newRow("unreachable, the kept menu stands in")
+            << 0 << u"No connection. The till is still selling on the menu it has."_s
+            << int(NoticeTone::warning);
+        QTest::newRow("the service refuses the till")
+            << 403 << u"This till may not do that."_s << int(NoticeTone::danger);
+    }
+    void refreshing() {
+        QFETCH(int, status);
+        QFETCH(QString, notice);
+        QFETCH(int, tone);
+        Browser browser;
+        if (status == 0)
+            browser.service.on("GET", "pos/offline-bundle").drop();
+        else if (status != 200)
+            browser.service.on("GET", "pos/offline-bundle")
+                .reply(status, {{"message", "This till may not do that."}});
+        browser.registry->set(searchProvider, u"co"_s);
+        browser.registry->set(selectedCategoryProvider, std::optional<std::int64_t>(1));
+        QVERIFY(browser.h.click(u"menu-refresh"_s));
+        QVERIFY(!browser.h.findVisible(u"menu-refresh"_s)->isEnabled());
+        QTRY_COMPARE(browser.notices().message(), notice);
+        QCOMPARE(int(browser.notices().tone()), tone);
+        QVERIFY(!browser.controller().refreshing());
+        // The search and the category are not reset by a refresh.
+        QCOMPARE(browser.registry->read(searchProvider), u"co"_s);
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::optional<std::int64_t>(1));
+    }
+};
+
+QTEST_MAIN(TestMenuBrowser)
+#include "tst_menu_browser.moc"
