@@ -489,6 +489,30 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    void aYTypedInsideAScannerBurstIsNoAnswer() {
+        PayTill till;
+        till.serveBundle(PayTill::fiscalAsked);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 5}, {"order_no", "A-5"}}}});
+        QObject target;
+        auto sheet = till.openPriced();
+        // A scanner types its code's keys with no time between them: a Y among them is no answer.
+        for (const char digit : {'4', '0', '0', '6'}) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+            QVERIFY(!QCoreApplication::sendEvent(&target, &press));
+        }
+        QKeyEvent yes(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, u"y"_s);
+        QVERIFY(!QCoreApplication::sendEvent(&target, &yes));
+        QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+
+        // The same key on its own, after the scanner has gone quiet, answers.
+        till.clock->advance(std::chrono::milliseconds(200));
+        QVERIFY(QCoreApplication::sendEvent(&target, &yes));
+        QTRY_VERIFY(sheet->paid());
+        QVERIFY(till.service.requestsTo("POST", u"orders"_s).front().json.contains("send_to_authority"));
+    }
+
     void noKeyIsTakenWhileAQuoteIsFetchedOrAfterThePayment() {
         PayTill till;
         till.serveBundle(PayTill::fiscalAsked);

@@ -1,5 +1,6 @@
 #include "features/pos/pay_sheet_controller.h"
 
+#include "core/device_clock.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
@@ -420,10 +421,21 @@ bool PaySheetController::typingLetters() {
     return !(hints & numeric);
 }
 
-std::optional<bool> PaySheetController::fiscalKeyAnswer(const QKeyEvent &event) const {
-    // Each condition below is one reason to leave the key alone; a scanner's burst of keys is to
-    // join them as one more.
-    if (event.isAutoRepeat() || !m_active || !m_registry) return std::nullopt;
+bool PaySheetController::keyInsideScanBurst(const QKeyEvent &event) {
+    if (event.isAutoRepeat() || !m_registry) return false;
+    const UtcTime at = m_registry->read(deviceClockProvider).now();
+    const bool inside = m_recentKeys.continues(at);
+    const QString typed = event.text();
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter || event.key() == Qt::Key_Tab)
+        m_recentKeys.reset();
+    else if (!typed.isEmpty() && typed.front().unicode() > 31)
+        m_recentKeys.character(typed, at);
+    return inside;
+}
+
+std::optional<bool> PaySheetController::fiscalKeyAnswer(const QKeyEvent &event, bool insideScanBurst) const {
+    // Each condition below is one reason to leave the key alone.
+    if (event.isAutoRepeat() || !m_active || !m_registry || insideScanBurst) return std::nullopt;
     const bool modifierHeld = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     const std::optional<bool> answer = fiscalAnswerFor(event.key(), modifierHeld);
     if (!answer) return std::nullopt;
@@ -436,7 +448,8 @@ std::optional<bool> PaySheetController::fiscalKeyAnswer(const QKeyEvent &event) 
 
 bool PaySheetController::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
-    const std::optional<bool> answer = fiscalKeyAnswer(*static_cast<QKeyEvent *>(event));
+    const auto &key = *static_cast<QKeyEvent *>(event);
+    const std::optional<bool> answer = fiscalKeyAnswer(key, keyInsideScanBurst(key));
     if (!answer) return false;
     m_cart.setSendToAuthority(*answer);
     save();

@@ -14,6 +14,7 @@
 #include "features/auth/approvals.h"
 #include "features/pos/cart.h"
 #include "features/pos/pay_quote.h"
+#include "features/pos/wedge_buffer.h"
 #include "features/pricing/payment_accounts.h"
 #include "features/pricing/payment_split.h"
 
@@ -222,8 +223,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The answer a key event gives the fiscal question, when the sheet takes it now.
-    std::optional<bool> fiscalKeyAnswer(const QKeyEvent &event) const;
+    // The answer a key event gives the fiscal question, when the sheet takes it now; never a key
+    // that came inside a scanner's burst of keys.
+    std::optional<bool> fiscalKeyAnswer(const QKeyEvent &event, bool insideScanBurst) const;
+    // Follows the keys as a scanner's burst would come, to tell whether this key is part of one.
+    bool keyInsideScanBurst(const QKeyEvent &event);
     void pickInto(State &state, const QString &method) const;
     // The payment mix sent with a quote; notes the total it was worked out on.
     PaymentAmounts mix();
@@ -244,6 +248,7 @@ private:
     void publish(State next);
 
     QPointer<Registry> m_registry;
+    WedgeBuffer m_recentKeys;
     CartController &m_cart;
     std::shared_ptr<const Menu> m_menu;
     std::optional<QString> m_cashierName;

@@ -32,6 +32,8 @@ public:
     std::optional<ScanBurst> submit();
     void reset();
     bool isEmpty() const { return m_text.isEmpty(); }
+    // Whether a character typed at `at` would join the burst under way.
+    bool continues(UtcTime at) const { return !m_text.isEmpty() && m_last && at - *m_last <= longestGap; }
 
 private:
     QString m_text;
