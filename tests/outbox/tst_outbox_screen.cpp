@@ -7,6 +7,7 @@
 #include "features/outbox/outbox_notifier.h"
 #include "support/fake_service_till.h"
 #include "support/qml_harness.h"
+#include "support/sync_ground.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
