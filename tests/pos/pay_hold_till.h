@@ -99,6 +99,7 @@ struct PayHoldTill : FakeServiceTill {
 
     std::unique_ptr<PaySheetController> openPriced(PaySheetParts parts = {}) {
         if (!parts.menu) parts.menu = menu();
+        if (!parts.holdOffline) parts.holdOffline = holdOnTill(registry.registry());
         auto sheet = std::make_unique<PaySheetController>(registry.registry(), std::move(parts));
         if (!QTest::qWaitFor([&] { return !sheet->quoting(); }, 10'000))
             qFatal("the first quote did not end");

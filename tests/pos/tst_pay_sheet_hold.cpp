@@ -9,6 +9,8 @@
 #include "features/pos/after_sale.h"
 #include "features/pos/offline_hold.h"
 #include "features/pos/pay_sheet_display.h"
+#include "features/pricing/discount_engine.h"
+#include "features/pricing/pricer.h"
 #include "features/shifts/current_shift.h"
 #include "pay_hold_till.h"
 
@@ -187,6 +189,10 @@ private slots:
         PayHoldTill till(Json{{"kitchen.enabled", true}, {"discounts.max_discount_percent", 10}});
         till.ring(1, 2);
         till.cart().applyDiscount(ManualDiscount{.type = u"percent"_s, .value = 50}, std::nullopt);
+        // The till's own pricing refuses this cart.
+        QVERIFY_THROWS_EXCEPTION(
+            DiscountRefused,
+            Pricer(*till.menu(), 3).price(till.cart().cart(), till.clock->now(), {{u"cash"_s, 1.0}}));
         till.quoteAt(500);
         auto sheet = till.openPriced();
         sheet->charge();

@@ -5,6 +5,7 @@
 // a sale saved online and of one held on the till. Screenshots of the sheet and the paid view at
 // 1366x768 and 500x800.
 
+#include "features/pos/after_sale.h"
 #include "features/pos/open_pay_sheet.h"
 #include "pay_hold_till.h"
 #include "pay_till.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -291,6 +293,15 @@ private slots:
         QVERIFY(!screen.h.findVisible(u"paid.kitchen-line"_s));
         QVERIFY(!screen.h.findVisible(u"paid.printers"_s));
         QVERIFY(!screen.h.screenshot(u"paid-view-"_s + tag).isEmpty());
+        // Print again prints once more, and says so while it does.
+        QSignalSpy printed(&till.registry->read(afterSaleProvider), &AfterSale::receiptPrinted);
+        QVERIFY(screen.click(u"paid.print-again"_s));
+        QTRY_COMPARE(printed.count(), 1);
+        QTRY_VERIFY(!screen.sheet()->printingReceipt());
+        screen.sheet()->printReceipt();
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), u"Printing the receipt…"_s);
+        QTRY_COMPARE(printed.count(), 2);
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
 
         QVERIFY(screen.click(u"paid.next"_s));
         QTRY_VERIFY(screen.watch->isDone());

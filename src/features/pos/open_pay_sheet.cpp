@@ -25,8 +25,10 @@ QCoro::Task<void> openPaySheet(QQuickItem *context, std::shared_ptr<const Menu> 
         if (!menu) menu = registry->read(menuProvider).value();
         auto display = std::make_shared<CustomerPayDisplay>(*registry, menu);
         auto controller = std::make_unique<PaySheetController>(
-            *registry,
-            PaySheetParts{.menu = menu, .cashierName = std::move(cashierName), .display = display});
+            *registry, PaySheetParts{.menu = menu,
+                                     .cashierName = std::move(cashierName),
+                                     .display = display,
+                                     .holdOffline = holdOnTill(*registry)});
         controller->setDialogHost(context);
         sheet = showQmlDialog(context, QStringLiteral("features/pos/PaySheet.qml"), std::move(controller),
                               "the pay sheet");

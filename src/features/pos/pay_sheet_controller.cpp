@@ -44,12 +44,6 @@ bool paySheetTakesAccount(const QString &method) {
 
 bool paySheetTakesReference(const QString &method) { return method == u"wallet" || method == u"bank"; }
 
-// The registry's offline hold; its arguments live in the coroutine, not in a lambda that may go.
-QCoro::Task<HoldAnswer> paySheetHoldOnTill(QPointer<OfflineHold> holder, SaleToHold sale) {
-    if (!holder) co_return HoldAnswer::notHere();
-    auto holding = holder->hold(std::move(sale));
-    co_return co_await holding;
-}
 } // namespace
 
 PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, QObject *parent)
@@ -61,12 +55,6 @@ PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, 
     // The Y and N keys reach the sheet wherever the focus is, for as long as it lives.
     QCoreApplication::instance()->installEventFilter(this);
     m_state.cardBin = cardBinOf(m_cart.cart().cardBin.value_or(QString()));
-    if (!m_holdOffline) {
-        OfflineHold &holder = registry.read(offlineHoldProvider);
-        m_holdOffline = [holder = QPointer<OfflineHold>(&holder)](SaleToHold sale) {
-            return paySheetHoldOnTill(holder, std::move(sale));
-        };
-    }
     followPrints();
     requote();
 }

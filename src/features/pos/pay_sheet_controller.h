@@ -57,6 +57,8 @@ public:
 // Holds the sale on the till after a save failed for want of the service: what was held, or the
 // sentence it was refused with; not dealt with when this till may not hold sales.
 using HoldOffline = std::function<QCoro::Task<HoldAnswer>(SaleToHold sale)>;
+// The registry's offline hold.
+HoldOffline holdOnTill(Registry &registry);
 // Asks a manager; none when the dialog was cancelled.
 using AskApproval = std::function<QCoro::Task<std::optional<Approval>>(
     ApprovalAction action, std::int64_t branchId, QString reason)>;
@@ -69,7 +71,8 @@ struct PaySheetParts {
     std::optional<QString> cashierName{};
     // None: nothing is shown to the customer.
     std::shared_ptr<PaySheetDisplay> display{};
-    // None: the registry's offline hold.
+    // None: the sale is not held, and the save shows the failure's sentence. The till's own is
+    // `holdOnTill`.
     HoldOffline holdOffline{};
     // None: the manager PIN dialog on the sheet's `dialogHost`.
     AskApproval askApproval{};

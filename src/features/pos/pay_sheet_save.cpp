@@ -49,7 +49,19 @@ double paySheetSavedChange(const Json &data) {
     const auto change = data.find("change_amount");
     return change != data.end() && change->is_number() ? change->get<double>() : 0;
 }
+// The registry's offline hold; its arguments live in the coroutine, not in a lambda that may go.
+QCoro::Task<HoldAnswer> paySheetHoldOnTill(QPointer<OfflineHold> holder, SaleToHold sale) {
+    if (!holder) co_return HoldAnswer::notHere();
+    auto holding = holder->hold(std::move(sale));
+    co_return co_await holding;
+}
 } // namespace
+
+HoldOffline holdOnTill(Registry &registry) {
+    return [holder = QPointer<OfflineHold>(&registry.read(offlineHoldProvider))](SaleToHold sale) {
+        return paySheetHoldOnTill(holder, std::move(sale));
+    };
+}
 
 PaymentAmounts PaySheetController::paymentsOn(double amount) const {
     if (!onSalary()) return how().moneyOn(amount);
