@@ -107,6 +107,7 @@ struct PayScreen {
 
 const Json threeAccounts = Json::parse(R"([
   {"id": 31, "name": "HBL card machine", "method": "card"},
+  {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},
   {"id": 41, "name": "JazzCash", "method": "wallet"},
   {"id": 51, "name": "Meezan Bank", "method": "bank"}])");
 } // namespace
@@ -199,10 +200,64 @@ private slots:
         QCOMPARE(bank->width(), bank->parentItem()->width());
         QVERIFY(bank->width() > 2.5 * cash->width());
         QVERIFY(!screen.h.findVisible(u"pay.method.credit"_s));
+        // Two card machines: the default one is marked, and picking another asks for no new quote.
+        QVERIFY(screen.click(u"pay.method.card"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        const qsizetype quotes = till.quotes().size();
+        QCOMPARE(screen.h.findVisible(u"pay.accounts"_s)->property("heading").toString(),
+                 u"Which card machine?"_s);
+        QVERIFY(screen.h.findVisible(u"pay.account.32"_s)->property("checked").toBool());
+        QVERIFY(screen.click(u"pay.account.31"_s));
+        QVERIFY(screen.h.findVisible(u"pay.account.31"_s)->property("checked").toBool());
+        QVERIFY(!screen.h.findVisible(u"pay.account.32"_s)->property("checked").toBool());
+        QCOMPARE(screen.sheet()->paymentRow(u"card"_s, 500)["payment_account_id"], Json(31));
+        QTest::qWait(50);
+        QCOMPARE(till.quotes().size(), quotes);
         // One account a method: no chips.
         QVERIFY(screen.click(u"pay.method.wallet"_s));
         QVERIFY(!screen.h.findVisible(u"pay.accounts"_s));
         QVERIFY(screen.h.findVisible(u"pay.reference"_s));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // The foot through the states: pricing, not priced with the failure, priced, saving.
+    void theFootFollowsTheQuoteAndTheSave() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        auto quoted = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders/quote"_s)
+            .reply(422, {{"message", "This order cannot be priced."}})
+            .waitFor(quoted);
+        PayScreen screen;
+        screen.watch.emplace(
+            openPaySheet(screen.h.root(), till.registry->read(menuProvider).value(), u"Cara"_s));
+        QTRY_VERIFY(screen.sheet());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Pricing…"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+
+        quoted->open();
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Not priced"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+        QCOMPARE(screen.h.findVisible(u"pay.error"_s)->property("message").toString(),
+                 u"This order cannot be priced."_s);
+
+        till.quoteAt(500);
+        QVERIFY(screen.click(u"pay.method.cash"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Charge Rs 500.00"_s);
+        QVERIFY(!screen.h.findVisible(u"pay.error"_s));
+
+        auto saved = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"id", 5}, {"order_no", "A-5"}}}})
+            .waitFor(saved);
+        QVERIFY(screen.click(u"pay.charge"_s));
+        QTRY_COMPARE(screen.text(u"pay.charge"_s), u"Saving…"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+        saved->open();
+        QTRY_VERIFY(screen.h.findVisible(u"paid-view"_s));
         QML_VERIFY_CLEAN(screen.h);
     }
 
