@@ -18,6 +18,8 @@ QObject *showQmlDialog(QQuickItem *context, const QString &file, std::unique_ptr
         throw std::invalid_argument(std::string(what) + " needs an item of a QML scene shown in a window");
 
     QQmlComponent component(engine, qmlModuleUrl(file));
+    // Qt 6.4 crashes when a component that did not load is asked to create with initial properties.
+    if (!component.isReady()) throw std::runtime_error(component.errorString().toStdString());
     QQuickItem *stage = window->contentItem();
     std::unique_ptr<QObject> popup(component.createWithInitialProperties(
         {{QStringLiteral("controller"), QVariant::fromValue(controller.get())},

@@ -12,7 +12,8 @@
 struct Cart;
 class Menu;
 
-enum class DisplayPhase { idle, cart };
+// idle and cart while ringing; paying while the pay sheet is open, paid once the sale is taken.
+enum class DisplayPhase { idle, cart, paying, paid };
 
 struct DisplayLine {
     QString title{};

@@ -56,6 +56,11 @@ public:
     // them. A failure of the tidy-up is logged and changes nothing else: the sale is saved.
     QCoro::Task<> settle(SavedSale sale);
 
+    // The service's receipt of the order, and its kitchen jobs; each ends in its signal. Also the
+    // paid view's print-again actions.
+    QCoro::Task<> printReceipt(std::int64_t orderId);
+    QCoro::Task<> printKitchen(std::int64_t orderId, QList<nlohmann::ordered_json> jobs);
+
 signals:
     // The receipt of an order by its id ended, printed or not.
     void receiptPrinted(std::int64_t orderId, const PrintOutcome &outcome);
@@ -63,9 +68,6 @@ signals:
     void kitchenPrinted(std::int64_t orderId, const QList<PrintOutcome> &outcomes);
 
 private:
-    QCoro::Task<> printReceipt(std::int64_t orderId);
-    QCoro::Task<> printKitchen(std::int64_t orderId, QList<nlohmann::ordered_json> jobs);
-
     OfflineStore &m_store;
     CartController &m_cart;
     LocalPrinters &m_printers;

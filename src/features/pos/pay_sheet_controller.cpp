@@ -8,6 +8,7 @@
 #include "features/pos/cart_controller.h"
 #include "features/pos/fiscal_question.h"
 #include "features/pos/menu_bundle.h"
+#include "features/pos/pay_methods.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/pricer.h"
@@ -42,6 +43,7 @@ bool paySheetTakesAccount(const QString &method) {
 }
 
 bool paySheetTakesReference(const QString &method) { return method == u"wallet" || method == u"bank"; }
+
 } // namespace
 
 PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, QObject *parent)
@@ -52,7 +54,8 @@ PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, 
     if (!m_menu) m_menu = registry.read(menuProvider).value();
     // The Y and N keys reach the sheet wherever the focus is, for as long as it lives.
     QCoreApplication::instance()->installEventFilter(this);
-    m_state.cardBin = m_cart.cart().cardBin.value_or(QString());
+    m_state.cardBin = cardBinOf(m_cart.cart().cardBin.value_or(QString()));
+    followPrints();
     requote();
 }
 
@@ -183,7 +186,12 @@ QString PaySheetController::unpairedSentence() const {
 }
 
 bool PaySheetController::chargeEnabled() const {
-    return m_state.quote && !m_state.quoting && !m_state.saving && !m_state.orderNo && !receivedShort();
+    return m_state.quote && !m_state.quoting && !m_state.saving && !m_state.orderNo && !receivedShort() &&
+           !cardPartOver();
+}
+
+bool PaySheetController::cardPartOver() const {
+    return m_state.split && m_state.quote && how().cardPart > m_state.quote->total + 0.005;
 }
 
 // ---- changes -------------------------------------------------------------------------------------
@@ -216,32 +224,37 @@ void PaySheetController::setSplit(bool split) {
 }
 
 void PaySheetController::setSplitCard(const QString &text) {
-    restate([&](State &s) { s.splitCard = text; });
+    const QString kept = keptCharacters(text, payKeepsFigure);
+    restate([&](State &s) { s.splitCard = kept; });
 }
 
 void PaySheetController::setCardBin(const QString &text) {
-    const QString digits = text.trimmed();
-    if (digits.size() == 6 || digits.isEmpty()) {
+    // Whatever way it came (typed, pasted, from the cart), only the first six digits stay.
+    const QString digits = cardBinOf(text);
+    const bool changed = digits != m_state.cardBin;
+    if (changed && (digits.size() == 6 || digits.isEmpty())) {
         restate([&](State &s) {
-            s.cardBin = text;
+            s.cardBin = digits;
             m_cart.setCardBin(digits);
         });
         return;
     }
     State next = m_state;
-    next.cardBin = text;
+    next.cardBin = digits;
     publish(std::move(next));
 }
 
 void PaySheetController::setReceived(const QString &text) {
     State next = m_state;
-    next.received = text;
+    next.received = keptCharacters(text, payKeepsFigureOrComma);
     publish(std::move(next));
 }
 
+void PaySheetController::putReceived(double amount) { setReceived(plainAmount(amount)); }
+
 void PaySheetController::setReference(const QString &text) {
     State next = m_state;
-    next.reference = text;
+    next.reference = text.left(referenceLength);
     publish(std::move(next));
 }
 

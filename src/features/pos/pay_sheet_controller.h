@@ -13,14 +13,20 @@
 #include "app/registry.h"
 #include "features/auth/approvals.h"
 #include "features/pos/cart.h"
+#include "features/pos/offline_hold.h"
 #include "features/pos/pay_quote.h"
 #include "features/pos/wedge_buffer.h"
 #include "features/pricing/payment_accounts.h"
 #include "features/pricing/payment_split.h"
+#include "features/printing/kitchen_ticket_document.h"
+#include "features/printing/print_outcome.h"
+#include "features/printing/receipt_document.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
@@ -48,9 +54,11 @@ public:
     virtual void showPaid(const Cart &cart, const PayQuote &quote) = 0;
 };
 
-// Holds the sale on the till after a save failed for want of the service: true when it was held,
-// or refused with a sentence of its own; false when this till may not hold sales.
-using HoldOffline = std::function<QCoro::Task<bool>(PayQuote quote, QString clientUuid)>;
+// Holds the sale on the till after a save failed for want of the service: what was held, or the
+// sentence it was refused with; not dealt with when this till may not hold sales.
+using HoldOffline = std::function<QCoro::Task<HoldAnswer>(SaleToHold sale)>;
+// The registry's offline hold.
+HoldOffline holdOnTill(Registry &registry);
 // Asks a manager; none when the dialog was cancelled.
 using AskApproval = std::function<QCoro::Task<std::optional<Approval>>(
     ApprovalAction action, std::int64_t branchId, QString reason)>;
@@ -63,7 +71,8 @@ struct PaySheetParts {
     std::optional<QString> cashierName{};
     // None: nothing is shown to the customer.
     std::shared_ptr<PaySheetDisplay> display{};
-    // None: the sale is not held, and the save shows the failure's sentence.
+    // None: the sale is not held, and the save shows the failure's sentence. The till's own is
+    // `holdOnTill`.
     HoldOffline holdOffline{};
     // None: the manager PIN dialog on the sheet's `dialogHost`.
     AskApproval askApproval{};
@@ -89,6 +98,40 @@ class PaySheetController : public QObject {
     Q_PROPERTY(double cashDue READ cashDue NOTIFY stateChanged)
     Q_PROPERTY(double changeDue READ changeDue NOTIFY stateChanged)
     Q_PROPERTY(bool chargeEnabled READ chargeEnabled NOTIFY stateChanged)
+    // What the sheet on screen reads; every one follows the state.
+    Q_PROPERTY(QString symbol READ symbol NOTIFY stateChanged)
+    Q_PROPERTY(QString footLabel READ footLabel NOTIFY stateChanged)
+    Q_PROPERTY(bool channelled READ channelled NOTIFY stateChanged)
+    Q_PROPERTY(bool prepaid READ prepaid NOTIFY stateChanged)
+    Q_PROPERTY(QString prepaidAccountName READ prepaidAccountName NOTIFY stateChanged)
+    Q_PROPERTY(bool onAccount READ onAccount NOTIFY stateChanged)
+    Q_PROPERTY(bool onSalary READ onSalary NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList methodTiles READ methodTiles NOTIFY stateChanged)
+    Q_PROPERTY(QString accountHeading READ accountHeading NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList accountChips READ accountChips NOTIFY stateChanged)
+    Q_PROPERTY(QString splitCard READ splitCardText NOTIFY stateChanged)
+    Q_PROPERTY(double cashPart READ cashPart NOTIFY stateChanged)
+    Q_PROPERTY(QString cardPartError READ cardPartError NOTIFY stateChanged)
+    Q_PROPERTY(bool asksCardBin READ asksCardBin NOTIFY stateChanged)
+    Q_PROPERTY(QString cardBin READ cardBinText NOTIFY stateChanged)
+    Q_PROPERTY(bool cardOfferApplied READ cardOfferApplied NOTIFY stateChanged)
+    Q_PROPERTY(QString salaryAmount READ salaryAmountText NOTIFY stateChanged)
+    Q_PROPERTY(QString salaryHint READ salaryHint NOTIFY stateChanged)
+    Q_PROPERTY(QString salaryLine READ salaryLine NOTIFY stateChanged)
+    Q_PROPERTY(bool asksReference READ asksReference NOTIFY stateChanged)
+    Q_PROPERTY(QString reference READ referenceTyped NOTIFY stateChanged)
+    Q_PROPERTY(QString received READ receivedText NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList cashNotes READ cashNotes NOTIFY stateChanged)
+    // The paid view.
+    Q_PROPERTY(QString localRef READ localRef NOTIFY stateChanged)
+    Q_PROPERTY(bool canPrintAgain READ canPrintAgain NOTIFY stateChanged)
+    Q_PROPERTY(bool printingReceipt READ printingReceipt NOTIFY stateChanged)
+    Q_PROPERTY(bool hasReceiptOutcome READ hasReceiptOutcome NOTIFY stateChanged)
+    Q_PROPERTY(bool receiptPrinted READ receiptPrinted NOTIFY stateChanged)
+    Q_PROPERTY(QString receiptSentence READ receiptSentence NOTIFY stateChanged)
+    Q_PROPERTY(QString kitchenNote READ kitchenNoteText NOTIFY stateChanged)
+    Q_PROPERTY(bool kitchenFailed READ kitchenFailed NOTIFY stateChanged)
+    Q_PROPERTY(bool printingKitchen READ printingKitchen NOTIFY stateChanged)
     // The sheet is on screen and nothing covers it; the view clears it while another route or a
     // dialog is over the sheet, so the Y and N keys answer only the sheet the cashier sees.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY stateChanged)
@@ -118,8 +161,19 @@ public:
         std::optional<QString> orderNo{};
         std::optional<std::int64_t> orderId{};
         bool quotedHere = false;
-        // The service's kitchen jobs of the saved sale, each an object.
+        // The service's kitchen jobs of the saved sale, each an object; after a print, the ones
+        // that failed.
         std::vector<nlohmann::ordered_json> kitchenJobs{};
+        // Set only for a sale held on the till.
+        std::optional<QString> localRef{};
+        std::optional<ReceiptDocument> offlineReceipt{};
+        // The kitchen slips built on the till; after a print, the ones that failed.
+        QList<KitchenSlip> kitchenSlips{};
+        bool printingReceipt = false;
+        std::optional<PrintOutcome> receiptOutcome{};
+        std::optional<QString> kitchenNote{};
+        bool kitchenFailed = false;
+        bool printingKitchen = false;
     };
 
     static inline const QString staleMenuMessage = QStringLiteral(
@@ -131,6 +185,10 @@ public:
     static inline const QString creditNeedsInternetMessage =
         QStringLiteral("Going past a credit limit needs the internet. Take the money now, or wait.");
     static inline const QString unexpectedMessage = QStringLiteral("Something went wrong.");
+    static inline const QString cardPartOverMessage = QStringLiteral("The card part is more than the bill.");
+    static inline const QString kitchenPrintedNote = QStringLiteral("Kitchen ticket printed.");
+    // The most a transaction ID keeps.
+    static constexpr int referenceLength = 120;
     // Extra quote rounds one change may spend settling a split.
     static constexpr int maxSettleRounds = 3;
 
@@ -177,8 +235,44 @@ public:
     bool receivedShort() const;
     bool mayGoOnAccount() const;
     QString unpairedSentence() const;
-    // Charge may be pressed: priced, not re-quoting, not saving, and the cash received not short.
+    // Charge may be pressed: priced, not re-quoting, not saving, the cash received not short and
+    // the card part of a split not above the bill.
     bool chargeEnabled() const;
+    // A split whose card part is more than the quote's total.
+    bool cardPartOver() const;
+
+    // For the sheet on screen.
+    QString symbol() const;
+    QString footLabel() const;
+    bool prepaid() const { return m_state.quote && m_state.quote->prepaid; }
+    QString prepaidAccountName() const;
+    // The offered methods in their order: {method, label, icon}.
+    QVariantList methodTiles() const;
+    // "Which card machine?" and the like; empty when no chips are shown.
+    QString accountHeading() const;
+    // {id, name, selected} for each account of the method, when it has two or more.
+    QVariantList accountChips() const;
+    QString splitCardText() const { return m_state.splitCard; }
+    QString cardPartError() const { return cardPartOver() ? cardPartOverMessage : QString(); }
+    bool asksCardBin() const;
+    QString cardBinText() const { return m_state.cardBin; }
+    bool cardOfferApplied() const { return m_state.quote && m_state.quote->cardOfferBin.has_value(); }
+    QString salaryAmountText() const { return m_state.salaryAmount; }
+    QString salaryHint() const;
+    QString salaryLine() const;
+    bool asksReference() const;
+    QString referenceTyped() const { return m_state.reference; }
+    QString receivedText() const { return m_state.received; }
+    QVariantList cashNotes() const;
+    QString localRef() const { return m_state.localRef.value_or(QString()); }
+    bool canPrintAgain() const { return m_state.orderId.has_value() || m_state.offlineReceipt.has_value(); }
+    bool printingReceipt() const { return m_state.printingReceipt; }
+    bool hasReceiptOutcome() const { return m_state.receiptOutcome.has_value(); }
+    bool receiptPrinted() const { return m_state.receiptOutcome && m_state.receiptOutcome->ok; }
+    QString receiptSentence() const;
+    QString kitchenNoteText() const { return m_state.kitchenNote.value_or(QString()); }
+    bool kitchenFailed() const { return m_state.kitchenFailed; }
+    bool printingKitchen() const { return m_state.printingKitchen; }
 
     // The payments of the sale on `amount`, by method.
     PaymentAmounts paymentsOn(double amount) const;
@@ -204,8 +298,13 @@ public:
     Q_INVOKABLE void setPromoCode(const QString &text);
     Q_INVOKABLE void pickAccount(qint64 accountId);
     Q_INVOKABLE void pickSplitCardAccount(qint64 accountId);
+    // "Exact" and the note buttons: the amount as plain digits, decimals only when not whole.
+    Q_INVOKABLE void putReceived(double amount);
     // Saves the sale; nothing unless Charge may be pressed.
     Q_INVOKABLE void charge();
+    // The paid view's "Print again" and "Kitchen slip again"; the kitchen prints only what failed.
+    Q_INVOKABLE void printReceipt();
+    Q_INVOKABLE void printKitchen();
 
     // The quote cycle; returns when its request has ended.
     QCoro::Task<> requote();
@@ -246,6 +345,12 @@ private:
                                                      QString reason);
     void showPaying();
     void publish(State next);
+    // Follows the prints of this sheet's sale, whoever started them.
+    void followPrints();
+    void receiptEnded(const PrintOutcome &outcome);
+    void kitchenEnded(const QList<PrintOutcome> &outcomes);
+    // The sale held on the till: the paid view, the customer display.
+    void heldHere(const HeldHere &held, const PayQuote &quote);
 
     QPointer<Registry> m_registry;
     WedgeBuffer m_recentKeys;

@@ -49,7 +49,19 @@ double paySheetSavedChange(const Json &data) {
     const auto change = data.find("change_amount");
     return change != data.end() && change->is_number() ? change->get<double>() : 0;
 }
+// The registry's offline hold; its arguments live in the coroutine, not in a lambda that may go.
+QCoro::Task<HoldAnswer> paySheetHoldOnTill(QPointer<OfflineHold> holder, SaleToHold sale) {
+    if (!holder) co_return HoldAnswer::notHere();
+    auto holding = holder->hold(std::move(sale));
+    co_return co_await holding;
+}
 } // namespace
+
+HoldOffline holdOnTill(Registry &registry) {
+    return [holder = QPointer<OfflineHold>(&registry.read(offlineHoldProvider))](SaleToHold sale) {
+        return paySheetHoldOnTill(holder, std::move(sale));
+    };
+}
 
 PaymentAmounts PaySheetController::paymentsOn(double amount) const {
     if (!onSalary()) return how().moneyOn(amount);
@@ -123,6 +135,13 @@ QCoro::Task<std::optional<Approval>> PaySheetController::askApproval(ApprovalAct
 QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
                                        std::optional<QString> removeApproval) {
     if (!m_state.quote || !m_registry || m_registry->isTornDown()) co_return;
+    if (cardPartOver()) {
+        // Never a negative cash part: the cashier corrects the card part first.
+        State refused = m_state;
+        refused.error = cardPartOverMessage;
+        publish(std::move(refused));
+        co_return;
+    }
     QPointer self(this);
     const QPointer<Registry> registry = m_registry;
     const auto open = [&] { return self && registry && !registry->isTornDown(); };
@@ -150,6 +169,18 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
     // The sheet's state may go with the sheet; what the rest of the save needs is held here.
     AfterSale &afterSale = m_registry->read(afterSaleProvider);
+    // The sale as the cashier charged it, should it have to be held on the till.
+    const HoldOffline holdHere = m_holdOffline;
+    SaleToHold toHold{.cart = cart,
+                      .quote = quote,
+                      .attemptUuid = clientUuid,
+                      .payments = paymentsOn(quote.total),
+                      .landsIn = landsIn(),
+                      .reference = referenceText(),
+                      .tendered = asksReceived() ? tendered() : std::nullopt,
+                      .change = changeDue(),
+                      .cashierName = m_cashierName,
+                      .menu = m_menu};
     std::optional<QString> failed;
     std::optional<Json> answer;
     std::optional<ApiFailure> refusal;
@@ -183,18 +214,34 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         next.change = change;
         next.orderId = orderId;
         next.kitchenJobs = jobs;
+        // The after-sale service started these; their ends come back through its signals.
+        next.printingReceipt = orderId.has_value();
+        next.printingKitchen = orderId.has_value() && !jobs.empty();
         publish(std::move(next));
         if (m_display) m_display->showPaid(m_cart.cart(), quote);
         co_return;
     }
 
-    if (refusal && self && refusal->mayFallBackOffline() && m_holdOffline) {
-        auto holding = m_holdOffline(quote, clientUuid);
-        const bool held = co_await holding;
+    // Held whether or not the sheet is still open, as a sale the service took is finished.
+    if (refusal && refusal->mayFallBackOffline() && holdHere) {
+        HoldAnswer answer;
+        try {
+            auto holding = holdHere(std::move(toHold));
+            answer = co_await holding;
+        } catch (const std::exception &error) {
+            // Nothing was stored, or the till went away meanwhile.
+            qCWarning(lcPaySheetSave) << "the sale could not be held on the till:" << error.what();
+            answer = HoldAnswer::refused(unexpectedMessage);
+        }
         if (!open()) co_return;
-        if (held) {
+        if (answer.held) {
+            heldHere(*answer.held, quote);
+            co_return;
+        }
+        if (answer.dealt) {
             next = m_state;
             next.saving = false;
+            next.error = answer.refusal;
             publish(std::move(next));
             co_return;
         }

@@ -1,0 +1,41 @@
+#include "features/pos/open_pay_sheet.h"
+
+#include "app/qml_dialog.h"
+#include "app/registry.h"
+#include "app/sheet_end.h"
+#include "features/pos/menu_bundle.h"
+#include "features/pos/pay_sheet_controller.h"
+#include "features/pos/pay_sheet_display.h"
+
+#include <QLoggingCategory>
+#include <QQuickItem>
+
+#include <qcoro/qcorosignal.h>
+
+namespace {
+Q_LOGGING_CATEGORY(lcOpenPaySheet, "tavrilo.paysheet")
+}
+
+QCoro::Task<void> openPaySheet(QQuickItem *context, std::shared_ptr<const Menu> menu,
+                               std::optional<QString> cashierName) {
+    Registry *registry = Registry::currentOrNull();
+    if (!registry || registry->isTornDown() || !context || !context->window()) co_return;
+    QObject *sheet = nullptr;
+    try {
+        if (!menu) menu = registry->read(menuProvider).value();
+        auto display = std::make_shared<CustomerPayDisplay>(*registry, menu);
+        auto controller = std::make_unique<PaySheetController>(
+            *registry, PaySheetParts{.menu = menu,
+                                     .cashierName = std::move(cashierName),
+                                     .display = display,
+                                     .holdOffline = holdOnTill(*registry)});
+        controller->setDialogHost(context);
+        sheet = showQmlDialog(context, QStringLiteral("features/pos/PaySheet.qml"), std::move(controller),
+                              "the pay sheet");
+    } catch (const std::exception &error) {
+        qCWarning(lcOpenPaySheet) << "the pay sheet could not be opened:" << error.what();
+        co_return;
+    }
+    SheetEnd end(sheet);
+    if (!end.ended()) co_await qCoro(&end, &SheetEnd::done);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+// The customer display while the pay sheet is open: the cart's picture in the paying phase after
+// each quote, and in the paid phase after the sale, keeping the lines it showed while the cart,
+// emptied by then, has none.
+
+#include "app/registry.h"
+#include "features/display/display_state.h"
+#include "features/pos/pay_sheet_controller.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class CustomerPayDisplay : public PaySheetDisplay {
+public:
+    CustomerPayDisplay(Registry &registry, std::shared_ptr<const Menu> menu);
+
+    void showPaying(const Cart &cart, const PayQuote &quote) override;
+    void showPaid(const Cart &cart, const PayQuote &quote) override;
+
+    // The last picture handed to the display.
+    const DisplayState &shown() const { return m_shown; }
+
+private:
+    void show(DisplayPhase phase, const Cart &cart, const PayQuote &quote);
+
+    QPointer<Registry> m_registry;
+    std::shared_ptr<const Menu> m_menu;
+    DisplayState m_shown{};
+};

@@ -1,0 +1,273 @@
+#include "support/metatypes.h"
+// Holding a sale on the till when its save cannot reach the service: what the outbox row holds,
+// the refusals, the documents printed here, a recalled order or parked delivery it settles, a
+// discount the till's pricing refuses after the sale is stored, the sheet closed meanwhile, and a
+// kitchen print tried again for the failed job only.
+
+#include "core/trusted_clock.h"
+#include "features/outbox/outbox_notifier.h"
+#include "features/pos/after_sale.h"
+#include "features/pos/offline_hold.h"
+#include "features/pos/pay_sheet_display.h"
+#include "features/pricing/discount_engine.h"
+#include "features/pricing/pricer.h"
+#include "features/shifts/current_shift.h"
+#include "pay_hold_till.h"
+
+#include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
+#include <QTest>
+
+#include <chrono>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+Json heldPayloadOf(const OutboxOrder &row) { return Json::parse(row.payload.toStdString()); }
+
+// The client UUID the till sent with the save that could not get through.
+QString attemptedUuid(const PayHoldTill &till) {
+    const QList<ReceivedRequest> saves = till.service.requestsTo("POST", u"orders"_s);
+    return saves.isEmpty() ? QString()
+                           : QString::fromStdString(saves.last().json.value("client_uuid", std::string()));
+}
+} // namespace
+
+class TestPaySheetHold : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aCashSaleIsStoredPrintedHereAndTheCartCleared() {
+        PayHoldTill till;
+        till.ring(1, 2);
+        till.quoteAt(1000);
+        till.registry->read(currentShiftProvider)
+            .replace(LocalShift{.clientUuid = u"drawer-1"_s, .branchId = 3, .terminalId = 7});
+        auto display = std::make_shared<CustomerPayDisplay>(till.registry.registry(), till.menu());
+        auto sheet = till.openPriced({.cashierName = u"Cara"_s, .display = display});
+        sheet->setReceived(u"2,000"_s);
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(sheet->orderNo(), QString());
+        QVERIFY(sheet->localRef().startsWith(u"FRON-"_s));
+        QCOMPARE(sheet->change(), 1000.0);
+        QVERIFY(till.cart().cart().isEmpty());
+
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].clientUuid, attemptedUuid(till));
+        QCOMPARE(rows[0].localRef, sheet->localRef());
+        const Json payload = heldPayloadOf(rows[0]);
+        QCOMPARE(payload["shift_client_uuid"], Json("drawer-1"));
+        QCOMPARE(payload["payments"],
+                 Json::parse(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
+
+        // The receipt and the kitchen ticket are the till's own, on its printers.
+        QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
+        QVERIFY(PayHoldTill::got(till.kitchenPrinter, 1));
+        QVERIFY(till.receiptPrinter.received().contains(sheet->localRef().toUtf8()));
+        QTRY_VERIFY(sheet->hasReceiptOutcome());
+        QVERIFY(sheet->receiptPrinted());
+        QTRY_COMPARE(sheet->kitchenNoteText(), PaySheetController::kitchenPrintedNote);
+        QVERIFY(!sheet->kitchenFailed());
+        // The outbox heard of it.
+        QTRY_COMPARE(till.registry->read(outboxProvider).pending(), 1);
+        // The customer still sees what was paid for after the cart emptied.
+        QCOMPARE(display->shown().phase, DisplayPhase::paid);
+        QCOMPARE(display->shown().lines.size(), std::size_t(1));
+    }
+
+    void holdingIsRefused_data() {
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("sentence"); // empty: the save's own failure stands
+        QTest::newRow("device clock set back") << u"clock"_s << OfflineHold::rolledBackMessage;
+        QTest::newRow("menu too old") << u"stale"_s << OfflineHold::staleMenuMessage;
+        QTest::newRow("till may not sell offline") << u"online only"_s << QString();
+    }
+    void holdingIsRefused() {
+        QFETCH(QString, why);
+        QFETCH(QString, sentence);
+        Json terminal = PayHoldTill::offlineTill;
+        if (why == u"online only") terminal["offline_selling"] = false;
+        PayHoldTill till(Json{{"kitchen.enabled", true}}, terminal);
+        till.ring(1);
+        till.quoteAt(500);
+        if (why == u"clock")
+            awaitTask(till.registry->read(trustedClockProvider)
+                          .sawServerTime(till.clock->now() + std::chrono::hours(1)));
+        if (why == u"stale") {
+            till.clock->advance(std::chrono::hours(25));
+            till.service.on("GET", u"pos/offline-bundle"_s).drop();
+            till.waitForBundle(true);
+            QVERIFY(till.registry->read(bundleProvider).value()->isStale);
+        }
+        auto sheet = till.openPriced();
+        sheet->charge();
+
+        QTRY_VERIFY(!sheet->saving() && sheet->error() != QString());
+        if (!sentence.isEmpty()) QCOMPARE(sheet->error(), sentence);
+        QVERIFY(sheet->error() != OfflineHold::rolledBackMessage || why == u"clock");
+        QVERIFY(!sheet->paid());
+        QVERIFY(till.outbox().empty());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+        QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
+    }
+
+    void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
+        PayHoldTill till;
+        const Json held = Json::parse(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
+            "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().rememberServerHold(3, held));
+        till.cart().loadHeld(held, till.menu());
+        till.quoteAt(500);
+        till.service.on("POST", u"orders/42/complete"_s).drop();
+        auto sheet = till.openPriced();
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].clientUuid, u"held-42"_s);
+        QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(42));
+        QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    void aParkedDeliveryIsSettledOnlyWhenConfirmed_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("settles");
+        QTest::newRow("placed for delivery: settled, closed and kept") << u"confirmed"_s << true;
+        QTest::newRow("another status: deleted, not settled") << u"held"_s << false;
+    }
+    void aParkedDeliveryIsSettledOnlyWhenConfirmed() {
+        QFETCH(QString, status);
+        QFETCH(bool, settles);
+        PayHoldTill till;
+        Json payload =
+            Json::parse(R"({"type": "delivery", "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        payload["status"] = status.toStdString();
+        awaitTask(till.store().parkTable(3, u"Cara"_s, u"park-1"_s, till.clock->now(), u"FRON-000-0001"_s,
+                                         u"delivery"_s, payload, Json{{"items_total", 500}}, std::nullopt,
+                                         std::nullopt));
+        till.cart().loadParked(payload, till.menu(), u"park-1"_s);
+        QCOMPARE(till.cart().cart().orderType, u"delivery"_s);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].clientUuid, u"park-1"_s);
+        QCOMPARE(rows[0].settlesHoldUuid, settles ? std::optional(u"park-1"_s) : std::nullopt);
+        const std::optional<LocalHold> hold = awaitTask(till.store().localHold(u"park-1"_s));
+        QCOMPARE(hold.has_value(), settles);
+        if (hold) QVERIFY(hold->closedAt.has_value());
+    }
+
+    // The service waives the charge again from the campaign: the row keeps the charge before it.
+    void theDeliveryChargeIsStoredBeforeItsWaiver() {
+        PayHoldTill till;
+        till.cart().setOrderType(u"delivery"_s);
+        till.ring(1);
+        const Json totals = {
+            {"items_total", 500}, {"delivery_charge", 0}, {"delivery_waived", 150}, {"total", 500}};
+        till.service.on("POST", u"orders/quote"_s).reply(200, {{"data", {{"totals", totals}}}});
+        auto sheet = till.openPriced();
+        QCOMPARE(sheet->state().quote->deliveryWaived, 150.0);
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(heldPayloadOf(rows[0])["delivery_charge"], Json(150.0));
+    }
+
+    // The sale is in the outbox when the till's pricing refuses the discount the service let
+    // through: the receipt shows what was paid, and the sale is finished, once.
+    void aDiscountRefusedWhileTheReceiptIsBuiltStillFinishesTheSale() {
+        PayHoldTill till(Json{{"kitchen.enabled", true}, {"discounts.max_discount_percent", 10}});
+        till.ring(1, 2);
+        till.cart().applyDiscount(ManualDiscount{.type = u"percent"_s, .value = 50}, std::nullopt);
+        // The till's own pricing refuses this cart.
+        QVERIFY_THROWS_EXCEPTION(
+            DiscountRefused,
+            Pricer(*till.menu(), 3).price(till.cart().cart(), till.clock->now(), {{u"cash"_s, 1.0}}));
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(sheet->error(), QString());
+        QVERIFY(till.cart().cart().isEmpty());
+        QCOMPARE(till.outbox().size(), std::size_t(1));
+        QVERIFY(PayHoldTill::got(till.kitchenPrinter, 1));
+        QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
+        // The paid total, not a price the till would not give.
+        QVERIFY(till.receiptPrinter.received().contains("500.00"));
+        QCOMPARE(till.outbox().size(), std::size_t(1));
+    }
+
+    void aSaleHeldAfterTheSheetClosedIsStillFinished() {
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(500);
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s).drop().waitFor(gate);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), 1);
+        sheet.reset();
+        gate->open();
+
+        QTRY_VERIFY(till.cart().cart().isEmpty());
+        QCOMPARE(till.outbox().size(), std::size_t(1));
+        QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
+        QVERIFY(PayHoldTill::got(till.kitchenPrinter, 1));
+        QTRY_COMPARE(till.registry->read(outboxProvider).pending(), 1);
+    }
+
+    // Three kitchen printers, the second of which is off: only its job goes again.
+    void aKitchenRetryPrintsOnlyTheFailedJob() {
+        PayHoldTill till;
+        fake_printer::FakePrinter grill;
+        fake_printer::FakePrinter bar;
+        QVERIFY(grill.listen() && bar.listen());
+        const quint16 barPort = bar.port();
+        bar.stopListening();
+        till.addPrinter(u"k2", PrinterRole::kitchen, barPort, 32);
+        till.addPrinter(u"k3", PrinterRole::kitchen, grill.port(), 33);
+        Json jobs = Json::array();
+        for (const int printer : {31, 32, 33})
+            jobs.push_back(
+                {{"escpos", QByteArray("job").toBase64().toStdString()}, {"printer", {{"id", printer}}}});
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"id", 77}, {"order_no", "A-77"}}}, {"kitchen", jobs}});
+        till.ring(1);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        QVERIFY(sheet->printingKitchen());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->printingKitchen(), 20'000);
+        QVERIFY(sheet->kitchenFailed());
+        QVERIFY(sheet->kitchenNoteText() != PaySheetController::kitchenPrintedNote);
+        QCOMPARE(sheet->state().kitchenJobs.size(), std::size_t(1));
+        QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(1));
+        QCOMPARE(grill.connections().size(), qsizetype(1));
+
+        QVERIFY(bar.listen(barPort));
+        sheet->printKitchen();
+        QVERIFY(sheet->printingKitchen());
+        QVERIFY(PayHoldTill::got(bar, 1));
+        QTRY_VERIFY(!sheet->printingKitchen());
+        QCOMPARE(sheet->kitchenNoteText(), PaySheetController::kitchenPrintedNote);
+        QVERIFY(!sheet->kitchenFailed());
+        QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(1));
+        QCOMPARE(grill.connections().size(), qsizetype(1));
+    }
+};
+
+QTEST_MAIN(TestPaySheetHold)
+#include "tst_pay_sheet_hold.moc"

@@ -1,0 +1,392 @@
+#include "support/metatypes.h"
+// The pay sheet on screen over a till on the fake service: the cash received with its filter,
+// "Exact" and the change, Charge held back while short, the card's first digits on every input
+// path, the method tiles' rows, the salary part, a card part above the bill, and the paid view of
+// a sale saved online and of one held on the till. Screenshots of the sheet and the paid view at
+// 1366x768 and 500x800.
+
+#include "features/pos/after_sale.h"
+#include "features/pos/open_pay_sheet.h"
+#include "pay_hold_till.h"
+#include "pay_till.h"
+#include "support/qml_harness.h"
+#include "support/task_watch.h"
+
+#include <QClipboard>
+#include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+constexpr auto payScreenPage = R"(
+import QtQuick
+import Tavrilo
+Rectangle { color: TavriloTheme.tokens.background }
+)";
+
+// The sheet opened over a page of the harness, on whatever till the test made current.
+struct PayScreen {
+    QmlHarness h;
+    std::optional<TaskWatch<>> watch;
+
+    explicit PayScreen(QSize size = {1366, 768}) : h(size) {
+        if (!h.loadSource(payScreenPage)) qFatal("the page did not load");
+        h.view().requestActivate();
+    }
+
+    // Opens the sheet and waits for its first quote to end.
+    void open(std::shared_ptr<const Menu> menu) {
+        watch.emplace(openPaySheet(h.root(), std::move(menu), u"Cara"_s));
+        if (!QTest::qWaitFor([this] { return sheet() && !sheet()->quoting(); }, 10'000))
+            qFatal("no priced sheet");
+    }
+    PaySheetController *sheet() {
+        QObject *popup = h.view().contentItem()->findChild<QObject *>(u"pay-sheet"_s);
+        return popup ? popup->property("controller").value<PaySheetController *>() : nullptr;
+    }
+    QString text(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        return item ? item->property("text").toString() : u"<hidden>"_s;
+    }
+    bool enabled(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        return item && item->isEnabled();
+    }
+    // The figure a MoneyText shows.
+    QString money(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        if (!item) return u"<hidden>"_s;
+        auto *whole = item->findChild<QQuickItem *>(u"money-whole"_s);
+        return whole ? whole->property("text").toString() : QString();
+    }
+    // Types into a field as the keyboard would.
+    void type(const QString &name, const QString &keys) {
+        QQuickItem *field = h.findVisible(name);
+        QVERIFY2(field, qPrintable(name));
+        field->forceActiveFocus();
+        for (const QChar key : keys)
+            QTest::keyClick(&h.view(), key.toLatin1());
+    }
+    void clear(const QString &name) {
+        QQuickItem *field = h.findVisible(name);
+        QVERIFY2(field, qPrintable(name));
+        field->forceActiveFocus();
+        QMetaObject::invokeMethod(field, "selectAll");
+        QTest::keyClick(&h.view(), Qt::Key_Backspace);
+    }
+    // Pastes at the caret, the way Ctrl+V does.
+    void paste(const QString &name, const QString &text) {
+        QQuickItem *field = h.findVisible(name);
+        QVERIFY2(field, qPrintable(name));
+        field->forceActiveFocus();
+        field->setProperty("cursorPosition", field->property("length"));
+        QGuiApplication::clipboard()->setText(text);
+        QMetaObject::invokeMethod(field, "paste");
+    }
+    // Brings a control into the sheet's view and clicks it.
+    bool click(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        if (!item) return false;
+        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+            if (p->objectName() == u"pay-body"_s || p->inherits("QQuickFlickable")) {
+                const QPointF at =
+                    item->mapToItem(p->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+                const double top = std::max(0.0, at.y() - 40);
+                p->setProperty(
+                    "contentY",
+                    std::min(top, std::max(0.0, p->property("contentHeight").toDouble() - p->height())));
+                break;
+            }
+        return h.click(name);
+    }
+};
+
+const Json threeAccounts = Json::parse(R"([
+  {"id": 31, "name": "HBL card machine", "method": "card"},
+  {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},
+  {"id": 41, "name": "JazzCash", "method": "wallet"},
+  {"id": 51, "name": "Meezan Bank", "method": "bank"}])");
+} // namespace
+
+class TestPaySheetScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theCashReceived() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(1250.50);
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Charge Rs 1,250.50"_s);
+        QVERIFY(screen.enabled(u"pay.charge"_s));
+
+        screen.paste(u"pay.received"_s, u"12a34"_s);
+        QCOMPARE(screen.text(u"pay.received"_s), u"1234"_s);
+
+        screen.clear(u"pay.received"_s);
+        screen.type(u"pay.received"_s, u"100"_s);
+        QCOMPARE(screen.text(u"pay.received"_s), u"100"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+        QCOMPARE(screen.text(u"pay.received-error"_s),
+                 u"Less than Rs 1,250.50 — the bill cannot be charged."_s);
+
+        QVERIFY(screen.click(u"pay.exact"_s));
+        QCOMPARE(screen.text(u"pay.received"_s), u"1250.50"_s);
+        QCOMPARE(screen.h.find(u"pay.received"_s)->property("cursorPosition").toInt(), 7);
+        QVERIFY(screen.enabled(u"pay.charge"_s));
+        QVERIFY(!screen.h.findVisible(u"pay.change"_s));
+        QCOMPARE(screen.text(u"pay.note.2000"_s), u"Rs 2,000.00"_s);
+
+        screen.clear(u"pay.received"_s);
+        screen.type(u"pay.received"_s, u"2,000"_s);
+        QCOMPARE(screen.money(u"pay.change-amount"_s), u"Rs 749.50"_s);
+        QVERIFY(!screen.h.screenshot(u"pay-sheet-cash"_s).isEmpty());
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // However the digits come, a card number never reaches the cart or the service.
+    void theCardsFirstDigits() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500, {{"card_offer", {{"running", true}}}});
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        QVERIFY(screen.click(u"pay.method.card"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(screen.text(u"card-bin-line"_s), u"Optional"_s);
+
+        screen.paste(u"card-bin"_s, u"12a34"_s);
+        QCOMPARE(screen.text(u"card-bin"_s), u"1234"_s);
+        const qsizetype quotes = till.quotes().size();
+        QVERIFY(!till.cart().cart().cardBin);
+
+        screen.paste(u"card-bin"_s, u"5678 9012 3456"_s);
+        QCOMPARE(screen.text(u"card-bin"_s), u"123456"_s);
+        QCOMPARE(till.cart().cart().cardBin, std::optional(u"123456"_s));
+        QTRY_COMPARE(till.quotes().size(), quotes + 1);
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(till.quotes().last().json["card_bin"], Json("123456"));
+
+        // A seventh digit is refused and asks nothing.
+        screen.type(u"card-bin"_s, u"7"_s);
+        QCOMPARE(screen.text(u"card-bin"_s), u"123456"_s);
+        QCOMPARE(till.quotes().size(), quotes + 1);
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    void fourMethodsFillARowOfThreeAndOneWideTile() {
+        PayTill till;
+        till.serveBundle(Json::object(), threeAccounts);
+        till.ring(1);
+        till.quoteAt(500);
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+
+        QQuickItem *cash = screen.h.findVisible(u"pay.method.cash"_s);
+        QQuickItem *card = screen.h.findVisible(u"pay.method.card"_s);
+        QQuickItem *wallet = screen.h.findVisible(u"pay.method.wallet"_s);
+        QQuickItem *bank = screen.h.findVisible(u"pay.method.bank"_s);
+        QVERIFY(cash && card && wallet && bank);
+        QCOMPARE(cash->y(), wallet->y());
+        QCOMPARE(cash->width(), card->width());
+        QVERIFY(bank->parentItem() != cash->parentItem());
+        QCOMPARE(bank->width(), bank->parentItem()->width());
+        QVERIFY(bank->width() > 2.5 * cash->width());
+        QVERIFY(!screen.h.findVisible(u"pay.method.credit"_s));
+        // Two card machines: the default one is marked, and picking another asks for no new quote.
+        QVERIFY(screen.click(u"pay.method.card"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        const qsizetype quotes = till.quotes().size();
+        QCOMPARE(screen.h.findVisible(u"pay.accounts"_s)->property("heading").toString(),
+                 u"Which card machine?"_s);
+        QVERIFY(screen.h.findVisible(u"pay.account.32"_s)->property("checked").toBool());
+        QVERIFY(screen.click(u"pay.account.31"_s));
+        QVERIFY(screen.h.findVisible(u"pay.account.31"_s)->property("checked").toBool());
+        QVERIFY(!screen.h.findVisible(u"pay.account.32"_s)->property("checked").toBool());
+        QCOMPARE(screen.sheet()->paymentRow(u"card"_s, 500)["payment_account_id"], Json(31));
+        QTest::qWait(50);
+        QCOMPARE(till.quotes().size(), quotes);
+        // One account a method: no chips.
+        QVERIFY(screen.click(u"pay.method.wallet"_s));
+        QVERIFY(!screen.h.findVisible(u"pay.accounts"_s));
+        QVERIFY(screen.h.findVisible(u"pay.reference"_s));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // The foot through the states: pricing, not priced with the failure, priced, saving.
+    void theFootFollowsTheQuoteAndTheSave() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        auto quoted = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders/quote"_s)
+            .reply(422, {{"message", "This order cannot be priced."}})
+            .waitFor(quoted);
+        PayScreen screen;
+        screen.watch.emplace(
+            openPaySheet(screen.h.root(), till.registry->read(menuProvider).value(), u"Cara"_s));
+        QTRY_VERIFY(screen.sheet());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Pricing…"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+
+        quoted->open();
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Not priced"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+        QCOMPARE(screen.h.findVisible(u"pay.error"_s)->property("message").toString(),
+                 u"This order cannot be priced."_s);
+
+        till.quoteAt(500);
+        QVERIFY(screen.click(u"pay.method.cash"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(screen.text(u"pay.charge"_s), u"Charge Rs 500.00"_s);
+        QVERIFY(!screen.h.findVisible(u"pay.error"_s));
+
+        auto saved = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"id", 5}, {"order_no", "A-5"}}}})
+            .waitFor(saved);
+        QVERIFY(screen.click(u"pay.charge"_s));
+        QTRY_COMPARE(screen.text(u"pay.charge"_s), u"Saving…"_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+        saved->open();
+        QTRY_VERIFY(screen.h.findVisible(u"paid-view"_s));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    void theSalaryPart() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500, {{"staff_meal", {{"to_salary", {{"allowed", true}, {"left", 300}}}}}});
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        QVERIFY(screen.click(u"pay.method.payroll"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+
+        QCOMPARE(screen.h.findVisible(u"salary-part"_s)->property("placeholderText").toString(),
+                 u"Rs 300.00"_s);
+        QCOMPARE(
+            screen.text(u"salary-line"_s),
+            u"Rs 300.00 more may go on salary this pay month. The rest — Rs 200.00 — is taken in cash."_s);
+        QVERIFY(screen.h.findVisible(u"pay.received"_s));
+        screen.type(u"salary-part"_s, u"600"_s);
+        QCOMPARE(screen.sheet()->salaryPart(), 300.0);
+        screen.clear(u"salary-part"_s);
+        screen.type(u"salary-part"_s, u"100"_s);
+        QCOMPARE(
+            screen.text(u"salary-line"_s),
+            u"Rs 300.00 more may go on salary this pay month. The rest — Rs 400.00 — is taken in cash."_s);
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    void aCardPartAboveTheBillIsRefused() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(800);
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        QVERIFY(screen.click(u"pay.split-toggle"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        screen.type(u"pay.split-card"_s, u"1000"_s);
+        QTRY_VERIFY(!screen.sheet()->quoting());
+
+        QCOMPARE(screen.text(u"pay.split-error"_s), u"The card part is more than the bill."_s);
+        QVERIFY(!screen.enabled(u"pay.charge"_s));
+        screen.sheet()->charge();
+        QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+
+        screen.clear(u"pay.split-card"_s);
+        screen.type(u"pay.split-card"_s, u"300"_s);
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QVERIFY(!screen.h.findVisible(u"pay.split-error"_s));
+        QCOMPARE(screen.text(u"pay.split-rest"_s),
+                 u"The rest — Rs 500.00 — is taken in cash. Each part is taxed at its own rate."_s);
+        QVERIFY(screen.enabled(u"pay.charge"_s));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    void thePaidView_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("500x800") << QSize(500, 800);
+    }
+    void thePaidView() {
+        QFETCH(QSize, size);
+        const QString tag = u"%1x%2"_s.arg(size.width()).arg(size.height());
+        PayTill till;
+        till.serveBundle();
+        till.ring(1, 2);
+        till.quoteAt(1250.50);
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"id", 88}, {"order_no", "A-88"}, {"change_amount", 749.5}}}});
+        PayScreen screen(size);
+        screen.open(till.registry->read(menuProvider).value());
+        screen.type(u"pay.received"_s, u"2000"_s);
+        QVERIFY(!screen.h.screenshot(u"pay-sheet-"_s + tag).isEmpty());
+        QVERIFY(screen.click(u"pay.charge"_s));
+
+        QTRY_VERIFY(screen.h.findVisible(u"paid-view"_s));
+        QCOMPARE(screen.text(u"sheet-header-title"_s), u"Paid"_s);
+        QCOMPARE(screen.text(u"paid.title"_s), u"Sale saved"_s);
+        QCOMPARE(screen.text(u"paid.number"_s), u"A-88"_s);
+        QCOMPARE(screen.money(u"paid.change-amount"_s), u"Rs 749.50"_s);
+        QVERIFY(!screen.h.findVisible(u"paid.offline"_s));
+        QVERIFY(!screen.h.findVisible(u"pay.charge"_s));
+        // No receipt printer on this till: the crossed-out line, and Print again.
+        QTRY_VERIFY(screen.sheet()->hasReceiptOutcome());
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
+        QVERIFY(screen.enabled(u"paid.print-again"_s));
+        QVERIFY(!screen.h.findVisible(u"paid.kitchen-line"_s));
+        QVERIFY(!screen.h.findVisible(u"paid.printers"_s));
+        QVERIFY(!screen.h.screenshot(u"paid-view-"_s + tag).isEmpty());
+        // Print again prints once more, and says so while it does.
+        QSignalSpy printed(&till.registry->read(afterSaleProvider), &AfterSale::receiptPrinted);
+        QVERIFY(screen.click(u"paid.print-again"_s));
+        QTRY_COMPARE(printed.count(), 1);
+        QTRY_VERIFY(!screen.sheet()->printingReceipt());
+        screen.sheet()->printReceipt();
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), u"Printing the receipt…"_s);
+        QTRY_COMPARE(printed.count(), 2);
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
+
+        QVERIFY(screen.click(u"paid.next"_s));
+        QTRY_VERIFY(screen.watch->isDone());
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    void theHeldView_data() { thePaidView_data(); }
+    void theHeldView() {
+        QFETCH(QSize, size);
+        const QString tag = u"%1x%2"_s.arg(size.width()).arg(size.height());
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(500);
+        PayScreen screen(size);
+        screen.open(till.menu());
+        screen.type(u"pay.received"_s, u"1000"_s);
+        QVERIFY(screen.click(u"pay.charge"_s));
+
+        QTRY_VERIFY(screen.h.findVisible(u"paid-view"_s));
+        QCOMPARE(screen.text(u"paid.title"_s), u"Saved on this till"_s);
+        QCOMPARE(screen.text(u"paid.number"_s), screen.sheet()->localRef());
+        QCOMPARE(screen.money(u"paid.change-amount"_s), u"Rs 500.00"_s);
+        QVERIFY(screen.h.findVisible(u"paid.offline"_s));
+        QTRY_COMPARE(screen.text(u"paid.kitchen-line"_s), u"Kitchen ticket printed."_s);
+        QTRY_VERIFY(screen.sheet()->receiptPrinted());
+        QVERIFY(!screen.h.findVisible(u"paid.kitchen-again"_s));
+        QVERIFY(!screen.h.screenshot(u"held-view-"_s + tag).isEmpty());
+        QML_VERIFY_CLEAN(screen.h);
+    }
+};
+
+QTEST_MAIN(TestPaySheetScreen)
+#include "tst_pay_sheet_screen.moc"
