@@ -58,7 +58,15 @@ Item {
             TextAction {
                 objectName: "totals-leave"
                 text: "Leave it"
-                onClicked: controller.leave()
+                onClicked: {
+                    // Leaving would lose what the kitchen has not been sent yet: ask first.
+                    if (controller.leaveAsks) {
+                        leaveDialog.text = controller.leaveText
+                        leaveDialog.open()
+                    } else {
+                        controller.leave()
+                    }
+                }
             }
         }
 
@@ -194,5 +202,11 @@ Item {
                 implicitHeight: childrenRect.height
             }
         }
+    }
+
+    ClearOrderDialog {
+        id: leaveDialog
+        objectName: "leave-order"
+        clearAction: () => controller.leave()
     }
 }
