@@ -36,7 +36,7 @@ Rectangle {
     Rectangle {
         objectName: "panel-frame"
         anchors.right: parent.right
-        width: Math.min(420, parent.width)
+        width: parent.width < 600 ? parent.width : 420
         height: parent.height
         color: TavriloTheme.tokens.surface
         CartPanel {
@@ -391,6 +391,7 @@ private slots:
         QTest::addColumn<QSize>("window");
         QTest::newRow("1366x768") << QSize(1366, 768);
         QTest::newRow("500x800") << QSize(500, 800);
+        QTest::newRow("1366x1000") << QSize(1366, 1000);
     }
     void screenshots() {
         QFETCH(QSize, window);

@@ -95,14 +95,36 @@ Item {
             Layout.fillWidth: true
             tight: panel.tight
             saleDetailsAction: panel.saleDetailsAction
-            discountAction: () => TillSheets.openDiscountSheet(panel)
+            actionsInMain: true
             mainAction: PrimaryAction {
                 id: main
                 width: parent ? parent.width : implicitWidth
                 menu: panel.menu
                 inPanel: true
                 tight: totals.compact
+                discountButton: discountTile
+                detailsAction: totals.compact && logic.hasLines ? detailsTile : null
             }
+        }
+    }
+
+    Component {
+        id: discountTile
+        DiscountButton {
+            tight: totals.compact
+            hasLines: logic.hasLines
+            openAction: () => TillSheets.openDiscountSheet(panel)
+        }
+    }
+    Component {
+        id: detailsTile
+        SquareAction {
+            objectName: "totals-details-square"
+            implicitWidth: 52
+            implicitHeight: 60
+            icon.name: "person"
+            tooltip: "Customer, staff meal, channel…"
+            tapAction: panel.saleDetailsAction
         }
     }
 

@@ -16,6 +16,10 @@ Item {
     property var menu: null
     property bool inPanel: true
     property bool tight: false
+    // Optional tiles placed first in the panel's layouts: the totals' discount button, and in a
+    // tight panel the sale-details tile.
+    property Component discountButton: null
+    property Component detailsAction: null
     property alias controller: logic
 
     implicitWidth: layout.implicitWidth
@@ -38,10 +42,20 @@ Item {
         RowLayout {
             spacing: 10
 
+            Loader {
+                active: action.discountButton !== null
+                visible: active
+                sourceComponent: action.discountButton
+            }
+            Loader {
+                active: action.detailsAction !== null
+                visible: active
+                sourceComponent: action.detailsAction
+            }
             SquareAction {
                 objectName: "primary-second"
                 visible: logic.newOrder
-                implicitWidth: 56
+                implicitWidth: 52
                 implicitHeight: 60
                 icon.name: logic.secondIcon
                 tooltip: logic.secondLabel
@@ -50,7 +64,7 @@ Item {
             SquareAction {
                 objectName: "primary-round"
                 visible: logic.takesRounds
-                implicitWidth: 56
+                implicitWidth: 52
                 implicitHeight: 60
                 icon.name: "kitchen"
                 tooltip: "Send to kitchen"
@@ -76,9 +90,16 @@ Item {
 
             RowLayout {
                 Layout.fillWidth: true
-                visible: logic.newOrder || logic.takesRounds
+                visible: action.discountButton !== null || logic.newOrder || logic.takesRounds
                 spacing: 10
 
+                Loader {
+                    active: action.discountButton !== null
+                    visible: active
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    sourceComponent: action.discountButton
+                }
                 SecondaryAction {
                     objectName: "primary-second"
                     visible: logic.newOrder

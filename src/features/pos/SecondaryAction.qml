@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import Tavrilo
 
 // A tile of the main action's row, 52 high: an icon, its label and, when given and the screen is
@@ -18,7 +19,8 @@ AbstractButton {
 
     text: label
     implicitHeight: 52
-    implicitWidth: row.implicitWidth + 24
+    // From the natural sizes of its parts, so the label's cut never feeds back into the width.
+    implicitWidth: 24 + 28 + caption.implicitWidth + (key.visible ? key.implicitWidth + 8 : 0)
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
     Accessible.name: label
@@ -40,21 +42,19 @@ AbstractButton {
     }
 
     contentItem: Item {
-        Row {
+        RowLayout {
             id: row
             anchors.centerIn: parent
-            width: Math.min(implicitWidth, parent.width - 16)
             spacing: 8
 
             Glyph {
-                anchors.verticalCenter: parent.verticalCenter
                 name: tile.iconName
                 size: 20
                 color: tile.ink
             }
             PlainText {
-                anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, row.width - 28 - (key.visible ? key.implicitWidth + 8 : 0))
+                id: caption
+                Layout.maximumWidth: Math.max(0, tile.width - 16 - 28 - (key.visible ? key.implicitWidth + 8 : 0))
                 style: TavriloTheme.labelLarge
                 size: 15
                 weight: Font.DemiBold
@@ -66,7 +66,6 @@ AbstractButton {
             PlainText {
                 id: key
                 objectName: "secondary-action-key"
-                anchors.verticalCenter: parent.verticalCenter
                 visible: tile.keyHint !== "" && !tile.compactScreen
                 style: TavriloTheme.figuresStyle
                 size: 11
