@@ -356,6 +356,64 @@ private slots:
         }
         QML_VERIFY_CLEAN(t.window);
     }
+
+    // The same controls in the three layouts: the main one pays, the second holds, and a
+    // recalled table's kitchen button sends its round.
+    void controlsInEachLayout_data() {
+        QTest::addColumn<bool>("inPanel");
+        QTest::addColumn<bool>("tight");
+        QTest::newRow("panel") << true << false;
+        QTest::newRow("tight panel") << true << true;
+        QTest::newRow("compact strip") << false << false;
+    }
+    void controlsInEachLayout() {
+        QFETCH(bool, inPanel);
+        QFETCH(bool, tight);
+        PrimaryTill t;
+        t.fakePaySheet();
+        t.till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 81}, {"order_no", "A-81"}}}});
+        t.till.service.on("POST", u"orders/55/lines"_s)
+            .reply(200, {{"data", {{"id", 55}, {"order_no", "A-55"}}}});
+        QmlHarness h(QSize(1366, 768));
+        QVERIFY(h.loadSource(QByteArray(R"(
+import QtQuick
+import Tavrilo
+Rectangle {
+    color: TavriloTheme.tokens.surface
+    PrimaryAction {
+        objectName: "action"
+        x: 16; y: 16
+        width: inPanel ? 388 : implicitWidth
+        inPanel: %1
+        tight: %2
+    }
+}
+)")
+                                 .replace("%1", inPanel ? "true" : "false")
+                                 .replace("%2", tight ? "true" : "false")));
+        // An empty cart: the control is drawn, but a tap does nothing.
+        QVERIFY(h.click(u"primary-main"_s));
+        QCOMPARE(t.sheets, 0);
+        t.add(0);
+        QTRY_COMPARE(h.find(u"primary-main"_s)->property("text").toString(), u"Pay"_s);
+        QVERIFY(h.click(u"primary-main"_s));
+        QTRY_COMPARE(t.sheets, 1);
+        QVERIFY(!h.screenshot(u"primary-action-"_s +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
+        QVERIFY(h.click(u"primary-second"_s));
+        QTRY_COMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
+        QCOMPARE(t.orderPosts(), 1);
+
+        t.recallHeldTable();
+        QTRY_VERIFY(h.findVisible(u"primary-round"_s));
+        QVERIFY(!h.findVisible(u"primary-second"_s));
+        QVERIFY(h.click(u"primary-round"_s));
+        QTRY_COMPARE(t.notices().message(), u"Sent to the kitchen. The table stays open."_s);
+        QCOMPARE(t.till.service.count("POST", u"orders/55/lines"_s), 1);
+        QCOMPARE(t.sheets, 1);
+        QML_VERIFY_CLEAN(h);
+    }
 };
 
 QTEST_MAIN(TestPrimaryAction)
