@@ -9,36 +9,39 @@ Item {
     id: bar
     objectName: "order-type-bar"
 
-    property CartPanelController controller
+    property CartPanelController controller: null
     property bool tight: false
 
-    readonly property bool hasContent: controller.segmentsShown || controller.tableRowShown
+    readonly property bool segmentsShown: controller ? controller.segmentsShown : false
+    readonly property bool tableRowShown: controller ? controller.tableRowShown : false
+    readonly property bool newOrder: controller ? controller.newOrder : false
+    readonly property bool hasContent: segmentsShown || tableRowShown
 
     visible: hasContent
     implicitHeight: hasContent ? column.implicitHeight + (tight ? 8 : 12) : 0
 
     ColumnLayout {
         id: column
-        x: tight ? 12 : 16
-        y: tight ? 0 : 2
+        x: bar.tight ? 12 : 16
+        y: bar.tight ? 0 : 2
         width: bar.width - 2 * x
         spacing: bar.tight ? 8 : 10
 
         Segmented {
             objectName: "order-type"
             Layout.fillWidth: true
-            visible: bar.controller.segmentsShown
-            options: bar.controller.segments
-            selected: bar.controller.orderType
-            changeAction: bar.controller.newOrder ? (type) => bar.controller.setOrderType(type) : null
+            visible: bar.segmentsShown
+            options: bar.controller ? bar.controller.segments : []
+            selected: bar.controller ? bar.controller.orderType : ""
+            changeAction: bar.newOrder ? (type) => bar.controller.setOrderType(type) : null
         }
         TableRow {
             Layout.fillWidth: true
-            visible: bar.controller.tableRowShown
-            tableNumber: bar.controller.tableNumber
-            editable: bar.controller.newOrder
-            missing: bar.controller.tableMissing
-            editAction: (text) => bar.controller.setTableNumber(text)
+            visible: bar.tableRowShown
+            tableNumber: bar.controller ? bar.controller.tableNumber : ""
+            editable: bar.newOrder
+            missing: bar.controller ? bar.controller.tableMissing : false
+            editAction: (text) => { if (bar.controller) bar.controller.setTableNumber(text) }
         }
     }
 }
