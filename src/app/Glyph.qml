@@ -57,7 +57,10 @@ Item {
         "person": "M16 7.5a4 4 0 1 1-8 0a4 4 0 1 1 8 0 M4.5 20.5c.8-3.9 3.8-6 7.5-6c3.7 0 6.7 2.1 7.5 6",
         "sell": "M3.5 12.5V4h8.5l8.5 8.5-8 8z M8.5 8.5h.01",
         "chevron_right": "M9.5 6l6 6-6 6",
-        "assignment_turned_in": "M6 4.5h12v16H6z M9 3h6v3H9z M9 13l2.2 2.2 4-4.2"
+        "assignment_turned_in": "M6 4.5h12v16H6z M9 3h6v3H9z M9 13l2.2 2.2 4-4.2",
+        "pause": "M8.5 5v14 M15.5 5v14",
+        "payments": "M2.5 6.5h19v11h-19z M14.5 12a2.5 2.5 0 1 1-5 0a2.5 2.5 0 1 1 5 0 M5.5 9.5v.01 M18.5 14.5v.01",
+        "kitchen": "M3.5 11h17 M5.5 11v8.5h13V11 M8 8.5c0-2.2 1.8-4 4-4s4 1.8 4 4 M12 4.5V3"
     })
 
     implicitWidth: size

@@ -16,6 +16,8 @@ Item {
     property alias mainAction: mainSlot.data
     property var saleDetailsAction: null
     property var discountAction: null
+    // The main action places the discount button and the sale-details tile among its own.
+    property bool actionsInMain: false
 
     property real windowWidth: Window.width
     property real windowHeight: Window.height
@@ -58,7 +60,15 @@ Item {
             TextAction {
                 objectName: "totals-leave"
                 text: "Leave it"
-                onClicked: controller.leave()
+                onClicked: {
+                    // Leaving would lose what the kitchen has not been sent yet: ask first.
+                    if (controller.leaveAsks) {
+                        leaveDialog.text = controller.leaveText
+                        leaveDialog.open()
+                    } else {
+                        controller.leave()
+                    }
+                }
             }
         }
 
@@ -176,13 +186,15 @@ Item {
 
             SquareAction {
                 objectName: "totals-details-square"
-                visible: totals.compact && controller.hasLines
+                visible: totals.compact && controller.hasLines && !totals.actionsInMain
                 icon.name: "person"
                 tooltip: "Customer, staff meal, channel…"
-                size: 56
+                implicitWidth: 52
+                implicitHeight: 60
                 tapAction: totals.saleDetailsAction
             }
             DiscountButton {
+                visible: !totals.actionsInMain
                 tight: totals.compact
                 hasLines: controller.hasLines
                 openAction: totals.discountAction
@@ -194,5 +206,11 @@ Item {
                 implicitHeight: childrenRect.height
             }
         }
+    }
+
+    ClearOrderDialog {
+        id: leaveDialog
+        objectName: "leave-order"
+        clearAction: () => controller.leave()
     }
 }

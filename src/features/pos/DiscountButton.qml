@@ -18,18 +18,21 @@ Item {
     SquareAction {
         id: square
         objectName: "discount-square"
+        anchors.fill: parent
         visible: button.tight
         enabled: button.action !== null
         icon.name: "sell"
         tooltip: "Discount"
-        size: 56
+        implicitWidth: 52
+        implicitHeight: 60
         tapAction: button.action
     }
     ScreenAction {
         id: wide
         objectName: "discount-button"
+        anchors.fill: parent
         visible: !button.tight
-        implicitHeight: 56
+        implicitHeight: 52
         icon.name: "sell"
         label: "Discount"
         pressAction: button.action

@@ -1,10 +1,13 @@
 #include "features/pos/cart_totals.h"
 
 #include "core/money.h"
+#include "features/outbox/offline_kitchen_ticket.h"
 #include "features/pos/cart_controller.h"
 #include "features/pos/menu_bundle.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace {
 QString settlingTextOf(const Cart &cart) {
@@ -34,6 +37,17 @@ QString discountStripTextOf(const Cart &cart, const QString &symbol) {
 }
 } // namespace
 
+bool hasUnsentLines(const Cart &cart) {
+    if (!cart.orderId && !cart.parkedUuid) return false;
+    return std::ranges::any_of(OfflineKitchenTicket::changesFor(cart),
+                               [](const KitchenChange &change) { return change.kind != u"cancellation"; });
+}
+
+QString clearOrderText(const Cart &cart) {
+    return QString::number(cart.itemCount()) +
+           QStringLiteral(" item(s) come off the screen. Nothing has been paid for.");
+}
+
 CartTotalsView cartTotalsOf(const Cart &cart, const PriceOverride &rights, const QString &symbol) {
     const bool settling = cart.orderId.has_value() || cart.parkedUuid.has_value();
     const bool approved = cart.approvalToken.has_value() || cart.focApprovalToken.has_value() ||
@@ -46,7 +60,9 @@ CartTotalsView cartTotalsOf(const Cart &cart, const PriceOverride &rights, const
             .typedPriceNeedsNetwork = !cart.isEmpty() && rights.needsNetwork,
             .stripText = discountStripTextOf(cart, symbol),
             .writtenOff = cart.isFoc,
-            .approved = approved};
+            .approved = approved,
+            .leaveAsks = hasUnsentLines(cart),
+            .leaveText = clearOrderText(cart)};
 }
 
 CartTotalsController::CartTotalsController(QObject *parent) : QObject(parent) {

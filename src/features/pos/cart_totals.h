@@ -33,9 +33,19 @@ struct CartTotalsView {
     bool writtenOff = false;
     // A manager's approval stands behind the discount or the write-off.
     bool approved = false;
+    // "Leave it" asks first: the recalled order has lines the kitchen does not have yet, which
+    // leaving would lose.
+    bool leaveAsks = false;
+    // The question's text: "3 item(s) come off the screen. Nothing has been paid for."
+    QString leaveText{};
 
     bool operator==(const CartTotalsView &) const = default;
 };
+
+// A recalled order (held or parked) with lines, or units of a line, not yet sent to the kitchen.
+bool hasUnsentLines(const Cart &cart);
+// "3 item(s) come off the screen. Nothing has been paid for."
+QString clearOrderText(const Cart &cart);
 
 CartTotalsView cartTotalsOf(const Cart &cart, const PriceOverride &rights, const QString &symbol);
 
@@ -52,6 +62,8 @@ class CartTotalsController : public QObject {
     Q_PROPERTY(QString stripText READ stripText NOTIFY stateChanged)
     Q_PROPERTY(bool writtenOff READ writtenOff NOTIFY stateChanged)
     Q_PROPERTY(bool approved READ approved NOTIFY stateChanged)
+    Q_PROPERTY(bool leaveAsks READ leaveAsks NOTIFY stateChanged)
+    Q_PROPERTY(QString leaveText READ leaveText NOTIFY stateChanged)
 public:
     // On the cart, the price right and the menu of the current registry generation.
     explicit CartTotalsController(QObject *parent = nullptr);
@@ -70,8 +82,10 @@ public:
     QString stripText() const { return m_view.stripText; }
     bool writtenOff() const { return m_view.writtenOff; }
     bool approved() const { return m_view.approved; }
+    bool leaveAsks() const { return m_view.leaveAsks; }
+    QString leaveText() const { return m_view.leaveText; }
 
-    // "Leave it": empties the cart at once, without asking.
+    // "Leave it": empties the cart at once; the view asks first when `leaveAsks`.
     Q_INVOKABLE void leave();
 
 signals:
