@@ -251,8 +251,9 @@ private slots:
         PrimaryTill t;
         t.till.registry->set(cashierNameProvider, std::optional<QString>(u"Amina"_s));
         t.add(0);
-        // No opener yet: a tap is only logged.
-        QTest::ignoreMessage(QtWarningMsg, "no pay sheet to open: nothing has set the opener");
+        // An empty opener: a tap is only logged.
+        t.till.registry->set(paySheetOpenerProvider, PaySheetOpener{});
+        QTest::ignoreMessage(QtWarningMsg, "no pay sheet to open: the opener is empty");
         t.action->tapMain();
         QCOMPARE(t.sheets, 0);
 

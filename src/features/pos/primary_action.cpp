@@ -141,7 +141,7 @@ QCoro::Task<> PrimaryActionController::paying() {
     // A copy: the opener may be replaced while the sheet is open.
     const PaySheetOpener open = r.read(paySheetOpenerProvider);
     if (!open) {
-        qCWarning(lcPrimaryAction) << "no pay sheet to open: nothing has set the opener";
+        qCWarning(lcPrimaryAction) << "no pay sheet to open: the opener is empty";
         co_return;
     }
     const std::shared_ptr<const Menu> menu = r.read(menuProvider).value();
