@@ -54,9 +54,11 @@ QString salesDeclarationKey(std::int64_t shiftId) {
     return QStringLiteral("declaration:") + QString::number(shiftId);
 }
 
-QCoro::Task<> SalesReads::remember(QString key, SalesJson value) {
+namespace {
+
+QCoro::Task<> remember(OfflineStore &store, QString key, SalesJson value) {
     try {
-        auto writing = m_store.rememberRead(key, std::move(value));
+        auto writing = store.rememberRead(key, std::move(value));
         co_await writing;
     } catch (const std::exception &error) {
         // The answer still shows; only a later offline read misses it.
@@ -64,24 +66,29 @@ QCoro::Task<> SalesReads::remember(QString key, SalesJson value) {
     }
 }
 
-QCoro::Task<SalesRead> SalesReads::orders(QString key, ApiQuery query) {
+} // namespace
+
+QCoro::Task<SalesRead> readSalesOrders(Registry &registry, QString key, ApiQuery query) {
+    const GenerationGuard alive(registry);
     std::optional<ApiFailure> failure;
     try {
-        auto asking = m_api.getObject(QStringLiteral("orders"), query);
+        auto asking = registry.read(apiProvider).getObject(QStringLiteral("orders"), query);
         const SalesJson answer = co_await asking;
+        if (!alive) co_return SalesRead{};
         const auto data = answer.find("data");
         if (data != answer.end() && !data->is_array())
             throw SalesAnswerError("the orders answer's \"data\" is not a list");
         std::vector<SalesJson> orders = data == answer.end() ? std::vector<SalesJson>{} : ordersOf(*data);
-        auto keeping = remember(key, SalesJson(orders));
+        auto keeping = remember(registry.read(offlineStoreProvider), key, SalesJson(orders));
         co_await keeping;
         co_return SalesRead{.orders = std::move(orders)};
     } catch (const ApiFailure &caught) {
         failure.emplace(caught);
     }
+    if (!alive) co_return SalesRead{};
     if (failure->mayFallBackOffline()) {
         try {
-            auto looking = m_store.lastRead(key);
+            auto looking = registry.read(offlineStoreProvider).lastRead(key);
             const std::optional<StoredRead> copy = co_await looking;
             if (copy)
                 co_return SalesRead{.copyFrom = copy->fetchedAt.instant(), .orders = ordersOf(copy->payload)};
@@ -92,22 +99,23 @@ QCoro::Task<SalesRead> SalesReads::orders(QString key, ApiQuery query) {
     co_return SalesRead{.failure = std::move(failure)};
 }
 
-QCoro::Task<SalesFigures> SalesReads::declaration(std::int64_t shiftId) {
+QCoro::Task<SalesFigures> readSalesDeclaration(Registry &registry, std::int64_t shiftId) {
+    const GenerationGuard alive(registry);
     const QString key = salesDeclarationKey(shiftId);
     std::optional<ApiFailure> failure;
     try {
-        auto asking = m_api.get(QStringLiteral("shifts/%1/declaration").arg(shiftId));
+        auto asking = registry.read(apiProvider).get(QStringLiteral("shifts/%1/declaration").arg(shiftId));
         const SalesJson answer = co_await asking;
         const auto figures = answer.find("figures");
-        if (figures == answer.end() || !figures->is_object()) co_return SalesFigures{};
-        auto keeping = remember(key, *figures);
+        if (!alive || figures == answer.end() || !figures->is_object()) co_return SalesFigures{};
+        auto keeping = remember(registry.read(offlineStoreProvider), key, *figures);
         co_await keeping;
         co_return SalesFigures{.figures = *figures};
     } catch (const ApiFailure &caught) {
         failure.emplace(caught);
     }
-    if (!failure->mayFallBackOffline()) co_return SalesFigures{};
-    auto looking = m_store.lastRead(key);
+    if (!alive || !failure->mayFallBackOffline()) co_return SalesFigures{};
+    auto looking = registry.read(offlineStoreProvider).lastRead(key);
     const std::optional<StoredRead> copy = co_await looking;
     if (!copy || !copy->payload.is_object()) co_return SalesFigures{};
     co_return SalesFigures{.figures = copy->payload, .copiedAt = copy->fetchedAt.instant()};

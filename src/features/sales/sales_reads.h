@@ -5,6 +5,7 @@
 // cannot be reached (offline, failing, session refused) the copy of that very key stands in, with
 // the time it was kept. A copy of another day, drawer or till never does.
 
+#include "app/registry.h"
 #include "core/api_failure.h"
 #include "core/date_time.h"
 #include "core/tavrilo_api.h"
@@ -18,8 +19,6 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
-
-class OfflineStore;
 
 // An answer of the service that is not the list it should be ("data" that is not a list).
 class SalesAnswerError : public std::runtime_error {
@@ -57,20 +56,9 @@ QString salesDayKey(std::optional<std::int64_t> terminalId, const std::optional<
 QString salesShiftKey(std::int64_t shiftId);
 QString salesDeclarationKey(std::int64_t shiftId);
 
-class SalesReads {
-public:
-    // Both outlive the reads.
-    SalesReads(TavriloApi &api, OfflineStore &store) : m_api(api), m_store(store) {}
-
-    // GET "orders" with the query. Throws SalesAnswerError for an answer whose "data" is not a
-    // list; other errors than an ApiFailure pass on.
-    QCoro::Task<SalesRead> orders(QString key, ApiQuery query);
-    // GET "shifts/<id>/declaration"'s "figures".
-    QCoro::Task<SalesFigures> declaration(std::int64_t shiftId);
-
-private:
-    QCoro::Task<> remember(QString key, SalesJson value);
-
-    TavriloApi &m_api;
-    OfflineStore &m_store;
-};
+// GET "orders" with the query, on the services of `registry`. Throws SalesAnswerError for an
+// answer whose "data" is not a list; errors other than an ApiFailure pass on. Once the registry's
+// generation is taken down it answers an empty record and touches nothing more.
+QCoro::Task<SalesRead> readSalesOrders(Registry &registry, QString key, ApiQuery query);
+// GET "shifts/<id>/declaration"'s "figures", likewise.
+QCoro::Task<SalesFigures> readSalesDeclaration(Registry &registry, std::int64_t shiftId);

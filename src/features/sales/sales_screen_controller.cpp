@@ -37,12 +37,10 @@ SalesScreenController::SalesScreenController(Registry &registry, QObject *parent
 
 void SalesScreenController::follow() {
     Registry &registry = *m_registry;
-    m_api = &registry.read(apiProvider);
     m_store = &registry.read(offlineStoreProvider);
     m_terminal = &registry.read(terminalProvider);
     m_shift = &registry.read(currentShiftProvider);
     m_menu = &registry.read(menuProvider);
-    m_reads.emplace(*m_api, *m_store);
     // The board follows the drawer, the till's record, the shop's order types and the menu.
     connect(m_shift, &CurrentShift::stateChanged, this, &SalesScreenController::refresh);
     connect(m_terminal, &TerminalNotifier::stateChanged, this, &SalesScreenController::refresh);
@@ -201,10 +199,10 @@ QCoro::Task<> SalesScreenController::runLoad() {
     m_readProblem.reset();
     refresh();
     try {
-        auto reading = m_reads->orders(salesDayKey(terminalId(), m_picture.pickedDay),
+        auto reading = readSalesOrders(*m_registry, salesDayKey(terminalId(), m_picture.pickedDay),
                                        salesDayQuery(terminalId(), m_picture.pickedDay));
         SalesRead result = co_await reading;
-        if (!self || read != m_dayReads) co_return;
+        if (!self || !live() || read != m_dayReads) co_return;
         if (result.orders) {
             m_picture.daySales = std::move(result.orders);
             m_picture.dayCopiedAt = result.copyFrom;
@@ -213,7 +211,7 @@ QCoro::Task<> SalesScreenController::runLoad() {
                 result.failure->mayFallBackOffline() ? salesNoConnectionProblem : result.failure->message;
         }
     } catch (const std::exception &error) {
-        if (!self || read != m_dayReads) co_return;
+        if (!self || !live() || read != m_dayReads) co_return;
         qCWarning(lcSalesScreen) << "the day's sales could not be read:" << error.what();
         m_readProblem = salesUnreadableProblem;
     }
@@ -255,9 +253,10 @@ QCoro::Task<> SalesScreenController::loadShiftList() {
         refresh();
         co_return;
     }
-    auto reading = m_reads->orders(salesShiftKey(*drawer), salesShiftQuery(terminalId(), *drawer));
+    auto reading =
+        readSalesOrders(*m_registry, salesShiftKey(*drawer), salesShiftQuery(terminalId(), *drawer));
     SalesRead result = co_await reading;
-    if (!self || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
+    if (!self || !live() || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
     if (result.orders) {
         std::vector<SalesJson> mine;
         for (SalesJson &order : *result.orders)
@@ -287,10 +286,10 @@ QCoro::Task<> SalesScreenController::loadFigures() {
         auto declaring = m_registry->read(shiftServiceProvider).liveDeclarationFor(*current);
         figures.figures = co_await declaring;
     } else {
-        auto reading = m_reads->declaration(*drawer);
+        auto reading = readSalesDeclaration(*m_registry, *drawer);
         figures = co_await reading;
     }
-    if (!self || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
+    if (!self || !live() || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
     m_figures = std::move(figures.figures);
     m_figuresCopiedAt = figures.copiedAt;
     refresh();

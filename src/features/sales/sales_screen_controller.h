@@ -25,6 +25,7 @@
 #include <set>
 
 class CurrentShift;
+class OfflineStore;
 class MenuHolder;
 class TerminalNotifier;
 
@@ -126,12 +127,10 @@ private:
     QCoro::Task<> runReprint(std::int64_t orderId);
 
     QPointer<Registry> m_registry;
-    TavriloApi *m_api = nullptr;
     OfflineStore *m_store = nullptr;
     TerminalNotifier *m_terminal = nullptr;
     CurrentShift *m_shift = nullptr;
     MenuHolder *m_menu = nullptr;
-    std::optional<SalesReads> m_reads;
 
     SalesPicture m_picture;
     bool m_reading = true;
