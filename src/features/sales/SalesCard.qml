@@ -40,7 +40,7 @@ Item {
 
     DialogButton {
         id: more
-        objectName: "sales-more"
+        objectName: entry.kind === "more" ? "sales-more" : ""
         visible: entry.kind === "more"
         width: parent.width
         text: "Show " + entry.hidden + " more"

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Tavrilo
 
 // A small date picker: one month at a time between the earliest and the latest day the controller
@@ -15,12 +16,15 @@ Popup {
     property var offers: (day) => true
     property int year: 2024
     property int month: 0
+    // The day the dialog opened on, marked.
+    property string shownDay
     signal chosen(string day)
 
     function dayText(y, m, d) {
         return String(y).padStart(4, "0") + "-" + String(m + 1).padStart(2, "0") + "-" + String(d).padStart(2, "0")
     }
     function ask(first) {
+        shownDay = first
         year = Number(first.slice(0, 4))
         month = Number(first.slice(5, 7)) - 1
         open()
@@ -36,7 +40,7 @@ Popup {
         month = m
     }
 
-    parent: Overlay.overlay
+    parent: T.Overlay.overlay
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
@@ -44,7 +48,7 @@ Popup {
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     padding: 20
 
-    Overlay.modal: Rectangle { color: TavriloTheme.tokens.scrim }
+    T.Overlay.modal: Rectangle { color: TavriloTheme.tokens.scrim }
     background: Rectangle {
         color: TavriloTheme.dialog.background
         radius: TavriloTheme.dialog.radius
@@ -110,7 +114,8 @@ Popup {
                 }
                 background: Rectangle {
                     radius: 20
-                    color: cell.pressed ? TavriloTheme.tokens.muted : "transparent"
+                    color: cell.pressed || (cell.inMonth && cell.dayKey === dialog.shownDay)
+                           ? TavriloTheme.tokens.muted : "transparent"
                 }
                 contentItem: PlainText {
                     horizontalAlignment: Text.AlignHCenter

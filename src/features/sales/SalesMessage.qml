@@ -45,6 +45,7 @@ ColumnLayout {
         objectName: "sales-message-action"
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
+        Layout.preferredWidth: Math.max(implicitWidth + 48, 180)
         visible: message.action !== null
         filled: true
         text: message.actionLabel

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQml.Models
+import QtQuick.Templates as T
 import Tavrilo
 
 // "Sales on this till": the sales of one business day, or of one drawer of it, in lanes by order
@@ -223,7 +224,7 @@ ScreenScaffold {
 
     SalesShiftSheet {
         id: shiftSheet
-        parent: Overlay.overlay
+        parent: T.Overlay.overlay
         onChosen: (id) => screen.controller.pickShift(id)
     }
 
