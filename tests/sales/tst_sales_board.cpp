@@ -5,10 +5,13 @@
 
 #include "features/pos/menu.h"
 #include "features/sales/sales_board.h"
+#include "features/sales/sales_cards_model.h"
 #include "features/sales/sales_reads.h"
 #include "features/sales/sales_shifts.h"
 #include "support/metatypes.h"
 
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -176,6 +179,42 @@ private slots:
         QCOMPARE(int(lane.cards.size()), cards);
         QCOMPARE(lane.cards.back().kind == SalesCard::Kind::more, hidden > 0);
         QCOMPARE(lane.cards.back().hidden, hidden);
+    }
+
+    // A print starting is one changed card, a sale rung meanwhile one inserted card and one changed
+    // lane count; nothing resets.
+    void lanesChangeByRows() {
+        SalesLanesModel lanes;
+        QAbstractItemModelTester laneTester(&lanes, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SalesPicture picture{.pickedDay = boardBusinessDate};
+        picture.daySales = std::vector<Json>{boardSale(1, "takeaway"), boardSale(2, "takeaway")};
+        lanes.show(salesLanesOf(picture, boardPlace()));
+        QCOMPARE(lanes.rowCount(), 2);
+        SalesCardsModel *cards = lanes.cardsOf(u"takeaway"_s);
+        QVERIFY(cards);
+        QCOMPARE(lanes.data(lanes.index(1), SalesLanesModel::CardsRole).value<QObject *>(), cards);
+        QAbstractItemModelTester cardTester(cards, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy inserted(cards, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(cards, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(cards, &QAbstractItemModel::modelReset);
+        QSignalSpy laneChanged(&lanes, &QAbstractItemModel::dataChanged);
+
+        picture.printing = {2};
+        lanes.show(salesLanesOf(picture, boardPlace()));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 1);
+        QVERIFY(cards->data(cards->index(1), SalesCardsModel::PrintingRole).toBool());
+        QCOMPARE(laneChanged.count(), 0);
+
+        picture.waiting = {boardRow(u"w-1"_s, u"pending"_s)};
+        lanes.show(salesLanesOf(picture, boardPlace()));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+        QCOMPARE(cards->data(cards->index(0), SalesCardsModel::KindRole).toString(), u"waiting"_s);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(laneChanged.count(), 1);
+        QCOMPARE(lanes.data(lanes.index(1), SalesLanesModel::CountRole).toInt(), 3);
+        QCOMPARE(reset.count(), 0);
     }
 
     // Enabled lanes in the shop's order, each with its hint; types the shop does not offer go to
