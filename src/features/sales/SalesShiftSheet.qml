@@ -90,7 +90,7 @@ Popup {
                         RowTile {
                             Layout.leftMargin: 24
                             size: 40
-                            icon: row.wholeDay ? "receipt" : (row.modelData.openNow ? "point_of_sale" : "lock")
+                            icon: row.wholeDay ? "calendar" : (row.modelData.openNow ? "point_of_sale" : "lock")
                         }
                         Column {
                             id: texts
