@@ -1335,6 +1335,58 @@ private slots:
         QCOMPARE(str(next.body["data"]["order_no"]), QStringLiteral("LS-0002"));
     }
 
+    // What the sales screen reads: the till's paid orders of a day or a drawer, newest first, with
+    // their day, drawer and item names; the till's drawers; and a drawer's figures as they stand.
+    void theSalesScreenReadsTheTillsSalesAndDrawers() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        QCOMPARE(client.post(QStringLiteral("orders"), sale("s-1")).status, 201);
+        QCOMPARE(client.post(QStringLiteral("orders"), sale("s-2")).status, 201);
+        Json held = sale("h-1");
+        held.erase("payments");
+        QCOMPARE(client.post(QStringLiteral("orders"), held).status, 201);
+        const std::string today = m_now.toLocalTime().date().toString(Qt::ISODate).toStdString();
+        const Json drawerId = client.get(QStringLiteral("shifts/current")).body["shift"]["id"];
+
+        Reply day = client.get(u"orders?status=completed,voided&business_date=%1&per_page=200"_s.arg(
+            QString::fromStdString(today)));
+        QCOMPARE(day.status, 200);
+        QCOMPARE(day.body["data"].size(), std::size_t{2});
+        const Json newest = day.body["data"][0];
+        QCOMPARE(str(newest["client_uuid"]), u"s-2"_s);
+        QCOMPARE(str(newest["business_date"]), QString::fromStdString(today));
+        QCOMPARE(str(newest["cashier"]), u"Cara Cashier"_s);
+        QVERIFY(!str(newest["completed_at"]).isEmpty());
+        QCOMPARE(newest["shift"]["id"], drawerId);
+        QCOMPARE(newest["shift"]["is_open"], Json(true));
+        QCOMPARE(str(newest["shift"]["opened_by"]), u"Cara Cashier"_s);
+        QVERIFY(!str(newest["items"][0]["name"]).isEmpty());
+
+        const auto count = [&](const QString &query) {
+            return client.get(u"orders?"_s + query).body["data"].size();
+        };
+        QCOMPARE(count(u"status=completed,voided&shift_id=%1"_s.arg(drawerId.get<std::int64_t>())),
+                 std::size_t{2});
+        QCOMPARE(count(u"status=completed,voided&shift_id=%1"_s.arg(drawerId.get<std::int64_t>() + 1)),
+                 std::size_t{0});
+        QCOMPARE(count(u"status=completed,voided&business_date=2023-01-01"_s), std::size_t{0});
+        QCOMPARE(count(u"status=completed,voided&terminal_id=999"_s), std::size_t{0});
+        QCOMPARE(count(u"status=completed,voided&per_page=1"_s), std::size_t{1});
+        QCOMPARE(count(u"status=held"_s), std::size_t{1});
+
+        Reply drawers = client.get(QStringLiteral("shifts"));
+        QCOMPARE(drawers.body["data"].size(), std::size_t{1});
+        QCOMPARE(drawers.body["data"][0]["id"], drawerId);
+        Reply figures = client.get(u"shifts/%1/declaration"_s.arg(drawerId.get<std::int64_t>()));
+        QCOMPARE(figures.status, 200);
+        QCOMPARE(figures.body["figures"]["orders_count"], Json(2));
+        QCOMPARE(figures.body["figures"]["cash_sales"], Json(4640.0));
+        QCOMPARE(client.get(u"shifts/%1/declaration"_s.arg(drawerId.get<std::int64_t>() + 1)).status, 404);
+    }
+
     void theServicePricesTheSale_data() {
         QTest::addColumn<Json>("changes");
         QTest::addColumn<Json>("expected"); // items_total, discount_amount, tax_amount, total

@@ -116,6 +116,12 @@ private:
     Answer currentShift(Context &);
     Answer printers(Context &);
     Answer printShift(Context &);
+    // This till's sales and drawers as the sales screen reads them.
+    Answer listOrders(Context &);
+    Answer listShifts(Context &);
+    Answer shiftDeclaration(Context &);
+    // An order as a list answers it: its business day, its drawer and its items' names.
+    Json listedOrder(const OrderRecord &order) const;
     // Orders, expenses and cash movements: local_service_orders.cpp.
     Answer createOrder(Context &);
     // The price of an order before it is taken: local_service_quote.cpp.

@@ -125,6 +125,8 @@ LocalService::Answer LocalService::createOrder(Context &context) {
         order.shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
         data["payments"] = payments;
         data["change_amount"] = changeGiven(payments);
+        data["completed_at"] = text(isoText(now()));
+        data["cashier"] = text(context.user->name);
     }
     data["shift_id"] = order.shiftId ? Json(*order.shiftId) : Json(nullptr);
     data["rung_at"] = optionalJson(textIn(body, "rung_at"));
@@ -172,6 +174,8 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
         return {422, refusal.body()};
     }
     data["status"] = "completed";
+    data["completed_at"] = text(isoText(now()));
+    data["cashier"] = text(context.user->name);
     data["payments"] = paymentsOf(body);
     data["change_amount"] = changeGiven(data["payments"]);
     data["takes_rounds"] = false;

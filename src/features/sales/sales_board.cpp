@@ -1,0 +1,258 @@
+#include "features/sales/sales_board.h"
+
+#include "core/money.h"
+#include "features/outbox/sync_json.h"
+#include "features/pos/menu.h"
+#include "features/pos/till_settings.h"
+#include "features/printing/document_values.h"
+
+#include <algorithm>
+
+namespace dv = document_values;
+
+namespace {
+
+QString textOf(const SalesJson &value) { return dv::text(value); }
+
+QString typeOf(const SalesJson &order) {
+    const SalesJson &type = dv::at(order, "type");
+    return type.is_null() ? QString() : textOf(type);
+}
+
+bool isCopy(const std::optional<UtcTime> &at) { return at.has_value(); }
+
+// The first three labels, then "+n more" for the rest.
+QStringList chipsOf(const QStringList &labels) {
+    if (labels.size() <= 3) return labels;
+    QStringList chips = labels.mid(0, 3);
+    chips.append(QStringLiteral("+%1 more").arg(labels.size() - 3));
+    return chips;
+}
+
+QList<SalesTag> paidTags(const QStringList &methods) {
+    QList<SalesTag> tags;
+    for (const QString &method : methods)
+        tags.append({QStringLiteral("Paid ") + method,
+                     method.toLower() == u"cash" ? QStringLiteral("success") : QStringLiteral("info")});
+    return tags;
+}
+
+std::optional<double> figureOf(const SalesJson &figures, const char *key) {
+    const SalesJson &value = dv::at(figures, key);
+    if (value.is_null()) return std::nullopt;
+    return dv::number(value);
+}
+
+} // namespace
+
+SalesShown salesShownOf(const SalesPicture &picture) {
+    if (!picture.pickedShiftId)
+        return {picture.daySales.value_or(std::vector<SalesJson>{}), picture.dayCopiedAt};
+    if (picture.shiftSales) return {*picture.shiftSales, picture.shiftCopiedAt};
+    SalesShown shown{.copiedAt = picture.dayCopiedAt};
+    if (picture.daySales)
+        for (const SalesJson &order : *picture.daySales)
+            if (salesIdOf(dv::at(order, "shift_id")) == picture.pickedShiftId) shown.sales.push_back(order);
+    return shown;
+}
+
+std::vector<const OutboxOrder *> salesWaitingShownOf(const SalesPicture &picture, const SalesPlace &place,
+                                                     const SalesShown &shown) {
+    std::vector<const OutboxOrder *> rows;
+    if (picture.pickedDay && picture.pickedDay != place.businessDate) return rows;
+    if (picture.pickedShiftId && picture.pickedShiftId != place.currentShiftId) return rows;
+    std::set<QString> onTheList;
+    for (const SalesJson &order : shown.sales)
+        if (const SalesJson &uuid = dv::at(order, "client_uuid"); !uuid.is_null())
+            onTheList.insert(textOf(uuid));
+    for (const OutboxOrder &row : picture.waiting) {
+        if (onTheList.contains(row.clientUuid)) continue;
+        const bool sent = row.status == u"synced" || row.status == u"discrepancy";
+        if (sent && !(isCopy(shown.copiedAt) && row.syncedAt && row.syncedAt->instant() > *shown.copiedAt))
+            continue;
+        rows.push_back(&row);
+    }
+    return rows;
+}
+
+SalesCard salesSaleCard(const SalesJson &order, const std::optional<QString> &shownDay, bool printing) {
+    SalesCard card{.kind = SalesCard::Kind::sale};
+    card.orderId = salesIdOf(dv::at(order, "id")).value_or(0);
+    card.key = QStringLiteral("sale-%1").arg(card.orderId);
+    card.voided = textOf(dv::at(order, "status")) == u"voided";
+    const SalesJson &number = dv::at(order, "order_no");
+    card.title = number.is_null() ? QStringLiteral("—") : textOf(number);
+    card.total = dv::number(dv::at(order, "total"));
+
+    if (const SalesJson &table = dv::at(order, "table_number"); !table.is_null())
+        card.meta.append(QStringLiteral("Table ") + textOf(table));
+    card.meta.append(textOf(dv::at(order, "channel")));
+    const QString businessDate = textOf(dv::at(order, "business_date"));
+    if (shownDay && !businessDate.isEmpty() && businessDate != *shownDay)
+        card.meta.append(salesDayOf(businessDate));
+    QString clock;
+    for (const char *key : {"completed_at", "rung_at", "created_at"}) {
+        if (!dv::at(order, key).is_null()) {
+            clock = salesClockOf(dv::at(order, key));
+            break;
+        }
+    }
+    card.meta.append(clock);
+    double count = 0;
+    QStringList labels;
+    for (const SalesJson &item : dv::maps(dv::at(order, "items"))) {
+        count += dv::number(dv::at(item, "quantity"));
+        const SalesJson &name = dv::at(item, "name");
+        const SalesJson &quantity = dv::at(item, "quantity");
+        labels.append((name.is_null() ? QStringLiteral("Item") : textOf(name)) + QStringLiteral(" ×") +
+                      (quantity.is_null() ? QStringLiteral("1") : salesQuantityText(dv::number(quantity))));
+    }
+    card.meta.append(salesItemCount(count));
+    card.meta.removeAll(QString());
+    card.chips = chipsOf(labels);
+
+    if (card.voided) card.tags.append({QStringLiteral("Voided"), QStringLiteral("danger")});
+    if (const SalesJson &returns = dv::at(order, "returns"); returns.is_array() && !returns.empty())
+        card.tags.append({QStringLiteral("Returned"), QStringLiteral("warning")});
+    if (!card.voided) {
+        QStringList methods;
+        for (const SalesJson &payment : dv::maps(dv::at(order, "payments"))) {
+            const SalesJson &label = dv::at(payment, "method_label");
+            methods.append(textOf(label.is_null() ? dv::at(payment, "method") : label));
+        }
+        card.tags.append(paidTags(methods));
+    }
+    if (const SalesJson &cashier = dv::at(order, "cashier"); cashier.is_string())
+        card.cashier = QString::fromStdString(cashier.get<std::string>());
+    card.printing = printing;
+    return card;
+}
+
+SalesCard salesWaitingCard(const OutboxOrder &row, const Menu *menu) {
+    SalesCard card{.kind = SalesCard::Kind::waiting};
+    card.key = QStringLiteral("waiting-") + row.clientUuid;
+    card.title = row.orderNo.value_or(row.localRef);
+    const SalesJson payload = sync_json::storedObject(row.payload).value_or(SalesJson::object());
+    const SalesJson totals = sync_json::storedObject(row.quotedTotals).value_or(SalesJson::object());
+    if (const SalesJson &total = dv::at(totals, "total"); total.is_number()) card.total = total.get<double>();
+
+    if (const SalesJson &table = dv::at(payload, "table_number"); !table.is_null())
+        card.meta.append(QStringLiteral("Table ") + textOf(table));
+    const LocalTime rung = row.rungAt.local().value_or(LocalTime::fromUtc(row.rungAt.instant()));
+    card.meta.append(salesClockText(rung.toQDateTime()));
+    double count = 0;
+    QStringList labels;
+    for (const SalesJson &item : dv::maps(dv::at(payload, "items"))) {
+        const SalesJson &quantity = dv::at(item, "quantity");
+        count += dv::number(quantity);
+        QString name = QStringLiteral("Item");
+        if (const auto variant = salesIdOf(dv::at(item, "variant_id")); variant && menu)
+            if (const auto match = MenuLookup::byVariantId(*menu, *variant); match && match->product)
+                name = match->product->name;
+        labels.append(name + QStringLiteral(" ×") +
+                      (quantity.is_null() ? QStringLiteral("1") : salesQuantityText(dv::number(quantity))));
+    }
+    card.meta.append(salesItemCount(count));
+    card.meta.removeAll(QString());
+    card.chips = chipsOf(labels);
+
+    card.tags.append(row.status == u"rejected"
+                         ? SalesTag{QStringLiteral("Needs a manager"), QStringLiteral("danger")}
+                         : SalesTag{QStringLiteral("Waiting to sync"), QStringLiteral("warning")});
+    QStringList methods;
+    for (const SalesJson &payment : dv::maps(dv::at(payload, "payments")))
+        methods.append(textOf(dv::at(payment, "method")));
+    card.tags.append(paidTags(methods));
+    return card;
+}
+
+std::vector<SalesLane> salesLanesOf(const SalesPicture &picture, const SalesPlace &place) {
+    const SalesShown shown = salesShownOf(picture);
+    const std::vector<const OutboxOrder *> waiting = salesWaitingShownOf(picture, place, shown);
+    const auto payloadType = [](const OutboxOrder &row) {
+        return typeOf(sync_json::storedObject(row.payload).value_or(SalesJson::object()));
+    };
+
+    std::vector<SalesLane> lanes;
+    for (const QString &type : place.enabledTypes)
+        lanes.push_back({.key = type, .title = orderTypeLabel(type), .hint = QStringLiteral("Nothing rung")});
+    const auto laneFor = [&](const QString &type) -> SalesLane & {
+        for (SalesLane &lane : lanes)
+            if (lane.key == type && place.enabledTypes.contains(type)) return lane;
+        const auto other = std::ranges::find_if(
+            lanes, [&](const SalesLane &lane) { return !place.enabledTypes.contains(lane.key); });
+        if (other != lanes.end()) return *other;
+        return lanes.emplace_back(
+            SalesLane{.key = QStringLiteral("other"), .title = QStringLiteral("Other")});
+    };
+    // Waiting cards come first in every lane, so they go in before the service's sales.
+    for (const OutboxOrder *row : waiting)
+        laneFor(payloadType(*row)).cards.push_back(salesWaitingCard(*row, place.menu));
+    for (const SalesJson &order : shown.sales) {
+        const std::int64_t id = salesIdOf(dv::at(order, "id")).value_or(0);
+        laneFor(typeOf(order))
+            .cards.push_back(salesSaleCard(order, picture.pickedDay, picture.printing.contains(id)));
+    }
+    for (SalesLane &lane : lanes) {
+        // Two cards of one key would confuse the rows of the lane's model.
+        std::set<QString> keys;
+        for (SalesCard &card : lane.cards) {
+            const QString base = card.key;
+            for (int n = 2; !keys.insert(card.key).second; ++n)
+                card.key = base + QStringLiteral("#%1").arg(n);
+        }
+        const int total = int(lane.cards.size());
+        if (total > salesLaneCut && !picture.openLanes.contains(lane.key)) {
+            lane.cards.resize(salesLaneCut);
+            lane.cards.push_back({.kind = SalesCard::Kind::more,
+                                  .key = QStringLiteral("more"),
+                                  .hidden = total - salesLaneCut});
+        }
+    }
+    return lanes;
+}
+
+std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString &symbol) {
+    std::vector<SalesFigure> cells;
+    const double orders = dv::number(dv::at(figures, "orders_count"));
+    cells.push_back({.label = QStringLiteral("Takings"),
+                     .amount = figureOf(figures, "total_sales"),
+                     .tone = QStringLiteral("primary"),
+                     .lines = {salesQuantityText(orders) +
+                               (orders == 1 ? QStringLiteral(" sale") : QStringLiteral(" sales"))}});
+
+    SalesFigure cash{.label = QStringLiteral("Cash in the drawer"),
+                     .amount = figureOf(figures, "expected_cash"),
+                     .tone = QStringLiteral("success")};
+    if (const auto opening = figureOf(figures, "opening_float"))
+        cash.lines.append(QStringLiteral("Float ") + Money::format(*opening, symbol));
+    if (const auto sales = figureOf(figures, "cash_sales"))
+        cash.lines.append(QStringLiteral("Cash sales ") + Money::format(*sales, symbol));
+    cells.push_back(cash);
+
+    std::vector<SalesJson> rows;
+    for (const SalesJson &row : dv::maps(dv::at(figures, "by_payment_method")))
+        if (textOf(dv::at(row, "method")) != u"cash" && dv::number(dv::at(row, "amount")) != 0)
+            rows.push_back(row);
+    const auto labelOf = [](const SalesJson &row) {
+        const SalesJson &label = dv::at(row, "label");
+        return textOf(label.is_null() ? dv::at(row, "method") : label);
+    };
+    SalesFigure notCash{.label = QStringLiteral("Not cash"), .tone = QStringLiteral("info")};
+    if (rows.empty()) {
+        notCash.lines.append(QStringLiteral("Nothing yet"));
+    } else if (rows.size() == 1) {
+        notCash.amount = dv::number(dv::at(rows.front(), "amount"));
+        notCash.lines.append(labelOf(rows.front()));
+    } else {
+        for (const SalesJson &row : rows)
+            notCash.lines.append(labelOf(row) + u' ' +
+                                 Money::format(dv::number(dv::at(row, "amount")), symbol));
+    }
+    cells.push_back(notCash);
+
+    if (const auto refunds = figureOf(figures, "cash_refunds"))
+        cells.push_back(
+            {.label = QStringLiteral("Cash refunded"), .amount = refunds, .tone = QStringLiteral("warning")});
+    return cells;
+}

@@ -1,0 +1,376 @@
+#include "features/sales/sales_screen_controller.h"
+
+#include "app/app_state.h"
+#include "data/db/offline_store.h"
+#include "features/pos/menu_bundle.h"
+#include "features/pos/terminal_notifier.h"
+#include "features/pos/till_settings.h"
+#include "features/printing/local_printers.h"
+#include "features/printing/print_service_provider.h"
+#include "features/shifts/current_shift.h"
+#include "features/shifts/shift_service.h"
+
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcSalesScreen, "tavrilo.sales.screen")
+
+namespace {
+
+QString clockOf(UtcTime time) { return salesClockText(LocalTime::fromUtc(time).toQDateTime()); }
+
+} // namespace
+
+SalesScreenController::SalesScreenController(QObject *parent) : QObject(parent) {
+    Registry *registry = Registry::currentOrNull();
+    if (!registry || registry->isTornDown()) return;
+    m_registry = registry;
+    follow();
+}
+
+SalesScreenController::SalesScreenController(Registry &registry, QObject *parent)
+    : QObject(parent), m_registry(&registry) {
+    follow();
+}
+
+void SalesScreenController::follow() {
+    Registry &registry = *m_registry;
+    m_store = &registry.read(offlineStoreProvider);
+    m_terminal = &registry.read(terminalProvider);
+    m_shift = &registry.read(currentShiftProvider);
+    m_menu = &registry.read(menuProvider);
+    // The board follows the drawer, the till's record, the shop's order types and the menu.
+    connect(m_shift, &CurrentShift::stateChanged, this, &SalesScreenController::refresh);
+    connect(m_terminal, &TerminalNotifier::stateChanged, this, &SalesScreenController::refresh);
+    connect(m_menu, &MenuHolder::changed, this, &SalesScreenController::refresh);
+    connect(&registry.read(orderTypesProvider), &DerivedValueBase::changed, this,
+            &SalesScreenController::refresh);
+    registry.listen(
+        cashierNameProvider, this,
+        [this](const std::optional<QString> &name) {
+            m_cashier = name;
+            refresh();
+        },
+        ListenNow::Yes);
+}
+
+bool SalesScreenController::live() const { return m_registry && !m_registry->isTornDown(); }
+
+std::optional<std::int64_t> SalesScreenController::terminalId() const {
+    if (!live() || !m_terminal->terminal()) return std::nullopt;
+    return m_terminal->terminal()->id;
+}
+
+std::optional<QString> SalesScreenController::businessDate() const {
+    if (!live() || !m_terminal->terminal()) return std::nullopt;
+    return m_terminal->terminal()->businessDate;
+}
+
+std::optional<std::int64_t> SalesScreenController::currentShiftId() const {
+    if (!live() || !m_shift->state()) return std::nullopt;
+    return m_shift->state()->serverId;
+}
+
+// ---- what the screen shows ------------------------------------------------------------------------
+
+void SalesScreenController::refresh() {
+    if (live()) {
+        std::shared_ptr<const Menu> menu = m_menu->value();
+        const SalesPlace place{.businessDate = businessDate(),
+                               .currentShiftId = currentShiftId(),
+                               .enabledTypes = m_registry->read(orderTypesProvider).value().enabled,
+                               .menu = menu.get()};
+        const std::vector<SalesLane> lanes = salesLanesOf(m_picture, place);
+        m_boardShown = std::ranges::any_of(lanes, [](const SalesLane &lane) { return !lane.cards.empty(); });
+        m_lanes.show(lanes);
+    }
+    emit stateChanged();
+}
+
+std::vector<SalesShift> SalesScreenController::shifts() const {
+    return salesShiftsOf({.daySales = m_picture.daySales ? &*m_picture.daySales : nullptr,
+                          .current = live() ? m_shift->state() : std::nullopt,
+                          .pickedDay = m_picture.pickedDay,
+                          .businessDate = businessDate()});
+}
+
+QString SalesScreenController::shiftLabel() const {
+    return salesShiftLabel(shifts(), m_picture.pickedShiftId);
+}
+
+QVariantList SalesScreenController::shiftChoices() const {
+    QVariantList rows;
+    for (const SalesShift &shift : shifts())
+        rows.append(
+            QVariantMap{{QStringLiteral("id"), QVariant::fromValue(qint64(shift.serverId))},
+                        {QStringLiteral("title"), shift.title()},
+                        {QStringLiteral("subtitle"), shift.openNow ? QStringLiteral("Open now") : QString()},
+                        {QStringLiteral("openNow"), shift.openNow},
+                        {QStringLiteral("selected"), m_picture.pickedShiftId == shift.serverId}});
+    rows.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(qint64(-1))},
+                            {QStringLiteral("title"), QStringLiteral("Whole day — every shift")},
+                            {QStringLiteral("subtitle"), QString()},
+                            {QStringLiteral("openNow"), false},
+                            {QStringLiteral("selected"), !m_picture.pickedShiftId}});
+    return rows;
+}
+
+SalesDateBounds SalesScreenController::dateBounds() const {
+    return salesDateBounds(businessDate(), m_picture.pickedDay, QDate::currentDate());
+}
+
+bool SalesScreenController::offersDay(const QString &day) const {
+    const QDate date = salesDateOf(day);
+    const SalesDateBounds bounds = dateBounds();
+    return date.isValid() && date >= bounds.earliest && date <= bounds.latest;
+}
+
+QString SalesScreenController::tillName() const {
+    return live() && m_terminal->terminal() ? m_terminal->terminal()->name : QString();
+}
+
+bool SalesScreenController::drawerOpen() const { return live() && m_shift->state().has_value(); }
+
+QString SalesScreenController::drawerText() const {
+    if (!drawerOpen()) return QStringLiteral("No drawer open");
+    const StoredDateTime &openedAt = m_shift->state()->openedAt;
+    const LocalTime local = openedAt.local().value_or(LocalTime::fromUtc(openedAt.instant()));
+    return QStringLiteral("Drawer open since ") + salesClockText(local.toQDateTime());
+}
+
+QString SalesScreenController::copyNotice() const {
+    const SalesShown shown = salesShownOf(m_picture);
+    if (!shown.copiedAt) return {};
+    return QStringLiteral("No connection — this is the list as this till last read it, at ") +
+           clockOf(*shown.copiedAt) +
+           QStringLiteral(". Sales rung since then are on the board marked \"Waiting to sync\".");
+}
+
+QVariantList SalesScreenController::figures() const {
+    QVariantList cells;
+    if (!m_figures) return cells;
+    for (const SalesFigure &cell : salesFiguresOf(*m_figures, currencySymbol()))
+        cells.append(QVariantMap{{QStringLiteral("label"), cell.label},
+                                 {QStringLiteral("hasAmount"), cell.amount.has_value()},
+                                 {QStringLiteral("amount"), cell.amount.value_or(0)},
+                                 {QStringLiteral("tone"), cell.tone},
+                                 {QStringLiteral("lines"), cell.lines}});
+    return cells;
+}
+
+QString SalesScreenController::figuresCopyNote() const {
+    if (!m_figures || !m_figuresCopiedAt) return {};
+    return QStringLiteral("As the server last said, at ") + clockOf(*m_figuresCopiedAt) + u'.';
+}
+
+QString SalesScreenController::emptyText() const {
+    if (!m_picture.pickedDay)
+        return QStringLiteral(
+            "Sales taken on this till show up here, so a lost receipt can be printed again.");
+    return QStringLiteral("Nothing was sold on this till on ") + *m_picture.pickedDay +
+           QStringLiteral(". Pick another day at the top.");
+}
+
+QString SalesScreenController::currencySymbol() const {
+    if (live())
+        if (const std::shared_ptr<const Menu> menu = m_menu->value()) return menu->currencySymbol;
+    return QStringLiteral("Rs");
+}
+
+// ---- reads ----------------------------------------------------------------------------------------
+
+void SalesScreenController::start() {
+    m_picture.pickedDay = businessDate();
+    m_picture.pickedShiftId = currentShiftId();
+    ++m_shiftPicks;
+    load();
+}
+
+void SalesScreenController::load() {
+    if (live()) runLoad();
+}
+
+QCoro::Task<> SalesScreenController::runLoad() {
+    QPointer self(this);
+    const std::uint64_t read = ++m_dayReads;
+    m_reading = true;
+    m_readProblem.reset();
+    refresh();
+    try {
+        auto reading = readSalesOrders(*m_registry, salesDayKey(terminalId(), m_picture.pickedDay),
+                                       salesDayQuery(terminalId(), m_picture.pickedDay));
+        SalesRead result = co_await reading;
+        if (!self || !live() || read != m_dayReads) co_return;
+        if (result.orders) {
+            m_picture.daySales = std::move(result.orders);
+            m_picture.dayCopiedAt = result.copyFrom;
+        } else {
+            m_readProblem =
+                result.failure->mayFallBackOffline() ? salesNoConnectionProblem : result.failure->message;
+        }
+    } catch (const std::exception &error) {
+        if (!self || !live() || read != m_dayReads) co_return;
+        qCWarning(lcSalesScreen) << "the day's sales could not be read:" << error.what();
+        m_readProblem = salesUnreadableProblem;
+    }
+    m_reading = false;
+    refresh();
+
+    try {
+        auto listing = loadShiftList();
+        co_await listing;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
+    }
+    if (!self || !live()) co_return;
+    try {
+        auto holding = m_store->allHeld();
+        std::vector<OutboxOrder> rows = co_await holding;
+        if (!self) co_return;
+        m_picture.waiting = std::move(rows);
+        refresh();
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
+    }
+    if (!self) co_return;
+    try {
+        auto figuring = loadFigures();
+        co_await figuring;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the drawer's figures could not be read:" << error.what();
+    }
+}
+
+QCoro::Task<> SalesScreenController::loadShiftList() {
+    QPointer self(this);
+    const std::uint64_t pick = m_shiftPicks;
+    const std::optional<std::int64_t> drawer = m_picture.pickedShiftId;
+    if (!drawer) {
+        m_picture.shiftSales.reset();
+        m_picture.shiftCopiedAt.reset();
+        refresh();
+        co_return;
+    }
+    auto reading =
+        readSalesOrders(*m_registry, salesShiftKey(*drawer), salesShiftQuery(terminalId(), *drawer));
+    SalesRead result = co_await reading;
+    if (!self || !live() || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
+    if (result.orders) {
+        std::vector<SalesJson> mine;
+        for (SalesJson &order : *result.orders)
+            if (salesIdOf(order.value("shift_id", SalesJson())) == drawer) mine.push_back(std::move(order));
+        m_picture.shiftSales = std::move(mine);
+    } else {
+        // The day's list, filtered by drawer, stands in.
+        m_picture.shiftSales.reset();
+    }
+    m_picture.shiftCopiedAt = result.copyFrom;
+    refresh();
+}
+
+QCoro::Task<> SalesScreenController::loadFigures() {
+    QPointer self(this);
+    const std::uint64_t pick = m_shiftPicks;
+    const std::optional<std::int64_t> drawer = m_picture.pickedShiftId;
+    if (!drawer) {
+        m_figures.reset();
+        m_figuresCopiedAt.reset();
+        refresh();
+        co_return;
+    }
+    SalesFigures figures;
+    if (const std::optional<LocalShift> current = m_shift->state(); current && current->serverId == drawer) {
+        // The till works the figures out itself when the service cannot give them: never a copy.
+        auto declaring = m_registry->read(shiftServiceProvider).liveDeclarationFor(*current);
+        figures.figures = co_await declaring;
+    } else {
+        auto reading = readSalesDeclaration(*m_registry, *drawer);
+        figures = co_await reading;
+    }
+    if (!self || !live() || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
+    m_figures = std::move(figures.figures);
+    m_figuresCopiedAt = figures.copiedAt;
+    refresh();
+}
+
+void SalesScreenController::pickShift(qint64 id) {
+    if (!live()) return;
+    m_picture.pickedShiftId = id < 0 ? std::nullopt : std::optional<std::int64_t>(id);
+    ++m_shiftPicks;
+    m_picture.shiftSales.reset();
+    m_picture.shiftCopiedAt.reset();
+    // The figures shown belong to the drawer picked before; they go until the new ones come.
+    m_figures.reset();
+    m_figuresCopiedAt.reset();
+    refresh();
+    runShiftPick();
+}
+
+QCoro::Task<> SalesScreenController::runShiftPick() {
+    QPointer self(this);
+    try {
+        auto listing = loadShiftList();
+        co_await listing;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
+    }
+    if (!self) co_return;
+    try {
+        auto figuring = loadFigures();
+        co_await figuring;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the drawer's figures could not be read:" << error.what();
+    }
+}
+
+void SalesScreenController::pickDay(const QString &day) {
+    if (!live() || !offersDay(day)) return;
+    m_picture.pickedDay = day;
+    m_picture.pickedShiftId = day == businessDate() ? currentShiftId() : std::nullopt;
+    ++m_shiftPicks;
+    m_picture.shiftSales.reset();
+    m_picture.shiftCopiedAt.reset();
+    m_figures.reset();
+    m_figuresCopiedAt.reset();
+    load();
+}
+
+// ---- reprint ----------------------------------------------------------------------------------------
+
+void SalesScreenController::reprint(qint64 orderId) {
+    if (!live() || m_picture.printing.contains(orderId)) return;
+    runReprint(orderId);
+}
+
+QCoro::Task<> SalesScreenController::runReprint(std::int64_t orderId) {
+    QPointer self(this);
+    m_picture.printing.insert(orderId);
+    m_printSentence.reset();
+    refresh();
+    std::optional<QString> sentence;
+    try {
+        // The print service is rebuilt from the printer list, so take it only once the list is fresh.
+        auto loading = m_registry->read(localPrintersProvider).load();
+        co_await loading;
+        if (!self || !live()) co_return;
+        const std::shared_ptr<PrintService> service = m_registry->read(printServiceProvider).service();
+        auto printing = service->printOrder(orderId);
+        const PrintOutcome outcome = co_await printing;
+        sentence = outcome.sentence();
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the receipt of order" << orderId
+                                 << "could not be printed again:" << error.what();
+    }
+    if (!self) co_return;
+    // Only this sale's mark goes: another print still running keeps its spinner.
+    m_picture.printing.erase(orderId);
+    m_printSentence = sentence;
+    refresh();
+}
+
+void SalesScreenController::openLane(const QString &key) {
+    m_picture.openLanes.insert(key);
+    refresh();
+}

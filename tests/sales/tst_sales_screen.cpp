@@ -1,0 +1,213 @@
+// "Sales on this till" on screen: the board online and from a kept copy at both window sizes (with
+// screenshots), the cut lane opened, the problem view with "Try again", the two pickers, and the
+// page the rail opens and Back closes.
+
+#include "features/sales/sales_route.h"
+#include "sales/sales_till.h"
+#include "support/metatypes.h"
+#include "support/qml_harness.h"
+#include "support/task_watch.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A day of this till: two dine-in sales (one voided, one with a return), eleven takeaway, one
+// retail sale the shop does not offer, and no delivery.
+Json salesScreenDay() {
+    Json day = Json::array();
+    Json voided = SalesTill::sale(1, "dine_in", 11, 9);
+    voided["status"] = "voided";
+    voided["table_number"] = "4";
+    day.push_back(voided);
+    Json returned = SalesTill::sale(2, "dine_in", 21, 7);
+    returned["returns"] = Json::array({{{"id", 1}}});
+    returned["payments"] = Json::array({{{"method", "card"}, {"method_label", "Card"}, {"amount", 852}}});
+    day.push_back(returned);
+    for (int id = 3; id <= 13; ++id)
+        day.push_back(SalesTill::sale(id, "takeaway", id % 2 ? 11 : 21, 8 + id % 5));
+    day.push_back(SalesTill::sale(14, "retail", 11, 12));
+    return day;
+}
+
+const Json salesScreenFigures{
+    {"total_sales", 12450.5},
+    {"orders_count", 14},
+    {"expected_cash", 9800},
+    {"opening_float", 1000},
+    {"cash_sales", 8800},
+    {"by_payment_method", Json::array({{{"method", "cash"}, {"label", "Cash"}, {"amount", 8800}},
+                                       {{"method", "card"}, {"label", "Card"}, {"amount", 2650.5}},
+                                       {{"method", "wallet"}, {"label", "Wallet"}, {"amount", 1000}}})}};
+
+QQuickItem *salesWithin(QQuickItem *item, const QString &name) {
+    if (!item) return nullptr;
+    for (auto *child : item->childItems()) {
+        if (child->objectName() == name) return child;
+        if (auto *found = salesWithin(child, name)) return found;
+    }
+    return nullptr;
+}
+
+QString salesText(QmlHarness &h, const QString &name, const char *property = "text") {
+    auto *item = h.find(name);
+    return item ? item->property(property).toString() : QString();
+}
+
+// Scrolls the board so that the item stands in the window.
+void salesScrollTo(QmlHarness &h, QQuickItem *item) {
+    auto *flick = h.find(u"sales-content"_s);
+    auto *content = flick ? flick->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!content || !item) return;
+    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+    const qreal most = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
+    flick->setProperty("contentY", std::clamp(top - 100, 0.0, most));
+}
+
+bool salesTap(QmlHarness &h, QQuickItem *item) {
+    if (!item) return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    return true;
+}
+
+} // namespace
+
+class TestSalesScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void theBoard_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("online");
+        for (const QSize size : {QSize(1366, 768), QSize(500, 800)}) {
+            const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(u"online "_s + name)) << size << true;
+            QTest::newRow(qPrintable(u"offline "_s + name)) << size << false;
+        }
+    }
+    void theBoard() {
+        QFETCH(QSize, window);
+        QFETCH(bool, online);
+        SalesTill till;
+        awaitTask(
+            till.offline().holdSale(3, u"w-1"_s, u"FT-240305-0001"_s,
+                                    Json{{"type", "takeaway"},
+                                         {"items", Json::array({{{"variant_id", 100}, {"quantity", 1}}})},
+                                         {"payments", Json::array({{{"method", "cash"}}})}},
+                                    Json{{"total", 850}}, till.clock->now(), std::nullopt, std::nullopt));
+        if (online) {
+            till.answerOrders(salesScreenDay());
+            till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
+        } else {
+            awaitTask(till.offline().rememberRead(u"sales:7:2024-03-05"_s, salesScreenDay()));
+            till.service.otherwise().drop();
+        }
+
+        QmlHarness h(window);
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-board"_s)), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-figures"_s)), 10'000);
+        QCOMPARE(salesText(h, u"screen-scaffold-title"_s), u"Sales on this till"_s);
+        QCOMPARE(h.find(u"sales-day"_s)->property("label").toString(), u"2024-03-05"_s);
+        QCOMPARE(h.find(u"sales-shift"_s)->property("label").toString(), u"This shift"_s);
+        QCOMPARE(shown(h.find(u"sales-copy-notice"_s)), !online);
+        QCOMPARE(salesText(h, u"sales-till-name"_s, "label"), u"Front till"_s);
+        QCOMPARE(salesText(h, u"sales-cashier"_s), u"Cashier: Asha"_s);
+        QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer open since 8:30 AM"_s);
+
+        // Drawer 11's sales: one dine-in (voided), six takeaway and the waiting sale, one retail.
+        auto *dineIn = h.find(u"sales-lane-dine_in"_s);
+        auto *takeaway = h.find(u"sales-lane-takeaway"_s);
+        auto *delivery = h.find(u"sales-lane-delivery"_s);
+        auto *other = h.find(u"sales-lane-other"_s);
+        QVERIFY(dineIn && takeaway && delivery && other);
+        QCOMPARE(dineIn->property("count").toInt(), 1);
+        QCOMPARE(takeaway->property("count").toInt(), 7);
+        QCOMPARE(delivery->property("count").toInt(), 0);
+        QVERIFY(shown(salesWithin(delivery, u"lane-hint"_s)));
+        QCOMPARE(other->property("title").toString(), u"Other"_s);
+        QVERIFY(shown(salesWithin(takeaway, u"sales-waiting-card"_s)));
+        QVERIFY(!h.screenshot(u"sales-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
+                                  .arg(window.width())
+                                  .arg(window.height()))
+                     .isEmpty());
+
+        // The whole day: thirteen takeaway cards are cut at eight until the lane is opened.
+        QVERIFY(h.click(u"sales-shift"_s));
+        QTRY_VERIFY(shown(h.find(u"shift-whole-day"_s)));
+        QVERIFY(h.find(u"shift-21"_s));
+        QVERIFY(
+            !h.screenshot(u"sales-shift-sheet-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
+        QVERIFY(salesTap(h, h.find(u"shift-whole-day"_s)));
+        QTRY_COMPARE(h.find(u"sales-shift"_s)->property("label").toString(), u"Whole day"_s);
+        QTRY_COMPARE(takeaway->property("count").toInt(), 9);
+        auto *more = salesWithin(takeaway, u"sales-more"_s);
+        QVERIFY(more);
+        QCOMPARE(more->property("text").toString(), u"Show 4 more"_s);
+        QTRY_VERIFY(shown(h.find(u"sales-whole-day-note"_s)));
+        salesScrollTo(h, more);
+        QVERIFY(salesTap(h, more));
+        QTRY_COMPARE(takeaway->property("count").toInt(), 12);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A day answer that cannot be read: the sentence and "Try again", "Refresh" ready; then the day.
+    void aDayThatCannotBeRead() {
+        SalesTill till;
+        till.service.on("GET", u"orders"_s).reply(200, {{"data", {{"not", "a list"}}}});
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-problem"_s)), 10'000);
+        QVERIFY(!shown(h.find(u"sales-spinner"_s)));
+        QVERIFY(h.find(u"sales-refresh"_s)->isEnabled());
+        QVERIFY(!h.screenshot(u"sales-problem"_s).isEmpty());
+
+        till.answerOrders(Json::array());
+        QVERIFY(h.click(u"sales-message-action"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-empty"_s)), 10'000);
+        QVERIFY(!shown(h.find(u"sales-problem"_s)));
+        QCOMPARE(h.find(u"sales-empty"_s)->property("text").toString(),
+                 u"Nothing was sold on this till on 2024-03-05. Pick another day at the top."_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The date dialog offers no day after the business date; a day before it picks the whole day.
+    void pickingADayOnScreen() {
+        SalesTill till;
+        till.answerOrders(Json::array());
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.find(u"sales-refresh"_s)->property("busy").toBool(), 10'000);
+        QVERIFY(h.click(u"sales-day"_s));
+        QTRY_VERIFY(shown(h.find(u"sales-date-month"_s)));
+        QTRY_VERIFY(h.find(u"sales-day-2024-03-04"_s));
+        QVERIFY(!h.find(u"sales-day-2024-03-06"_s)->isEnabled());
+        QVERIFY(h.find(u"sales-day-2024-03-05"_s)->isEnabled());
+        QVERIFY(!h.screenshot(u"sales-date-dialog"_s).isEmpty());
+        QVERIFY(salesTap(h, h.find(u"sales-day-2024-03-04"_s)));
+        QTRY_COMPARE(h.find(u"sales-day"_s)->property("label").toString(), u"2024-03-04"_s);
+        QCOMPARE(h.find(u"sales-shift"_s)->property("label").toString(), u"Whole day"_s);
+        QTRY_VERIFY(till.service.last().queryValue(u"business_date"_s) == u"2024-03-04"_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The rail's way in: the page covers the window, and Back ends it.
+    void theRailOpensThePage() {
+        SalesTill till;
+        till.answerOrders(Json::array({SalesTill::sale(1, "takeaway", 11)}));
+        QmlHarness h({1366, 768});
+        QVERIFY(h.loadSource("import QtQuick\nItem { anchors.fill: parent }\n"));
+        TaskWatch<> page(openSales(h.root()));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-board"_s)), 10'000);
+        QVERIFY(!page.isDone());
+        QVERIFY(h.click(u"screen-scaffold-back"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(page.isDone(), 10'000);
+        QML_VERIFY_CLEAN(h);
+    }
+};
+
+QTEST_MAIN(TestSalesScreen)
+#include "tst_sales_screen.moc"
