@@ -381,6 +381,23 @@ private slots:
         QCOMPARE(till.visible(u"sale-details-accounts"_s), !names.isEmpty());
     }
 
+    // The fallback is the menu in use: another menu is read again, and so is the service.
+    void theCreditListFollowsTheMenu() {
+        SaleDetailsTill till(false);
+        till.service.on("GET", u"customers"_s).reply(500);
+        ServiceList<CreditCustomer> &customers = till.registry->read(creditCustomersProvider);
+        QTRY_COMPARE(customers.status(), LoadStatus::value);
+        QCOMPARE(customers.items().front().name, u"Menu Khata"_s);
+
+        Json data = saleDetailsBundle(till.clock->now(), Json::object());
+        data["credit_customers"] = Json::parse(R"([{"id": 8, "name": "New Khata"}])");
+        till.service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", data}});
+        refreshMenu(till.registry.registry());
+        QTRY_VERIFY(customers.status() == LoadStatus::value && !customers.items().empty() &&
+                    customers.items().front().name == u"New Khata"_s);
+        QCOMPARE(till.service.count("GET", u"customers"_s), 2);
+    }
+
     void choosingACustomerOnAccount() {
         SaleDetailsTill till(false);
         till.cartController().setOrderType(u"delivery"_s);

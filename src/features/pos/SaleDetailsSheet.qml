@@ -214,7 +214,7 @@ Popup {
                 Column {
                     objectName: "sale-details-channel"
                     width: body.width
-                    visible: sheet.online && sheet.controller && sheet.controller.showChannels
+                    visible: sheet.controller ? sheet.controller.showChannels : false
                     spacing: 10
 
                     SectionHeading { label: "Where it was ordered" }
@@ -254,7 +254,7 @@ Popup {
                 Column {
                     objectName: "sale-details-delivery"
                     width: body.width
-                    visible: sheet.online || (sheet.controller ? sheet.controller.isDelivery : false)
+                    visible: sheet.controller ? sheet.controller.showCustomer : false
                     spacing: 10
 
                     readonly property bool delivery: sheet.controller ? sheet.controller.isDelivery : false

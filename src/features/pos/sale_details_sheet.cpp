@@ -168,7 +168,7 @@ QStringList SaleDetailsController::staffMeta() const {
 bool SaleDetailsController::showChannels() const {
     const Cart *c = cart();
     Registry *r = registry();
-    return c && r && c->orderType != u"dine_in" && !r->read(channelsProvider).items().empty();
+    return c && r && online() && c->orderType != u"dine_in" && !r->read(channelsProvider).items().empty();
 }
 
 QVariantList SaleDetailsController::channelOptions() const {

@@ -49,6 +49,7 @@ class SaleDetailsController : public QObject {
     Q_PROPERTY(QVariant channelValue READ channelValue NOTIFY stateChanged)
     Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY stateChanged)
     Q_PROPERTY(QString channelRef READ channelRef NOTIFY stateChanged)
+    Q_PROPERTY(bool showCustomer READ showCustomer NOTIFY stateChanged)
     Q_PROPERTY(QString customerHeading READ customerHeading NOTIFY stateChanged)
     Q_PROPERTY(bool showAreas READ showAreas NOTIFY stateChanged)
     Q_PROPERTY(QVariantList areaOptions READ areaOptions NOTIFY stateChanged)
@@ -108,11 +109,14 @@ public:
     QString staffCode() const { return m_state.staffCode; }
     bool checking() const { return m_state.checking; }
     QString staffError() const { return m_state.staffError.value_or(QString()); }
+    // Online, for any order but a dine-in, while the service lists a channel.
     bool showChannels() const;
     QVariantList channelOptions() const;
     QVariant channelValue() const;
     bool hasChannel() const;
     QString channelRef() const { return m_state.channelRef; }
+    // The delivery and customer fields: always online, only for a delivery from the cache.
+    bool showCustomer() const { return online() || isDelivery(); }
     QString customerHeading() const;
     bool showAreas() const;
     QVariantList areaOptions() const;
