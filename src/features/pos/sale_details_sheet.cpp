@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 Q_LOGGING_CATEGORY(lcSaleDetails, "tavrilo.saledetails")
 
-const QString deliveryType = QStringLiteral("delivery");
+const QString deliveryOrderType = QStringLiteral("delivery");
 
 QVariantMap saleChoice(const QString &label, const QVariant &value) {
     return {{QStringLiteral("label"), label}, {QStringLiteral("value"), value}};
@@ -36,7 +36,7 @@ QVariant saleValueOf(const std::optional<std::int64_t> &id) {
 }
 
 // What a row's change action gives: a number for a choice, null or undefined for none.
-std::optional<std::int64_t> chosenId(const QVariant &value) {
+std::optional<std::int64_t> chosenSaleId(const QVariant &value) {
     if (!value.isValid() || value.isNull()) return std::nullopt;
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
@@ -44,7 +44,7 @@ std::optional<std::int64_t> chosenId(const QVariant &value) {
 }
 
 // The field's text as a number; none for anything else, an empty field included.
-std::optional<double> typedAmount(const QString &text) {
+std::optional<double> typedDeliveryAmount(const QString &text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     return ok && Money::isAmount(value) ? std::optional(value) : std::nullopt;
@@ -103,7 +103,7 @@ const std::vector<CreditCustomer> &SaleDetailsController::creditCustomers() cons
 
 double SaleDetailsController::chargeFor(const Cart &cart, std::optional<double> typed) const {
     const std::shared_ptr<const Menu> known = menu();
-    return known ? known->deliveryChargeFor(cart.areaId, deliveryType, typed) : 0;
+    return known ? known->deliveryChargeFor(cart.areaId, deliveryOrderType, typed) : 0;
 }
 
 bool SaleDetailsController::online() const {
@@ -114,7 +114,7 @@ bool SaleDetailsController::online() const {
 
 bool SaleDetailsController::isDelivery() const {
     const Cart *c = cart();
-    return c && c->orderType == deliveryType;
+    return c && c->orderType == deliveryOrderType;
 }
 
 bool SaleDetailsController::showAccounts() const { return !creditCustomers().empty(); }
@@ -230,7 +230,7 @@ void SaleDetailsController::chooseAccount(const QVariant &value) {
     CartController *c = cartController();
     if (!c) return;
     SaleDetailsState next = m_state;
-    const std::optional<std::int64_t> id = chosenId(value);
+    const std::optional<std::int64_t> id = chosenSaleId(value);
     const std::vector<CreditCustomer> &customers = creditCustomers();
     const auto found = std::find_if(customers.begin(), customers.end(),
                                     [&](const CreditCustomer &known) { return id && known.id == *id; });
@@ -306,7 +306,7 @@ void SaleDetailsController::clearStaff() {
 }
 
 void SaleDetailsController::chooseChannel(const QVariant &value) {
-    if (CartController *c = cartController()) c->setChannel(chosenId(value));
+    if (CartController *c = cartController()) c->setChannel(chosenSaleId(value));
 }
 
 void SaleDetailsController::editChannelRef(const QString &text) {
@@ -319,7 +319,7 @@ void SaleDetailsController::editChannelRef(const QString &text) {
 void SaleDetailsController::chooseArea(const QVariant &value) {
     CartController *c = cartController();
     if (!c) return;
-    c->setArea(chosenId(value));
+    c->setArea(chosenSaleId(value));
     SaleDetailsState next = m_state;
     next.charge = Money::trim(chargeFor(c->cart(), std::nullopt));
     publish(std::move(next));
@@ -331,7 +331,7 @@ void SaleDetailsController::editCharge(const QString &text) {
     publish(std::move(next));
     CartController *c = cartController();
     if (!c) return;
-    const std::optional<double> typed = typedAmount(text);
+    const std::optional<double> typed = typedDeliveryAmount(text);
     const double usual = chargeFor(c->cart(), std::nullopt);
     // A charge equal to the area's or the shop's own is no override.
     if (!typed || Money::round(*typed) == Money::round(usual))
