@@ -1,3 +1,4 @@
+#include "support/metatypes.h"
 // The note and price dialogs of a cart line: their input filters, what "Save", "Set", "Remove
 // note" and "Use the shelf price" do to the cart, the price right asked again when a price is set,
 // and both dialogs on screen, opened from QML on the registry's cart.
@@ -15,8 +16,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
-
-Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
 // The lines of a cart as (quantity, note) pairs, in order.

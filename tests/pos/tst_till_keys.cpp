@@ -218,6 +218,14 @@ private slots:
         QCOMPARE(frame.h.find(u"discount-value"_s)->property("text").toString(), u"8964000000029"_s);
         QML_VERIFY_CLEAN(frame.h);
     }
+
+    // F9 opens the sale details even before the first item is rung.
+    void f9OpensTheSaleDetails() {
+        Frame frame;
+        QVERIFY(frame.cart().lines.empty());
+        frame.key(Qt::Key_F9);
+        QTRY_VERIFY(frame.h.findVisible(u"sale-details-done"_s));
+    }
 };
 
 QTEST_MAIN(TestTillKeys)

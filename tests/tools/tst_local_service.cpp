@@ -8,6 +8,7 @@
 #include "features/pos/half_partners.h"
 #include "features/pos/menu.h"
 #include "features/pos/menu_bundle.h"
+#include "features/pos/sale_option.h"
 #include "features/pos/variant_axes.h"
 #include "features/printing/print_service.h"
 #include "features/printing/shift_slip_renderer.h"
@@ -1187,6 +1188,43 @@ private slots:
             QVERIFY(printer["role"] == Json("receipt") || printer["role"] == Json("kitchen"));
             QCOMPARE(printer["transport"], Json("network"));
             QCOMPARE(printer["host"], Json("127.0.0.1"));
+        }
+    }
+
+    // What the sale-details sheet reads, through the till's own client: the active channels, the
+    // customers on account, and a staff member by a code sent as the sheet sends it.
+    void theSaleDetailsListsAndTheStaffLookup() {
+        auto service = start();
+        QVERIFY(service);
+        Till till(service->baseUrl());
+        till.pairAndSignIn();
+
+        const Json channels = awaitTask(till.api.get(u"channels"_s, {{u"active_only"_s, u"1"_s}}));
+        QStringList names;
+        for (const SaleOption &channel : SaleOption::listOf(channels["data"]))
+            names.append(channel.name);
+        QCOMPARE(names, (QStringList{u"FoodRush"_s, u"Eatsy"_s}));
+
+        const Json customers =
+            awaitTask(till.api.get(u"customers"_s, {{u"credit_only"_s, u"1"_s}, {u"per_page"_s, u"200"_s}}));
+        std::vector<CreditCustomer> onAccount;
+        for (const Json &entry : customers["data"])
+            onAccount.push_back(CreditCustomer::fromJson(entry));
+        QCOMPARE(onAccount.size(), 2u);
+        QCOMPARE(onAccount[1].name, u"Green Clinic"_s);
+        QCOMPARE(onAccount[1].phone, std::nullopt);
+
+        const Json found = awaitTask(till.api.get(u"employees/lookup"_s, {{u"code"_s, u"stf-0142"_s}}));
+        QCOMPARE(found["data"]["employee_id"], Json(3));
+        QCOMPARE(found["data"]["name"], Json("Cara Cashier"));
+        for (const QString &code : {u"STF 0142&x=1"_s, QString()}) {
+            try {
+                awaitTask(till.api.get(u"employees/lookup"_s, {{u"code"_s, code}}));
+                QFAIL("an unknown or missing code was answered");
+            } catch (const ApiFailure &failure) {
+                QCOMPARE(failure.message,
+                         code.isEmpty() ? u"Type a staff code."_s : u"No staff member has that code."_s);
+            }
         }
     }
 

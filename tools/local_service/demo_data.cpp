@@ -87,6 +87,9 @@ DemoData DemoData::load(const QString &path) {
     }
 
     data.printers = listOf(root, "printers", path);
+    data.channels = listOf(root, "channels", path);
+    data.customers = listOf(root, "customers", path);
+    data.employees = listOf(root, "employees", path);
     data.menu = member(root, "menu", path);
     if (!data.menu.is_object()) fail(path, "\"menu\" is not an object");
     return data;

@@ -41,6 +41,12 @@ struct DemoData {
     std::vector<PairingCode> pairingCodes;
     std::vector<StaffMember> staff;
     Json printers = Json::array();
+    // The sales channels (delivery platforms), with "is_active".
+    Json channels = Json::array();
+    // The company's customers, with "credit_limit" (0: not on account).
+    Json customers = Json::array();
+    // Staff meal allowances by staff code: "employee_id", "name", "code", "remaining".
+    Json employees = Json::array();
     Json menu = Json::object(); // the bundle without its branch and generation time
 
     // Throws std::runtime_error naming what is wrong with the file.

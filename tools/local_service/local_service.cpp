@@ -146,6 +146,9 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "orders/{id}/dispatch/{action}", true, true, &LocalService::dispatchOrder},
     {"POST", "expenses", true, true, &LocalService::recordExpense},
     {"POST", "cash-movements", true, true, &LocalService::recordCashMovement},
+    {"GET", "channels", true, true, &LocalService::channels},
+    {"GET", "customers", true, true, &LocalService::customers},
+    {"GET", "employees/lookup", true, true, &LocalService::lookUpEmployee},
 };
 
 LocalService::LocalService(Options options, QObject *parent)

@@ -127,6 +127,10 @@ private:
     // The price of an order before it is taken: local_service_quote.cpp.
     Answer quoteOrder(Context &);
     Answer completeOrder(Context &);
+    // What the sale-details sheet reads: local_service_sale_details.cpp.
+    Answer channels(Context &);
+    Answer customers(Context &);
+    Answer lookUpEmployee(Context &);
     Answer addLines(Context &);
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);

@@ -13,8 +13,8 @@ Item {
 
     // The menu in use; the lines and totals take the registry's currency symbol.
     property var menu: null
-    // The sale-details sheet's opener, wired by the till screen.
-    property var saleDetailsAction: null
+    // Opens the sale-details sheet over the panel; a test may put its own action here.
+    property var saleDetailsAction: () => TillSheets.openSaleDetails(panel)
     readonly property bool tight: height < 900
     property alias controller: logic
     property alias primaryAction: main

@@ -9,6 +9,7 @@
 #include "features/pos/cart_controller.h"
 #include "features/pos/discount_approval.h"
 #include "features/pos/menu_bundle.h"
+#include "features/pos/open_sale_details.h"
 #include "features/pos/terminal_notifier.h"
 
 #include <QLoggingCategory>
@@ -247,3 +248,5 @@ QCoro::Task<> openDiscountSheet(QQuickItem *context) {
 }
 
 void TillSheets::openDiscountSheet(QQuickItem *context) { auto showing = ::openDiscountSheet(context); }
+
+void TillSheets::openSaleDetails(QQuickItem *context) { auto showing = ::openSaleDetails(context); }

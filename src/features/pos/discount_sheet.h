@@ -101,7 +101,8 @@ private:
 // goes into the cart.
 QCoro::Task<> openDiscountSheet(QQuickItem *context);
 
-// QML's way to open it (the cart totals' discount button): `TillSheets.openDiscountSheet(item)`.
+// QML's way to open the till's sheets (the cart totals' discount button and sale-details bar):
+// `TillSheets.openDiscountSheet(item)`, `TillSheets.openSaleDetails(item)`.
 class TillSheets : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -111,4 +112,5 @@ public:
 
     // Started and not awaited; the sheet closes itself.
     Q_INVOKABLE void openDiscountSheet(QQuickItem *context);
+    Q_INVOKABLE void openSaleDetails(QQuickItem *context);
 };

@@ -3,6 +3,7 @@
 // and printing again, where the kitchen prints only what failed.
 
 #include "features/pos/after_sale.h"
+#include "features/pos/cart_controller.h"
 #include "features/pos/pay_sheet_controller.h"
 
 #include <QStringList>

@@ -2,6 +2,7 @@
 
 #include "features/pos/cart_controller.h"
 #include "features/pos/discount_sheet.h"
+#include "features/pos/open_sale_details.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/pos/till_intents.h"
 #include "features/shifts/current_shift.h"
@@ -49,8 +50,12 @@ bool runTillShortcut(const QKeyEvent &event, Registry &registry, QQuickItem *con
         return sendIntentWithLines(registry, TillIntent::hold);
     case Qt::Key_F7:
         return manageDrawer(registry, context);
+    case Qt::Key_F9: {
+        // Even with an empty cart: the customer's details may come before the first item.
+        auto opening = openSaleDetails(context);
+        return true;
+    }
     default:
-        // F9's sale-details sheet comes with payment; until then the key passes on.
         return false;
     }
 }
