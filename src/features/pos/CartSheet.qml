@@ -12,7 +12,8 @@ Popup {
     id: sheet
     objectName: "cart-sheet"
 
-    required property TillFrameController frame
+    // The frame state; its own on the current registry when none is given.
+    property TillFrameController frame: TillFrameController {}
     // What fills the sheet under the grip.
     property Component content: null
 

@@ -9,7 +9,8 @@ Rectangle {
     id: strip
     objectName: "cart-strip"
 
-    required property TillFrameController frame
+    // The frame state; its own on the current registry when none is given.
+    property TillFrameController frame: TillFrameController {}
     property bool sheetOpen: false
     // The main action in its form outside the cart panel; none until the till has one.
     property Component action: null

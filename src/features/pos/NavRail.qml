@@ -12,9 +12,10 @@ Rectangle {
 
     // The place of the screen the rail stands on.
     property string place: "till"
-    required property TillFrameController frame
-    // The till screen: goTo, hasScreen, allowed, signOut.
-    required property var navigation
+    // The frame state; its own on the current registry when none is given.
+    property TillFrameController frame: TillFrameController {}
+    // The till screen: goTo, hasScreen, allowed, signOut. Without one only the rail's own place shows.
+    property var navigation: null
 
     readonly property bool dense: height < 960
     readonly property bool menuLoaded: frame.menuStatus === "loaded"
@@ -38,6 +39,7 @@ Rectangle {
     ]
 
     function shows(entry) {
+        if (!navigation) return entry.place === rail.place
         return navigation.hasScreen(entry.place) && navigation.allowed(entry.place, rail.place)
     }
     function toneOf(place) {
@@ -63,7 +65,7 @@ Rectangle {
     SignOut {
         id: signOut
         fromAnywhere: true
-        onLeaving: rail.navigation.goTo("till")
+        onLeaving: if (rail.navigation) rail.navigation.goTo("till")
     }
 
     Flickable {

@@ -8,9 +8,10 @@ Rectangle {
     id: strip
     objectName: "status-strip"
 
-    required property TillFrameController frame
+    // The frame state; its own on the current registry when none is given.
+    property TillFrameController frame: TillFrameController {}
     // The till screen: goTo.
-    required property var navigation
+    property var navigation: null
 
     implicitHeight: 40
     color: TavriloTheme.tokens.surface
@@ -78,7 +79,7 @@ Rectangle {
             visible: text !== ""
             text: strip.frame.waitingText
             tone: strip.frame.needsAttention > 0 ? TavriloTheme.tokens.danger : TavriloTheme.tokens.warning
-            tapAction: () => strip.navigation.goTo("held")
+            tapAction: strip.navigation ? () => strip.navigation.goTo("held") : null
         }
 
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }

@@ -12,9 +12,10 @@ Rectangle {
     id: bar
     objectName: "top-bar"
 
-    required property TillFrameController frame
-    // The till screen: goTo, hasScreen, allowed, signOut.
-    required property var navigation
+    // The frame state; its own on the current registry when none is given.
+    property TillFrameController frame: TillFrameController {}
+    // The till screen: goTo, hasScreen, allowed, signOut. Without one the bar offers no place.
+    property var navigation: null
     property bool compact: false
 
     implicitHeight: compact ? 60 : 68
@@ -76,7 +77,7 @@ Rectangle {
         BarButton {
             objectName: "top-bar-held"
             Layout.leftMargin: 8
-            visible: bar.frame.pending > 0 || bar.frame.needsAttention > 0
+            visible: bar.navigation !== null && (bar.frame.pending > 0 || bar.frame.needsAttention > 0)
             iconName: "cloud_upload"
             label: "Held sales"
             tone: bar.frame.needsAttention > 0 ? TavriloTheme.tokens.danger : TavriloTheme.tokens.warning
@@ -108,7 +109,7 @@ Rectangle {
 
     SignOut {
         id: signOut
-        onSignedOut: bar.navigation.signOut()
+        onSignedOut: if (bar.navigation) bar.navigation.signOut()
     }
 
     Popup {
@@ -150,8 +151,8 @@ Rectangle {
 
         contentItem: Column {
             Repeater {
-                model: menu.entries.filter(e => !e.place
-                                           || (bar.navigation.hasScreen(e.place) && bar.navigation.allowed(e.place)))
+                model: menu.entries.filter(e => !e.place || (bar.navigation !== null
+                                           && bar.navigation.hasScreen(e.place) && bar.navigation.allowed(e.place)))
                 delegate: AbstractButton {
                     id: entry
                     required property var modelData
