@@ -20,15 +20,13 @@
 class Registry;
 
 // A service entry: one object, built once per generation.
-template <class T>
-struct Provider {
+template <class T> struct Provider {
     const char *name;
     std::function<std::unique_ptr<T>(Registry &)> build;
 };
 
 // A state entry: one value with an initial value that any holder of the registry may replace.
-template <class T>
-struct StateProvider {
+template <class T> struct StateProvider {
     const char *name;
     T initial;
 };
@@ -44,8 +42,7 @@ public:
 };
 
 namespace registry_detail {
-template <class T>
-struct StateCell {
+template <class T> struct StateCell {
     struct Listener {
         QPointer<QObject> context;
         std::function<void(const T &)> callback;
@@ -88,8 +85,7 @@ public:
     static Registry *currentOrNull();
     static void setCurrent(Registry *registry);
 
-    template <class T>
-    T &read(const Provider<T> &provider) {
+    template <class T> T &read(const Provider<T> &provider) {
         if (auto found = m_entries.find(&provider); found != m_entries.end())
             return *static_cast<T *>(found->second.get());
         guardBuild(&provider, provider.name);
@@ -107,9 +103,11 @@ public:
         return *static_cast<T *>(held.get());
     }
 
+    // The entry has been built (or put) in this generation.
+    template <class T> bool has(const Provider<T> &provider) const { return m_entries.contains(&provider); }
+
     // Places a ready value in an entry before anything has read it (tests put fakes in this way).
-    template <class T>
-    T &put(const Provider<T> &provider, std::unique_ptr<T> value) {
+    template <class T> T &put(const Provider<T> &provider, std::unique_ptr<T> value) {
         if (m_entries.contains(&provider))
             throw std::logic_error(std::string("registry: entry already built: ") + provider.name);
         std::shared_ptr<void> held(value.release(), [](void *p) { delete static_cast<T *>(p); });
@@ -118,13 +116,9 @@ public:
         return *static_cast<T *>(held.get());
     }
 
-    template <class T>
-    const T &read(const StateProvider<T> &provider) {
-        return cell(provider).value;
-    }
+    template <class T> const T &read(const StateProvider<T> &provider) { return cell(provider).value; }
 
-    template <class T>
-    void set(const StateProvider<T> &provider, T value) {
+    template <class T> void set(const StateProvider<T> &provider, T value) {
         cell(provider).set(std::move(value));
     }
 
@@ -153,8 +147,7 @@ signals:
 private:
     void guardBuild(const void *key, const char *name);
 
-    template <class T>
-    registry_detail::StateCell<T> &cell(const StateProvider<T> &provider) {
+    template <class T> registry_detail::StateCell<T> &cell(const StateProvider<T> &provider) {
         if (auto found = m_entries.find(&provider); found != m_entries.end())
             return *static_cast<registry_detail::StateCell<T> *>(found->second.get());
         guardBuild(&provider, provider.name);

@@ -50,6 +50,19 @@ public:
         m_link->response = nullptr;
     }
 
+    // The engine no longer wants the picture (its item went, or the engine itself is going). It
+    // deletes a response only once the response has finished, so a cancelled one finishes now,
+    // without a picture; the load still under way then delivers to nobody.
+    void cancel() override {
+        {
+            const QMutexLocker lock(&m_link->mutex);
+            if (m_finished) return;
+            m_finished = true;
+            m_error = QStringLiteral("The picture is no longer needed.");
+        }
+        emit finished();
+    }
+
     QQuickTextureFactory *textureFactory() const override {
         return m_image.isNull() ? nullptr : QQuickTextureFactory::textureFactoryForImage(m_image);
     }
@@ -60,7 +73,8 @@ public:
     static void deliver(const std::shared_ptr<ResponseLink> &link, QImage image, QString error) {
         const QMutexLocker lock(&link->mutex);
         PictureResponse *response = link->response;
-        if (!response) return;
+        if (!response || response->m_finished) return;
+        response->m_finished = true;
         response->m_image = std::move(image);
         response->m_error = std::move(error);
         QMetaObject::invokeMethod(
@@ -71,6 +85,8 @@ private:
     std::shared_ptr<ResponseLink> m_link;
     QImage m_image;
     QString m_error;
+    // Under the link's mutex: an outcome or a cancel has gone in; nothing else may.
+    bool m_finished = false;
 };
 
 // On the UI thread; started and not awaited, holding everything it uses.

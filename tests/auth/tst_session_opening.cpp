@@ -2,7 +2,10 @@
 
 #include "auth/sign_in_ground.h"
 #include "features/auth/session_opening.h"
+#include "features/pos/menu_bundle.h"
+#include "features/pos/terminal_notifier.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -56,6 +59,43 @@ private slots:
         if (!menu) QCOMPARE(ground.service.count("GET", u"pos/offline-bundle"_s), 0);
         if (!terminal) QCOMPARE(ground.service.count("GET", u"terminals/mine"_s), 0);
         if (!outbox) QCOMPARE(ground.service.count("POST", u"orders"_s), 0);
+    }
+
+    // An online sign-in asks the service for the menu bundle once: its own refresh, not also the
+    // first read of the bundle, nor the kept and the fresh terminal record it publishes (both of the
+    // same branch). The sign-in screen may have read the bundle before (for the shop's PIN length).
+    void anOnlineSignInFetchesTheMenuOnce_data() {
+        QTest::addColumn<bool>("readBefore");
+        QTest::newRow("first read at sign-in") << false;
+        QTest::newRow("read before sign-in") << true;
+    }
+    void anOnlineSignInFetchesTheMenuOnce() {
+        QFETCH(bool, readBefore);
+        SignInGround ground;
+        const nlohmann::ordered_json terminal{{"id", 7}, {"name", "Front"}, {"branch_id", 3}};
+        ground.secrets->values[u"tavrilo.terminal.info"_s] = QString::fromStdString(terminal.dump());
+        ground.service.on("GET", u"terminals/mine"_s).reply(200, {{"terminal", terminal}});
+        ground.service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", {{"version", "v1"}}}});
+        TerminalNotifier &terminals = ground.registry->read(terminalProvider);
+        awaitTask(terminals.loadCached());
+        if (readBefore) {
+            BundleHolder &bundle = ground.registry->read(bundleProvider);
+            QTRY_VERIFY(bundle.status() != LoadStatus::loading);
+            ground.service.clearLog();
+        }
+        QSignalSpy published(&terminals, &TerminalNotifier::terminalChanged);
+        Session session;
+        session.userName = u"Ana"_s;
+        session.role = u"cashier"_s;
+
+        openSession(ground.registry.registry(), session);
+        // The kept record, then the service's.
+        QTRY_COMPARE(published.count(), 2);
+        QTRY_VERIFY(ground.registry->read(bundleProvider).status() != LoadStatus::loading);
+        awaitTask(ground.api().get(u"health"_s));
+        awaitTask(ground.api().get(u"health"_s));
+        QCOMPARE(ground.service.count("GET", u"pos/offline-bundle"_s), 1);
+        QCOMPARE(ground.registry->read(bundleProvider).status(), LoadStatus::value);
     }
 };
 

@@ -4,6 +4,7 @@
 // cashier carries on selling on that drawer.
 
 #include "app/app_restart.h"
+#include "core/stored_image_provider.h"
 #include "features/pos/menu_bundle.h"
 #include "features/shifts/current_shift.h"
 #include "support/local_service_process.h"
@@ -30,6 +31,8 @@ struct EndToEndTill {
     explicit EndToEndTill(TillGround &ground) {
         ground.follow(root);
         root.setWindow(&h.view());
+        // As the entry point has it: the till's menu shows the demo shop's pictures.
+        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
     }
     bool load() { return h.load(u"app/AppRoot.qml"_s); }
 
@@ -112,7 +115,7 @@ private slots:
             till.reachSelling(true);
             if (QTest::currentTestFailed()) return;
 
-            QVERIFY(till.h.click(u"stage-sign-out"_s));
+            QVERIFY(till.h.click(u"rail-sign-out"_s));
             QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-secret"_s), kStepTimeout);
             QML_VERIFY_CLEAN(till.h);
             till.root.registry().teardown();

@@ -47,16 +47,20 @@ private slots:
         QML_VERIFY_CLEAN(app.h);
     }
 
-    void stagePageSignsOut() {
+    // The selling stage is the till; its sign-out tells the service and goes back to sign-in.
+    void sellingStageSignsOut() {
         GroundedApp app;
+        app.service.on("GET", u"pos/offline-bundle"_s)
+            .reply(200, {{"data", nlohmann::ordered_json::object()}});
+        app.service.on("POST", u"auth/logout"_s).reply(200, nlohmann::ordered_json::object());
         app.ground.store(u"tavrilo.terminal.device_token"_s, u"device-token"_s);
         app.ground.store(u"tavrilo.auth.token"_s, u"tok"_s);
         QVERIFY(app.load());
         QTRY_VERIFY(app.h.findVisible(u"stage-selling"_s));
-        QCOMPARE(textOf(app.h, u"stage-title"_s), u"Selling"_s);
-
-        QVERIFY(app.h.click(u"stage-sign-out"_s));
+        QTRY_VERIFY(app.h.findVisible(u"rail-sign-out"_s));
+        QVERIFY(app.h.click(u"rail-sign-out"_s));
         QTRY_VERIFY(app.h.findVisible(u"stage-signIn"_s));
+        QCOMPARE(app.service.count("POST", u"auth/logout"_s), 1);
         QML_VERIFY_CLEAN(app.h);
     }
 

@@ -1,4 +1,3 @@
-#include "support/metatypes.h"
 #include "core/image_store.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
@@ -12,6 +11,7 @@
 #include "support/fake_service_till.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/manual_clock.h"
+#include "support/metatypes.h"
 #include "support/test_registry.h"
 
 #include <QBuffer>
@@ -24,7 +24,6 @@
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-
 
 namespace {
 const QString kBundlePath = u"pos/offline-bundle"_s;
@@ -240,8 +239,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(CatalogueFormatError, std::rethrow_exception(till.menu().failure()));
     }
 
-    // A new terminal record and `refreshMenu` fetch again; an answer overtaken by a later fetch is
-    // dropped even when it arrives last.
+    // A terminal record of another branch and `refreshMenu` fetch again; an answer overtaken by a
+    // later fetch is dropped even when it arrives last.
     void latestFetchWins() {
         Till till;
         auto turn = std::make_shared<int>(0);
@@ -253,7 +252,7 @@ private slots:
         });
         COMPARE_JSON(till.settled().value()->data["version"], "v1");
 
-        till.service.on("GET", "terminals/mine").reply(200, {{"terminal", {{"id", 1}, {"branch_id", 3}}}});
+        till.service.on("GET", "terminals/mine").reply(200, {{"terminal", {{"id", 1}, {"branch_id", 4}}}});
         awaitTask(till.registry->read(terminalProvider).refresh());
         QCOMPARE(till.bundle().status(), LoadStatus::loading);
         QTRY_COMPARE(till.service.count("GET", kBundlePath), 2);
@@ -281,7 +280,8 @@ private slots:
         QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10}));
 
         // A refresh keeps the grid as it is until the new menu is built.
-        till.service.on("GET", kBundlePath).reply(200, {{"data", {{"products", {kBundleShelf["products"][1]}}}}});
+        till.service.on("GET", kBundlePath)
+            .reply(200, {{"data", {{"products", {kBundleShelf["products"][1]}}}}});
         refreshMenu(till.registry.registry());
         QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10}));
         till.settled();

@@ -54,11 +54,23 @@ QQuickItem *QmlHarness::findItem(QQuickItem *from, const QString &objectName) {
     return nullptr;
 }
 
+void QmlHarness::collectItems(QQuickItem *from, const QString &objectName, QList<QQuickItem *> &found) {
+    if (!from) return;
+    if (from->objectName() == objectName) found.append(from);
+    for (auto *child : from->childItems())
+        collectItems(child, objectName, found);
+}
+
 QQuickItem *QmlHarness::findVisible(const QString &objectName) const {
-    auto *item = find(objectName);
-    for (auto *i = item; i; i = i->parentItem())
-        if (!i->isVisible()) return nullptr;
-    return item;
+    if (!root()) return nullptr;
+    // A screen under another (the till under a place's screen) holds controls of the same names.
+    QList<QQuickItem *> candidates;
+    if (root()->objectName() == objectName) candidates.append(root());
+    candidates += root()->findChildren<QQuickItem *>(objectName);
+    collectItems(m_view->contentItem(), objectName, candidates);
+    for (QQuickItem *item : std::as_const(candidates))
+        if (shown(item)) return item;
+    return nullptr;
 }
 
 bool QmlHarness::click(const QString &objectName) {

@@ -39,7 +39,7 @@ public:
         if (auto *found = root()->findChild<T *>(objectName)) return found;
         return qobject_cast<T *>(findItem(m_view->contentItem(), objectName));
     }
-    // The control only counts when it and every ancestor are visible.
+    // The first control of that name that is visible with every ancestor.
     QQuickItem *findVisible(const QString &objectName) const;
 
     // Presses the centre of a visible control with the mouse.
@@ -54,6 +54,7 @@ public:
 
 private:
     static QQuickItem *findItem(QQuickItem *from, const QString &objectName);
+    static void collectItems(QQuickItem *from, const QString &objectName, QList<QQuickItem *> &found);
 
     std::unique_ptr<QQuickView> m_view;
     QStringList m_warnings;

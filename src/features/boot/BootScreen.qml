@@ -60,7 +60,7 @@ Item {
     }
     Component {
         id: selling
-        StagePage { objectName: "stage-selling"; title: "Selling"; onSignOut: bootController.signOutOfSelling() }
+        PosScreen { objectName: "stage-selling"; onSignedOut: bootController.signedOut() }
     }
     Component {
         id: waiting

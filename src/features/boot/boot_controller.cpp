@@ -321,21 +321,6 @@ void BootController::signedOut() {
     publish(next);
 }
 
-void BootController::signOutOfSelling() { auto ending = endSession(); }
-
-QCoro::Task<> BootController::endSession() {
-    QPointer self(this);
-    if (!live()) co_return;
-    try {
-        auto signingOut = m_registry->read(authServiceProvider).signOut();
-        co_await signingOut;
-    } catch (const std::exception &failure) {
-        // The cashier still leaves the till; the stored session is then restored at the next start.
-        qCWarning(lcBoot) << "signing out did not finish:" << failure.what();
-    }
-    if (self) signedOut();
-}
-
 void BootController::tryAgain() {
     if (!m_state.failure) return;
     if (AppRestart *root = AppRestart::current()) root->startAgain();

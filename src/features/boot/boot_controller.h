@@ -92,10 +92,6 @@ public:
     // the session there is the calling screen's business.
     Q_INVOKABLE void signedOut();
 
-    // The selling stage's sign-out: ends the session on the service and on this device, then
-    // signs out here, as the till screen will once it takes this stage's place.
-    Q_INVOKABLE void signOutOfSelling();
-
     // "boot-try-again": after a failed load, the whole application starts again in a fresh
     // registry generation, whose boot screen begins from the first step.
     Q_INVOKABLE void tryAgain();
@@ -108,7 +104,6 @@ private:
     QCoro::Task<> reloadAfterPairing();
     QCoro::Task<> refreshSession();
     QCoro::Task<> refreshTerminal();
-    QCoro::Task<> endSession();
     // The stage for a known session (or, without one, for the kind of device).
     Stage afterSignIn(const State &state) const;
 

@@ -70,12 +70,21 @@ QStringList menuImageUrls(const Json &bundle) {
 BundleHolder::BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api,
                            TrustedClock &clock, QObject *parent)
     : QObject(parent), m_terminal(terminal), m_store(store), m_api(api), m_clock(clock) {
-    connect(&m_terminal, &TerminalNotifier::terminalChanged, this, &BundleHolder::refresh);
+    connect(&m_terminal, &TerminalNotifier::terminalChanged, this, &BundleHolder::terminalPublished);
+    refresh();
+}
+
+void BundleHolder::terminalPublished() {
+    const std::optional<TerminalInfo> &terminal = m_terminal.terminal();
+    const std::optional<std::int64_t> branch = terminal ? std::optional(terminal->branchId) : std::nullopt;
+    if (branch == m_fetchedFor) return;
     refresh();
 }
 
 void BundleHolder::refresh() {
     const std::uint64_t ticket = ++m_loads;
+    const std::optional<TerminalInfo> &terminal = m_terminal.terminal();
+    m_fetchedFor = terminal ? std::optional(terminal->branchId) : std::nullopt;
     if (m_status != LoadStatus::loading) {
         m_status = LoadStatus::loading;
         emit changed();
@@ -160,7 +169,13 @@ std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
                                           registry.read(trustedClockProvider));
 }
 
-void refreshMenu(Registry &registry) { registry.read(bundleProvider).refresh(); }
+void refreshMenu(Registry &registry) {
+    if (!registry.has(bundleProvider)) {
+        registry.read(bundleProvider);
+        return;
+    }
+    registry.read(bundleProvider).refresh();
+}
 
 MenuHolder::MenuHolder(BundleHolder &bundle, QObject *parent) : QObject(parent), m_bundle(bundle) {
     connect(&m_bundle, &BundleHolder::changed, this, &MenuHolder::follow);

@@ -1,9 +1,12 @@
 #pragma once
 
 // The menu bundle: one answer of the service with everything needed to sell at this branch. It is
-// fetched when first read, again on every terminal record published and on `refreshMenu`, kept in
-// the offline store for the terminal's branch, and read back from there when the service cannot be
-// reached. The menu is built from it and follows it.
+// fetched when first read, again when a terminal record of another branch (or none) is published
+// and on `refreshMenu`, kept in the offline store for the terminal's branch, and read back from
+// there when the service cannot be reached. The menu is built from it and follows it.
+//
+// A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
+// service's, and its own `refreshMenu` has already asked for the bundle once.
 
 #include "app/registry.h"
 #include "core/api_failure.h"
@@ -48,7 +51,8 @@ public:
     static inline const QString notKeptMessage =
         QStringLiteral("This menu could not be kept for offline use.");
 
-    // Fetches at once and on every terminal record the notifier publishes. All four outlive it.
+    // Fetches at once and on every terminal record the notifier publishes for another branch than
+    // the latest fetch was for. All four outlive it.
     BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api, TrustedClock &clock,
                  QObject *parent = nullptr);
 
@@ -65,6 +69,7 @@ signals:
     void changed();
 
 private:
+    void terminalPublished();
     QCoro::Task<> load(std::uint64_t ticket);
     QCoro::Task<CachedMenuBundle> fetch();
     QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
@@ -77,6 +82,8 @@ private:
     std::shared_ptr<const CachedMenuBundle> m_value;
     std::exception_ptr m_failure;
     std::uint64_t m_loads = 0;
+    // The branch of the terminal the latest fetch started with; none without a terminal.
+    std::optional<std::int64_t> m_fetchedFor;
 };
 
 // The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth up
@@ -114,5 +121,6 @@ inline const Provider<BundleHolder> bundleProvider{"bundle", buildBundleHolder};
 inline const Provider<MenuHolder> menuProvider{
     "menu", [](Registry &r) { return std::make_unique<MenuHolder>(r.read(bundleProvider)); }};
 
-// Fetches the bundle again (after a sign-in, the till's refresh and "Try again").
+// Fetches the bundle again (after a sign-in, the till's refresh and "Try again"). A bundle nobody
+// has read yet is fetched by this first read alone.
 void refreshMenu(Registry &registry);

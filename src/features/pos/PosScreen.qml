@@ -1,0 +1,308 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrilo
+
+// The till: the boot screen's selling stage. It shows the menu's loading placeholder, the menu
+// error with "Try again", or the selling frame: the standing strip over one of three layouts
+// chosen by the window size, inside the till's keys (scanner and shortcuts) and the customer
+// display mirror. It is also the navigator of the till's places: the till is its first screen and
+// a place's screen is the only one ever above it.
+Item {
+    id: pos
+    objectName: "pos-screen"
+
+    // The boot screen's sign-out handler.
+    signal signedOut()
+
+    // The place whose screen stands above the till ("till" while none does).
+    property string currentPlace: "till"
+
+    // Each place's screen, by place; a place without one here is not offered anywhere.
+    readonly property var screens: ({
+        "held": heldScreen,
+        "sales": salesScreen
+    })
+
+    readonly property alias frame: tillFrame
+    readonly property alias navigator: navigator
+
+    function hasScreen(place) {
+        return place === "till" || pos.screens[place] !== undefined
+    }
+
+    // Whether the shop, the user and the outbox let `place` show; `railPlace` is where the asking
+    // rail stands.
+    function allowed(place, railPlace) {
+        switch (place) {
+        case "drawers": return tillFrame.drawersRequired
+        case "dispatch": return tillFrame.dispatches
+        // Who may move cash, pay suppliers or record expenses comes with those screens.
+        case "cash":
+        case "payables":
+        case "expenses": return false
+        case "held": return tillFrame.pending > 0 || tillFrame.needsAttention > 0 || railPlace === "held"
+        default: return true
+        }
+    }
+
+    // Back to the till, then, for any other place, its screen above it.
+    function goTo(place) {
+        if (navigator.depth > 1) navigator.pop(null, StackView.Immediate)
+        pos.currentPlace = "till"
+        if (place === "till" || !pos.hasScreen(place)) return
+        pos.currentPlace = place
+        navigator.push(pos.screens[place], { rail: pushedRail }, StackView.Immediate)
+    }
+
+    function signOut() { pos.signedOut() }
+
+    TillFrameController { id: tillFrame }
+
+    StackView {
+        id: navigator
+        objectName: "pos-navigator"
+        anchors.fill: parent
+        initialItem: till
+        onDepthChanged: if (depth === 1) pos.currentPlace = "till"
+    }
+
+    Component {
+        id: pushedRail
+        NavRail {
+            place: pos.currentPlace
+            frame: tillFrame
+            navigation: pos
+        }
+    }
+
+    Component {
+        id: heldScreen
+        OutboxScreen {}
+    }
+
+    Component {
+        id: salesScreen
+        SalesScreen {
+            openOutbox: () => pos.goTo("held")
+        }
+    }
+
+    Component {
+        id: till
+        Rectangle {
+            objectName: "pos-till"
+            color: TavriloTheme.tokens.background
+
+            Loader {
+                anchors.fill: parent
+                sourceComponent: tillFrame.menuView === "loaded" ? selling
+                               : tillFrame.menuView === "failed" ? menuError : loading
+            }
+        }
+    }
+
+    Component {
+        id: loading
+        Item {
+            objectName: "pos-loading"
+            ProductGridSkeleton {
+                anchors.fill: parent
+            }
+        }
+    }
+
+    Component {
+        id: menuError
+        Item {
+            objectName: "pos-menu-error"
+
+            ColumnLayout {
+                anchors.centerIn: parent
+                width: Math.min(440, parent.width - 48)
+                spacing: 0
+
+                PlainText {
+                    objectName: "pos-menu-error-title"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    style: TavriloTheme.titleLarge
+                    text: "The menu could not be loaded"
+                }
+                PlainText {
+                    objectName: "pos-menu-error-text"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    style: TavriloTheme.bodySmall
+                    color: TavriloTheme.tokens.inkMuted
+                    text: tillFrame.menuError
+                }
+                SetupSubmit {
+                    objectName: "pos-menu-retry"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: 220
+                    Layout.topMargin: 20
+                    label: "Try again"
+                    pressAction: () => tillFrame.retryMenu()
+                }
+            }
+        }
+    }
+
+    Component {
+        id: selling
+        TillKeys {
+            objectName: "pos-selling"
+
+            CustomerDisplayBridge {}
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                StandingStrip {
+                    Layout.fillWidth: true
+                }
+                ResponsiveLayout {
+                    objectName: "pos-layout"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    compact: compactLayout
+                    medium: mediumLayout
+                    expanded: expandedLayout
+                }
+            }
+        }
+    }
+
+    Component {
+        id: expandedLayout
+        RowLayout {
+            objectName: "pos-expanded"
+            spacing: 0
+
+            NavRail {
+                Layout.fillHeight: true
+                place: "till"
+                frame: tillFrame
+                navigation: pos
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+
+                MenuBrowser {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                }
+                StatusStrip {
+                    Layout.fillWidth: true
+                    frame: tillFrame
+                    navigation: pos
+                }
+            }
+            Loader {
+                objectName: "pos-cart-column"
+                Layout.fillHeight: true
+                Layout.preferredWidth: pos.Window.width >= 1440 ? 440 : 400
+                sourceComponent: cartColumn
+            }
+        }
+    }
+
+    Component {
+        id: mediumLayout
+        ColumnLayout {
+            objectName: "pos-medium"
+            spacing: 0
+
+            TopBar {
+                Layout.fillWidth: true
+                frame: tillFrame
+                navigation: pos
+            }
+            MenuBrowser {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+            Loader {
+                objectName: "pos-cart-docked"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Math.min(420, pos.Window.height / 2)
+                sourceComponent: cartColumn
+            }
+        }
+    }
+
+    Component {
+        id: compactLayout
+        ColumnLayout {
+            id: compactPos
+            objectName: "pos-compact"
+            spacing: 0
+
+            property bool sheetOpen: false
+
+            TopBar {
+                Layout.fillWidth: true
+                compact: true
+                frame: tillFrame
+                navigation: pos
+            }
+            MenuBrowser {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+            }
+            CartStrip {
+                Layout.fillWidth: true
+                frame: tillFrame
+                sheetOpen: compactPos.sheetOpen
+                action: Component {
+                    PrimaryAction { inPanel: false }
+                }
+                onOpenRequested: {
+                    compactPos.sheetOpen = true
+                    sheet.open()
+                }
+            }
+            CartSheet {
+                id: sheet
+                frame: tillFrame
+                content: cartColumn
+                onClosed: compactPos.sheetOpen = false
+            }
+        }
+    }
+
+    // The cart panel, in the wide layout's side column, docked under the menu or in the cart sheet.
+    Component {
+        id: cartColumn
+        Rectangle {
+            objectName: "pos-cart"
+            color: TavriloTheme.tokens.surface
+            CartPanel {
+                anchors.fill: parent
+                anchors.leftMargin: 1
+                anchors.topMargin: 1
+            }
+            Rectangle {
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: 1
+                color: TavriloTheme.tokens.line
+            }
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: 1
+                color: TavriloTheme.tokens.line
+            }
+        }
+    }
+}

@@ -1,0 +1,512 @@
+// The till screen on the fake service: its three layouts by window size, the top bar, the status
+// strip and the rail over the state they read, the navigation of the rail's places, signing out
+// with and without an order, the menu's loading and error views, the compact cart strip and its
+// sheet, and the keys that act only while nothing covers the till. Screenshots of each layout in
+// both looks.
+
+#include "app/app_state.h"
+#include "app/theme/theme_providers.h"
+#include "features/auth/session.h"
+#include "features/outbox/outbox_notifier.h"
+#include "features/pos/cart_controller.h"
+#include "features/pos/menu_bundle.h"
+#include "features/pos/till_intents.h"
+#include "features/pos/till_status.h"
+#include "features/shifts/current_shift.h"
+#include "pos/scan_menu.h"
+#include "support/qml_harness.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+constexpr auto tillPage = R"(
+import QtQuick
+import Tavrilo
+Rectangle {
+    property int signedOut: 0
+    color: TavriloTheme.tokens.background
+    PosScreen { anchors.fill: parent; onSignedOut: parent.signedOut += 1 }
+}
+)";
+
+struct PosTill : scan_menu::Till {
+    QmlHarness h;
+
+    explicit PosTill(QSize size = {1366, 768}, Json settings = Json::object())
+        : scan_menu::Till(std::move(settings)), h(size) {
+        service.on("POST", u"auth/logout"_s).reply(200, Json::object());
+    }
+    bool load() { return h.loadSource(tillPage); }
+
+    QString text(const QString &name) const {
+        QQuickItem *item = h.findVisible(name);
+        return item ? item->property("text").toString() : u"<hidden>"_s;
+    }
+    bool visible(const QString &name) const { return h.findVisible(name) != nullptr; }
+    QObject *pos() const { return h.find<QObject>(u"pos-screen"_s); }
+    int depth() const { return h.find<QObject>(u"pos-navigator"_s)->property("depth").toInt(); }
+
+    void signIn(bool offline = false) {
+        Session session;
+        session.userName = u"Cara Cashier"_s;
+        session.roleLabel = u"Cashier"_s;
+        session.role = u"cashier"_s;
+        session.branchName = u"Mall Road"_s;
+        session.isOffline = offline;
+        registry->set(sessionProvider, std::optional(session));
+    }
+    // `units` of Cola by the can, as one line.
+    void ring(std::int64_t units) {
+        const auto cola = product(1);
+        registry->read(cartProvider).add(cola, cola->variants.front(), LineChoice{.quantity = units});
+    }
+    const Cart &cart() { return registry->read(cartProvider).cart(); }
+    // Three sales held on the till, `refused` of them refused by the service; the outbox loaded.
+    void holdSales(int refused) {
+        OfflineStore &store = registry->read(offlineStoreProvider);
+        for (int i = 1; i <= 3; ++i)
+            awaitTask(store.holdSale(3, u"s%1"_s.arg(i), u"FT-0%1"_s.arg(i), Json{{"type", "takeaway"}},
+                                     Json{{"total", 10}}, clock->now(), std::nullopt, std::nullopt));
+        const auto rows = awaitTask(store.allHeld());
+        for (int i = 0; i < refused; ++i)
+            awaitTask(store.markRejected(rows.at(i).id, u"Refused."_s));
+        awaitTask(registry->read(outboxProvider).load());
+    }
+    int signedOut() const { return h.root()->property("signedOut").toInt(); }
+    QColor colorOf(const QString &name) const { return h.find(name)->property("color").value<QColor>(); }
+};
+
+LocalShift openDrawer(double openingFloat) {
+    return LocalShift{.clientUuid = u"d1"_s,
+                      .branchId = 3,
+                      .terminalId = 1,
+                      .openingFloat = openingFloat,
+                      .status = u"open"_s};
+}
+} // namespace
+
+class TestTillScreen : public QObject {
+    Q_OBJECT
+private slots:
+    // The words the bars show, worked out from the session, the terminal and the counts.
+    void statusWords() {
+        using namespace till_status;
+        Session bare;
+        bare.userName = u"Ana"_s;
+        TerminalInfo front;
+        front.name = u"Front till"_s;
+        QCOMPARE(title(std::nullopt), u"Tavrilo"_s);
+        QCOMPARE(roleLine(std::nullopt, front), QString());
+        QCOMPARE(title(bare), u"Ana"_s);
+        QCOMPARE(roleLine(bare, front), u"FRONT TILL"_s);
+        Session full = bare;
+        full.roleLabel = u"Branch manager"_s;
+        full.branchName = u"Mall Road"_s;
+        QCOMPARE(roleLine(full, front), u"BRANCH MANAGER · MALL ROAD · FRONT TILL"_s);
+        QCOMPARE(roleLine(full, std::nullopt), u"BRANCH MANAGER · MALL ROAD"_s);
+        QCOMPARE(identity(full, front), u"FRONT TILL · ANA · BRANCH MANAGER"_s);
+        QCOMPARE(identity(std::nullopt, std::nullopt), QString());
+
+        Session offline = bare;
+        offline.isOffline = true;
+        QVERIFY(isOffline(offline, true));
+        QVERIFY(!isOffline(bare, true));
+        QVERIFY(isOffline(bare, false));
+        QVERIFY(isOffline(std::nullopt, false));
+
+        QCOMPARE(waitingToSync(0), QString());
+        QCOMPARE(waitingToSync(1), u"1 SALE WAITING TO SYNC"_s);
+        QCOMPARE(waitingToSync(3), u"3 SALES WAITING TO SYNC"_s);
+        QCOMPARE(drawerOpen(5000), u"DRAWER OPEN · FLOAT 5,000.00"_s);
+        QCOMPARE(cartCaption(0), u"NOTHING ON THIS ORDER YET"_s);
+        QCOMPARE(cartCaption(1), u"1 ITEM · TAP TO OPEN"_s);
+        QCOMPARE(cartCaption(3), u"3 ITEMS · TAP TO OPEN"_s);
+        QCOMPARE(leaveOrderText(3), u"3 item(s) have not been paid for. Signing out clears them."_s);
+    }
+
+    void layouts_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("layout");
+        // The cart column's width (expanded) or the docked cart's height (medium); 0: not measured.
+        QTest::addColumn<int>("cart");
+        QTest::newRow("899 by 1000") << QSize(899, 1000) << u"pos-medium"_s << 420;
+        QTest::newRow("900 by 479") << QSize(900, 479) << u"pos-compact"_s << 0;
+        QTest::newRow("900 by 480") << QSize(900, 480) << u"pos-expanded"_s << 400;
+        QTest::newRow("599 by 900") << QSize(599, 900) << u"pos-compact"_s << 0;
+        QTest::newRow("1439 wide") << QSize(1439, 900) << u"pos-expanded"_s << 400;
+        QTest::newRow("1440 wide") << QSize(1440, 900) << u"pos-expanded"_s << 440;
+        QTest::newRow("medium 700 high") << QSize(800, 700) << u"pos-medium"_s << 350;
+        QTest::newRow("medium 840 high") << QSize(800, 840) << u"pos-medium"_s << 420;
+    }
+    void layouts() {
+        QFETCH(QSize, size);
+        QFETCH(QString, layout);
+        QFETCH(int, cart);
+        PosTill till(size);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(layout));
+        const bool expanded = layout == u"pos-expanded"_s;
+        QCOMPARE(till.visible(u"nav-rail"_s), expanded);
+        QCOMPARE(till.visible(u"status-strip"_s), expanded);
+        QCOMPARE(till.visible(u"top-bar"_s), !expanded);
+        QCOMPARE(till.visible(u"cart-strip"_s), layout == u"pos-compact"_s);
+        if (expanded) QCOMPARE(till.h.findVisible(u"pos-cart-column"_s)->width(), qreal(cart));
+        if (layout == u"pos-medium"_s)
+            QCOMPARE(till.h.findVisible(u"pos-cart-docked"_s)->height(), qreal(cart));
+        if (!expanded)
+            QCOMPARE(till.h.findVisible(u"top-bar"_s)->height(), layout == u"pos-compact"_s ? 60.0 : 68.0);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    void screenshots_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(500, 800), QSize(1024, 768), QSize(1920, 1080)})
+            for (const bool dark : {false, true})
+                QTest::addRow("%dx%d-%s", size.width(), size.height(), dark ? "dark" : "light")
+                    << size << dark;
+    }
+    void screenshots() {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        PosTill till(size, Json{{"shifts.required", true}});
+        till.registry->set(themeModeProvider, dark ? ThemeMode::dark : ThemeMode::light);
+        till.signIn();
+        till.holdSales(0);
+        till.ring(2);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"menu-products"_s));
+        QVERIFY(!till.h.screenshot(u"till-"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // Who is signed in and whether the till is online, on the top bar and the status strip.
+    void identityAndLink() {
+        PosTill medium({800, 1000});
+        QVERIFY(medium.load());
+        QTRY_VERIFY(medium.visible(u"top-bar"_s));
+        QCOMPARE(medium.text(u"top-bar-title"_s), u"Tavrilo"_s);
+        QVERIFY(!medium.visible(u"top-bar-subtitle"_s));
+        QCOMPARE(medium.text(u"online-chip-text"_s), u"ONLINE"_s);
+        medium.signIn(true);
+        QCOMPARE(medium.text(u"top-bar-title"_s), u"Cara Cashier"_s);
+        QCOMPARE(medium.text(u"top-bar-subtitle"_s), u"CASHIER · MALL ROAD · TILL"_s);
+        QCOMPARE(medium.text(u"online-chip-text"_s), u"OFFLINE"_s);
+        QCOMPARE(medium.colorOf(u"online-chip-text"_s), TavriloTokens::light.warning);
+
+        PosTill expanded;
+        expanded.signIn();
+        QVERIFY(expanded.load());
+        QTRY_VERIFY(expanded.visible(u"status-strip"_s));
+        QCOMPARE(expanded.text(u"status-online-text"_s), u"ONLINE"_s);
+        QCOMPARE(expanded.text(u"status-identity-text"_s), u"TILL · CARA CASHIER · CASHIER"_s);
+        expanded.registry->read(linkProvider).saw(false);
+        QCOMPARE(expanded.text(u"status-online-text"_s), u"OFFLINE"_s);
+        QML_VERIFY_CLEAN(medium.h);
+        QML_VERIFY_CLEAN(expanded.h);
+    }
+
+    // What waits to go up: the held-sales button and badge, the strip's cell and the rail's cell.
+    void heldSales_data() {
+        QTest::addColumn<int>("refused");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("three pending") << 0 << 3 << false;
+        QTest::newRow("one refused") << 1 << 1 << true;
+    }
+    void heldSales() {
+        QFETCH(int, refused);
+        QFETCH(int, count);
+        QFETCH(bool, red);
+        const QColor tone = red ? TavriloTokens::light.danger : TavriloTokens::light.warning;
+        PosTill medium({800, 1000});
+        QVERIFY(medium.load());
+        QTRY_VERIFY(medium.visible(u"top-bar"_s));
+        QVERIFY(!medium.visible(u"top-bar-held"_s));
+        medium.holdSales(refused);
+        QTRY_VERIFY(medium.visible(u"top-bar-held"_s));
+        QQuickItem *held = medium.h.findVisible(u"top-bar-held"_s);
+        QCOMPARE(held->property("count").toInt(), count);
+        QCOMPARE(held->property("tone").value<QColor>(), tone);
+
+        PosTill expanded;
+        QVERIFY(expanded.load());
+        QTRY_VERIFY(expanded.visible(u"status-strip"_s));
+        QVERIFY(!expanded.visible(u"rail-held"_s));
+        QVERIFY(!expanded.visible(u"status-waiting"_s));
+        expanded.holdSales(refused);
+        QTRY_VERIFY(expanded.visible(u"rail-held"_s));
+        QCOMPARE(expanded.h.findVisible(u"rail-held"_s)->property("count").toInt(), count);
+        QCOMPARE(expanded.h.findVisible(u"rail-held"_s)->property("tone").value<QColor>(), tone);
+        QCOMPARE(expanded.text(u"status-waiting-text"_s), u"3 SALES WAITING TO SYNC"_s);
+        QCOMPARE(expanded.colorOf(u"status-waiting-text"_s), tone);
+
+        // Either way to the outbox screen: the top bar's button, the strip's cell.
+        QVERIFY(medium.h.click(u"top-bar-held"_s));
+        QTRY_VERIFY(medium.visible(u"outbox-card-0"_s));
+        QVERIFY(expanded.h.click(u"status-waiting-tap"_s));
+        QTRY_VERIFY(expanded.visible(u"outbox-card-0"_s));
+        QML_VERIFY_CLEAN(medium.h);
+        QML_VERIFY_CLEAN(expanded.h);
+    }
+
+    // The rail opens a place's screen over the till, never over another place's, and "Till" goes
+    // back; the "Held" cell stays on the outbox screen itself, selected, even with nothing held.
+    void railNavigation() {
+        PosTill till;
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"nav-rail"_s));
+        QQuickItem *tillCell = till.h.findVisible(u"rail-till"_s);
+        QVERIFY(tillCell->property("selected").toBool());
+        QVERIFY(!tillCell->isEnabled());
+        QVERIFY(!till.visible(u"rail-held"_s));
+        // Places whose screens this till does not have are not offered.
+        for (const QString &place : {u"rail-openOrders"_s, u"rail-printers"_s, u"rail-help"_s})
+            QVERIFY2(!till.visible(place), qPrintable(place));
+        QVERIFY(till.visible(u"rail-sales"_s));
+
+        QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
+        QTRY_VERIFY(till.visible(u"outbox-empty"_s));
+        QCOMPARE(till.depth(), 2);
+        QVERIFY(!till.visible(u"pos-selling"_s));
+        QQuickItem *held = till.h.findVisible(u"rail-held"_s);
+        QVERIFY(held);
+        QVERIFY(held->property("selected").toBool());
+        QCOMPARE(held->property("count").toInt(), 0);
+        QVERIFY(!held->isEnabled());
+        QVERIFY(!till.visible(u"screen-scaffold-back"_s));
+        QVERIFY(!till.h.screenshot(u"till-rail-held"_s).isEmpty());
+
+        QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
+        QCOMPARE(till.depth(), 2);
+        // From one place to another: the sales screen takes the held sales' spot, not a third.
+        QVERIFY(till.h.click(u"rail-sales"_s));
+        QTRY_VERIFY(till.visible(u"sales-screen"_s));
+        QCOMPARE(till.depth(), 2);
+        QVERIFY(till.h.click(u"rail-till"_s));
+        QTRY_COMPARE(till.depth(), 1);
+        QTRY_VERIFY(till.visible(u"pos-selling"_s));
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A rail gets dense cells below 960 of height.
+    void railDensity_data() {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<qreal>("cell");
+        QTest::newRow("959") << 959 << 50.0;
+        QTest::newRow("960") << 960 << 64.0;
+    }
+    void railDensity() {
+        QFETCH(int, height);
+        QFETCH(qreal, cell);
+        PosTill till({1366, height});
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"nav-rail"_s));
+        QCOMPARE(till.h.findVisible(u"nav-rail"_s)->height(), qreal(height));
+        QCOMPARE(till.h.findVisible(u"rail-till"_s)->height(), cell);
+    }
+
+    // Where drawers are required: the open-drawer button, cell and key hint while none is open,
+    // the float once one is; none of it where drawers are not required.
+    void drawer_data() {
+        QTest::addColumn<bool>("required");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("required, none open") << true << false << u"NO DRAWER — TAP TO OPEN"_s;
+        QTest::newRow("required, open") << true << true << u"DRAWER OPEN · FLOAT 5,000.00"_s;
+        QTest::newRow("not required") << false << false << u"<hidden>"_s;
+    }
+    void drawer() {
+        QFETCH(bool, required);
+        QFETCH(bool, open);
+        QFETCH(QString, cell);
+        const Json settings{{"shifts.required", required}};
+        PosTill expanded({1366, 768}, settings);
+        PosTill medium({800, 1000}, settings);
+        for (PosTill *till : {&expanded, &medium})
+            if (open) till->registry->read(currentShiftProvider).replace(openDrawer(5000));
+        QVERIFY(expanded.load());
+        QVERIFY(medium.load());
+        QTRY_VERIFY(expanded.visible(u"status-strip"_s));
+        QTRY_VERIFY(medium.visible(u"top-bar"_s));
+
+        QCOMPARE(expanded.text(u"status-drawer-text"_s), cell);
+        QCOMPARE(expanded.visible(u"status-key-drawer"_s), required);
+        QCOMPARE(expanded.visible(u"rail-drawer"_s), required);
+        QCOMPARE(medium.visible(u"top-bar-drawer"_s), required && !open);
+        if (required && !open) {
+            QCOMPARE(expanded.colorOf(u"status-drawer-text"_s), TavriloTokens::light.warning);
+            QVERIFY(expanded.h.click(u"status-drawer-tap"_s));
+            QTRY_VERIFY(expanded.visible(u"open-shift-amount"_s));
+            QVERIFY(medium.h.click(u"top-bar-drawer"_s));
+            QTRY_VERIFY(medium.visible(u"open-shift-amount"_s));
+        }
+    }
+
+    // "Sign out" with an empty cart signs out at once; over an unpaid order it asks, and "Stay"
+    // changes nothing.
+    void signOutFromTheMenu() {
+        PosTill till({800, 1000});
+        till.signIn();
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"top-bar"_s));
+        till.ring(3);
+
+        QVERIFY(till.h.click(u"top-bar-more"_s));
+        QTRY_VERIFY(till.visible(u"more-sign-out"_s));
+        QVERIFY(!till.visible(u"more-printers"_s)); // no screen for it on this till
+        QVERIFY(till.visible(u"more-sales"_s));
+        QVERIFY(till.visible(u"more-refresh"_s));
+        QVERIFY(till.h.click(u"more-sign-out"_s));
+        QTRY_VERIFY(till.visible(u"leave-order-title"_s));
+        QCOMPARE(till.text(u"leave-order-title"_s), u"Leave this order?"_s);
+        QCOMPARE(till.text(u"leave-order-text"_s),
+                 u"3 item(s) have not been paid for. Signing out clears them."_s);
+        QVERIFY(!till.h.screenshot(u"till-leave-order"_s).isEmpty());
+        QVERIFY(till.h.click(u"leave-order-stay"_s));
+        QTRY_VERIFY(!till.visible(u"leave-order-title"_s));
+        QCOMPARE(till.cart().itemCount(), 3);
+        QCOMPARE(till.service.count("POST", u"auth/logout"_s), 0);
+        QCOMPARE(till.signedOut(), 0);
+
+        QVERIFY(till.h.click(u"top-bar-more"_s));
+        QTRY_VERIFY(till.visible(u"more-sign-out"_s));
+        QVERIFY(till.h.click(u"more-sign-out"_s));
+        QTRY_VERIFY(till.visible(u"leave-order-sign-out"_s));
+        QVERIFY(till.h.click(u"leave-order-sign-out"_s));
+        QTRY_COMPARE(till.signedOut(), 1);
+        QCOMPARE(till.service.count("POST", u"auth/logout"_s), 1);
+        QVERIFY(till.cart().isEmpty());
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // The rail's "Sign out", from a screen above the till: no question with an empty cart, back to
+    // the till, then the sign-out request the boot screen answers.
+    void signOutFromTheRail() {
+        PosTill till;
+        till.signIn();
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"nav-rail"_s));
+        QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
+        QTRY_VERIFY(till.visible(u"outbox-empty"_s));
+        QVERIFY(till.h.click(u"rail-sign-out"_s));
+        QTRY_COMPARE(till.registry->read(signOutRequestProvider), 1);
+        QCOMPARE(till.depth(), 1);
+        QCOMPARE(till.service.count("POST", u"auth/logout"_s), 1);
+        QVERIFY(!till.visible(u"leave-order-title"_s));
+        QCOMPARE(till.signedOut(), 0);
+    }
+
+    // The theme switch of the "More" menu and of the rail name the look they switch to.
+    void themeSwitch() {
+        PosTill medium({800, 1000});
+        QVERIFY(medium.load());
+        QTRY_VERIFY(medium.visible(u"top-bar"_s));
+        QVERIFY(medium.h.click(u"top-bar-more"_s));
+        QTRY_COMPARE(medium.text(u"more-theme"_s), u"Dark mode"_s);
+        QVERIFY(medium.h.click(u"more-theme"_s));
+        QCOMPARE(medium.registry->read(themeModeProvider), ThemeMode::dark);
+        QVERIFY(medium.h.click(u"top-bar-more"_s));
+        QTRY_COMPARE(medium.text(u"more-theme"_s), u"Light mode"_s);
+
+        PosTill expanded;
+        QVERIFY(expanded.load());
+        QTRY_VERIFY(expanded.visible(u"rail-theme"_s));
+        QCOMPARE(expanded.h.findVisible(u"rail-theme"_s)->property("label").toString(), u"Dark"_s);
+        QVERIFY(expanded.h.click(u"rail-theme"_s));
+        QCOMPARE(expanded.registry->read(themeModeProvider), ThemeMode::dark);
+        QTRY_COMPARE(expanded.h.findVisible(u"rail-theme"_s)->property("label").toString(), u"Light"_s);
+    }
+
+    // Until the menu has loaded the grid's placeholder shows; a menu that fails shows why, with "Try
+    // again".
+    void menuStates() {
+        FakeServiceTill fresh;
+        fresh.pair(Json{{"id", 1}, {"branch_id", 3}});
+        fresh.service.on("GET", u"pos/offline-bundle"_s)
+            .reply(403, {{"message", "This till may not sell here."}})
+            .delay(std::chrono::milliseconds(300));
+        QmlHarness h;
+        QVERIFY(h.loadSource(tillPage));
+        QVERIFY(h.findVisible(u"pos-loading"_s));
+        QTRY_VERIFY(h.findVisible(u"pos-menu-error"_s));
+        QCOMPARE(h.findVisible(u"pos-menu-error-title"_s)->property("text").toString(),
+                 u"The menu could not be loaded"_s);
+        QCOMPARE(h.findVisible(u"pos-menu-error-text"_s)->property("text").toString(),
+                 u"This till may not sell here."_s);
+        QVERIFY(!h.screenshot(u"till-menu-error"_s).isEmpty());
+
+        fresh.service.on("GET", u"pos/offline-bundle"_s)
+            .reply(200, {{"data", scan_menu::bundleData()}})
+            .delay(std::chrono::milliseconds(300));
+        QVERIFY(h.click(u"pos-menu-retry"_s));
+        QTRY_VERIFY(h.findVisible(u"pos-selling"_s));
+        QCOMPARE(fresh.service.count("GET", u"pos/offline-bundle"_s), 2);
+        // Fetched again, the till keeps selling meanwhile.
+        refreshMenu(fresh.registry.registry());
+        QCOMPARE(fresh.registry->read(menuProvider).status(), LoadStatus::loading);
+        QVERIFY(h.findVisible(u"pos-selling"_s));
+        QTRY_COMPARE(fresh.registry->read(menuProvider).status(), LoadStatus::value);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The compact till's cart strip and the sheet it opens.
+    void compactCart() {
+        PosTill till({420, 850});
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"cart-strip"_s));
+        QCOMPARE(till.text(u"cart-strip-caption"_s), u"NOTHING ON THIS ORDER YET"_s);
+        QVERIFY(till.h.click(u"cart-strip-tap"_s));
+        QVERIFY(!till.visible(u"cart-sheet-grip"_s));
+
+        till.ring(1);
+        QCOMPARE(till.text(u"cart-strip-caption"_s), u"1 ITEM · TAP TO OPEN"_s);
+        const auto water = till.product(2);
+        till.registry->read(cartProvider).add(water, water->variants.front(), LineChoice{.quantity = 2});
+        QCOMPARE(till.text(u"cart-strip-caption"_s), u"3 ITEMS · TAP TO OPEN"_s);
+        QVERIFY(till.h.click(u"cart-strip-tap"_s));
+        QTRY_VERIFY(till.visible(u"cart-sheet-grip"_s));
+        QTRY_COMPARE(till.h.find<QObject>(u"cart-sheet"_s)->property("height").toReal(), 850 * 0.75);
+        QVERIFY(!till.h.screenshot(u"till-cart-sheet"_s).isEmpty());
+
+        // One of two lines removed: the sheet stays; the last: it closes.
+        CartController &cart = till.registry->read(cartProvider);
+        cart.remove(till.cart().lines.front().key());
+        QVERIFY(till.visible(u"cart-sheet-grip"_s));
+        cart.remove(till.cart().lines.front().key());
+        QTRY_VERIFY(!till.visible(u"cart-sheet-grip"_s));
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    void compactSheetStart() {
+        PosTill till({420, 700});
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"cart-strip"_s));
+        till.ring(1);
+        QVERIFY(till.h.click(u"cart-strip-tap"_s));
+        QTRY_VERIFY(till.visible(u"cart-sheet-grip"_s));
+        QTRY_COMPARE(till.h.find<QObject>(u"cart-sheet"_s)->property("height").toReal(), 700 * 0.95);
+    }
+
+    // The till's keys act while the till is in front, not while a screen stands over it.
+    void keysOnlyInFront() {
+        PosTill till;
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"pos-selling"_s));
+        QSignalSpy intents(&till.registry->read(tillIntentsProvider), &TillIntents::intent);
+        QTest::keyClick(&till.h.view(), Qt::Key_F3);
+        QCOMPARE(intents.count(), 1);
+
+        QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
+        QTRY_VERIFY(till.visible(u"outbox-empty"_s));
+        QTest::keyClick(&till.h.view(), Qt::Key_F3);
+        QCOMPARE(intents.count(), 1);
+    }
+};
+
+QTEST_MAIN(TestTillScreen)
+#include "tst_till_screen.moc"
