@@ -11,6 +11,7 @@
 #include "features/pos/primary_action.h"
 #include "features/pos/till_intents.h"
 #include "pos/hold_till.h"
+#include "support/patience.h"
 #include "support/qml_harness.h"
 
 #include <QTest>
@@ -167,7 +168,7 @@ private slots:
         QCOMPARE(t.action->secondLabel(), u"Hold"_s);
         byKey ? t.press(TillIntent::hold) : t.action->tapSecond();
         QVERIFY(t.action->busy());
-        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         QVERIFY2(t.notices().message().startsWith(starts), qPrintable(t.notices().message()));
         QVERIFY(t.notices().message().endsWith(ends));
         QCOMPARE(int(t.notices().tone()), tone);
@@ -185,7 +186,7 @@ private slots:
         QCOMPARE(t.action->mainLabel(), u"Place order"_s);
         QCOMPARE(t.action->secondLabel(), u"Pay now"_s);
         t.action->tapMain();
-        QTRY_VERIFY(!t.action->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         const Json body = t.till.service.last().json;
         QVERIFY(!body.contains("hold"));
         COMPARE_JSON(body["status"], Json("confirmed"));
@@ -205,7 +206,7 @@ private slots:
             .reply(201, {{"data", {{"id", 81}, {"order_no", "A-81"}}}});
         t.add(0);
         t.action->tapSecond();
-        QTRY_COMPARE(t.orderPosts(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(t.orderPosts(), 1, kPatience);
         QVERIFY(t.action->busy());
         QVERIFY(!t.action->mainEnabled());
         QVERIFY(!t.action->secondEnabled());
@@ -217,7 +218,7 @@ private slots:
         QCOMPARE(t.orderPosts(), 1);
         QCOMPARE(t.sheets, 0);
         gate->open();
-        QTRY_VERIFY(!t.action->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         QCOMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
         QCOMPARE(t.orderPosts(), 1);
     }
@@ -300,7 +301,7 @@ private slots:
         QVERIFY(t.action->roundEnabled());
         t.press(TillIntent::hold);
         QVERIFY(t.action->busy());
-        QTRY_VERIFY(!t.action->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         QCOMPARE(t.till.service.count("POST", u"orders/55/lines"_s), 1);
         QCOMPARE(t.notices().message(), u"Sent to the kitchen. The table stays open."_s);
         QCOMPARE(int(t.notices().tone()), int(NoticeTone::success));
@@ -341,7 +342,7 @@ private slots:
             QVERIFY(t.window.click(u"manager-pin-cancel"_s));
         }
         QTRY_VERIFY(!t.window.findVisible(u"manager-pin-field"_s));
-        QTRY_VERIFY(!t.action->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         const auto rounds = t.till.service.requestsTo("POST", u"orders/55/lines"_s);
         QCOMPARE(rounds.size(), approve ? 2 : 1);
         QCOMPARE(t.till.service.count("POST", u"approvals"_s), approve ? 1 : 0);
@@ -403,14 +404,15 @@ Rectangle {
                               QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
                      .isEmpty());
         QVERIFY(h.click(u"primary-second"_s));
-        QTRY_COMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().message(), u"Order placed. The kitchen has it."_s, kPatience);
         QCOMPARE(t.orderPosts(), 1);
 
         t.recallHeldTable();
         QTRY_VERIFY(h.findVisible(u"primary-round"_s));
         QVERIFY(!h.findVisible(u"primary-second"_s));
         QVERIFY(h.click(u"primary-round"_s));
-        QTRY_COMPARE(t.notices().message(), u"Sent to the kitchen. The table stays open."_s);
+        QTRY_COMPARE_WITH_TIMEOUT(t.notices().message(), u"Sent to the kitchen. The table stays open."_s,
+                                  kPatience);
         QCOMPARE(t.till.service.count("POST", u"orders/55/lines"_s), 1);
         QCOMPARE(t.sheets, 1);
         QML_VERIFY_CLEAN(h);

@@ -8,6 +8,7 @@
 #include "features/outbox/sync_service.h"
 #include "support/fake_service.h"
 #include "support/offline_store_ground.h"
+#include "support/patience.h"
 
 #include <QHostAddress>
 #include <QString>
@@ -15,9 +16,6 @@
 
 #include <cstdint>
 #include <optional>
-
-// How long, in milliseconds, a test waits for a sync pass before it fails.
-inline constexpr int kPatience = 30'000;
 
 // One sale as a test stores it: a takeaway quoted at 10, rung at the ground's start.
 struct GroundSale {
