@@ -1,5 +1,5 @@
-#include "support/metatypes.h"
 #include "features/boot/boot_controller.h"
+#include "support/metatypes.h"
 
 #include "app/app_restart.h"
 #include "app/app_state.h"
@@ -25,7 +25,6 @@
 using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 using Stage = BootController::Stage;
-
 
 namespace {
 const QString kDeviceToken = u"tavrilo.terminal.device_token"_s;

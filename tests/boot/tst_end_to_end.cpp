@@ -3,79 +3,13 @@
 // out; the next start of the till goes straight to sign-in with the cashier's PIN offered, and the
 // cashier carries on selling on that drawer.
 
-#include "app/app_restart.h"
-#include "core/stored_image_provider.h"
-#include "features/pos/menu_bundle.h"
-#include "features/shifts/current_shift.h"
-#include "support/local_service_process.h"
-#include "support/till_ground.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QQuickItem>
-#include <QSignalSpy>
-#include <QTest>
-
-#include <memory>
+#include "boot/end_to_end_till.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kStepTimeout = 20'000;
-
-// The application on the ground of one test; a second one on the same ground is the next start.
-struct EndToEndTill {
-    AppRestart root{nullptr};
-    QmlHarness h;
-
-    explicit EndToEndTill(TillGround &ground) {
-        ground.follow(root);
-        root.setWindow(&h.view());
-        // As the entry point has it: the till's menu shows the demo shop's pictures.
-        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
-    }
-    bool load() { return h.load(u"app/AppRoot.qml"_s); }
-
-    QQuickItem *shown(const QString &name) const { return h.findVisible(name); }
-    // After a sign-in, once the menu bundle and the drawer the sign-in asked for have arrived: the
-    // open-drawer screen when the shop's gate asks for a drawer (its float typed and sent), then
-    // the selling stage.
-    void reachSelling(bool drawerAsked) {
-        const auto stageShown = [this] { return shown(u"open-shift-amount"_s) || shown(u"stage-selling"_s); };
-        QTRY_VERIFY_WITH_TIMEOUT(stageShown(), kStepTimeout);
-        Registry &registry = root.registry();
-        QTRY_VERIFY_WITH_TIMEOUT(registry.read(bundleProvider).status() != LoadStatus::loading &&
-                                     !registry.read(currentShiftProvider).isSettling(),
-                                 kStepTimeout);
-        QCOMPARE(registry.read(bundleProvider).status(), LoadStatus::value);
-        QTRY_VERIFY_WITH_TIMEOUT(stageShown(), kStepTimeout);
-        QCOMPARE(shown(u"open-shift-amount"_s) != nullptr, drawerAsked);
-        if (drawerAsked) {
-            QVERIFY(!h.screenshot(u"end-to-end-open-drawer"_s).isEmpty());
-            type(u"open-shift-amount"_s, u"5000"_s);
-            QVERIFY(h.click(u"open-shift-submit"_s));
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"stage-selling"_s), kStepTimeout);
-    }
-    // Types into a field as a cashier would: focus, replace what it holds, key by key.
-    void type(const QString &field, const QString &text) {
-        QQuickItem *input = h.find(field);
-        QVERIFY2(input, qPrintable(field));
-        input->forceActiveFocus();
-        QMetaObject::invokeMethod(input, "selectAll");
-        for (const QChar c : text)
-            QTest::keyClick(&h.view(), c.toLatin1());
-    }
-};
-
 // The owner approves every waiting till through the service's operator switch.
-bool approveWaitingTills(const QUrl &baseUrl) {
-    QNetworkAccessManager network;
-    QNetworkRequest request(baseUrl.resolved(QUrl(u"/operator/terminals/approve"_s)));
-    std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray()));
-    QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    return finished.wait(5000) && reply->error() == QNetworkReply::NoError;
-}
+bool approveWaitingTills(const QUrl &baseUrl) { return operatorCall(baseUrl, u"terminals/approve"_s); }
 } // namespace
 
 class TestEndToEnd : public QObject {

@@ -328,6 +328,17 @@ private slots:
         QCOMPARE(till.service.count("POST", u"orders"_s), 1);
         QVERIFY(!outbox.isTimerArmed());
 
+        // The service back after an outage: the table parked meanwhile goes up at once, though
+        // nothing counts as pending and the platform saw no network change.
+        awaitTask(till.store().parkTable(3, std::nullopt, u"hold-2"_s, till.clock->now(), u"FT-2"_s,
+                                         u"dine_in"_s, Json::object(), Json::object(), std::nullopt, u"5"_s));
+        LinkMonitor &link = till.registry->read(linkProvider);
+        link.saw(false);
+        QCOMPARE(till.service.count("POST", u"orders"_s), 1);
+        link.saw(true);
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), 2);
+        QTRY_VERIFY(!outbox.syncing());
+
         QPointer<OutboxNotifier> alive(&outbox);
         awaitTask(till.database->close());
         till.database = nullptr;

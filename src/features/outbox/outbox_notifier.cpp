@@ -204,6 +204,13 @@ std::unique_ptr<OutboxNotifier> buildOutboxNotifier(Registry &registry) {
     auto notifier = std::make_unique<OutboxNotifier>(
         registry.read(syncServiceProvider), registry.read(offlineStoreProvider),
         registry.read(backgroundSyncProvider), std::move(sources));
+    // The service answering again after an outage is the link coming back even when the platform
+    // saw no network change (a dead router, the service restarted). A parked table counts as
+    // nothing pending, so without this pass it would wait for the next sign-in or start.
+    QObject::connect(&registry.read(linkProvider), &LinkMonitor::onlineChanged, notifier.get(),
+                     [n = notifier.get()](bool online) {
+                         if (online) n->startSync();
+                     });
     registry.onDispose([n = QPointer(notifier.get())] {
         if (n) n->dispose();
     });

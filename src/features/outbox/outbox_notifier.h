@@ -1,7 +1,7 @@
 #pragma once
 
 // The owner of the outbox picture. It loads the picture from the store and runs sync passes: on
-// demand (boot, sign-in, the outbox screen, the exit guard), when the network comes back, when the
+// demand (boot, sign-in, the outbox screen, the exit guard), when the network or the service comes back, when the
 // application returns to the foreground, and 60 s after the end of the last pass while anything
 // is pending. At most one pass runs: a call that meets one running returns without effect, and the
 // running one re-arms the timer when it ends.

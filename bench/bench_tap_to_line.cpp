@@ -1,0 +1,143 @@
+// A tap on a product tile of the till screen until the frame that shows the new cart line and the
+// new amount to pay has been drawn: the whole till (menu browser, cart panel, totals, top bar and
+// rail) on the demo menu at 1366x768, headless on the software renderer as the tests draw, the
+// cashier's tap delivered as a mouse press and release on the tile. Goal: within one 16 ms frame.
+//
+// Each round starts from an empty cart whose frame has been drawn, so every tap rings a new line.
+
+#include "app/app_state.h"
+#include "core/stored_image_provider.h"
+#include "features/auth/session.h"
+#include "features/pos/cart_controller.h"
+#include "features/pos/menu_bundle.h"
+#include "support/fake_service_till.h"
+#include "support/qml_harness.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+constexpr auto tillPage = R"(
+import QtQuick
+import Tavrilo
+Rectangle {
+    color: TavriloTheme.tokens.background
+    PosScreen { anchors.fill: parent }
+}
+)";
+
+// Mineral water: one variant, no options, so a tap rings it at once.
+constexpr auto tappedTile = "product-tile-31";
+
+std::optional<Json> demoMenu() {
+    QFile file(QStringLiteral(TAVRILO_DEMO_DATA));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return Json::parse(file.readAll().toStdString()).at("menu");
+}
+
+// Runs the event loop until `done` holds or 5 s pass.
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 5000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct DemoTill : FakeServiceTill {
+    QmlHarness h;
+
+    explicit DemoTill(Json menu) {
+        // As the till draws pictures; the fake service serves none, so each tile keeps its initials.
+        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
+        pair(Json{{"id", 1}, {"name", "Front till"}, {"branch_id", 1}});
+        service.on("GET", "pos/offline-bundle").reply(200, {{"data", std::move(menu)}});
+        Session session;
+        session.userName = QStringLiteral("Cara Cashier");
+        session.role = QStringLiteral("cashier");
+        registry->set(sessionProvider, std::optional(session));
+    }
+};
+
+void tapToLineOnScreen(benchmark::State &state) {
+    auto menu = demoMenu();
+    if (!menu) {
+        state.SkipWithError("the demo data could not be read");
+        return;
+    }
+    DemoTill till(std::move(*menu));
+    if (!till.h.loadSource(tillPage) || !waitFor([&] { return till.h.findVisible(tappedTile) != nullptr; })) {
+        state.SkipWithError("the till did not show the tile");
+        return;
+    }
+    QQuickWindow &window = till.h.view();
+    CartController &cart = till.registry->read(cartProvider);
+
+    // The frame that shows the tap's outcome: one line in the panel and the water's price to pay.
+    const auto lineShown = [&] {
+        QQuickItem *lines = till.h.findVisible(QStringLiteral("cart-lines"));
+        QQuickItem *toPay = till.h.findVisible(QStringLiteral("totals-to-pay-amount"));
+        return lines && lines->property("count").toInt() == 1 && toPay &&
+               toPay->property("amount").toDouble() == 80.0;
+    };
+    QElapsedTimer timer;
+    qint64 shownAfter = -1;
+    bool emptyDrawn = false;
+    QObject::connect(
+        &window, &QQuickWindow::afterFrameEnd, &window,
+        [&] {
+            if (!timer.isValid()) {
+                emptyDrawn = cart.cart().lines.empty();
+                return;
+            }
+            if (shownAfter < 0 && lineShown()) shownAfter = timer.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+
+    qint64 slowest = 0;
+    for (auto _ : state) {
+        timer.invalidate();
+        emptyDrawn = false;
+        cart.clear();
+        window.update();
+        if (!waitFor([&] { return emptyDrawn; })) {
+            state.SkipWithError("the emptied cart drew no frame");
+            break;
+        }
+        shownAfter = -1;
+        timer.start();
+        if (!till.h.click(QString::fromLatin1(tappedTile)) || !waitFor([&] { return shownAfter >= 0; })) {
+            state.SkipWithError("the tap drew no line");
+            break;
+        }
+        state.SetIterationTime(double(shownAfter) / 1e9);
+        slowest = std::max(slowest, shownAfter);
+    }
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
+}
+} // namespace
+
+BENCHMARK(tapToLineOnScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
