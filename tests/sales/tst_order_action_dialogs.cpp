@@ -290,7 +290,13 @@ private slots:
         QVERIFY(h.click(u"return-more-1"_s));
         QVERIFY(h.click(u"return-condition-1-damaged"_s));
         QCOMPARE(h.find(u"return-quantity-1"_s)->property("text").toString(), u"2"_s);
-        QVERIFY(!h.findVisible(u"return-condition-2-good"_s));
+        // A line stepped up and back down hides its conditions again.
+        QVERIFY(h.click(u"return-more-2"_s));
+        QTRY_VERIFY(h.findVisible(u"return-condition-2-good"_s));
+        QVERIFY(h.click(u"return-less-2"_s));
+        QCOMPARE(h.find(u"return-quantity-2"_s)->property("text").toString(), u"0"_s);
+        QVERIFY(!h.find(u"return-less-2"_s)->isEnabled());
+        QTRY_VERIFY(!h.findVisible(u"return-condition-2-good"_s));
         QVERIFY(h.click(u"return-reason"_s));
         for (const char key : std::string_view("Rung twice"))
             QTest::keyClick(&h.view(), key);
