@@ -1,7 +1,7 @@
 // Selling against the local service program, through the till's own screens: a scanned item held
 // for a table online; the link cut, a table parked on this till; the link back, one pass sends the
-// parked table. A cash sale online, then the link cut and a cash sale taken offline with its
-// receipt and kitchen ticket printed here; the link back, the sale goes up once.
+// parked table; signing out tells the service. A cash sale online, then the link cut and a cash sale taken
+// offline with its receipt and kitchen ticket printed here; the link back, the sale goes up once.
 
 #include "boot/end_to_end_till.h"
 #include "data/db/offline_store.h"
@@ -43,6 +43,14 @@ struct SellingTill : EndToEndTill {
                                                  .host = u"127.0.0.1"_s,
                                                  .port = port,
                                                  .serverPrinterId = serverId}));
+    }
+    // The main action's "Pay", then "Exact" and "Charge" on the pay sheet, which starts on cash.
+    void payExactCash() {
+        QVERIFY(h.click(u"primary-main"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"pay.exact"_s), kStepTimeout);
+        QVERIFY(h.click(u"pay.exact"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(u"pay.charge"_s) && shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
+        QVERIFY(h.click(u"pay.charge"_s));
     }
     // Waits until a printer has taken `count` connections and all of them ended.
     static bool printed(fake_printer::FakePrinter &printer, int count) {
@@ -97,6 +105,56 @@ private slots:
         QVERIFY(cutTheLink(service.baseUrl(), false));
         QTRY_VERIFY_WITH_TIMEOUT(awaitTask(store.localHolds()).empty(), kLinkBack);
         QCOMPARE(callsSeen(service, u"POST /api/v1/orders 201"_s), 2);
+
+        QVERIFY(till.h.click(u"rail-sign-out"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-secret"_s), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(callsSeen(service, u"POST /api/v1/auth/logout 200"_s), 1, kStepTimeout);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    void cashSalesOnlineAndOfflineEachGoUpOnce() {
+        LocalServiceProcess service;
+        QVERIFY(service.start());
+        TillGround ground;
+        SellingTill till(ground);
+        QVERIFY(till.load());
+        till.pairAndStartSelling(service.baseUrl());
+        if (QTest::currentTestFailed()) return;
+        till.setUpPrinters();
+
+        till.ringWaterFor(QString());
+        till.payExactCash();
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
+        const int salesOnline = callsSeen(service, u"POST /api/v1/orders 201"_s);
+        QCOMPARE(salesOnline, 1);
+        QVERIFY(till.h.click(u"paid.next"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        const int receiptsBefore = till.receiptPrinter.closedCount();
+        const int ticketsBefore = till.kitchenPrinter.closedCount();
+
+        QVERIFY(cutTheLink(service.baseUrl(), true));
+        till.ringWaterFor(QString());
+        till.payExactCash();
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Saved on this till"_s, kStepTimeout);
+        QVERIFY(SellingTill::printed(till.receiptPrinter, receiptsBefore + 1));
+        QVERIFY(SellingTill::printed(till.kitchenPrinter, ticketsBefore + 1));
+        QVERIFY(!till.h.screenshot(u"end-to-end-paid-offline"_s).isEmpty());
+        QVERIFY(till.h.click(u"paid.next"_s));
+
+        OutboxNotifier &outbox = till.root.registry().read(outboxProvider);
+        const auto allUp = [&outbox] {
+            const auto &held = outbox.state().held;
+            return !held.empty() && std::ranges::all_of(held, [](const OutboxOrder &row) {
+                return row.status == u"synced"_s;
+            });
+        };
+        QVERIFY(!allUp());
+        QVERIFY(cutTheLink(service.baseUrl(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(allUp(), kLinkBack);
+        QCOMPARE(callsSeen(service, u"POST /api/v1/orders 201"_s), salesOnline + 1);
+        // A further pass finds nothing to send.
+        awaitTask(outbox.sync());
+        QCOMPARE(callsSeen(service, u"POST /api/v1/orders 201"_s), salesOnline + 1);
         QML_VERIFY_CLEAN(till.h);
     }
 };
