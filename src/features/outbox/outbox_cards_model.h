@@ -4,14 +4,14 @@
 // the rows that changed: a sale that went up is one changed row, a new sale one inserted row, a
 // dropped round one removed row; only a picture that reorders the cards resets the model.
 
+#include "app/keyed_rows.h"
 #include "features/outbox/outbox_cards.h"
 
-#include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 #include <vector>
 
-class OutboxCardsModel : public QAbstractListModel {
+class OutboxCardsModel : public KeyedRows<OutboxCard> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the outbox screen's controller holds it")
@@ -32,15 +32,10 @@ public:
         DropTitleRole,
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    using KeyedRows::KeyedRows;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    const std::vector<OutboxCard> &cards() const { return m_cards; }
-    void replace(std::vector<OutboxCard> next);
-
-private:
-    std::vector<OutboxCard> m_cards;
+    const std::vector<OutboxCard> &cards() const { return rows(); }
 };
