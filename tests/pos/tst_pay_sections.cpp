@@ -435,6 +435,9 @@ private slots:
                     {"payout_amount", 880}}
             << QStringList{u"Careem"_s, u"Taken here as card."_s,
                            u"Rs 120.00 commission · Rs 880.00 coming back"_s};
+        QTest::newRow("nameless, no method")
+            << Json{{"commission_amount", "n/a"}}
+            << QStringList{u"Sales channel"_s, u"Taken here at the counter."_s, u"<hidden>"_s};
     }
     // Before its first quote a channel order only says it is being priced; then the channel's note,
     // and never a payment choice.

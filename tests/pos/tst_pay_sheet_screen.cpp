@@ -13,9 +13,7 @@
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
-#include <QClipboard>
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
