@@ -8,13 +8,12 @@
 #include "features/pos/after_sale.h"
 #include "features/pos/open_pay_sheet.h"
 #include "pay_hold_till.h"
+#include "pay_screen.h"
 #include "pay_till.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
-#include <QClipboard>
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -22,89 +21,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-constexpr auto payScreenPage = R"(
-import QtQuick
-import Tavrilo
-Rectangle { color: TavriloTheme.tokens.background }
-)";
-
-// The sheet opened over a page of the harness, on whatever till the test made current.
-struct PayScreen {
-    QmlHarness h;
-    std::optional<TaskWatch<>> watch;
-
-    explicit PayScreen(QSize size = {1366, 768}) : h(size) {
-        if (!h.loadSource(payScreenPage)) qFatal("the page did not load");
-        h.view().requestActivate();
-    }
-
-    // Opens the sheet and waits for its first quote to end.
-    void open(std::shared_ptr<const Menu> menu) {
-        watch.emplace(openPaySheet(h.root(), std::move(menu), u"Cara"_s));
-        if (!QTest::qWaitFor([this] { return sheet() && !sheet()->quoting(); }, 10'000))
-            qFatal("no priced sheet");
-    }
-    PaySheetController *sheet() {
-        QObject *popup = h.view().contentItem()->findChild<QObject *>(u"pay-sheet"_s);
-        return popup ? popup->property("controller").value<PaySheetController *>() : nullptr;
-    }
-    QString text(const QString &name) {
-        QQuickItem *item = h.findVisible(name);
-        return item ? item->property("text").toString() : u"<hidden>"_s;
-    }
-    bool enabled(const QString &name) {
-        QQuickItem *item = h.findVisible(name);
-        return item && item->isEnabled();
-    }
-    // The figure a MoneyText shows.
-    QString money(const QString &name) {
-        QQuickItem *item = h.findVisible(name);
-        if (!item) return u"<hidden>"_s;
-        auto *whole = item->findChild<QQuickItem *>(u"money-whole"_s);
-        return whole ? whole->property("text").toString() : QString();
-    }
-    // Types into a field as the keyboard would.
-    void type(const QString &name, const QString &keys) {
-        QQuickItem *field = h.findVisible(name);
-        QVERIFY2(field, qPrintable(name));
-        field->forceActiveFocus();
-        for (const QChar key : keys)
-            QTest::keyClick(&h.view(), key.toLatin1());
-    }
-    void clear(const QString &name) {
-        QQuickItem *field = h.findVisible(name);
-        QVERIFY2(field, qPrintable(name));
-        field->forceActiveFocus();
-        QMetaObject::invokeMethod(field, "selectAll");
-        QTest::keyClick(&h.view(), Qt::Key_Backspace);
-    }
-    // Pastes at the caret, the way Ctrl+V does.
-    void paste(const QString &name, const QString &text) {
-        QQuickItem *field = h.findVisible(name);
-        QVERIFY2(field, qPrintable(name));
-        field->forceActiveFocus();
-        field->setProperty("cursorPosition", field->property("length"));
-        QGuiApplication::clipboard()->setText(text);
-        QMetaObject::invokeMethod(field, "paste");
-    }
-    // Brings a control into the sheet's view and clicks it.
-    bool click(const QString &name) {
-        QQuickItem *item = h.findVisible(name);
-        if (!item) return false;
-        for (QQuickItem *p = item->parentItem(); p; p = p->parentItem())
-            if (p->objectName() == u"pay-body"_s || p->inherits("QQuickFlickable")) {
-                const QPointF at =
-                    item->mapToItem(p->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
-                const double top = std::max(0.0, at.y() - 40);
-                p->setProperty(
-                    "contentY",
-                    std::min(top, std::max(0.0, p->property("contentHeight").toDouble() - p->height())));
-                break;
-            }
-        return h.click(name);
-    }
-};
-
 const Json threeAccounts = Json::parse(R"([
   {"id": 31, "name": "HBL card machine", "method": "card"},
   {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},

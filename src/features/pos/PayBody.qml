@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavrilo
 
-// The unpaid pay sheet's list, top to bottom: the heading, the payment block with the split
-// switch, the cash received, the notice of a till price and the failure. The sections of the sale
-// notes, offers, promo code, fiscal question and totals have their places marked below.
+// The unpaid pay sheet's list, top to bottom: the heading; the payment block (a channel's or a
+// prepaid order's note, else the payment choice with, on account, the customer's credit and the
+// dispatch choice, and the split switch); the offers, the free item, the promo code, the fiscal
+// question; the totals (a skeleton while quoting); the cash received, the staff meal note, the
+// notice of a till price and the failure. What the quote decides waits while it is re-quoted.
 Flickable {
     id: body
 
@@ -33,8 +35,20 @@ Flickable {
             text: body.controller && body.controller.channelled ? "How this is settled" : "How is it being paid?"
         }
 
-        // The payment block. A channel order and an order paid online show their notes here (the
-        // sale notes); neither has a payment choice.
+        // The payment block. A channel order and an order paid online show their notes; neither has
+        // a payment choice.
+        PayChannelNote {
+            objectName: "pay.channel"
+            width: list.width
+            visible: body.controller ? body.controller.channelled : false
+            controller: body.controller
+        }
+        PayPrepaidNote {
+            objectName: "pay.prepaid"
+            width: list.width
+            visible: body.controller ? !body.controller.channelled && body.controller.prepaid : false
+            accountName: body.controller ? body.controller.prepaidAccountName : ""
+        }
         Column {
             id: choice
             objectName: "pay.choice"
@@ -43,6 +57,7 @@ Flickable {
             visible: body.controller ? !body.controller.channelled && !body.controller.prepaid : false
 
             readonly property bool split: body.controller ? body.controller.split : false
+            readonly property bool onAccount: body.controller ? body.controller.onAccount : false
 
             PayMethods {
                 objectName: "pay.methods"
@@ -74,7 +89,18 @@ Flickable {
                 controller: body.controller
             }
 
-            // On account, the credit note and the dispatch choice (the sale notes) go here.
+            PayCreditNote {
+                objectName: "pay.credit"
+                width: choice.width
+                visible: choice.onAccount && note.shown
+                note: body.controller ? body.controller.creditNote : ({ shown: false })
+            }
+            PayDispatch {
+                objectName: "pay.dispatch"
+                width: choice.width
+                visible: choice.onAccount
+                controller: body.controller
+            }
 
             TextAction {
                 objectName: "pay.split-toggle"
@@ -83,8 +109,41 @@ Flickable {
             }
         }
 
-        // Offers, the free item, the promo code, the fiscal question and the totals table (or its
-        // skeleton while quoting) go here, in this order.
+        PayOffers {
+            objectName: "pay.offers"
+            width: list.width
+            visible: body.controller ? body.controller.showsOffers : false
+            controller: body.controller
+        }
+        PayFreeChoice {
+            objectName: "pay.free"
+            width: list.width
+            visible: body.controller ? body.controller.asksFreeItem : false
+            controller: body.controller
+        }
+        PayPromoField {
+            objectName: "pay.promo-field"
+            width: list.width
+            visible: body.controller ? body.controller.showsPromo : false
+            controller: body.controller
+        }
+        PaySendToAuthority {
+            objectName: "pay.fiscal"
+            width: list.width
+            visible: body.controller ? body.controller.fiscalTitle !== "" : false
+            controller: body.controller
+        }
+        PayTotalsSkeleton {
+            objectName: "pay.skeleton"
+            width: list.width
+            visible: body.quoting
+        }
+        PayQuoteTable {
+            objectName: "pay.totals"
+            width: list.width
+            visible: !body.quoting && body.priced
+            controller: body.controller
+        }
 
         PayCashReceived {
             objectName: "pay.cash"
@@ -93,7 +152,12 @@ Flickable {
             controller: body.controller
         }
 
-        // The staff meal note goes here.
+        PayStaffMealNote {
+            objectName: "pay.staff-meal"
+            width: list.width
+            visible: body.controller ? body.controller.showsStaffMeal : false
+            line: body.controller ? body.controller.staffMealLine : ""
+        }
 
         InlineNotice {
             objectName: "pay.quoted-here"

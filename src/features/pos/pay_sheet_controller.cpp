@@ -55,6 +55,8 @@ PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, 
     // The Y and N keys reach the sheet wherever the focus is, for as long as it lives.
     QCoreApplication::instance()->installEventFilter(this);
     m_state.cardBin = cardBinOf(m_cart.cart().cardBin.value_or(QString()));
+    // The sheet shows the cart's offer, promo code, dispatch and fiscal answer as they change.
+    connect(&m_cart, &CartController::stateChanged, this, &PaySheetController::stateChanged);
     followPrints();
     requote();
 }

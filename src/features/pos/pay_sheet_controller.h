@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
@@ -122,6 +123,28 @@ class PaySheetController : public QObject {
     Q_PROPERTY(QString reference READ referenceTyped NOTIFY stateChanged)
     Q_PROPERTY(QString received READ receivedText NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashNotes READ cashNotes NOTIFY stateChanged)
+    // The sections of what the quote made of the cart, and the sale notes.
+    Q_PROPERTY(QVariantList quoteRows READ quoteRows NOTIFY stateChanged)
+    Q_PROPERTY(bool showsOffers READ showsOffers NOTIFY stateChanged)
+    Q_PROPERTY(QString offersTitle READ offersTitleText NOTIFY stateChanged)
+    Q_PROPERTY(bool offersPickable READ offersPickable NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList offers READ offerChips NOTIFY stateChanged)
+    Q_PROPERTY(bool asksFreeItem READ asksFreeItem NOTIFY stateChanged)
+    Q_PROPERTY(bool freeItemNeedsChoice READ freeItemNeedsChoice NOTIFY stateChanged)
+    Q_PROPERTY(QString freeItemLine READ freeItemLineText NOTIFY stateChanged)
+    Q_PROPERTY(bool showsPromo READ showsPromo NOTIFY stateChanged)
+    Q_PROPERTY(QString promoCode READ promoCodeTyped NOTIFY stateChanged)
+    Q_PROPERTY(bool promoApplied READ promoApplied NOTIFY stateChanged)
+    Q_PROPERTY(QString promoError READ promoError NOTIFY stateChanged)
+    Q_PROPERTY(bool promoHeld READ promoHeld NOTIFY stateChanged)
+    Q_PROPERTY(bool manualDiscount READ manualDiscount NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap channelNote READ channelNote NOTIFY stateChanged)
+    Q_PROPERTY(QVariantMap creditNote READ creditNote NOTIFY stateChanged)
+    Q_PROPERTY(bool dispatch READ dispatch NOTIFY stateChanged)
+    Q_PROPERTY(bool showsStaffMeal READ showsStaffMeal NOTIFY stateChanged)
+    Q_PROPERTY(QString staffMealLine READ staffMealText NOTIFY stateChanged)
+    Q_PROPERTY(QString fiscalTitle READ fiscalTitle NOTIFY stateChanged)
+    Q_PROPERTY(bool sendsToAuthority READ sendsToAuthority NOTIFY stateChanged)
     // The paid view.
     Q_PROPERTY(QString localRef READ localRef NOTIFY stateChanged)
     Q_PROPERTY(bool canPrintAgain READ canPrintAgain NOTIFY stateChanged)
@@ -274,6 +297,38 @@ public:
     bool kitchenFailed() const { return m_state.kitchenFailed; }
     bool printingKitchen() const { return m_state.printingKitchen; }
 
+    // The sections of what the quote made of the cart (the totals, offers, free item and promo
+    // code) and the sale notes; each follows the state and the cart.
+    // {key, label (in capitals), amount, saving} above the total line.
+    QVariantList quoteRows() const;
+    bool showsOffers() const;
+    QString offersTitleText() const;
+    // No manual discount and not free of charge.
+    bool offersPickable() const;
+    // {id, name, value, applied} in the quote's order.
+    QVariantList offerChips() const;
+    bool asksFreeItem() const;
+    bool freeItemNeedsChoice() const { return asksFreeItem() && m_state.quote->freeGift->needsChoice; }
+    QString freeItemLineText() const;
+    bool showsPromo() const;
+    QString promoCodeTyped() const { return m_state.promoCode; }
+    bool promoApplied() const { return m_state.quote && m_state.quote->promoApplied; }
+    QString promoError() const;
+    // The cart holds a promo code.
+    bool promoHeld() const;
+    bool manualDiscount() const;
+    // {priced, name, how, commission}; `priced` is false until a quote names the channel.
+    QVariantMap channelNote() const;
+    // {shown, lines: [{label, amount}], exceeds}.
+    QVariantMap creditNote() const;
+    bool dispatch() const;
+    bool showsStaffMeal() const;
+    QString staffMealText() const;
+    // "Send this invoice to FBR?"; "" when the question is not shown.
+    QString fiscalTitle() const;
+    // The cart's answer, else the shop's default.
+    bool sendsToAuthority() const;
+
     // The payments of the sale on `amount`, by method.
     PaymentAmounts paymentsOn(double amount) const;
     // One payment object of the save.
@@ -300,6 +355,19 @@ public:
     Q_INVOKABLE void pickSplitCardAccount(qint64 accountId);
     // "Exact" and the note buttons: the amount as plain digits, decimals only when not whole.
     Q_INVOKABLE void putReceived(double amount);
+    // An offer chip: picks the offer, or declines every offer when it is the one applied; nothing
+    // while offers may not be picked.
+    Q_INVOKABLE void tapOffer(qint64 offerId);
+    // "Choose" / "Change": asks for the free item over `dialogHost` and quotes the choice.
+    Q_INVOKABLE void chooseFreeItem();
+    // "Apply" or Enter: the typed code goes to the cart; nothing while the cart has a manual
+    // discount.
+    Q_INVOKABLE void applyPromo();
+    // "Clear": empties the box and the cart's code.
+    Q_INVOKABLE void clearPromo();
+    // Neither asks for a new quote: the value travels with the sale.
+    Q_INVOKABLE void setDispatch(bool dispatch);
+    Q_INVOKABLE void setSendToAuthority(bool send);
     // Saves the sale; nothing unless Charge may be pressed.
     Q_INVOKABLE void charge();
     // The paid view's "Print again" and "Kitchen slip again"; the kitchen prints only what failed.
@@ -327,6 +395,8 @@ private:
     std::optional<bool> fiscalKeyAnswer(const QKeyEvent &event, bool insideScanBurst) const;
     // Follows the keys as a scanner's burst would come, to tell whether this key is part of one.
     bool keyInsideScanBurst(const QKeyEvent &event);
+    // Opens the free item sheet and quotes the choice, when the sheet is still open.
+    QCoro::Task<> askFreeItem();
     void pickInto(State &state, const QString &method) const;
     // The payment mix sent with a quote; notes the total it was worked out on.
     PaymentAmounts mix();
