@@ -257,6 +257,38 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // The page's buttons start the service's actions: while one runs the send button reads
+    // "Sending…" and none of the three can be pressed; its answer merges over the page.
+    void theButtonsStartTheActions() {
+        SalesTill till;
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders/41/fiscal/send"_s)
+            .waitFor(gate)
+            .reply(200, {{"data", {{"fiscal_invoice_no", "INV-1"}, {"total", 8500}}},
+                         {"fiscal", {{"message", "Filed with the authority."}}}});
+        QmlHarness h(QSize(1366, 768));
+        QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
+        TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
+        orderDetailScrollTo(h, h.find(u"send-to-authority-now"_s));
+        QVERIFY(h.click(u"send-to-authority-now"_s));
+        QTRY_COMPARE(orderDetailText(h, u"send-to-authority-now"_s), u"Sending…"_s);
+        for (const QString &name : {u"send-to-authority-now"_s, u"change-payment-method"_s, u"return-items"_s})
+            QVERIFY2(!h.find(name)->isEnabled(), qPrintable(name));
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(orderDetailText(h, u"order-message"_s), u"Filed with the authority."_s, 10'000);
+        QVERIFY(!shown(h.find(u"order-tax-card"_s)));
+        QVERIFY(orderDetailTexts(h, u"order-total-label"_s).contains(u"Total"_s));
+        QVERIFY(h.find(u"change-payment-method"_s)->isEnabled());
+
+        QVERIFY(h.click(u"change-payment-method"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"payment-change-dialog-card"_s), 10'000);
+        QVERIFY(h.click(u"payment-method-keep"_s));
+        QTRY_VERIFY(!h.findVisible(u"payment-change-dialog-card"_s));
+        QCOMPARE(till.service.count("POST", u"orders/41/payment-method"_s), 0);
+        QML_VERIFY_CLEAN(h);
+    }
+
     // A sale card's tap opens that sale as the board read it, with the screen's symbol.
     void aSaleCardOpensItsOrder() {
         SalesTill till;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QTcpSocket;
 
@@ -144,6 +145,17 @@ private:
     Answer customers(Context &);
     Answer lookUpEmployee(Context &);
     Answer addLines(Context &);
+    // What a till does to a sale it took, from its order detail: local_service_returns.cpp.
+    Answer returnableLines(Context &);
+    Answer takeItemsBack(Context &);
+    Answer changePaymentMethod(Context &);
+    Answer sendToAuthority(Context &);
+    // "may_return_at_till" and "may_change_payment_method" as the sale now stands.
+    void markOrderActions(Json &data) const;
+    // The product's and the variant's name of a menu variant; empty when the menu has none.
+    std::pair<QString, QString> menuNamesOf(const Json &variantId) const;
+    // What one unit of a line of the order comes to, taxed as the order was paid.
+    double unitRefundOf(const Json &order, const Json &item) const;
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);
     Answer recordCashMovement(Context &);

@@ -3,6 +3,7 @@
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
 #include "features/sales/kitchen_reprint.h"
+#include "features/sales/order_actions.h"
 #include "features/sales/order_detail_view.h"
 
 #include <QLoggingCategory>
@@ -149,14 +150,16 @@ void OrderDetailController::openKitchenSlips(QQuickItem *context) {
 
 void OrderDetailController::returnItems(QQuickItem *context) {
     if (!live() || busy()) return;
-    Q_UNUSED(context);
+    auto running = returnOrderItems(QPointer<OrderDetailState>(m_state), QPointer<QQuickItem>(context));
 }
 
 void OrderDetailController::changePaymentMethod(QQuickItem *context) {
     if (!live() || busy()) return;
-    Q_UNUSED(context);
+    auto running =
+        changeOrderPaymentMethod(QPointer<OrderDetailState>(m_state), QPointer<QQuickItem>(context));
 }
 
 void OrderDetailController::sendToAuthority() {
     if (!live() || busy()) return;
+    auto running = sendOrderToAuthority(QPointer<OrderDetailState>(m_state));
 }
