@@ -121,6 +121,18 @@ private:
     Answer listOrders(Context &);
     Answer listShifts(Context &);
     Answer shiftDeclaration(Context &);
+    // One sale for the order detail, its receipt again and its kitchen tickets:
+    // local_service_order_detail.cpp.
+    Answer showOrder(Context &);
+    Answer printOrder(Context &);
+    Answer kitchenTickets(Context &);
+    Answer reprintKitchenTicket(Context &);
+    // The order of the path's id when this till took it; none otherwise.
+    OrderRecord *tillOrder(const Context &context);
+    // The listed order with its lists ("items", "payments", "tax_breakdown", "returns") always there.
+    Json detailedOrder(const OrderRecord &order) const;
+    // The kitchen jobs the order's lines make as a new order, one per kitchen printer.
+    Json kitchenJobsOf(const OrderRecord &order) const;
     // An order as a list answers it: its business day, its drawer and its items' names.
     Json listedOrder(const OrderRecord &order) const;
     // Orders, expenses and cash movements: local_service_orders.cpp.
