@@ -57,7 +57,6 @@ ListCard {
                     label: "Default"
                     tone: TavriloTheme.tokens.primary
                 }
-                Item { Layout.fillWidth: true }
             }
             MetaLine {
                 objectName: "printer-meta-" + row.printerId

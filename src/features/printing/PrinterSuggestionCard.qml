@@ -39,7 +39,6 @@ ListCard {
                     label: "Another till"
                     tone: TavriloTheme.tokens.info
                 }
-                Item { Layout.fillWidth: true }
             }
             MetaLine {
                 Layout.fillWidth: true
