@@ -45,7 +45,8 @@ ListCard {
                 PlainText {
                     objectName: "printer-name-" + row.printerId
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // A pixel over: a text laid out exactly as wide as it measures may still be cut.
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                     style: TavriloTheme.titleSmall
                     maximumLineCount: 1
                     elide: Text.ElideRight

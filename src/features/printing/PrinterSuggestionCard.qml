@@ -29,7 +29,8 @@ ListCard {
 
                 PlainText {
                     Layout.fillWidth: true
-                    Layout.maximumWidth: implicitWidth
+                    // A pixel over: a text laid out exactly as wide as it measures may still be cut.
+                    Layout.maximumWidth: Math.ceil(implicitWidth) + 1
                     style: TavriloTheme.titleSmall
                     maximumLineCount: 1
                     elide: Text.ElideRight
