@@ -24,4 +24,14 @@ QString jobWouldNotStart() {
 
 QString pageWouldNotStart() { return u"Windows would not start the page."_s; }
 
+QString queueChoiceTitle() { return u"Which Windows printer"_s; }
+
+QString noPrinterInstalled() {
+    return u"Windows has no printer installed on this PC yet. Install it with the maker's own 64-bit driver, "
+           u"or "
+           u"with Windows' \"Generic / Text Only\" driver, then come back \u2014 installing a printer is "
+           u"Windows' "
+           u"job, not the till's."_s;
+}
+
 } // namespace spooler_texts

@@ -21,5 +21,8 @@ QString noSuchPrinter(const QString &name);
 QString jobWouldNotStart();
 // The job was made but would not take its document.
 QString pageWouldNotStart();
+// The printer form's section of the spooler's printers, and its notice while there is none.
+QString queueChoiceTitle();
+QString noPrinterInstalled();
 
 } // namespace spooler_texts

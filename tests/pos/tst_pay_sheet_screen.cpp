@@ -262,8 +262,14 @@ private slots:
         QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
         QVERIFY(screen.enabled(u"paid.print-again"_s));
         QVERIFY(!screen.h.findVisible(u"paid.kitchen-line"_s));
-        QVERIFY(!screen.h.findVisible(u"paid.printers"_s));
+        QVERIFY(screen.h.findVisible(u"paid.printers"_s));
         QVERIFY(!screen.h.screenshot(u"paid-view-"_s + tag).isEmpty());
+        // "Printers" opens the printers screen over the sheet; its Back leaves the sheet as it was.
+        QVERIFY(screen.click(u"paid.printers"_s));
+        QTRY_VERIFY(screen.h.findVisible(u"printers-screen"_s));
+        QVERIFY(screen.click(u"screen-scaffold-back"_s));
+        QTRY_VERIFY(!screen.h.findVisible(u"printers-screen"_s));
+        QVERIFY(screen.h.findVisible(u"paid-view"_s));
         // Print again prints once more, and says so while it does.
         QSignalSpy printed(&till.registry->read(afterSaleProvider), &AfterSale::receiptPrinted);
         QVERIFY(screen.click(u"paid.print-again"_s));

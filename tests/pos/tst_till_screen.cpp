@@ -265,9 +265,10 @@ private slots:
         QVERIFY(!tillCell->isEnabled());
         QVERIFY(!till.visible(u"rail-held"_s));
         // Places whose screens this till does not have are not offered.
-        for (const QString &place : {u"rail-openOrders"_s, u"rail-printers"_s, u"rail-help"_s})
+        for (const QString &place : {u"rail-openOrders"_s, u"rail-help"_s})
             QVERIFY2(!till.visible(place), qPrintable(place));
         QVERIFY(till.visible(u"rail-sales"_s));
+        QVERIFY(till.visible(u"rail-printers"_s));
 
         QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
         QTRY_VERIFY(till.visible(u"outbox-empty"_s));
@@ -287,6 +288,10 @@ private slots:
         QVERIFY(till.h.click(u"rail-sales"_s));
         QTRY_VERIFY(till.visible(u"sales-screen"_s));
         QCOMPARE(till.depth(), 2);
+        QVERIFY(till.h.click(u"rail-printers"_s));
+        QTRY_VERIFY(till.visible(u"printers-screen"_s));
+        QCOMPARE(till.depth(), 2);
+        QTRY_VERIFY(till.h.findVisible(u"rail-printers"_s)->property("selected").toBool());
         QVERIFY(till.h.click(u"rail-till"_s));
         QTRY_COMPARE(till.depth(), 1);
         QTRY_VERIFY(till.visible(u"pos-selling"_s));
@@ -358,7 +363,7 @@ private slots:
 
         QVERIFY(till.h.click(u"top-bar-more"_s));
         QTRY_VERIFY(till.visible(u"more-sign-out"_s));
-        QVERIFY(!till.visible(u"more-printers"_s)); // no screen for it on this till
+        QVERIFY(till.visible(u"more-printers"_s));
         QVERIFY(till.visible(u"more-sales"_s));
         QVERIFY(till.visible(u"more-refresh"_s));
         QVERIFY(till.h.click(u"more-sign-out"_s));

@@ -10,7 +10,7 @@ Item {
 
     property PaySheetController controller: null
     property var closeAction: null
-    // Opens the Printers screen; none while the till has no such screen, and then no button.
+    // Opens the Printers screen; without one there is no button.
     property var printersAction: null
 
     readonly property string symbol: controller ? controller.symbol : "Rs"

@@ -100,12 +100,14 @@ Popup {
         }
 
         PaidView {
+            id: paidView
             objectName: "paid-view"
             Layout.fillWidth: true
             Layout.fillHeight: true
             visible: sheet.paid
             controller: sheet.controller
             closeAction: () => sheet.close()
+            printersAction: () => PrintersScreens.openPrinters(paidView)
         }
 
         // The Charge bar, while unpaid.

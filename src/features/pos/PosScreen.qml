@@ -21,7 +21,8 @@ Item {
     // Each place's screen, by place; a place without one here is not offered anywhere.
     readonly property var screens: ({
         "held": heldScreen,
-        "sales": salesScreen
+        "sales": salesScreen,
+        "printers": printersScreen
     })
 
     readonly property alias frame: tillFrame
@@ -86,6 +87,11 @@ Item {
         SalesScreen {
             openOutbox: () => pos.goTo("held")
         }
+    }
+
+    Component {
+        id: printersScreen
+        PrintersScreen {}
     }
 
     Component {

@@ -1,0 +1,60 @@
+#include "features/printing/printers_route.h"
+
+#include "app/qml_dialog.h"
+#include "app/qml_module.h"
+#include "app/sheet_end.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcPrintersRoute, "tavrilo.printing.screen")
+}
+
+QCoro::Task<> openPrinters(QQuickItem *context) {
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !context->window()) co_return;
+    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/printing/PrintersRoute.qml")));
+    QObject *made = component.createWithInitialProperties(
+        {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
+        qmlContext(context));
+    if (!made) {
+        qCWarning(lcPrintersRoute) << "the printers screen could not be made:" << component.errorString();
+        co_return;
+    }
+    QPointer<QObject> page(made);
+    page->setParent(context->window()->contentItem());
+    co_await openUntilEnded(made);
+    if (page) page->deleteLater();
+}
+
+QCoro::Task<std::optional<LocalPrinter>> openPrinterForm(QQuickItem *context, PrinterFormInputs inputs) {
+    Registry *registry = Registry::currentOrNull();
+    if (!registry || registry->isTornDown() || !context || !context->window()) co_return std::nullopt;
+    auto controller = std::make_unique<PrinterFormController>(std::move(inputs), *registry);
+    // Taken before the sheet closes: the closed sheet deletes its controller.
+    auto result = std::make_shared<std::optional<LocalPrinter>>();
+    PrinterFormController *form = controller.get();
+    QObject::connect(form, &PrinterFormController::closeRequested, form,
+                     [form, result] { *result = form->result(); });
+    QObject *sheet = nullptr;
+    try {
+        sheet = openQmlDialog(context, QStringLiteral("features/printing/PrinterForm.qml"),
+                              std::move(controller), "the printer form");
+    } catch (const std::exception &error) {
+        qCWarning(lcPrintersRoute) << "the printer form could not be opened:" << error.what();
+        co_return std::nullopt;
+    }
+    SheetEnd end(sheet);
+    if (!end.ended()) co_await qCoro(&end, &SheetEnd::done);
+    co_return *result;
+}
+
+void PrintersScreens::openPrinters(QQuickItem *context) { auto showing = ::openPrinters(context); }
