@@ -21,7 +21,8 @@ Item {
     // Each place's screen, by place; a place without one here is not offered anywhere.
     readonly property var screens: ({
         "held": heldScreen,
-        "sales": salesScreen
+        "sales": salesScreen,
+        "openOrders": tablesScreen
     })
 
     readonly property alias frame: tillFrame
@@ -85,6 +86,14 @@ Item {
         id: salesScreen
         SalesScreen {
             openOutbox: () => pos.goTo("held")
+        }
+    }
+
+    Component {
+        id: tablesScreen
+        TablesScreen {
+            // A recalled order is on the till.
+            leaveAction: () => pos.goTo("till")
         }
     }
 
