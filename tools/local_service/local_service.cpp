@@ -144,6 +144,8 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "orders/{id}/complete", true, true, &LocalService::completeOrder},
     {"POST", "orders/{id}/lines", true, true, &LocalService::addLines},
     {"POST", "orders/{id}/dispatch/{action}", true, true, &LocalService::dispatchOrder},
+    {"POST", "orders/{id}/bill", true, true, &LocalService::billOrder},
+    {"POST", "orders/{id}/void", true, true, &LocalService::voidOrder},
     {"POST", "expenses", true, true, &LocalService::recordExpense},
     {"POST", "cash-movements", true, true, &LocalService::recordCashMovement},
     {"GET", "channels", true, true, &LocalService::channels},

@@ -132,6 +132,9 @@ private:
     Answer customers(Context &);
     Answer lookUpEmployee(Context &);
     Answer addLines(Context &);
+    // The open orders' bill and decline: local_service_open_orders.cpp.
+    Answer billOrder(Context &);
+    Answer voidOrder(Context &);
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);
     Answer recordCashMovement(Context &);
