@@ -101,7 +101,7 @@ ListCard {
         width: parent.width
         spacing: 8
         DialogButton {
-            objectName: "table-recall"
+            objectName: "table-card-recall"
             Layout.fillWidth: true
             Layout.preferredHeight: 48
             visible: entry.canRecall
@@ -115,7 +115,7 @@ ListCard {
             visible: !entry.canRecall
         }
         SquareAction {
-            objectName: "table-bill"
+            objectName: "table-card-bill"
             visible: entry.canBill
             size: 48
             outlined: true
@@ -124,7 +124,7 @@ ListCard {
             tapAction: () => { if (entry.billAction) entry.billAction() }
         }
         SquareAction {
-            objectName: "table-kitchen"
+            objectName: "table-card-kitchen"
             visible: entry.canReprintKitchen
             size: 48
             outlined: true
@@ -133,7 +133,7 @@ ListCard {
             tapAction: () => { if (entry.kitchenAction) entry.kitchenAction() }
         }
         SquareAction {
-            objectName: "table-decline"
+            objectName: "table-card-decline"
             visible: entry.canDecline
             size: 48
             outlined: true
