@@ -199,11 +199,15 @@ private slots:
         h.find(u"table-decline-reason"_s)->setProperty("text", u" Walked out "_s);
         QVERIFY(h.find(u"table-decline-confirm"_s)->isEnabled());
         QVERIFY(!h.screenshot(u"tables-decline-1366x768"_s).isEmpty());
+        till.answerOpenOrders(Json::array());
         QVERIFY(h.click(u"table-decline-confirm"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/7/void"_s), 1, 10'000);
         COMPARE_JSON(till.service.requestsTo("POST", u"orders/7/void"_s)[0].json,
                      (Json{{"reason", "Walked out"}, {"approval_token", nullptr}}));
 
+        // The void reads the list again: the declined order goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.find(u"table-card-server-7"_s), 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"tables-board"_s)), 10'000);
         auto *parked = h.find(u"table-card-local-h-1"_s);
         tablesScrollTo(h, parked);
         QVERIFY(tablesTap(h, tablesWithin(parked, u"table-card-decline"_s)));
