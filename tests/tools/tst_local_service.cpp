@@ -1,4 +1,3 @@
-#include "support/metatypes.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/models/category.h"
@@ -17,6 +16,7 @@
 #include "support/in_memory_secret_backend.h"
 #include "support/local_service_process.h"
 #include "support/manual_clock.h"
+#include "support/metatypes.h"
 #include "support/recording_transport.h"
 
 #include <QElapsedTimer>
@@ -37,7 +37,6 @@
 using local_service::Json;
 using local_service::LocalService;
 using namespace Qt::StringLiterals;
-
 
 namespace {
 
@@ -2002,6 +2001,67 @@ private slots:
         QVERIFY(!pair(client).isEmpty());
         QTRY_VERIFY(process.output().contains("Demo sign-in details"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("state.json"))));
+    }
+
+    // The order detail's reads: one sale with its lists, its receipt again, its kitchen tickets
+    // and a ticket's reprint; another till's sale and a ticket beyond the kitchen printers are
+    // not known.
+    void oneSaleItsReceiptAndItsKitchenTickets() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        Reply taken = client.post(QStringLiteral("orders"), sale("s-1"));
+        QCOMPARE(taken.status, 201);
+        const std::int64_t id = taken.body["data"]["id"].get<std::int64_t>();
+
+        Reply order = client.get(u"orders/%1"_s.arg(id));
+        QCOMPARE(order.status, 200);
+        const Json data = order.body["data"];
+        QCOMPARE(data["id"], Json(id));
+        QCOMPARE(str(data["order_no"]), u"LS-0001"_s);
+        QVERIFY(!str(data["items"][0]["name"]).isEmpty());
+        QCOMPARE(data["payments"][0]["amount"], Json(2320));
+        QVERIFY(data["tax_breakdown"].is_array());
+        QCOMPARE(data["returns"], Json::array());
+        QCOMPARE(client.get(u"orders/%1"_s.arg(id + 1)).status, 404);
+        QCOMPARE(client.get(u"orders/%1abc"_s.arg(id)).status, 404);
+
+        Reply receipt = client.get(u"orders/%1/print?role=receipt&paper=58mm&cut=1&drawer=0"_s.arg(id));
+        QCOMPARE(receipt.status, 200);
+        const QByteArray receiptBytes = QByteArray::fromBase64(
+            QByteArray::fromStdString(str(receipt.body["data"]["escpos"]).toStdString()));
+        QVERIFY(receiptBytes.startsWith("\x1b@"));
+        QVERIFY(receiptBytes.contains("RECEIPT LS-0001"));
+        QVERIFY(receiptBytes.endsWith(QByteArray("\x1d\x56\x42\x00", 4)));
+
+        Reply tickets = client.get(u"orders/%1/kitchen-tickets"_s.arg(id));
+        QCOMPARE(tickets.status, 200);
+        QCOMPARE(tickets.body["data"].size(), std::size_t{1});
+        const Json ticket = tickets.body["data"][0];
+        QCOMPARE(ticket["id"], Json(id * 100 + 1));
+        QCOMPARE(str(ticket["printer"]), u"Kitchen"_s);
+        QCOMPARE(str(ticket["kind_label"]), u"New"_s);
+        QCOMPARE(ticket["lines"][0]["quantity"], Json(2));
+        QVERIFY(!str(ticket["lines"][0]["name"]).isEmpty());
+
+        Reply reprint = client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {});
+        QCOMPARE(reprint.status, 200);
+        QCOMPARE(reprint.body["data"]["printer"]["id"], Json(2));
+        QVERIFY(QByteArray::fromBase64(
+                    QByteArray::fromStdString(str(reprint.body["data"]["escpos"]).toStdString()))
+                    .contains("NEW ORDER"));
+        QCOMPARE(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 2), {}).status, 404);
+        QCOMPARE(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100), {}).status, 404);
+
+        // Another till sees none of it.
+        Client other(service->baseUrl());
+        other.deviceToken = pair(other, u"win-other-serial"_s);
+        other.sessionToken = signIn(other);
+        QCOMPARE(other.get(u"orders/%1"_s.arg(id)).status, 404);
+        QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).status, 404);
+        QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).status, 404);
     }
 };
 

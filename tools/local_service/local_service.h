@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QTcpSocket;
 
@@ -120,6 +121,18 @@ private:
     Answer listOrders(Context &);
     Answer listShifts(Context &);
     Answer shiftDeclaration(Context &);
+    // One sale for the order detail, its receipt again and its kitchen tickets:
+    // local_service_order_detail.cpp.
+    Answer showOrder(Context &);
+    Answer printOrder(Context &);
+    Answer kitchenTickets(Context &);
+    Answer reprintKitchenTicket(Context &);
+    // The order of the path's id when this till took it; none otherwise.
+    OrderRecord *tillOrder(const Context &context);
+    // The listed order with its lists ("items", "payments", "tax_breakdown", "returns") always there.
+    Json detailedOrder(const OrderRecord &order) const;
+    // The kitchen jobs the order's lines make as a new order, one per kitchen printer.
+    Json kitchenJobsOf(const OrderRecord &order) const;
     // An order as a list answers it: its business day, its drawer and its items' names.
     Json listedOrder(const OrderRecord &order) const;
     // Orders, expenses and cash movements: local_service_orders.cpp.
@@ -132,6 +145,17 @@ private:
     Answer customers(Context &);
     Answer lookUpEmployee(Context &);
     Answer addLines(Context &);
+    // What a till does to a sale it took, from its order detail: local_service_returns.cpp.
+    Answer returnableLines(Context &);
+    Answer takeItemsBack(Context &);
+    Answer changePaymentMethod(Context &);
+    Answer sendToAuthority(Context &);
+    // "may_return_at_till" and "may_change_payment_method" as the sale now stands.
+    void markOrderActions(Json &data) const;
+    // The product's and the variant's name of a menu variant; empty when the menu has none.
+    std::pair<QString, QString> menuNamesOf(const Json &variantId) const;
+    // What one unit of a line of the order comes to, taxed as the order was paid.
+    double unitRefundOf(const Json &order, const Json &item) const;
     // The open orders' bill and decline: local_service_open_orders.cpp.
     Answer billOrder(Context &);
     Answer voidOrder(Context &);

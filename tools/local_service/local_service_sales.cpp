@@ -42,6 +42,7 @@ Json LocalService::listedOrder(const OrderRecord &order) const {
                              {"opened_at", text(shift.openedAt)},
                              {"opened_by", shift.openedBy ? Json(text(*shift.openedBy)) : Json(nullptr)},
                              {"is_open", shift.open}};
+    markOrderActions(data);
     // The till sends its lines by variant; a list names them as the menu does.
     if (data.contains("items") && data["items"].is_array()) {
         for (Json &item : data["items"]) {

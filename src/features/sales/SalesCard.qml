@@ -23,6 +23,8 @@ Item {
     property string symbol: "Rs"
     property var printAction: null
     property var openAction: null
+    // A sale's tap: its order page.
+    property var saleAction: null
     property var moreAction: null
 
     function toneColor(tone) {
@@ -53,7 +55,8 @@ Item {
         visible: entry.kind !== "more"
         width: parent.width
         dimmed: entry.voided
-        tapAction: entry.kind === "waiting" ? entry.openAction : null
+        tapAction: entry.kind === "waiting" ? entry.openAction
+                                            : (entry.kind === "sale" ? entry.saleAction : null)
 
         RowLayout {
             width: parent.width

@@ -204,6 +204,7 @@ ScreenScaffold {
                     symbol: screen.controller.currencySymbol
                     printAction: () => screen.controller.reprint(orderId)
                     openAction: screen.openOutbox
+                    saleAction: () => screen.controller.openSale(screen, lane.laneKey, model.cardKey)
                     moreAction: () => screen.controller.openLane(lane.laneKey)
                 }
             }

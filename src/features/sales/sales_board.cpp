@@ -76,7 +76,7 @@ std::vector<const OutboxOrder *> salesWaitingShownOf(const SalesPicture &picture
 }
 
 SalesCard salesSaleCard(const SalesJson &order, const std::optional<QString> &shownDay, bool printing) {
-    SalesCard card{.kind = SalesCard::Kind::sale};
+    SalesCard card{.kind = SalesCard::Kind::sale, .order = order};
     card.orderId = salesIdOf(dv::at(order, "id")).value_or(0);
     card.key = QStringLiteral("sale-%1").arg(card.orderId);
     card.voided = textOf(dv::at(order, "status")) == u"voided";

@@ -45,6 +45,8 @@ struct SalesCard {
     bool printing = false;
     // The "Show n more" card: how many cards the lane leaves out.
     int hidden = 0;
+    // A sale: the order map as the list read it, which a tap opens.
+    SalesJson order{};
 
     bool operator==(const SalesCard &) const = default;
 };

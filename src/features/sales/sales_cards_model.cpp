@@ -44,6 +44,8 @@ QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
         return card->printing;
     case HiddenRole:
         return card->hidden;
+    case CardKeyRole:
+        return card->key;
     default:
         return {};
     }
@@ -53,7 +55,8 @@ QHash<int, QByteArray> SalesCardsModel::roleNames() const {
     return {{KindRole, "kind"},         {OrderIdRole, "orderId"},   {TitleRole, "title"},
             {HasTotalRole, "hasTotal"}, {TotalRole, "total"},       {VoidedRole, "voided"},
             {MetaRole, "meta"},         {ChipsRole, "chips"},       {TagsRole, "tags"},
-            {CashierRole, "cashier"},   {PrintingRole, "printing"}, {HiddenRole, "hidden"}};
+            {CashierRole, "cashier"},   {PrintingRole, "printing"}, {HiddenRole, "hidden"},
+            {CardKeyRole, "cardKey"}};
 }
 
 QVariant SalesLanesModel::data(const QModelIndex &index, int role) const {

@@ -28,6 +28,7 @@ public:
         CashierRole,
         PrintingRole,
         HiddenRole,
+        CardKeyRole,
     };
 
     using KeyedRows::KeyedRows;

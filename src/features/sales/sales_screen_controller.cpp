@@ -7,6 +7,7 @@
 #include "features/pos/till_settings.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
+#include "features/sales/order_route.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/shift_service.h"
 
@@ -373,4 +374,14 @@ QCoro::Task<> SalesScreenController::runReprint(std::int64_t orderId) {
 void SalesScreenController::openLane(const QString &key) {
     m_picture.openLanes.insert(key);
     refresh();
+}
+
+void SalesScreenController::openSale(QQuickItem *context, const QString &laneKey, const QString &cardKey) {
+    const SalesCardsModel *cards = m_lanes.cardsOf(laneKey);
+    if (!cards || !live()) return;
+    for (const SalesCard &card : cards->rows())
+        if (card.key == cardKey && card.kind == SalesCard::Kind::sale) {
+            auto showing = openOrder(context, card.order, currencySymbol());
+            return;
+        }
 }

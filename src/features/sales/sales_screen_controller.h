@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -107,6 +108,9 @@ public:
     Q_INVOKABLE void reprint(qint64 orderId);
     // "Show n more": the lane stays whole for the screen's life.
     Q_INVOKABLE void openLane(const QString &key);
+    // A sale card's tap: that sale, as the board read it, opens as a page over the window of
+    // `context`. Nothing is read again when the page closes.
+    Q_INVOKABLE void openSale(QQuickItem *context, const QString &laneKey, const QString &cardKey);
 
 signals:
     void stateChanged();

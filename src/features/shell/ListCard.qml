@@ -48,9 +48,11 @@ Item {
         width: card.width - 2 * card.inset
     }
 
+    // Under the content, so a button inside the card (a sale's "Print again") keeps its own taps.
     MouseArea {
         id: tap
         objectName: "list-card-tap"
+        z: -1
         anchors.fill: parent
         enabled: card.tapAction !== null
         hoverEnabled: enabled

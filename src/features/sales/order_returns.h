@@ -1,0 +1,29 @@
+#pragma once
+
+// Taking items back off a finished sale: what the flow reads from the service's answers and what
+// it sends. The flow itself is `returnOrderItems` (order_actions.h).
+
+#include "features/sales/order_fields.h"
+#include "features/sales/return_dialog.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace order_returns {
+
+inline const QString needsInternetSentence =
+    QStringLiteral("Taking items back needs the internet. Try again once the till is back online.");
+inline const QString allReturnedSentence =
+    QStringLiteral("Everything on this sale has already been taken back.");
+inline const QString approvalReason = QStringLiteral("taking items back off this sale");
+
+// The lines of the "till-returnable" answer that may still come back (returnable above 0), in order.
+std::vector<order_fields::Json> returnableLines(const order_fields::Json &answer);
+// The body of "till-returns": "items", "reason", then "approval_token" when there is one.
+order_fields::Json returnBody(const ReturnChoice &choice, const std::optional<QString> &approvalToken);
+// "Taken back (<return_no>). Give <total> back in cash." from the answer's "data".
+QString takenBackSentence(const order_fields::Json &answer, const QString &symbol);
+
+} // namespace order_returns
