@@ -2,6 +2,7 @@
 // screenshots), the error view with "Try again", and the questions its cards ask before a recall,
 // a decline and a drop.
 
+#include "features/printing/local_printers.h"
 #include "sales/tables_till.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
@@ -38,6 +39,9 @@ QStringList tablesTagsOn(QQuickItem *card) {
 }
 
 bool tablesTap(QmlHarness &h, QQuickItem *item) {
+    // A board just read may not be laid out yet; a grab polishes and draws the window first, so
+    // the tap lands where the control now stands.
+    h.view().grabWindow();
     if (!item || !shown(item)) return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -124,12 +128,47 @@ private slots:
         QCOMPARE(tablesWithin(call, u"table-card-heading"_s)->property("text").toString(), u"C-12"_s);
         QVERIFY(tablesTagsOn(call).contains(u"Phone order"_s));
         QVERIFY(!shown(tablesWithin(call, u"table-card-decline"_s)));
-        // Nothing opens kitchen slips on this screen yet, so none are offered.
+        // This till has no kitchen printer, so no kitchen slips are offered.
         QVERIFY(!shown(tablesWithin(held, u"table-card-kitchen"_s)));
         QVERIFY(!h.screenshot(u"tables-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
                                   .arg(window.width())
                                   .arg(window.height()))
                      .isEmpty());
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join(u'\n')));
+    }
+
+    // With a kitchen printer on the till, a service order's card opens its kitchen slips, named by
+    // its number, else its label (shown in capitals).
+    void kitchenSlipsOpenTheirSheet() {
+        TablesTill till;
+        Json untitled = TablesTill::held(8, "dine_in", "6");
+        untitled.erase("order_no");
+        till.answerOpenOrders(Json::array({TablesTill::held(7, "dine_in", "5"), untitled}));
+        till.service.on("GET", u"orders/7/kitchen-tickets"_s).reply(200, {{"data", Json::array()}});
+        till.service.on("GET", u"orders/8/kitchen-tickets"_s).reply(200, {{"data", Json::array()}});
+        QmlHarness h(QSize(1366, 768));
+        QVERIFY(h.load(u"features/sales/TablesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"tables-board"_s)), 10'000);
+        QVERIFY(!shown(tablesWithin(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
+
+        awaitTask(till.registry->read(localPrintersProvider)
+                      .save(LocalPrinter{.id = u"kitchen"_s,
+                                         .name = u"Kitchen"_s,
+                                         .role = PrinterRole::kitchen,
+                                         .host = u"127.0.0.1"_s}));
+        QTRY_VERIFY(shown(tablesWithin(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
+        QVERIFY(tablesTap(h, tablesWithin(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"sheet-header-subtitle"_s), 10'000);
+        QCOMPARE(h.findVisible(u"sheet-header-title"_s)->property("text").toString(), u"Kitchen slips"_s);
+        QCOMPARE(h.findVisible(u"sheet-header-subtitle"_s)->property("text").toString(), u"A-7"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"orders/7/kitchen-tickets"_s), 1, 10'000);
+        QVERIFY(h.click(u"sheet-header-close"_s));
+        QTRY_VERIFY(!h.findVisible(u"sheet-header-subtitle"_s));
+
+        QVERIFY(tablesTap(h, tablesWithin(h.find(u"table-card-server-8"_s), u"table-card-kitchen"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"sheet-header-subtitle"_s), 10'000);
+        QCOMPARE(h.findVisible(u"sheet-header-subtitle"_s)->property("text").toString(), u"TABLE 6"_s);
+        QVERIFY(h.click(u"sheet-header-close"_s));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join(u'\n')));
     }
 

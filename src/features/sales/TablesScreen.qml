@@ -13,8 +13,6 @@ ScreenScaffold {
 
     // The controller; the screen makes its own on the current registry when none is given.
     property TablesScreenController controller: TablesScreenController {}
-    // Opens an order's kitchen slips: (orderId, title). Nothing is offered to open them without it.
-    property var openKitchenReprint: null
     // What a recall does to leave the screen; Back when none is given.
     property var leaveAction: null
     // The lanes the board shows, in the order of the controller's lanes.
@@ -55,9 +53,6 @@ ScreenScaffold {
             recallQuestion.open()
         }
         function onCloseRequested() { screen.leave() }
-        function onKitchenSlipsAsked(orderId, title) {
-            if (screen.openKitchenReprint) screen.openKitchenReprint(orderId, title)
-        }
     }
 
     Spinner {
@@ -153,7 +148,7 @@ ScreenScaffold {
                     doubled: model.doubled
                     canRecall: model.canRecall
                     canBill: model.canBill
-                    canReprintKitchen: model.canReprintKitchen && screen.openKitchenReprint !== null
+                    canReprintKitchen: model.canReprintKitchen
                     canDecline: model.canDecline
                     symbol: screen.controller.currencySymbol
                     recallAction: () => screen.controller.recall(card.key)

@@ -14,6 +14,7 @@
 #include "features/pos/till_settings.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
+#include "features/sales/kitchen_reprint.h"
 #include "features/sales/tables_reads.h"
 
 #include <QLoggingCategory>
@@ -30,12 +31,6 @@ namespace {
 Json decodedPayload(const QString &payload) {
     Json value = bounded_json::parse(payload.toUtf8());
     return value.is_object() ? value : Json::object();
-}
-
-bool hasKitchenPrinter(const LocalPrinters &printers) {
-    return std::ranges::any_of(printers.printers(), [](const LocalPrinter &printer) {
-        return printer.role == PrinterRole::kitchen && printer.isComplete();
-    });
 }
 
 } // namespace
@@ -60,7 +55,7 @@ void TablesScreenController::follow() {
             &TablesScreenController::refresh);
     connect(&registry.read(knownOrderTypesProvider), &DerivedValueBase::changed, this,
             &TablesScreenController::refresh);
-    connect(&registry.read(localPrintersProvider), &LocalPrinters::printersChanged, this,
+    connect(&registry.read(tillHasKitchenPrinterProvider), &DerivedValueBase::changed, this,
             &TablesScreenController::refresh);
     connect(&registry.read(menuProvider), &MenuHolder::changed, this, &TablesScreenController::refresh);
 }
@@ -96,7 +91,7 @@ void TablesScreenController::refresh() {
     if (live()) {
         const TablesPlace place{.enabledTypes = m_registry->read(orderTypesProvider).value().enabled,
                                 .knownTypes = m_registry->read(knownOrderTypesProvider).value(),
-                                .kitchenPrinter = hasKitchenPrinter(m_registry->read(localPrintersProvider))};
+                                .kitchenPrinter = m_registry->read(tillHasKitchenPrinterProvider).value()};
         m_lanes.show(tablesLanesOf(m_orders, place));
     }
     emit stateChanged();
@@ -235,8 +230,10 @@ QCoro::Task<> TablesScreenController::runPrintBill(OpenOrderEntry entry) {
 
 void TablesScreenController::reprintKitchen(const QString &key) {
     const OpenOrderEntry *entry = entryOf(key);
-    if (!entry || !entry->order.orderId()) return;
-    emit kitchenSlipsAsked(*entry->order.orderId(), entry->order.reference().value_or(entry->order.label()));
+    if (!live() || !m_dialogHost || !entry || !entry->order.orderId()) return;
+    // Started and not awaited: the sheet closes itself.
+    auto showing = openKitchenReprint(m_dialogHost, *entry->order.orderId(),
+                                      entry->order.reference().value_or(entry->order.label()));
 }
 
 // ---- decline --------------------------------------------------------------------------------------

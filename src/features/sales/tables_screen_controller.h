@@ -87,7 +87,7 @@ public:
     // "Recall anyway", or a recall that needs no question.
     Q_INVOKABLE void take(const QString &key);
     Q_INVOKABLE void printBill(const QString &key);
-    // "Reprint kitchen slip": asks for the order's kitchen slips (`kitchenSlipsAsked`).
+    // "Reprint kitchen slip": the order's kitchen slips in their sheet, on `dialogHost`.
     Q_INVOKABLE void reprintKitchen(const QString &key);
     // "Drop it" of a table parked on this till.
     Q_INVOKABLE void drop(const QString &key);
@@ -100,8 +100,6 @@ signals:
     void recallAsked(const QString &key, const QString &text);
     // The order is in the cart: the screen leaves.
     void closeRequested();
-    // The kitchen slips of an order, with the title their list shows under its heading.
-    void kitchenSlipsAsked(qint64 orderId, const QString &title);
 
 private:
     void follow();
