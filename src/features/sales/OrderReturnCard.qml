@@ -8,7 +8,7 @@ ListCard {
     id: card
 
     // {key, returnNo, meta, items, reason, refundLabel, amount}
-    property var entry: ({})
+    property var entry: ({ key: "", returnNo: "", meta: "", items: [], reason: "", refundLabel: "", amount: 0 })
     property string symbol: "Rs"
 
     RowLayout {

@@ -9,7 +9,7 @@ RowLayout {
     id: line
 
     // {quantity, name, rows: [{kind, text, price}], subtotal, hasOriginal, original}
-    property var entry: ({})
+    property var entry: ({ quantity: "", name: "", rows: [], subtotal: 0, hasOriginal: false, original: 0 })
     property string symbol: "Rs"
 
     spacing: 12
