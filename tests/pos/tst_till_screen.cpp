@@ -265,10 +265,9 @@ private slots:
         QVERIFY(!tillCell->isEnabled());
         QVERIFY(!till.visible(u"rail-held"_s));
         // Places whose screens this till does not have are not offered.
-        for (const QString &place : {u"rail-openOrders"_s, u"rail-help"_s})
-            QVERIFY2(!till.visible(place), qPrintable(place));
-        QVERIFY(till.visible(u"rail-sales"_s));
-        QVERIFY(till.visible(u"rail-printers"_s));
+        QVERIFY(!till.visible(u"rail-help"_s));
+        for (const QString &place : {u"rail-sales"_s, u"rail-printers"_s, u"rail-openOrders"_s})
+            QVERIFY2(till.visible(place), qPrintable(place));
 
         QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
         QTRY_VERIFY(till.visible(u"outbox-empty"_s));
@@ -295,6 +294,33 @@ private slots:
         QVERIFY(till.h.click(u"rail-till"_s));
         QTRY_COMPARE(till.depth(), 1);
         QTRY_VERIFY(till.visible(u"pos-selling"_s));
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // "Open" on the rail shows the open orders over the till; a recall brings the till back with
+    // the order in its cart.
+    void openOrdersFromTheRail() {
+        PosTill till;
+        const std::int64_t cola = till.product(1)->variants.front().id;
+        till.service.on("GET", u"orders"_s)
+            .reply(200, {{"data", Json::array({{{"id", 7},
+                                                {"type", "takeaway"},
+                                                {"status", "held"},
+                                                {"order_no", "A-7"},
+                                                {"items", Json::array({{{"product_variant_id", cola},
+                                                                        {"quantity", 2}}})}}})}});
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"nav-rail"_s));
+        QVERIFY(till.h.click(u"rail-openOrders"_s));
+        QTRY_VERIFY(till.visible(u"tables-screen"_s));
+        QCOMPARE(till.depth(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(till.visible(u"table-card-recall"_s), 10'000);
+        QVERIFY(till.h.findVisible(u"rail-openOrders"_s)->property("selected").toBool());
+        QVERIFY(till.h.click(u"table-card-recall"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.depth(), 1, 10'000);
+        QTRY_VERIFY(till.visible(u"pos-selling"_s));
+        QCOMPARE(till.cart().orderId, std::optional<std::int64_t>(7));
+        QCOMPARE(till.cart().itemCount(), 2);
         QML_VERIFY_CLEAN(till.h);
     }
 
@@ -365,6 +391,7 @@ private slots:
         QTRY_VERIFY(till.visible(u"more-sign-out"_s));
         QVERIFY(till.visible(u"more-printers"_s));
         QVERIFY(till.visible(u"more-sales"_s));
+        QVERIFY(till.visible(u"more-open-orders"_s));
         QVERIFY(till.visible(u"more-refresh"_s));
         QVERIFY(till.h.click(u"more-sign-out"_s));
         QTRY_VERIFY(till.visible(u"leave-order-title"_s));

@@ -4,6 +4,7 @@
 
 #include "features/pos/till_settings.h"
 #include "shifts/shift_till.h"
+#include "support/metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,7 +13,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(std::optional<Json>)
-Q_DECLARE_METATYPE(std::optional<QStringList>)
 
 namespace {
 // A bundle whose data carries this "settings" value (none: no bundle at all).

@@ -28,5 +28,6 @@ Q_DECLARE_METATYPE(PaymentAmounts)
 Q_DECLARE_METATYPE(nlohmann::ordered_json)
 Q_DECLARE_METATYPE(std::optional<QString>)
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<QStringList>)
 // Steps a test takes on the cart controller before it looks.
 Q_DECLARE_METATYPE(std::function<void(CartController &)>)

@@ -152,6 +152,8 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "orders/{id}/till-returns", true, true, &LocalService::takeItemsBack},
     {"POST", "orders/{id}/payment-method", true, true, &LocalService::changePaymentMethod},
     {"POST", "orders/{id}/fiscal/send", true, true, &LocalService::sendToAuthority},
+    {"POST", "orders/{id}/bill", true, true, &LocalService::billOrder},
+    {"POST", "orders/{id}/void", true, true, &LocalService::voidOrder},
     {"POST", "expenses", true, true, &LocalService::recordExpense},
     {"POST", "cash-movements", true, true, &LocalService::recordCashMovement},
     {"GET", "channels", true, true, &LocalService::channels},

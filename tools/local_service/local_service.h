@@ -156,6 +156,9 @@ private:
     std::pair<QString, QString> menuNamesOf(const Json &variantId) const;
     // What one unit of a line of the order comes to, taxed as the order was paid.
     double unitRefundOf(const Json &order, const Json &item) const;
+    // The open orders' bill and decline: local_service_open_orders.cpp.
+    Answer billOrder(Context &);
+    Answer voidOrder(Context &);
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);
     Answer recordCashMovement(Context &);

@@ -59,8 +59,9 @@ Json LocalService::listedOrder(const OrderRecord &order) const {
 
 LocalService::Answer LocalService::listOrders(Context &context) {
     const QUrlQuery &query = context.call.query;
-    const QStringList statuses =
-        query.queryItemValue(QStringLiteral("status")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // The till sends the list's commas percent-encoded, which only a full decoding turns back.
+    const QStringList statuses = query.queryItemValue(QStringLiteral("status"), QUrl::FullyDecoded)
+                                     .split(QLatin1Char(','), Qt::SkipEmptyParts);
     const auto terminalId = wholeQuery(query, "terminal_id");
     const auto shiftId = wholeQuery(query, "shift_id");
     const QString day = query.queryItemValue(QStringLiteral("business_date"));

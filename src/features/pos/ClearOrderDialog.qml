@@ -6,12 +6,16 @@ import Tavrilo
 
 // "Clear this order?": "Keep it" closes and keeps the cart; only "Clear" runs `clearAction`. Any
 // other way of closing keeps the cart too. Its controls are named after the dialog: "<name>-keep",
-// "<name>-confirm", "<name>-text".
+// "<name>-confirm", "<name>-text", "<name>-heading". Other questions that end in giving an order up
+// (recalling a table over the cart, dropping a parked table) ask in its words.
 Popup {
     id: dialog
     objectName: "clear-order"
 
+    property string heading: "Clear this order?"
     property string text
+    property string keepLabel: "Keep it"
+    property string confirmLabel: "Clear"
     property var clearAction: null
 
     parent: T.Overlay.overlay
@@ -34,10 +38,11 @@ Popup {
         spacing: 0
 
         PlainText {
+            objectName: dialog.objectName + "-heading"
             Layout.fillWidth: true
             style: TavriloTheme.titleLarge
             wrapMode: Text.Wrap
-            text: "Clear this order?"
+            text: dialog.heading
         }
         PlainText {
             objectName: dialog.objectName + "-text"
@@ -57,7 +62,7 @@ Popup {
                 objectName: dialog.objectName + "-keep"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: "Keep it"
+                text: dialog.keepLabel
                 onClicked: dialog.close()
             }
             DialogButton {
@@ -65,7 +70,7 @@ Popup {
                 objectName: dialog.objectName + "-confirm"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                text: "Clear"
+                text: dialog.confirmLabel
                 contentItem: PlainText {
                     style: TavriloTheme.filledButton.textStyle
                     horizontalAlignment: Text.AlignHCenter

@@ -22,7 +22,8 @@ Item {
     readonly property var screens: ({
         "held": heldScreen,
         "sales": salesScreen,
-        "printers": printersScreen
+        "printers": printersScreen,
+        "openOrders": tablesScreen
     })
 
     readonly property alias frame: tillFrame
@@ -92,6 +93,14 @@ Item {
     Component {
         id: printersScreen
         PrintersScreen {}
+    }
+
+    Component {
+        id: tablesScreen
+        TablesScreen {
+            // A recalled order is on the till.
+            leaveAction: () => pos.goTo("till")
+        }
     }
 
     Component {

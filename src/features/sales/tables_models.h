@@ -1,0 +1,65 @@
+#pragma once
+
+// The open-orders board as list models changed by rows: a card that changes is one changed row,
+// a voided order one removed row, and each lane keeps its cards model for the screen's life.
+
+#include "app/keyed_rows.h"
+#include "features/sales/tables_board.h"
+
+#include <QtQml/qqmlregistration.h>
+
+#include <map>
+
+class TableCardsModel : public KeyedRows<TableCard> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the open-orders screen's controller holds it")
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        HeadingRole,
+        AmountLabelRole,
+        AmountRole,
+        MetaRole,
+        TagsRole,
+        DoubledRole,
+        LocalRole,
+        LabelRole,
+        CanRecallRole,
+        CanBillRole,
+        CanReprintKitchenRole,
+        CanDeclineRole,
+    };
+
+    using KeyedRows::KeyedRows;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+struct TablesLaneRow {
+    QString key{};
+    QString title{};
+    QString hint{};
+    int count = 0;
+    bool operator==(const TablesLaneRow &) const = default;
+};
+
+class TablesLanesModel : public KeyedRows<TablesLaneRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the open-orders screen's controller holds it")
+public:
+    enum Role { KeyRole = Qt::UserRole + 1, TitleRole, HintRole, CountRole, CardsRole };
+
+    using KeyedRows::KeyedRows;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void show(const std::vector<TablesLane> &lanes);
+    // The cards of a lane shown; none for another key.
+    TableCardsModel *cardsOf(const QString &key) const;
+
+private:
+    // Children of the lanes model, so QML never takes them as its own.
+    std::map<QString, TableCardsModel *> m_cards;
+};

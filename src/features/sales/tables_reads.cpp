@@ -1,0 +1,68 @@
+#include "features/sales/tables_reads.h"
+
+#include "core/api_failure.h"
+#include "core/bounded_json.h"
+#include "core/tavrilo_api.h"
+#include "data/db/offline_store.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A payload that no longer reads still gives a card, with nothing on it but what the row says.
+Json decoded(const QString &payload) {
+    Json value = bounded_json::parse(payload.toUtf8());
+    return value.is_object() ? value : Json::object();
+}
+
+} // namespace
+
+QCoro::Task<TablesRead> readOpenOrders(Registry &registry, std::int64_t branchId) {
+    const GenerationGuard alive(registry);
+    OfflineStore &store = registry.read(offlineStoreProvider);
+    TablesRead read;
+    auto parking = store.localHolds({.branchId = branchId});
+    const std::vector<LocalHold> holds = co_await parking;
+    if (!alive) co_return TablesRead{};
+    for (const LocalHold &hold : holds)
+        read.orders.push_back(OpenOrder::local(decoded(hold.payload), hold));
+
+    std::optional<ApiFailure> failure;
+    try {
+        auto asking = registry.read(apiProvider)
+                          .getObject(QStringLiteral("orders"),
+                                     {{QStringLiteral("status"), QStringLiteral("held,confirmed")},
+                                      {QStringLiteral("per_page"), QStringLiteral("50")}});
+        const Json answer = co_await asking;
+        if (!alive) co_return TablesRead{};
+        std::vector<Json> listed;
+        if (const auto data = answer.find("data"); data != answer.end() && !data->is_null()) {
+            if (!data->is_array()) throw TablesAnswerError("the open orders' \"data\" is not a list");
+            for (const Json &order : *data)
+                if (order.is_object()) listed.push_back(order);
+        }
+        auto remembering = store.rememberServerHolds(branchId, listed);
+        co_await remembering;
+        if (!alive) co_return TablesRead{};
+        for (Json &order : listed)
+            read.orders.push_back(OpenOrder::server(std::move(order)));
+        co_return read;
+    } catch (const ApiFailure &caught) {
+        failure.emplace(caught);
+    }
+    if (!alive) co_return TablesRead{};
+    if (failure->kind != ApiFailureKind::offline) {
+        // The parked tables go with the rest: the board shows the refusal alone.
+        co_return TablesRead{.error = failure->message};
+    }
+    auto looking = store.rememberedHolds(branchId);
+    const std::vector<ServerHold> remembered = co_await looking;
+    if (!alive) co_return TablesRead{};
+    for (const ServerHold &hold : remembered)
+        read.orders.push_back(OpenOrder::remembered(decoded(hold.payload), hold.seenAt.instant()));
+    if (read.orders.empty())
+        read.error = tablesNeedInternetError;
+    else
+        read.notice = remembered.empty() ? tablesLocalOnlyNotice : tablesRememberedNotice;
+    co_return read;
+}
