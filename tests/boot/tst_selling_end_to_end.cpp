@@ -1,7 +1,8 @@
 // Selling against the local service program, through the till's own screens: a scanned item held
-// for a table online; the link cut, a table parked on this till; the link back, one pass sends the
-// parked table; signing out tells the service. A cash sale online, then the link cut and a cash sale taken
-// offline with its receipt and kitchen ticket printed here; the link back, the sale goes up once.
+// for a table online; the link cut, a table parked on this till and a round for the first table
+// recalled from the open orders the till remembers; the link back, one pass sends the parked
+// table, then the round; signing out tells the service. A cash sale online, then the link cut and a cash sale
+// taken offline with its receipt and kitchen ticket printed here; the link back, the sale goes up once.
 
 #include "boot/end_to_end_till.h"
 #include "data/db/offline_store.h"
@@ -11,11 +12,14 @@
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 
+#include <QRegularExpression>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 // Mineral water, one variant and no options: a scan rings it at once.
 const QString waterCode = u"8964000003013"_s;
+const QString colaCanCode = u"5449000000996"_s;
 // Long enough for the link monitor's probe and the pass after it.
 constexpr int kLinkBack = 60'000;
 
@@ -43,6 +47,41 @@ struct SellingTill : EndToEndTill {
                                                  .host = u"127.0.0.1"_s,
                                                  .port = port,
                                                  .serverPrinterId = serverId}));
+    }
+    // Opens the open-orders board from the rail and waits for the card whose heading names `table`.
+    bool openOrders(const QString &table) {
+        if (!h.click(u"rail-openOrders"_s)) return false;
+        return QTest::qWaitFor([&] { return cardOf(table) != nullptr; }, kStepTimeout);
+    }
+    // The card (named "table-card-<its key>") whose heading names `table`.
+    QQuickItem *cardOf(const QString &table) { return cardIn(h.view().contentItem(), table); }
+    static QQuickItem *cardIn(QQuickItem *item, const QString &table) {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == u"table-card-heading"_s &&
+            item->property("text").toString().contains(table)) {
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+                if (up->objectName().startsWith(u"table-card-"_s)) return up;
+            return nullptr;
+        }
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = cardIn(child, table)) return found;
+        return nullptr;
+    }
+    // Cards are delegates: their parts are items under them, not always their QObject children.
+    static QQuickItem *itemIn(QQuickItem *item, const QString &name) {
+        if (item->objectName() == name) return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = itemIn(child, name)) return found;
+        return nullptr;
+    }
+    // Taps a control of that card.
+    bool tapOnCard(const QString &table, const QString &control) {
+        QQuickItem *card = cardOf(table);
+        QQuickItem *target = card ? itemIn(card, control) : nullptr;
+        if (!target || !target->isVisible()) return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, centre.toPoint());
+        return true;
     }
     // The main action's "Pay", then "Exact" and "Charge" on the pay sheet, which starts on cash.
     void payExactCash() {
@@ -92,6 +131,9 @@ private slots:
         QCOMPARE(till.cartLines(), 0);
         QCOMPARE(callsSeen(service, u"POST /api/v1/orders 201"_s), 1);
         QVERIFY(SellingTill::printed(till.kitchenPrinter, 1));
+        // The open orders read once online: the till remembers table 4 for when the link is gone.
+        QVERIFY(till.openOrders(u"4"_s));
+        QVERIFY(till.h.click(u"rail-till"_s));
 
         QVERIFY(cutTheLink(service.baseUrl(), true));
         till.ringWaterFor(u"9"_s);
@@ -101,10 +143,34 @@ private slots:
         OfflineStore &store = till.root.registry().read(offlineStoreProvider);
         QCOMPARE(awaitTask(store.localHolds()).size(), size_t(1));
 
-        // The link monitor's next probe finds the service again (within its 20 s) and a pass runs.
+        // Table 4 recalled from the remembered copy; its next round waits on the till.
+        QVERIFY(till.openOrders(u"4"_s));
+        QVERIFY(till.tapOnCard(u"4"_s, u"table-card-recall"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.cartLines(), 1, kStepTimeout);
+        till.scan(colaCanCode);
+        QTRY_COMPARE_WITH_TIMEOUT(till.cartLines(), 2, kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"primary-round"_s), kStepTimeout);
+        QVERIFY(till.h.click(u"primary-round"_s));
+        OutboxNotifier &outbox = till.root.registry().read(outboxProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(outbox.state().rounds.size(), size_t(1), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"status-waiting-text"_s), u"1 SALE WAITING TO SYNC"_s,
+                                  kStepTimeout);
+        QVERIFY(till.shown(u"rail-held"_s));
+        QVERIFY(!till.h.screenshot(u"end-to-end-round-queued"_s).isEmpty());
+
+        // The link monitor's next probe finds the service again (within its 20 s) and one pass
+        // sends the parked table, then the round.
         QVERIFY(cutTheLink(service.baseUrl(), false));
-        QTRY_VERIFY_WITH_TIMEOUT(awaitTask(store.localHolds()).empty(), kLinkBack);
+        QTRY_VERIFY_WITH_TIMEOUT(awaitTask(store.localHolds()).empty() && outbox.state().rounds.empty(),
+                                 kLinkBack);
         QCOMPARE(callsSeen(service, u"POST /api/v1/orders 201"_s), 2);
+        const QString calls = QString::fromUtf8(service.output());
+        const qsizetype parkedSent = calls.lastIndexOf(u"POST /api/v1/orders 201"_s);
+        const qsizetype roundSent =
+            calls.indexOf(QRegularExpression(u"POST /api/v1/orders/\\d+/lines 20\\d"_s));
+        QVERIFY(parkedSent >= 0 && roundSent > parkedSent);
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"status-waiting"_s) && !till.shown(u"rail-held"_s),
+                                 kStepTimeout);
 
         QVERIFY(till.h.click(u"rail-sign-out"_s));
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-secret"_s), kStepTimeout);

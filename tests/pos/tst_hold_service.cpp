@@ -1,4 +1,5 @@
 #include "data/db/offline_store.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/pos/hold_service.h"
 #include "features/printing/print_outcome.h"
 #include "pos/hold_till.h"
@@ -410,6 +411,8 @@ private slots:
         QVERIFY(round);
         QCOMPARE(round->expectedLinesVersion, queuedVersion);
         QCOMPARE(round->tableNumber, table);
+        // The outbox picture, behind the rail's badge and the status strip, counts it at once.
+        QTRY_COMPARE(till.registry->read(outboxProvider).state().rounds.size(), std::size_t(1));
         const Json payload = Json::parse(round->payload.toStdString());
         QCOMPARE(payload["items"].size(), std::size_t(2));
         QVERIFY(!payload.contains("expected_lines_version"));

@@ -176,6 +176,20 @@ void OutboxNotifier::startLoadThenSync() {
     runLogged(QPointer(this), true);
 }
 
+void OutboxNotifier::startLoad() {
+    if (m_disposed) return;
+    loadLogged(QPointer(this));
+}
+
+QCoro::Task<> OutboxNotifier::loadLogged(QPointer<OutboxNotifier> self) {
+    try {
+        auto loading = self->load();
+        co_await loading;
+    } catch (const std::exception &e) {
+        qCWarning(lcOutbox) << "the outbox could not be read again:" << e.what();
+    }
+}
+
 QCoro::Task<> OutboxNotifier::runLogged(QPointer<OutboxNotifier> self, bool loadFirst) {
     try {
         if (loadFirst) {

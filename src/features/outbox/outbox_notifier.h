@@ -1,10 +1,10 @@
 #pragma once
 
 // The owner of the outbox picture. It loads the picture from the store and runs sync passes: on
-// demand (boot, sign-in, the outbox screen, the exit guard), when the network or the service comes back, when the
-// application returns to the foreground, and 60 s after the end of the last pass while anything
-// is pending. At most one pass runs: a call that meets one running returns without effect, and the
-// running one re-arms the timer when it ends.
+// demand (boot, sign-in, the outbox screen, the exit guard), when the network or the service comes back, when
+// the application returns to the foreground, and 60 s after the end of the last pass while anything is
+// pending. At most one pass runs: a call that meets one running returns without effect, and the running one
+// re-arms the timer when it ends.
 //
 // A pass always ends with `syncing` false, the picture read again and the timer re-armed, even when
 // it failed with an error other than a service failure; that error then reaches whoever awaited
@@ -76,6 +76,9 @@ public:
     // logged.
     void startSync();
     void startLoadThenSync();
+    // Reads the picture again, without a pass, after another service wrote to the outbox (a sale
+    // held, a round queued); an error is logged.
+    void startLoad();
     // Stops the timer and every trigger; later calls do nothing.
     void dispose();
 
@@ -87,6 +90,7 @@ private:
     void schedule();
     void listen();
     static QCoro::Task<> runLogged(QPointer<OutboxNotifier> self, bool loadFirst);
+    static QCoro::Task<> loadLogged(QPointer<OutboxNotifier> self);
 
     SyncService &m_sync;
     OfflineStore &m_store;

@@ -1,11 +1,14 @@
 #include "features/pos/hold_service.h"
 
+#include "features/outbox/outbox_notifier.h"
+
 #include "app/app_state.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/pos/menu_bundle.h"
 #include "features/pos/terminal_notifier.h"
 #include "features/printing/local_printers.h"
@@ -211,6 +214,8 @@ QCoro::Task<HeldOrder> HoldService::roundOffline(Cart cart, std::int64_t branchI
                         .read(offlineStoreProvider)
                         .queueRound(branchId, expectedVersion, orderId, std::move(payload), cart.tableNumber);
     co_await queueing;
+    // The rail's badge and the status strip count the round as waiting from now on.
+    registry().read(outboxProvider).startLoad();
 
     QString label = u"Held"_s;
     if (cart.orderNo)

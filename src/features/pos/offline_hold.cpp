@@ -36,15 +36,6 @@ bool offlineHoldConfirmed(const QString &payload) {
     return status != parsed.end() && status->is_string() && status->get<std::string>() == "confirmed";
 }
 
-QCoro::Task<> offlineHoldLoadOutbox(QPointer<OutboxNotifier> outbox) {
-    if (!outbox) co_return;
-    try {
-        auto loading = outbox->load();
-        co_await loading;
-    } catch (const std::exception &error) {
-        qCWarning(lcOfflineHold) << "the outbox could not be refreshed after a held sale:" << error.what();
-    }
-}
 } // namespace
 
 OfflineHold::OfflineHold(Registry &registry, QObject *parent) : QObject(parent), m_registry(&registry) {}
@@ -132,7 +123,7 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     co_return HoldAnswer{.dealt = true, .held = std::move(held)};
 }
 
-void OfflineHold::refreshOutbox() { auto loading = offlineHoldLoadOutbox(&m_registry->read(outboxProvider)); }
+void OfflineHold::refreshOutbox() { m_registry->read(outboxProvider).startLoad(); }
 
 std::optional<ReceiptDocument> OfflineHold::receiptFor(const SaleToHold &sale, const QString &localRef,
                                                        UtcTime now, const QString &terminalName) const {
