@@ -99,11 +99,21 @@ struct SellingTill : EndToEndTill {
 
     QString notice() const { return textOf(u"notice-message"_s); }
     int cartLines() { return int(root.registry().read(cartProvider).cart().lines.size()); }
+    // A scanner's burst is told from typing by its pace (at most 60 ms between keys); on a machine
+    // loaded far beyond a till's, the test's keys can come slower than that and land in the search
+    // box instead. Such a scan is cleared and made again, as a cashier would.
+    void scanOneLine(const QString &code) {
+        const int before = cartLines();
+        for (int attempt = 0; attempt < 3 && cartLines() == before; ++attempt) {
+            scan(code);
+            if (QTest::qWaitFor([&] { return cartLines() > before; }, 3000)) break;
+            h.find(u"menu-search"_s)->setProperty("text", QString());
+        }
+        QCOMPARE(cartLines(), before + 1);
+    }
     // Water rung for a table, or for takeaway when no table is given.
     void ringWaterFor(const QString &table) {
-        const int before = cartLines();
-        scan(waterCode);
-        QTRY_COMPARE_WITH_TIMEOUT(cartLines(), before + 1, kStepTimeout);
+        scanOneLine(waterCode);
         QVERIFY(pickSegment(u"order-type"_s, table.isEmpty() ? u"Takeaway"_s : u"Dine-in"_s));
         if (!table.isEmpty()) type(u"table-field"_s, table);
     }
@@ -147,8 +157,8 @@ private slots:
         QVERIFY(till.openOrders(u"4"_s));
         QVERIFY(till.tapOnCard(u"4"_s, u"table-card-recall"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.cartLines(), 1, kStepTimeout);
-        till.scan(colaCanCode);
-        QTRY_COMPARE_WITH_TIMEOUT(till.cartLines(), 2, kStepTimeout);
+        till.scanOneLine(colaCanCode);
+        QCOMPARE(till.cartLines(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"primary-round"_s), kStepTimeout);
         QVERIFY(till.h.click(u"primary-round"_s));
         OutboxNotifier &outbox = till.root.registry().read(outboxProvider);
