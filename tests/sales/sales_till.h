@@ -10,6 +10,7 @@
 #include "features/shifts/current_shift.h"
 #include "support/await_task.h"
 #include "support/fake_service_till.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -56,10 +57,11 @@ struct SalesTill : FakeServiceTill {
                                     .openedAt = opened,
                                     .openingFloat = 1000});
         }
-        // Answers in a fraction of a second, so a hanging service is a time-out in tests.
+        // A test that holds an answer back keeps it as long as the suite's patience, however
+        // loaded the machine is; the client must not give up on it first.
         registry->read(apiProvider)
-            .setTimeouts(
-                {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
+            .setTimeouts({.connect = std::chrono::milliseconds(kPatience),
+                          .receive = std::chrono::milliseconds(kPatience)});
     }
 
     // A sale as the service lists it.
