@@ -4,6 +4,7 @@
 // rows: a sale that finishes printing is one changed card, a new lane one inserted row.
 
 #include "app/keyed_rows.h"
+#include "app/lane_rows.h"
 #include "features/sales/sales_board.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -36,32 +37,10 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 };
 
-// One row per lane; each lane keeps its cards model for the screen's life, so the cards of a lane
-// change by rows too.
-struct SalesLaneRow {
-    QString key{};
-    QString title{};
-    QString hint{};
-    int count = 0;
-    bool operator==(const SalesLaneRow &) const = default;
-};
-
-class SalesLanesModel : public KeyedRows<SalesLaneRow> {
+class SalesLanesModel : public LaneRows<SalesLane, SalesCardsModel> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the sales screen's controller holds it")
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, TitleRole, HintRole, CountRole, CardsRole };
-
-    using KeyedRows::KeyedRows;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    void show(const std::vector<SalesLane> &lanes);
-    // The cards of a lane shown; none for another key.
-    SalesCardsModel *cardsOf(const QString &key) const;
-
-private:
-    // Children of the lanes model, so QML never takes them as its own.
-    std::map<QString, SalesCardsModel *> m_cards;
+    using LaneRows::LaneRows;
 };

@@ -4,6 +4,7 @@
 // a voided order one removed row, and each lane keeps its cards model for the screen's life.
 
 #include "app/keyed_rows.h"
+#include "app/lane_rows.h"
 #include "features/sales/tables_board.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -36,30 +37,10 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 };
 
-struct TablesLaneRow {
-    QString key{};
-    QString title{};
-    QString hint{};
-    int count = 0;
-    bool operator==(const TablesLaneRow &) const = default;
-};
-
-class TablesLanesModel : public KeyedRows<TablesLaneRow> {
+class TablesLanesModel : public LaneRows<TablesLane, TableCardsModel> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the open-orders screen's controller holds it")
 public:
-    enum Role { KeyRole = Qt::UserRole + 1, TitleRole, HintRole, CountRole, CardsRole };
-
-    using KeyedRows::KeyedRows;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    void show(const std::vector<TablesLane> &lanes);
-    // The cards of a lane shown; none for another key.
-    TableCardsModel *cardsOf(const QString &key) const;
-
-private:
-    // Children of the lanes model, so QML never takes them as its own.
-    std::map<QString, TableCardsModel *> m_cards;
+    using LaneRows::LaneRows;
 };
