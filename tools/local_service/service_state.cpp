@@ -1,6 +1,7 @@
 #include "local_service/service_state.h"
 
 #include "core/bounded_json.h"
+#include "local_service/service_text.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -15,9 +16,6 @@ namespace local_service {
 namespace {
 
 constexpr int stateVersion = 1;
-
-std::string text(const QString &value) { return value.toStdString(); }
-std::string text(const QByteArray &value) { return value.toStdString(); }
 
 Json optionalText(const std::optional<QString> &value) { return value ? Json(text(*value)) : Json(nullptr); }
 

@@ -5,6 +5,7 @@
 
 #include "local_service/demo_data.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -14,6 +15,7 @@
 namespace local_service {
 
 inline std::string text(const QString &value) { return value.toStdString(); }
+inline std::string text(const QByteArray &value) { return value.toStdString(); }
 
 inline std::optional<QString> textIn(const Json &body, const char *key) {
     const auto found = body.find(key);
