@@ -2,6 +2,7 @@
 #include "features/auth/approvals.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 #include "support/offline_store_ground.h"
 #include "support/stray_bodies.h"
 
@@ -145,7 +146,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, token);
         Till till;
-        till.service.on("POST", "approvals").reply(200, ordered_json::parse(answer.toStdString()));
+        till.service.on("POST", "approvals").reply(200, jsonOf(answer.toStdString()));
         auto approving = till.approvals.approve(ApprovalAction::voidSale, 1, std::nullopt, u"1"_s);
         if (name.isEmpty()) {
             QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(std::move(approving)));
@@ -323,7 +324,7 @@ private slots:
         QFETCH(QString, bundle);
         QFETCH(qint64, length);
         const std::optional<ordered_json> data =
-            bundle.isEmpty() ? std::nullopt : std::optional(ordered_json::parse(bundle.toStdString()));
+            bundle.isEmpty() ? std::nullopt : std::optional(jsonOf(bundle.toStdString()));
         QCOMPARE(pinLengthFrom(data), length);
     }
 };

@@ -7,6 +7,7 @@
 #include "support/offline_store_ground.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -35,7 +36,7 @@ struct AuthTill {
     std::optional<QString> token() { return stored(u"tavrilo.auth.token"_s); }
     std::optional<ordered_json> session() {
         const auto text = stored(u"tavrilo.auth.session"_s);
-        return text ? std::optional(ordered_json::parse(text->toStdString())) : std::nullopt;
+        return text ? std::optional(jsonOf(text->toStdString())) : std::nullopt;
     }
     // An online password sign-in of `user` with `password`, as the service answers it.
     Session signInOnline(const ordered_json &user, const QString &password, const QString &token = u"tok"_s) {
@@ -131,10 +132,10 @@ private slots:
         AuthTill till;
         awaitTask(till.ground.secure.setPinEmail(u"earlier@shop.test"_s));
         ordered_json answer{{"token", "tok"}};
-        if (!user.isEmpty()) answer["user"] = ordered_json::parse(user.toStdString());
+        if (!user.isEmpty()) answer["user"] = jsonOf(user.toStdString());
         till.service.on("POST", "auth/login").reply(200, answer);
         COMPARE_JSON(awaitTask(till.auth.signIn(u"x@shop.test"_s, u"pw"_s)).toJson(),
-                     ordered_json::parse(session.toStdString()));
+                     jsonOf(session.toStdString()));
         QCOMPARE(till.stored(u"tavrilo.auth.pin_email"_s).has_value(), offersPin);
         // Ids are numbers only: "12" as text and no id at all both remember user 0; 4.9 is 4.
         const std::int64_t id = user.contains(u"4.9"_s) ? 4 : 0;
@@ -409,7 +410,7 @@ private slots:
         QFETCH(qint64, days);
         AuthTill till;
         if (!bundle.isEmpty())
-            awaitTask(till.ground.store.saveBundle(1, ordered_json::parse(bundle.toStdString())));
+            awaitTask(till.ground.store.saveBundle(1, jsonOf(bundle.toStdString())));
         QCOMPARE(awaitTask(till.auth.offlineDays()), days);
     }
 };

@@ -5,6 +5,7 @@
 #include "auth/sign_in_ground.h"
 #include "features/auth/sign_in_controller.h"
 #include "features/pos/terminal_notifier.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>
@@ -277,7 +278,7 @@ private slots:
         QFETCH(QString, error);
         SignInGround ground(pin ? std::optional(u"ana@shop.test"_s) : std::nullopt);
         ground.service.on("POST", pin ? u"auth/pin"_s : u"auth/login"_s)
-            .reply(status, ordered_json::parse(body.toStdString()));
+            .reply(status, jsonOf(body.toStdString()));
         SignInView screen;
         LOAD_SCREEN(screen);
         if (pin) {

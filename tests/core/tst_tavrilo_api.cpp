@@ -8,6 +8,8 @@
 #include "support/in_memory_secret_backend.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
+#include "core/bounded_json.h"
+#include "support/json_of.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
@@ -50,7 +52,7 @@ struct Till {
 };
 
 ordered_json objectOrEmpty(const QByteArray &raw) {
-    auto parsed = ordered_json::parse(raw.begin(), raw.end(), nullptr, false);
+    auto parsed = bounded_json::parse(raw);
     return parsed.is_object() ? parsed : ordered_json::object();
 }
 
@@ -300,7 +302,7 @@ private slots:
         } else {
             const ApiAnswer answer = awaitTask(std::move(asking));
             QVERIFY(answer.bodyWasObject);
-            COMPARE_JSON(answer.body, ordered_json::parse(body.begin(), body.end()));
+            COMPARE_JSON(answer.body, jsonOf(body));
         }
         QCOMPARE(till.events, QStringList{u"link:true"_s});
     }
@@ -381,7 +383,7 @@ private slots:
     void fieldErrorsTakeTheFirstMessageOfEachField() {
         Till till;
         till.service.on("POST", "terminals/register")
-            .reply(422, ordered_json::parse(R"({"message":"Check the fields.","errors":{
+            .reply(422, jsonOf(R"({"message":"Check the fields.","errors":{
                 "pairing_code":["Too short.","Letters and digits only."],
                 "name":"Already taken.",
                 "seats":3,

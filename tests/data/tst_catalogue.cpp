@@ -5,6 +5,7 @@
 #include "data/models/category.h"
 #include "data/models/product.h"
 #include "data/models/tax.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -351,9 +352,9 @@ void TestCatalogue::reads() {
     QFETCH(Probe, probe);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
-    const Json actual = probe(Json::parse(input.constData()));
+    const Json actual = probe(jsonOf(input.constData()));
     // JSON equality holds 0.0 and 0 for the same number, so amounts and integers compare as values.
-    QVERIFY2(actual == Json::parse(expected.constData()), actual.dump().c_str());
+    QVERIFY2(actual == jsonOf(expected.constData()), actual.dump().c_str());
 }
 
 void TestCatalogue::refusesWrongStructure_data() {
@@ -398,7 +399,7 @@ void TestCatalogue::refusesWrongStructure() {
     QFETCH(QByteArray, input);
     QFETCH(QString, message);
     try {
-        probe(Json::parse(input.constData()));
+        probe(jsonOf(input.constData()));
         QFAIL("the record was read");
     } catch (const CatalogueFormatError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), message);

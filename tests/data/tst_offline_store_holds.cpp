@@ -1,6 +1,7 @@
 // Orders parked on the till, open orders remembered from the service, and kitchen rounds waiting
 // to go up.
 
+#include "support/json_of.h"
 #include "support/offline_store_ground.h"
 
 #include <QTest>
@@ -165,7 +166,7 @@ private slots:
         QCOMPARE(row.companyId, std::optional<std::int64_t>(7));
         QCOMPARE(row.orderType, QString());
         QCOMPARE(row.tableNumber, std::optional(u"5"_s));
-        QVERIFY(Json::parse(row.payload.toStdString()) == order);
+        QVERIFY(jsonOf(row.payload.toStdString()) == order);
         QCOMPARE(row.seenAt, StoredDateTime(g.at(15)));
 
         // Remembered again: the newer copy replaces it.

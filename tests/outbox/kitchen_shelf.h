@@ -6,6 +6,7 @@
 
 #include "data/models/category.h"
 #include "features/pos/cart.h"
+#include "support/json_of.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -20,7 +21,7 @@ namespace kitchen_shelf {
 using Json = nlohmann::ordered_json;
 
 inline std::shared_ptr<const Product> productOf(const char *json) {
-    return std::make_shared<const Product>(Product::fromJson(Json::parse(json)));
+    return std::make_shared<const Product>(Product::fromJson(jsonOf(json)));
 }
 
 inline const std::shared_ptr<const Product> pizza = productOf(R"({

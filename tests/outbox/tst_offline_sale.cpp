@@ -3,6 +3,7 @@
 // prefix and daily serial, a repeated client UUID, and the client UUIDs themselves.
 
 #include "features/outbox/offline_sale.h"
+#include "support/json_of.h"
 #include "support/offline_store_ground.h"
 
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ QString textOf(const Json &value) { return QString::fromStdString(value.dump());
 Json storedPayload(OfflineStoreGround &g, const QString &uuid) {
     const auto row =
         awaitTask(g.db.single<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, uuid)}));
-    return Json::parse(row.payload.toStdString());
+    return jsonOf(row.payload.toStdString());
 }
 } // namespace
 

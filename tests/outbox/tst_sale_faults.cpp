@@ -4,6 +4,7 @@
 // outbox must hold nothing unsent.
 
 #include "features/outbox/offline_sale.h"
+#include "support/json_of.h"
 #include "support/sync_ground.h"
 
 #include <QTest>
@@ -107,7 +108,7 @@ SaleToTake saleAt(const QString &uuid, double total, UtcTime at) {
 }
 
 double quotedTotalOf(const OutboxOrder &row) {
-    return Json::parse(row.quotedTotals.toStdString()).value("total", -1.0);
+    return jsonOf(row.quotedTotals.toStdString()).value("total", -1.0);
 }
 
 } // namespace

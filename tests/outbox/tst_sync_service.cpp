@@ -3,6 +3,7 @@
 // pending count the service hears, and that one unreadable or failing row does not hold the
 // outbox back.
 
+#include "support/json_of.h"
 #include "support/sync_ground.h"
 #include "support/task_watch.h"
 
@@ -158,7 +159,7 @@ private slots:
         QCOMPARE(row.serverOrderId, std::optional<std::int64_t>(70));
         QCOMPARE(row.orderNo, std::optional<QString>(u"B-7"_s));
         if (status == u"discrepancy"_s) {
-            const Json kept = Json::parse(row.serverTotals.value().toStdString());
+            const Json kept = jsonOf(row.serverTotals.value().toStdString());
             COMPARE_JSON(kept, (Json{{"items_total", 12.0},
                                      {"discount_amount", 0.0},
                                      {"tax_amount", 1.5},

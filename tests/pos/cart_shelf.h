@@ -4,13 +4,14 @@
 // a second pizza to pair with it, and a drink sold in one variant.
 
 #include "features/pos/cart.h"
+#include "support/json_of.h"
 
 #include <memory>
 
 namespace cart_shelf {
 
 inline std::shared_ptr<const Product> productOf(const char *json) {
-    return std::make_shared<const Product>(Product::fromJson(nlohmann::ordered_json::parse(json)));
+    return std::make_shared<const Product>(Product::fromJson(jsonOf(json)));
 }
 
 inline const std::shared_ptr<const Product> margherita = productOf(R"({

@@ -12,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -57,7 +58,7 @@ struct HoldTill : FakeServiceTill {
         service.on("GET", QStringLiteral("pos/offline-bundle")).reply(200, {{"data", data}});
     }
     static Json menuProducts() {
-        return Json::parse(R"([
+        return jsonOf(R"([
           {"id": 10, "name": "Margherita", "category_id": 1,
            "variants": [{"id": 100, "name": "Large", "price": 850}]},
           {"id": 20, "name": "Cola", "category_id": 1, "variants": [{"id": 200, "name": "Can", "price": 120}]}])");

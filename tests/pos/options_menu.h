@@ -17,6 +17,7 @@
 //   3 drinks; a Dessert item whose "quantity" is 0. Lunch box: a deal of fixed items only.
 
 #include "features/pos/menu.h"
+#include "support/json_of.h"
 
 #include <memory>
 
@@ -24,7 +25,7 @@ namespace options_menu {
 
 // The bundle's "data" object.
 inline const nlohmann::ordered_json &bundleData() {
-    static const auto data = nlohmann::ordered_json::parse(R"({
+    static const auto data = jsonOf(R"({
   "products": [
     {"id": 10, "name": "Margherita", "type": "variant", "category_id": 1,
      "option_types": [

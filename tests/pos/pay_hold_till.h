@@ -12,6 +12,7 @@
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -60,7 +61,7 @@ struct PayHoldTill : FakeServiceTill {
                      {"receipt", {{"company", {{"name", "Tavrilo Grill"}}}}},
                      {"categories", Json::array({Json{{"id", 1}, {"name", "Grill"}}})},
                      {"payment_accounts", std::move(accounts)}};
-        data["products"] = Json::parse(R"([
+        data["products"] = jsonOf(R"([
           {"id": 1, "name": "Burger", "category_id": 1,
            "variants": [{"id": 10, "product_id": 1, "name": "Regular", "price": 500}]},
           {"id": 4, "name": "Cola", "category_id": 1,

@@ -9,6 +9,7 @@
 #include "features/pos/menu_bundle.h"
 #include "features/pos/pay_sheet_controller.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -27,7 +28,7 @@ struct PayTill : FakeServiceTill {
     void serveBundle(const Json &settings = Json::object(), const Json &accounts = Json::array(),
                      const Json &campaigns = Json::array()) {
         Json data = {{"version", "v1"}, {"generated_at", toIsoUtcText(clock->now()).toStdString()}};
-        data["products"] = Json::parse(R"([
+        data["products"] = jsonOf(R"([
           {"id": 1, "name": "Burger", "category_id": 1,
            "variants": [{"id": 10, "product_id": 1, "name": "Regular", "price": 500}]},
           {"id": 4, "name": "Cola", "category_id": 1,

@@ -5,13 +5,14 @@
 // halved between the two, with a drink at 30 extra.
 
 #include "features/pos/menu.h"
+#include "support/json_of.h"
 
 #include <memory>
 
 namespace recall_menu {
 
 inline std::shared_ptr<const Menu> menu() {
-    static const auto built = std::make_shared<const Menu>(Menu::fromBundle(nlohmann::ordered_json::parse(R"({
+    static const auto built = std::make_shared<const Menu>(Menu::fromBundle(jsonOf(R"({
   "products": [
     {"id": 10, "name": "Margherita", "type": "variant", "category_id": 1,
      "variants": [{"id": 100, "name": "Small", "price": 450, "option_value_ids": [1]},

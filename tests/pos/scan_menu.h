@@ -5,6 +5,7 @@
 // chosen) and Desserts, which holds nothing. Every variant but the pizza's has a barcode.
 
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -13,7 +14,7 @@
 namespace scan_menu {
 
 inline nlohmann::ordered_json bundleData(nlohmann::ordered_json settings = nlohmann::ordered_json::object()) {
-    auto data = nlohmann::ordered_json::parse(R"({
+    auto data = jsonOf(R"({
   "categories": [
     {"id": 1, "name": "Drinks", "sort_order": 1},
     {"id": 2, "name": "Food", "sort_order": 2},

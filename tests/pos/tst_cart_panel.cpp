@@ -10,6 +10,7 @@
 #include "features/pos/cart_panel.h"
 #include "features/pos/cart_totals.h"
 #include "pos/hold_till.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 
 #include <QAbstractItemModelTester>
@@ -22,7 +23,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // A held table 12 of the service: the kitchen has two pizzas and a cola.
-const Json panelHeldTable = Json::parse(R"({
+const Json panelHeldTable = jsonOf(R"({
   "id": 77, "type": "dine_in", "table_number": "12", "order_no": "A-77", "lines_version": "2",
   "takes_rounds": true,
   "items": [{"product_variant_id": 100, "quantity": 2, "notes": "well done"},

@@ -2,6 +2,7 @@
 #include "features/pos/cart_controller.h"
 #include "pos/cart_fields.h"
 #include "pos/recall_menu.h"
+#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -60,7 +61,7 @@ QList<int> countsOf(const RecallCounts &counts) { return {counts.leftOut, counts
 // A dine-in table held on the service: a pizza with a topping the menu no longer has, a burger
 // deleted from the menu, a drink whose price the service typed itself, a meal whose pizza is half
 // pepperoni, a half-and-half pizza with a topping on each half, and a free drink of a campaign.
-const ordered_json heldTable = ordered_json::parse(R"({
+const ordered_json heldTable = jsonOf(R"({
   "id": 900, "type": "dine_in", "table_number": "T4", "client_uuid": "held-uuid", "order_no": "A-17",
   "lines_version": "v3", "takes_rounds": true, "area_id": 6, "standard_delivery_charge": 150,
   "delivery_charge": 100, "card_bin": "424242",
@@ -81,7 +82,7 @@ const ordered_json heldTable = ordered_json::parse(R"({
   ]})");
 
 // A parked table as this till wrote it, with a line and a selection the menu no longer has.
-const ordered_json parkedTable = ordered_json::parse(R"({
+const ordered_json parkedTable = jsonOf(R"({
   "branch_id": 3, "type": "dine_in", "table_number": "T7", "area_id": 6, "delivery_charge": 80,
   "discount": {"type": "percent", "value": 10}, "promo_code": "SPRING", "campaign_id": 8, "is_foc": true,
   "customer": {"id": 5, "name": " Ali ", "phone": "0300"}, "channel_id": 2, "channel_ref": "FP-9",
@@ -97,7 +98,7 @@ const ordered_json parkedTable = ordered_json::parse(R"({
     {"variant_id": 101, "half_variant_id": 998, "half_modifier_ids": [[8], [12]]}
   ]})");
 
-const ordered_json waitingRound = ordered_json::parse(R"({
+const ordered_json waitingRound = jsonOf(R"({
   "type": "takeaway", "table_number": "T9", "delivery_charge": 60, "customer": {"name": "Ali"},
   "channel_id": 2, "free_variant_id": 200, "card_bin": "424242",
   "items": [{"variant_id": 200, "quantity": 3}, {"variant_id": 997}]})");
@@ -164,7 +165,7 @@ private slots:
                                                    u"tableNumber: 'T4'"_s,
                                                    u"typedDeliveryCharge: 100"_s};
         ordered_json offMenu = without(heldTable, {"type", "standard_delivery_charge", "takes_rounds"});
-        offMenu["items"] = ordered_json::parse(R"([
+        offMenu["items"] = jsonOf(R"([
             {"product_variant_id": 101, "half_variant_id": 998, "half_modifier_ids": [[7], [12]]},
             {"product_variant_id": 110, "half_variant_id": 101, "half_modifier_ids": [[], [99]]},
             {"free_offer": {}, "product_variant_id": 999, "modifiers": [{"id": 4}]}])");

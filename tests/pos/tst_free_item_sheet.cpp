@@ -4,6 +4,7 @@
 
 #include "features/pos/free_item_sheet.h"
 #include "features/pos/free_item_sheet_controller.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
@@ -15,7 +16,7 @@ namespace {
 // Lemonade and Iced tea by Size (Small, Large); the lemonade's Ice is required, two of three, and
 // its Mint syrup costs 40. A Cookie whose required Warmth has a minimum of 0; a Brownie with nothing.
 std::shared_ptr<const Menu> drinksMenu() {
-    static const auto data = nlohmann::ordered_json::parse(R"({
+    static const auto data = jsonOf(R"({
   "products": [
     {"id": 5, "name": "Lemonade", "type": "variant",
      "option_types": [{"id": 1, "name": "Size", "sort_order": 1, "values": [

@@ -1,4 +1,5 @@
 #include "features/pos/half_partners.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -11,7 +12,7 @@ namespace {
 // in category 2, two breads of a size that never splits, a pizza without option values, two
 // uncategorised pizzas, and a meal deal whose pizza slot offers most of them.
 const Menu &menu() {
-    static const Menu built = Menu::fromBundle(nlohmann::ordered_json::parse(R"({"products": [
+    static const Menu built = Menu::fromBundle(jsonOf(R"({"products": [
       {"id": 10, "name": "Margherita", "type": "variant", "category_id": 1,
        "option_types": [
          {"id": 1, "name": "Size", "sort_order": 1, "values": [

@@ -3,6 +3,7 @@
 #include "features/pos/hold_service.h"
 #include "features/printing/print_outcome.h"
 #include "pos/hold_till.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -147,12 +148,12 @@ private slots:
         QCOMPARE(row.branchId, 3);
         QCOMPARE(row.shiftClientUuid, u"drawer-1"_s);
         QCOMPARE(row.tableNumber, u"4"_s);
-        const Json payload = Json::parse(row.payload.toStdString());
+        const Json payload = jsonOf(row.payload.toStdString());
         QVERIFY(!payload.contains("hold"));
         QVERIFY(!payload.contains("shift_client_uuid"));
         QCOMPARE(payload.contains("status"), delivery);
         if (delivery) COMPARE_JSON(payload["status"], Json("confirmed"));
-        COMPARE_JSON(Json::parse(row.quotedTotals.toStdString()), (Json{{"items_total", 1820.0}}));
+        COMPARE_JSON(jsonOf(row.quotedTotals.toStdString()), (Json{{"items_total", 1820.0}}));
 
         // The kitchen hears of it from the till, the whole order as new.
         QVERIFY(till.kitchenGot(1));
@@ -413,7 +414,7 @@ private slots:
         QCOMPARE(round->tableNumber, table);
         // The outbox picture, behind the rail's badge and the status strip, counts it at once.
         QTRY_COMPARE(till.registry->read(outboxProvider).state().rounds.size(), std::size_t(1));
-        const Json payload = Json::parse(round->payload.toStdString());
+        const Json payload = jsonOf(round->payload.toStdString());
         QCOMPARE(payload["items"].size(), std::size_t(2));
         QVERIFY(!payload.contains("expected_lines_version"));
         // Only the cola is new to the kitchen.
@@ -473,12 +474,12 @@ private slots:
         QCOMPARE(held, (HeldOrder{.localRef = first.localRef}));
         QCOMPARE(till.service.requests().size(), 0);
         const LocalHold after = parked(till).at(0);
-        const Json payload = Json::parse(after.payload.toStdString());
+        const Json payload = jsonOf(after.payload.toStdString());
         // The stored delivery's own "status" stays; the cart's keys are written over it.
         COMPARE_JSON(payload["status"], Json("confirmed"));
         QCOMPARE(payload["items"].size(), std::size_t(2));
         COMPARE_JSON(payload["items"][0]["quantity"], Json(1));
-        COMPARE_JSON(Json::parse(after.quotedTotals.toStdString()), (Json{{"items_total", 970.0}}));
+        COMPARE_JSON(jsonOf(after.quotedTotals.toStdString()), (Json{{"items_total", 970.0}}));
         QVERIFY(till.kitchenGot(2));
         QVERIFY(received(till).contains(u"ADDED TO ORDER"_s));
         QVERIFY(received(till).contains(u"CANCELLED"_s));

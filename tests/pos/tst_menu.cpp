@@ -2,6 +2,7 @@
 #include "features/pos/menu.h"
 #include "features/pos/menu_bundle.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -9,7 +10,7 @@ using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
-ordered_json parsed(const char *text) { return ordered_json::parse(text); }
+ordered_json parsed(const char *text) { return jsonOf(text); }
 
 Menu menuOf(const char *bundle) { return Menu::fromBundle(parsed(bundle)); }
 
@@ -86,7 +87,7 @@ private slots:
     }
     void settingsAndTheirDefaults() {
         QFETCH(QString, bundle);
-        const Menu menu = Menu::fromBundle(ordered_json::parse(bundle.toStdString()));
+        const Menu menu = Menu::fromBundle(jsonOf(bundle.toStdString()));
         QTEST(menu.maxDiscountPercent, "maxDiscount");
         QTEST(menu.deliveryCharge, "deliveryCharge");
         QTEST(menu.deliveryChargeEditable, "editable");
@@ -164,7 +165,7 @@ private slots:
     void wrongStructureRefusesTheMenu() {
         QFETCH(QString, bundle);
         QVERIFY_THROWS_EXCEPTION(CatalogueFormatError,
-                                 Menu::fromBundle(ordered_json::parse(bundle.toStdString())));
+                                 Menu::fromBundle(jsonOf(bundle.toStdString())));
     }
 
     void deliveryCharges_data() {

@@ -10,6 +10,7 @@
 #include "support/fake_service.h"
 #include "support/fake_service_till.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/json_of.h"
 #include "support/manual_clock.h"
 #include "support/metatypes.h"
 #include "support/test_registry.h"
@@ -82,7 +83,7 @@ QList<std::int64_t> productIdsOf(const std::vector<const Product *> &products) {
     return ids;
 }
 
-const ordered_json kBundleShelf = ordered_json::parse(R"({
+const ordered_json kBundleShelf = jsonOf(R"({
   "version": "v2",
   "settings": {"shifts.required": true},
   "products": [

@@ -10,6 +10,7 @@
 #include "features/pos/menu_bundle.h"
 #include "pos/options_menu.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
@@ -44,7 +45,7 @@ struct SheetTill : FakeServiceTill {
         QString data = QString::fromStdString(options_menu::bundleData().dump());
         data.replace(u"https://img.test/"_s, service.baseUrl() + u"img/"_s);
         service.on("GET", "pos/offline-bundle")
-            .reply(200, {{"data", nlohmann::ordered_json::parse(data.toStdString())}});
+            .reply(200, {{"data", jsonOf(data.toStdString())}});
         h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
         MenuHolder &menu = registry->read(menuProvider);
         if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 10'000))

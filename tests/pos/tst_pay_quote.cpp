@@ -6,6 +6,7 @@
 #include "features/pos/menu.h"
 #include "features/pos/pay_quote.h"
 #include "features/pricing/quote.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -18,7 +19,7 @@ class TestPayQuote : public QObject {
 
 private slots:
     void aFullAnswerIsRead() {
-        const auto quote = PayQuote::fromJson(Json::parse(R"({
+        const auto quote = PayQuote::fromJson(jsonOf(R"({
           "totals": {"items_total": 1200, "discount_amount": "120", "tax_amount": 172.8, "total": 1252.8,
                      "delivery_charge": 0, "delivery_waived": 150},
           "tax_breakdown": [{"name": "GST", "rate": 16, "amount": 172.8}, "not an entry"],

@@ -6,6 +6,7 @@
 
 #include "pay_screen.h"
 #include "pay_till.h"
+#include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
 #include <QTest>
@@ -23,12 +24,12 @@ Json sectionsQuote(double total, const Json &totals = Json::object(), const Json
     return {{"data", data}};
 }
 
-const Json sectionsOffers = Json::parse(R"([
+const Json sectionsOffers = jsonOf(R"([
   {"id": 7, "name": "Lunch deal", "reward": "discount", "amount": 100},
   {"id": 8, "name": "Cola on us", "reward": "free_item", "worth": 120},
   {"id": 9, "name": "Friday delivery", "reward": "free_delivery"}])");
 
-const Json sectionsTwoOptionGift = Json::parse(R"({"units": 1, "variant_id": 10, "name": "Burger",
+const Json sectionsTwoOptionGift = jsonOf(R"({"units": 1, "variant_id": 10, "name": "Burger",
   "options": [{"variant_id": 10, "name": "Burger", "price": 500},
               {"variant_id": 40, "name": "Cola", "price": 120}]})");
 
@@ -97,7 +98,7 @@ private slots:
         QTest::newRow("a waived delivery")
             << Json{{"delivery_waived", 200}} << noMore
             << QStringList{u"GOODS | Rs 1,000.00"_s, u"DELIVERY FREE · WAS RS 200.00 | Rs 0.00"_s};
-        QTest::newRow("free lines") << Json::object() << Json::parse(R"({"lines": [
+        QTest::newRow("free lines") << Json::object() << jsonOf(R"({"lines": [
               {"name": "Burger", "variant_name": "Regular", "quantity": 1, "line_total": 500},
               {"name": "Coke", "variant_name": "Large", "quantity": 2, "line_total": 0,
                "free_offer": {"name": "Buy 2 get 1"}},
@@ -175,7 +176,7 @@ private slots:
         till.serveBundle();
         till.ring(1, 2);
         till.service.on("POST", u"orders/quote"_s).handle([](const ReceivedRequest &request) {
-            Json more = {{"available_campaigns", Json::parse(R"([
+            Json more = {{"available_campaigns", jsonOf(R"([
               {"id": 7, "name": "Lunch deal", "reward": "discount", "amount": 100},
               {"id": 8, "name": "Cola on us", "reward": "free_item", "worth": 120},
               {"id": 9, "name": "Friday delivery", "reward": "free_delivery"}])")}};
@@ -357,7 +358,7 @@ private slots:
             << asks << u"Ask the customer: which free item?"_s << u"<hidden>"_s << u"Choose"_s;
         Json twoUnits = {{"free_item", sectionsTwoOptionGift}};
         twoUnits["free_item"]["units"] = 2;
-        twoUnits["lines"] = Json::parse(R"([{"name": "Cola", "variant_name": "Regular", "quantity": 2,
+        twoUnits["lines"] = jsonOf(R"([{"name": "Cola", "variant_name": "Regular", "quantity": 2,
             "line_total": 0, "modifiers": [{"name": "No ice"}], "free_offer": {"name": "Cola on us"}}])");
         QTest::newRow("two units given, with the free line")
             << twoUnits << u"Free item"_s << u"2 × Cola · No ice"_s << u"Change"_s;
@@ -669,7 +670,7 @@ private slots:
             {"staff_meal", {{"covered", 300}}},
             {"credit",
              {{"balance", 4900}, {"credit_limit", 5000}, {"available", 100}, {"exceeds_limit", true}}},
-            {"lines", Json::parse(R"([{"name": "Cola", "variant_name": "Large", "quantity": 2,
+            {"lines", jsonOf(R"([{"name": "Cola", "variant_name": "Large", "quantity": 2,
                         "line_total": 0, "free_offer": {"name": "Buy 2 get 1"}}])")}};
         more["free_item"]["requires_choice"] = true;
         till.service.on("POST", u"orders/quote"_s)

@@ -13,6 +13,7 @@
 #include "features/pricing/pricer.h"
 #include "features/shifts/current_shift.h"
 #include "pay_hold_till.h"
+#include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
 #include <QTest>
@@ -23,7 +24,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-Json heldPayloadOf(const OutboxOrder &row) { return Json::parse(row.payload.toStdString()); }
+Json heldPayloadOf(const OutboxOrder &row) { return jsonOf(row.payload.toStdString()); }
 
 // The client UUID the till sent with the save that could not get through.
 QString attemptedUuid(const PayHoldTill &till) {
@@ -61,7 +62,7 @@ private slots:
         const Json payload = heldPayloadOf(rows[0]);
         QCOMPARE(payload["shift_client_uuid"], Json("drawer-1"));
         QCOMPARE(payload["payments"],
-                 Json::parse(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
+                 jsonOf(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
 
         // The receipt and the kitchen ticket are the till's own, on its printers.
         QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
@@ -116,7 +117,7 @@ private slots:
 
     void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
         PayHoldTill till;
-        const Json held = Json::parse(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
+        const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
             "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().rememberServerHold(3, held));
         till.cart().loadHeld(held, till.menu());
@@ -144,7 +145,7 @@ private slots:
         QFETCH(bool, settles);
         PayHoldTill till;
         Json payload =
-            Json::parse(R"({"type": "delivery", "items": [{"product_variant_id": 10, "quantity": 1}]})");
+            jsonOf(R"({"type": "delivery", "items": [{"product_variant_id": 10, "quantity": 1}]})");
         payload["status"] = status.toStdString();
         awaitTask(till.store().parkTable(3, u"Cara"_s, u"park-1"_s, till.clock->now(), u"FRON-000-0001"_s,
                                          u"delivery"_s, payload, Json{{"items_total", 500}}, std::nullopt,

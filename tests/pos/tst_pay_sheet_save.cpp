@@ -6,6 +6,7 @@
 #include "features/pos/after_sale.h"
 #include "features/shifts/current_shift.h"
 #include "pay_till.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -14,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 
 namespace {
-const Json cardAndWallet = Json::parse(R"([
+const Json cardAndWallet = jsonOf(R"([
   {"id": 31, "name": "HBL card machine", "method": "card"},
   {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},
   {"id": 41, "name": "JazzCash", "method": "wallet"}])");
@@ -150,7 +151,7 @@ private slots:
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
         const Json held =
-            Json::parse(R"({"id": 42, "client_uuid": "held-42", "order_no": "A-42", "type": "dine_in",
+            jsonOf(R"({"id": 42, "client_uuid": "held-42", "order_no": "A-42", "type": "dine_in",
             "table_number": "4", "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().rememberServerHold(3, held));
         till.cart().loadHeld(held, menu);
@@ -173,7 +174,7 @@ private slots:
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
-        const Json payload = Json::parse(R"({"branch_id": 3, "type": "dine_in", "table_number": "4",
+        const Json payload = jsonOf(R"({"branch_id": 3, "type": "dine_in", "table_number": "4",
             "items": [{"variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().parkTable(
             3, u"Ana"_s, u"park-1"_s, UtcTime::fromMilliseconds(1'700'000'000'000), u"FRONT-240305-0001"_s,
@@ -359,7 +360,7 @@ private slots:
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
         const Json held =
-            Json::parse(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
+            jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
             "items": [{"product_variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().rememberServerHold(3, held));
         till.cart().loadHeld(held, menu);
@@ -395,7 +396,7 @@ private slots:
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
         const Json held =
-            Json::parse(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
+            jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
             "items": [{"product_variant_id": 10, "quantity": 1}]})");
         till.cart().loadHeld(held, menu);
         till.quoteAt(500);

@@ -10,6 +10,7 @@
 #include "pay_hold_till.h"
 #include "pay_screen.h"
 #include "pay_till.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
@@ -21,7 +22,7 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-const Json threeAccounts = Json::parse(R"([
+const Json threeAccounts = jsonOf(R"([
   {"id": 31, "name": "HBL card machine", "method": "card"},
   {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},
   {"id": 41, "name": "JazzCash", "method": "wallet"},

@@ -11,6 +11,7 @@
 #include "features/pos/primary_action.h"
 #include "features/pos/till_intents.h"
 #include "pos/hold_till.h"
+#include "support/json_of.h"
 #include "support/patience.h"
 #include "support/qml_harness.h"
 
@@ -22,7 +23,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // A held dine-in order 55 of the service: the kitchen has one pizza, and a cola waits to be sent.
-const Json primaryHeldTable = Json::parse(R"({
+const Json primaryHeldTable = jsonOf(R"({
   "id": 55, "type": "dine_in", "table_number": "4", "order_no": "A-55", "lines_version": "3",
   "takes_rounds": true, "items": [{"product_variant_id": 100, "quantity": 1}]})");
 

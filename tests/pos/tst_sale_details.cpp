@@ -12,6 +12,7 @@
 #include "features/pos/sale_details_providers.h"
 #include "features/pos/sale_details_sheet.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
@@ -28,10 +29,10 @@ import Tavrilo
 Rectangle { color: TavriloTheme.tokens.background }
 )";
 
-const Json saleDetailsChannels = Json::parse(R"({"data": [
+const Json saleDetailsChannels = jsonOf(R"({"data": [
   {"id": 5, "name": "FoodRush", "summary": "Commission 18%"},
   {"id": 6, "name": "Eatsy"}]})");
-const Json saleDetailsCustomers = Json::parse(R"({"data": [
+const Json saleDetailsCustomers = jsonOf(R"({"data": [
   {"id": 21, "name": "Hilltop Offices", "phone": "0300 1112223", "address": "12 Hill Road"},
   {"id": 22, "name": "Green Clinic", "phone": null, "address": "4 Canal View"},
   "not a customer"]})");
@@ -39,7 +40,7 @@ const Json saleDetailsCustomers = Json::parse(R"({"data": [
 // A shop charging 100 for delivery, with Gulberg at 150, Model Town at 250 and Cantt at the shop's
 // charge, and one customer on account in its menu.
 Json saleDetailsBundle(const UtcTime &now, Json settings) {
-    Json data = Json::parse(R"({
+    Json data = jsonOf(R"({
   "version": "v1",
   "categories": [], "products": [],
   "areas": [
@@ -390,7 +391,7 @@ private slots:
         QCOMPARE(customers.items().front().name, u"Menu Khata"_s);
 
         Json data = saleDetailsBundle(till.clock->now(), Json::object());
-        data["credit_customers"] = Json::parse(R"([{"id": 8, "name": "New Khata"}])");
+        data["credit_customers"] = jsonOf(R"([{"id": 8, "name": "New Khata"}])");
         till.service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", data}});
         refreshMenu(till.registry.registry());
         QTRY_VERIFY(customers.status() == LoadStatus::value && !customers.items().empty() &&

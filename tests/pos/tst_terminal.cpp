@@ -8,6 +8,7 @@
 #include "support/in_memory_secret_backend.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
+#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -27,7 +28,7 @@ QString shown(const std::optional<QString> &text) { return text.value_or(u"<none
 
 ordered_json parsed(const QString &text) {
     const QByteArray utf8 = text.toUtf8();
-    return ordered_json::parse(utf8.begin(), utf8.end());
+    return jsonOf(utf8);
 }
 
 // A till on the fake service with its secrets in memory; the service outlives the client.

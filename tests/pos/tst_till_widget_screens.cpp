@@ -7,6 +7,7 @@
 #include "features/pos/cart_line_card.h"
 #include "features/pos/product_browser_model.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 
 #include <QBuffer>
@@ -49,7 +50,7 @@ struct Shelf {
         const QString photo = service.baseUrl() + u"img/pizza.png"_s;
         const auto json = [&](const QString &text) {
             return std::make_shared<const Product>(
-                Product::fromJson(nlohmann::ordered_json::parse(text.toStdString())));
+                Product::fromJson(jsonOf(text.toStdString())));
         };
         products = {
             json(uR"({"id": 1, "name": "Pepperoni Feast", "image_url": "%1",

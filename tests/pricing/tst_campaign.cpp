@@ -1,6 +1,7 @@
 #include "features/pricing/campaign.h"
 #include "features/pricing/campaign_offer.h"
 #include "features/pricing/clock_time.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -9,7 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 Campaign campaignOf(const QByteArray &json) {
-    return Campaign::fromJson(ordered_json::parse(json.toStdString()));
+    return Campaign::fromJson(jsonOf(json.toStdString()));
 }
 
 UtcTime at(const QString &iso) {

@@ -2,6 +2,7 @@
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/discount_rules.h"
 #include "support/exact_double.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -376,7 +377,7 @@ private slots:
         QFETCH(double, cashierCap);
         QFETCH(bool, discountPin);
         QFETCH(bool, focPin);
-        const Json json = Json::parse(settings.toStdString());
+        const Json json = jsonOf(settings.toStdString());
         const DiscountRules rules = DiscountRules::fromSettings(&json);
         QCOMPARE(rules, (DiscountRules{cap, cashierCap, discountPin, focPin}));
         QCOMPARE(DiscountRules::fromSettings(nullptr), DiscountRules{});

@@ -2,6 +2,7 @@
 #include "features/pricing/payment_accounts.h"
 #include "features/pricing/payment_split.h"
 #include "support/exact_double.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -21,7 +22,7 @@ void comparePayments(const PaymentAmounts &actual, const PaymentAmounts &expecte
 }
 
 PaymentAccountList accountsOf(const char *list) {
-    const Json data = Json::parse(std::string(R"({"payment_accounts": )") + list + "}");
+    const Json data = jsonOf(std::string(R"({"payment_accounts": )") + list + "}");
     return {PaymentAccountOption::fromBundle(&data)};
 }
 } // namespace
@@ -102,7 +103,7 @@ private slots:
                                                                    {3, u"Purse"_s, u"wallet"_s, false},
                                                                    {6, u"Method wins"_s, u"card"_s, true}}));
         QVERIFY(PaymentAccountOption::fromBundle(nullptr).empty());
-        const Json notAList = Json::parse(R"({"payment_accounts": {"id": 1}})");
+        const Json notAList = jsonOf(R"({"payment_accounts": {"id": 1}})");
         QVERIFY(PaymentAccountOption::fromBundle(&notAList).empty());
     }
 

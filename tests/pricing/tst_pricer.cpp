@@ -1,6 +1,7 @@
 #include "support/metatypes.h"
 #include "features/pricing/pricer.h"
 #include "support/exact_double.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -42,13 +43,13 @@ const char *products = R"([
 std::shared_ptr<const Menu> menuWith(const QByteArray &taxes, const QByteArray &campaigns,
                                      const QByteArray &settings) {
     Json data = Json::object();
-    data["products"] = Json::parse(products);
-    data["taxes"] = Json::parse(taxes.isEmpty() ? "[]" : taxes.constData());
-    data["campaigns"] = Json::parse(campaigns.isEmpty() ? "[]" : campaigns.constData());
-    Json shop = Json::parse(R"({"order.round_cash_total": true, "order.delivery_charge": 150})");
-    if (!settings.isEmpty()) shop.update(Json::parse(settings.constData()));
+    data["products"] = jsonOf(products);
+    data["taxes"] = jsonOf(taxes.isEmpty() ? "[]" : taxes.constData());
+    data["campaigns"] = jsonOf(campaigns.isEmpty() ? "[]" : campaigns.constData());
+    Json shop = jsonOf(R"({"order.round_cash_total": true, "order.delivery_charge": 150})");
+    if (!settings.isEmpty()) shop.update(jsonOf(settings.constData()));
     data["settings"] = shop;
-    data["branch"] = Json::parse(R"({"id": 9, "city": "Lahore"})");
+    data["branch"] = jsonOf(R"({"id": 9, "city": "Lahore"})");
     return std::make_shared<const Menu>(Menu::fromBundle(data));
 }
 

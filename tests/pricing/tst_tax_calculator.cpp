@@ -1,6 +1,7 @@
 #include "support/metatypes.h"
 #include "features/pricing/tax_calculator.h"
 #include "support/exact_double.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -141,7 +142,7 @@ private slots:
         COMPARE_EXACT(TaxCalculator::effectiveRate(blended, mix), 11.6);
         const TaxResult result = TaxCalculator({blended}).calculate({{.amount = 1116}}, mix);
         const Json &snap = result.lines.front().snapshots.front();
-        QCOMPARE(snap.dump(), Json::parse(R"({"tax_id":1,"name":"T1","authority":"Revenue","rate":11.6,
+        QCOMPARE(snap.dump(), jsonOf(R"({"tax_id":1,"name":"T1","authority":"Revenue","rate":11.6,
             "rate_cash":16.0,"rate_card":5.0,"is_inclusive":true,"taxable_amount":1000.0,"amount":116.0,
             "amount_cash":69.6,"amount_card":46.4})")
                                   .dump());
@@ -198,12 +199,12 @@ private slots:
     // is not a number adds nothing.
     void breakdownOfLooseSnapshots() {
         const std::vector<Json> snapshots{
-            Json::parse(R"({"tax_id":null,"name":"Levy","rate":null,"amount":0.1,"amount_cash":"x"})"),
-            Json::parse(R"({"tax_id":null,"name":"Levy","amount":0.2,"amount_cash":0.05})"),
-            Json::parse(R"({"tax_id":null,"name":"Other","amount":1})")};
+            jsonOf(R"({"tax_id":null,"name":"Levy","rate":null,"amount":0.1,"amount_cash":"x"})"),
+            jsonOf(R"({"tax_id":null,"name":"Levy","amount":0.2,"amount_cash":0.05})"),
+            jsonOf(R"({"tax_id":null,"name":"Other","amount":1})")};
         const auto groups = TaxCalculator::breakdown(snapshots);
         QCOMPARE(groups.size(), 2u);
-        QCOMPARE(groups[0].dump(), Json::parse(R"({"tax_id":null,"name":"Levy","authority":null,"rate":0,
+        QCOMPARE(groups[0].dump(), jsonOf(R"({"tax_id":null,"name":"Levy","authority":null,"rate":0,
             "rate_cash":0,"rate_card":0,"is_inclusive":false,"taxable_amount":0.0,"amount":0.3,
             "amount_cash":0.05,"amount_card":0.0})")
                                        .dump());

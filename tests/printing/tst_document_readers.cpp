@@ -6,6 +6,7 @@
 #include "features/printing/receipt_document.h"
 #include "features/printing/receipt_renderer.h"
 #include "features/printing/shift_slip_document.h"
+#include "support/json_of.h"
 #include "support/manual_clock.h"
 
 #include <QTest>
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Json parsed(const char *json) { return Json::parse(json); }
+Json parsed(const char *json) { return jsonOf(json); }
 
 // 2024-03-05 00:00 in the +05:00 zone the tests run in, plus hours and minutes.
 UtcTime localMidnightPlus(int hour, int minute) {

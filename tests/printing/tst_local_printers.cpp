@@ -9,6 +9,7 @@
 #include "support/in_memory_secret_backend.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
+#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -111,7 +112,7 @@ private slots:
         QFETCH(QString, json);
         Till till;
         const QByteArray utf8 = json.toUtf8();
-        const LocalPrinter printer = LocalPrinter::fromJson(ordered_json::parse(utf8.begin(), utf8.end()));
+        const LocalPrinter printer = LocalPrinter::fromJson(jsonOf(utf8));
         QSignalSpy published(till.printers, &LocalPrinters::printersChanged);
         awaitTask(till.printers->save(printer));
         QCOMPARE(published.count(), 1);

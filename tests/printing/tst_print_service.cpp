@@ -8,6 +8,7 @@
 #include "support/fake_spooler.h"
 #include "support/printing_till.h"
 #include "support/recording_transport.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -147,7 +148,7 @@ private slots:
         QFETCH(QString, chosen);
         ServicePrinting printing(printers);
         ordered_json job{{"escpos", base64("ticket").toStdString()}};
-        job["printer"] = ordered_json::parse(jobPrinter.toStdString());
+        job["printer"] = jsonOf(jobPrinter.toStdString());
         const QList<PrintOutcome> outcomes =
             awaitTask(printing.service->printKitchenJobs(ordered_json::array({job})));
         QCOMPARE(outcomes.size(), 1);

@@ -5,6 +5,7 @@
 #include "features/printing/receipt_renderer.h"
 #include "features/printing/shift_slip_renderer.h"
 #include "support/golden_bytes.h"
+#include "support/json_of.h"
 #include "support/manual_clock.h"
 
 #include <QTest>
@@ -17,7 +18,7 @@ namespace {
 // Receipts print in Pakistan time, five hours ahead of UTC, whatever the machine's zone.
 LocalTime pakistan(UtcTime at) { return LocalTime(at, 5 * 3600); }
 
-Json documentJson(const char *json) { return Json::parse(json); }
+Json documentJson(const char *json) { return jsonOf(json); }
 
 // 16 x 2 dots: a frame of the first and last dots.
 Json logo16x2() { return {{"width", 16}, {"height", 2}, {"data", "gAGAAQ=="}}; }

@@ -1,6 +1,7 @@
 #include "support/metatypes.h"
 #include "features/printing/printer_records.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 
 #include <QTest>
 
@@ -11,7 +12,7 @@ namespace {
 
 ordered_json parsed(const QString &text) {
     const QByteArray utf8 = text.toUtf8();
-    return ordered_json::parse(utf8.begin(), utf8.end());
+    return jsonOf(utf8);
 }
 
 // Every key with its default, for rows that change a few.

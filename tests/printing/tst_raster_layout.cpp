@@ -3,6 +3,7 @@
 
 #include "features/printing/kitchen_ticket_image.h"
 #include "features/printing/receipt_image.h"
+#include "support/json_of.h"
 #include "support/thermal_fakes.h"
 
 #include <QTest>
@@ -228,10 +229,10 @@ private slots:
         Json items = Json::array();
         items.push_back(item(u"Tea"_s, 1, 150));
         Json pizza = item(u"Pizza"_s, 2, 150);
-        pizza["modifiers"] = Json::parse(R"([{"name": "Less salt", "price_delta": -20},
+        pizza["modifiers"] = jsonOf(R"([{"name": "Less salt", "price_delta": -20},
                                              {"name": "No onion", "price_delta": 0}])");
-        pizza["halves"] = Json::parse(R"([{"name": "Tikka", "modifiers": [{"name": "Olives"}]}])");
-        pizza["components"] = Json::parse(R"([{"name": "Dip", "quantity": 0.125, "price_delta": 0,
+        pizza["halves"] = jsonOf(R"([{"name": "Tikka", "modifiers": [{"name": "Olives"}]}])");
+        pizza["components"] = jsonOf(R"([{"name": "Dip", "quantity": 0.125, "price_delta": 0,
                                                "halves": [{"name": "Mint", "modifiers": [{"name": "Hot"}]}]}])");
         items.push_back(pizza);
         ReceiptDocument document = receipt(items);
@@ -347,12 +348,12 @@ private slots:
     void ticketRows() {
         Json chai = item(u"Chai"_s, 1.5);
         chai["variant_name"] = "Regular";
-        chai["modifiers"] = Json::parse(R"([{"group": "Sauce", "options": ["Mint", "Garlic"]},
+        chai["modifiers"] = jsonOf(R"([{"group": "Sauce", "options": ["Mint", "Garlic"]},
                                             {"group": "", "options": ["Mint", "Garlic"]}])");
-        chai["halves"] = Json::parse(R"(["", "Tikka"])");
-        chai["half_modifiers"] = Json::parse(R"([[{"group": "A", "options": ["x"]}],
+        chai["halves"] = jsonOf(R"(["", "Tikka"])");
+        chai["half_modifiers"] = jsonOf(R"([[{"group": "A", "options": ["x"]}],
                                                  [{"group": "B", "options": ["y"]}]])");
-        chai["components"] = Json::parse(R"([{"name": "Rusk", "quantity": 2, "variant_name": "Small"}])");
+        chai["components"] = jsonOf(R"([{"name": "Rusk", "quantity": 2, "variant_name": "Small"}])");
         chai["notes"] = "No sugar";
         KitchenTicketDocument document = ticket({chai});
         document.header["order_no"] = "";

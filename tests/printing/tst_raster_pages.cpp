@@ -8,6 +8,7 @@
 #include "features/printing/kitchen_ticket_renderer.h"
 #include "features/printing/receipt_image.h"
 #include "features/printing/receipt_renderer.h"
+#include "support/json_of.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +77,7 @@ std::optional<QString> mismatch(const QString &name, const RasterBitmap &page) {
            QString::number(first);
 }
 
-Json parsed(const char *json) { return Json::parse(json); }
+Json parsed(const char *json) { return jsonOf(json); }
 
 // A dine-in sale with every section: a logo, the header lines, a half-and-half item, a deal, an
 // item named in Urdu, a discount with its reason, taxes and the foot.

@@ -6,6 +6,7 @@
 
 #include "features/sales/order_detail_state.h"
 #include "sales/sales_till.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
@@ -19,7 +20,7 @@ struct OrderActionsTill {
 
     // Sale 42: one pizza paid by card, no returns yet.
     static Json sale() {
-        return Json::parse(R"({"id": 42, "order_no": "A-1042", "status": "completed", "total": 850,
+        return jsonOf(R"({"id": 42, "order_no": "A-1042", "status": "completed", "total": 850,
             "items": [{"name": "Margherita", "quantity": 1}],
             "payments": [{"method": "card", "method_label": "Card", "amount": 850}]})");
     }

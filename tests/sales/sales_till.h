@@ -10,6 +10,7 @@
 #include "features/shifts/current_shift.h"
 #include "support/await_task.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 #include "support/patience.h"
 
 #include <QTest>
@@ -25,7 +26,7 @@ struct SalesTill : FakeServiceTill {
                      {"max_age_hours", 24},
                      {"settings", {{"order.enabled_types", {"dine_in", "takeaway", "delivery"}}}},
                      {"categories", Json::array({Json{{"id", 1}, {"name", "Pizzas"}}})},
-                     {"products", Json::parse(R"([
+                     {"products", jsonOf(R"([
                          {"id": 10, "name": "Margherita", "category_id": 1,
                           "variants": [{"id": 100, "name": "Large", "price": 850}]},
                          {"id": 20, "name": "Cola", "category_id": 1,

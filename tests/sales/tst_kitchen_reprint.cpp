@@ -6,6 +6,7 @@
 #include "features/sales/kitchen_reprint.h"
 #include "sales/sales_till.h"
 #include "support/fake_printer.h"
+#include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
@@ -33,7 +34,7 @@ Json kitchenReprintJob(const char *bytes = "KITCHEN\n") {
               {"note", nullptr}}}};
 }
 
-const Json kitchenReprintTickets = Json::parse(R"([
+const Json kitchenReprintTickets = jsonOf(R"([
     {"id": 31, "department": "Grill", "kind_label": "New", "printer": "Hot kitchen",
      "lines": [{"quantity": 2, "name": "Fries"}, {"quantity": "1.50", "name": "Kebab"}]},
     {"id": 32, "department": " ", "kind_label": "Added", "printer": "",

@@ -6,6 +6,7 @@
 #include "features/sales/order_returns.h"
 #include "features/sales/payment_change_dialog.h"
 #include "features/sales/return_dialog.h"
+#include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
@@ -43,7 +44,7 @@ std::vector<PaymentAccountOption> dialogAccounts(const Json &accounts) {
     return PaymentAccountOption::fromBundle(&data);
 }
 
-const Json dialogShopAccounts = Json::parse(R"([
+const Json dialogShopAccounts = jsonOf(R"([
     {"id": 5, "name": "Front card machine", "method": "card"},
     {"id": 8, "name": "EasyPay", "method": "wallet"},
     {"id": 9, "name": "JazzCash", "method": "wallet"}])");
@@ -135,18 +136,18 @@ private slots:
         dialog.edit(u"  Rung twice  "_s);
         ReturnChoice choice = dialog.choice();
         COMPARE_JSON(Json(choice.items),
-                     Json::parse(R"([{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}])"));
+                     jsonOf(R"([{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}])"));
         QCOMPARE(choice.reason, u"Rung twice"_s);
         COMPARE_JSON(
             order_returns::returnBody(choice, u"ap-1"_s),
-            Json::parse(R"({"items": [{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}],
+            jsonOf(R"({"items": [{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}],
                                      "reason": "Rung twice", "approval_token": "ap-1"})"));
         QCOMPARE(dialogLineText(dialog, 0, ReturnLinesModel::ConditionRole), u"expired"_s);
         dialog.more(0);
         choice = dialog.choice();
         QCOMPARE(choice.items.size(), std::size_t(2));
         COMPARE_JSON(choice.items[0],
-                     Json::parse(R"({"order_item_id": 501, "quantity": 1.0, "condition": "expired"})"));
+                     jsonOf(R"({"order_item_id": 501, "quantity": 1.0, "condition": "expired"})"));
         // A line without an id or a returnable quantity reads as 0 and cannot be picked.
         dialog.more(2);
         QCOMPARE(dialogLineText(dialog, 2, ReturnLinesModel::QuantityTextRole), u"0"_s);
@@ -208,7 +209,7 @@ private slots:
     void changeNeedsAMethodAndAReason() {
         // A sale paid in cash where every account takes cash: nothing to change to.
         PaymentChangeDialogController nothing(paymentMethodOptions(
-            dialogAccounts(Json::parse(R"([{"id": 1, "name": "Till", "method": "cash"}])")), u"cash"_s));
+            dialogAccounts(jsonOf(R"([{"id": 1, "name": "Till", "method": "cash"}])")), u"cash"_s));
         nothing.edit(u"Paid by card"_s);
         QCOMPARE(nothing.selected(), -1);
         QVERIFY(!nothing.canConfirm());

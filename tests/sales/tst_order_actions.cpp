@@ -6,6 +6,7 @@
 #include "features/sales/order_payment_change.h"
 #include "features/sales/order_returns.h"
 #include "sales/order_actions_till.h"
+#include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/patience.h"
 
@@ -21,13 +22,13 @@ const QString fiscalOffline =
 
 // Three lines the service lists for sale 42: a cola (returnable 1), a large pizza (2.5 of it) and
 // fries already all taken back.
-const Json actionReturnable = Json::parse(R"({"data": {"lines": [
+const Json actionReturnable = jsonOf(R"({"data": {"lines": [
     {"order_item_id": 501, "name": "Cola", "variant_name": "Regular", "returnable": 1},
     {"order_item_id": 502, "name": "Margherita", "variant_name": "Large", "returnable": 2.5},
     {"order_item_id": 503, "name": "Fries", "returnable": 0}]}})");
 
 // Sale 42 as the service has it after the return.
-const Json actionAfterReturn = Json::parse(R"({"data": {"id": 42, "status": "completed",
+const Json actionAfterReturn = jsonOf(R"({"data": {"id": 42, "status": "completed",
     "returns": [{"id": 7, "return_no": "R-7", "total": 850}], "net_after_returns": 0,
     "may_return_at_till": false}})");
 
@@ -195,7 +196,7 @@ private slots:
     void nothingLeftToTakeBack() {
         OrderActionsTill t;
         t.till.service.on("GET", u"orders/42/till-returnable"_s)
-            .reply(200, Json::parse(R"({"data": {"lines": [{"order_item_id": 1, "returnable": 0},
+            .reply(200, jsonOf(R"({"data": {"lines": [{"order_item_id": 1, "returnable": 0},
                                      {"order_item_id": 2, "returnable": "3"}, "odd"]}})"));
         TaskWatch<> watch(returnOrderItems(t.shown(), t.page()));
         QTRY_VERIFY_WITH_TIMEOUT(watch.isDone(), kPatience);
@@ -430,7 +431,7 @@ private slots:
         OrderActionsTill t;
         // A bundle with one card machine and one wallet; the sale was paid by card.
         Json data = t.till.registry->read(bundleProvider).value()->data;
-        data["payment_accounts"] = Json::parse(R"([
+        data["payment_accounts"] = jsonOf(R"([
             {"id": 5, "name": "Front card machine", "method": "card"},
             {"id": 9, "name": "Wallet", "method": "wallet"}])");
         t.till.service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", data}});

@@ -12,6 +12,7 @@
 #include "features/sales/sales_texts.h"
 #include "sales/sales_till.h"
 #include "support/fake_printer.h"
+#include "support/json_of.h"
 #include "support/metatypes.h"
 
 #include <QSignalSpy>
@@ -68,15 +69,15 @@ private slots:
     void theSoldHeading_data() {
         QTest::addColumn<Json>("items");
         QTest::addColumn<QString>("units");
-        QTest::newRow("one of one") << Json::parse(R"([{"quantity": 1}])") << u"1 line · 1"_s;
+        QTest::newRow("one of one") << jsonOf(R"([{"quantity": 1}])") << u"1 line · 1"_s;
         QTest::newRow("two and a half")
-            << Json::parse(R"([{"quantity": 2}, {"quantity": 0.5}])") << u"2 lines · 2.5"_s;
-        QTest::newRow("three lines") << Json::parse(R"([{"quantity": 2}, {"quantity": 2}, {"quantity": 1}])")
+            << jsonOf(R"([{"quantity": 2}, {"quantity": 0.5}])") << u"2 lines · 2.5"_s;
+        QTest::newRow("three lines") << jsonOf(R"([{"quantity": 2}, {"quantity": 2}, {"quantity": 1}])")
                                      << u"3 lines · 5"_s;
-        QTest::newRow("half a line") << Json::parse(R"([{"quantity": 0.5}])") << u"1 line · 0.5"_s;
+        QTest::newRow("half a line") << jsonOf(R"([{"quantity": 0.5}])") << u"1 line · 0.5"_s;
         QTest::newRow("none") << Json::array() << u"0 lines · 0"_s;
         QTest::newRow("a quantity as text counts nothing")
-            << Json::parse(R"([{"quantity": "3"}, {"name": "x"}])") << u"2 lines · 0"_s;
+            << jsonOf(R"([{"quantity": "3"}, {"name": "x"}])") << u"2 lines · 0"_s;
     }
     void theSoldHeading() {
         QFETCH(Json, items);

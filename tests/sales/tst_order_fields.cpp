@@ -3,6 +3,7 @@
 
 #include "features/sales/order_detail_state.h"
 #include "features/sales/order_fields.h"
+#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -34,14 +35,14 @@ private slots:
         QFETCH(qint64, asInteger);
         QFETCH(double, asNumber);
         QFETCH(QString, asText);
-        const Json json = Json::parse(value.toStdString());
+        const Json json = jsonOf(value.toStdString());
         QCOMPARE(integer(json), asInteger);
         QCOMPARE(number(json), asNumber);
         QCOMPARE(text(json), asText);
     }
 
     void mapsKeepOnlyObjects() {
-        const Json list = Json::parse(R"([{"a": 1}, 2, "x", null, {"b": 2}])");
+        const Json list = jsonOf(R"([{"a": 1}, 2, "x", null, {"b": 2}])");
         const std::vector<Json> found = maps(list);
         QCOMPARE(found.size(), size_t(2));
         QCOMPARE(found[1].at("b").get<int>(), 2);

@@ -8,6 +8,7 @@
 #include "features/sales/sales_cards_model.h"
 #include "features/sales/sales_reads.h"
 #include "features/sales/sales_shifts.h"
+#include "support/json_of.h"
 #include "support/metatypes.h"
 
 #include <QAbstractItemModelTester>
@@ -314,7 +315,7 @@ private slots:
     }
 
     void waitingCards() {
-        const Menu menu = Menu::fromBundle(Json{{"products", Json::parse(R"([
+        const Menu menu = Menu::fromBundle(Json{{"products", jsonOf(R"([
             {"id": 10, "name": "Margherita", "category_id": 1,
              "variants": [{"id": 100, "name": "Large", "price": 850}]}])")}});
         OutboxOrder row = boardRow(u"w-1"_s, u"rejected"_s);

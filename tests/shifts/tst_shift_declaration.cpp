@@ -7,6 +7,7 @@
 #include "features/shifts/shift_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 #include "support/offline_store_ground.h"
 
 #include <QTest>
@@ -165,7 +166,7 @@ const char *const kFigures = R"({
 })";
 
 Json figures(bool lines, std::optional<double> counted) {
-    Json out = Json::parse(kFigures);
+    Json out = jsonOf(kFigures);
     if (!lines) out.erase("cash_movement_lines");
     out["counted_cash"] = counted ? Json(*counted) : Json(nullptr);
     out["cash_variance"] = counted ? Json(*counted - 5000.0) : Json(nullptr);

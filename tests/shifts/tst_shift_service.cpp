@@ -5,6 +5,7 @@
 #include "features/shifts/shift_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 #include "support/offline_store_ground.h"
 #include "support/stray_bodies.h"
 #include "support/task_watch.h"
@@ -550,7 +551,7 @@ private slots:
         QVERIFY(!closed.shift.closeSynced);
         QCOMPARE(closed.shift.countedCash, std::optional(1200.0));
         QVERIFY(closed.shift.totals);
-        COMPARE_JSON(Json::parse(closed.shift.totals->toStdString()), closed.declaration);
+        COMPARE_JSON(jsonOf(closed.shift.totals->toStdString()), closed.declaration);
 
         const Json &d = closed.declaration;
         QCOMPARE(QString::fromStdString(std::prev(d.end()).key()), u"closed_by"_s);

@@ -1,3 +1,4 @@
+#include "core/bounded_json.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/models/category.h"
@@ -14,6 +15,7 @@
 #include "local_service/local_service.h"
 #include "support/await_task.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/json_of.h"
 #include "support/local_service_process.h"
 #include "support/manual_clock.h"
 #include "support/metatypes.h"
@@ -89,7 +91,7 @@ public:
         Reply out;
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         out.error = reply->error();
-        out.body = Json::parse(reply->readAll().toStdString(), nullptr, false);
+        out.body = bounded_json::parse(reply->readAll());
         if (out.status != 0 && !reply->hasRawHeader("Date")) ++answersWithoutDate;
         m_lastDate = reply->rawHeader("Date");
         return out;
@@ -656,7 +658,7 @@ private slots:
         QVERIFY(ready(client));
         Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
         QCOMPARE(reply.status, 200);
-        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const catalogue::Json data = jsonOf(reply.body["data"].dump());
 
         std::set<std::int64_t> categoryIds;
         for (const auto &c : data.at("categories"))
@@ -684,7 +686,7 @@ private slots:
         QVERIFY(ready(client));
         Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
         QCOMPARE(reply.status, 200);
-        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const catalogue::Json data = jsonOf(reply.body["data"].dump());
         const Menu menu = Menu::fromBundle(data);
 
         QStringList kinds;
@@ -751,7 +753,7 @@ private slots:
         QVERIFY(ready(client));
         Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
         QCOMPARE(reply.status, 200);
-        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const catalogue::Json data = jsonOf(reply.body["data"].dump());
         const catalogue::Json &settings = data.at("settings");
 
         const Menu menu = Menu::fromBundle(data);
@@ -800,7 +802,7 @@ private slots:
         QVERIFY(ready(client));
         Reply reply = client.get(QStringLiteral("pos/offline-bundle"));
         QCOMPARE(reply.status, 200);
-        const catalogue::Json data = catalogue::Json::parse(reply.body["data"].dump());
+        const catalogue::Json data = jsonOf(reply.body["data"].dump());
         const Menu menu = Menu::fromBundle(data);
 
         std::set<QString> seen;
@@ -1795,7 +1797,7 @@ private slots:
         QCOMPARE(after.post(QStringLiteral("orders"), sale("f-1")).status, 200);
         QFile file(options.stateFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        const Json state = Json::parse(file.readAll().toStdString());
+        const Json state = jsonOf(file.readAll().toStdString());
         QCOMPARE(state["shifts"][0]["totals"]["orders_count"], Json(3));
         QCOMPARE(state["shifts"][0]["totals"]["expected_cash"], Json(5940.0));
     }

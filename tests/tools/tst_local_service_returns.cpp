@@ -4,6 +4,8 @@
 
 #include "support/metatypes.h"
 #include "local_service/local_service.h"
+#include "core/bounded_json.h"
+#include "support/json_of.h"
 
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
 #include <QNetworkAccessManager>
@@ -68,7 +70,7 @@ private:
             if (!finished.wait(20000)) return {};
         }
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                Json::parse(reply->readAll().toStdString(), nullptr, false)};
+                bounded_json::parse(reply->readAll())};
     }
 
     QUrl m_base;
@@ -79,7 +81,7 @@ private:
 
 // Two small Margheritas with a topping (1,160 a unit in cash) and a large Pepperoni (2,088),
 // paid in cash: 4,408.
-const Json returnsSale = Json::parse(R"({"branch_id": 1, "type": "takeaway", "client_uuid": "r-1",
+const Json returnsSale = jsonOf(R"({"branch_id": 1, "type": "takeaway", "client_uuid": "r-1",
     "items": [{"variant_id": 101, "quantity": 2, "modifier_ids": [1001]}, {"variant_id": 112, "quantity": 1}],
     "shift_client_uuid": "d-1", "payments": [{"method": "cash", "amount": 4408}]})");
 
@@ -126,7 +128,7 @@ private slots:
         QCOMPARE(listedSale()["may_return_at_till"], Json(true));
         ReturnsReply lines = m_client->get(u"orders/1/till-returnable"_s);
         QCOMPARE(lines.status, 200);
-        QCOMPARE(lines.data()["lines"], Json::parse(R"([
+        QCOMPARE(lines.data()["lines"], jsonOf(R"([
             {"order_item_id": 1, "name": "Margherita", "variant_name": "Small", "quantity": 2, "returnable": 2.0},
             {"order_item_id": 2, "name": "Pepperoni", "variant_name": "Large", "quantity": 1, "returnable": 1.0}])"));
 
@@ -223,7 +225,7 @@ private slots:
         // 3,800 with 5 % instead of 16 %.
         QCOMPARE(changed.data()["total"], Json(3990.0));
         QCOMPARE(changed.data()["payments"],
-                 Json::parse(R"([{"method": "card", "method_label": "Card", "amount": 3990.0}])"));
+                 jsonOf(R"([{"method": "card", "method_label": "Card", "amount": 3990.0}])"));
         QCOMPARE(listedSale()["total"], Json(3990.0));
     }
 

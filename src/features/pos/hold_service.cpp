@@ -3,6 +3,7 @@
 #include "features/outbox/outbox_notifier.h"
 
 #include "app/app_state.h"
+#include "core/bounded_json.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -234,7 +235,7 @@ QCoro::Task<HeldOrder> HoldService::roundOnParkedTable(Cart cart, std::int64_t b
     if (!parked) throw holdRefusal(parkedGoneMessage);
     mayWorkOffline(roundOfflineOffMessage, staleRoundMessage);
 
-    Json payload = Json::parse(parked->payload.toStdString(), nullptr, false);
+    Json payload = bounded_json::parse(parked->payload.toUtf8());
     if (!payload.is_object()) payload = Json::object();
     const Json fromCart = cart.toPayload(branchId);
     for (const auto &[key, value] : fromCart.items())

@@ -1,5 +1,6 @@
 #include "features/pos/offline_hold.h"
 
+#include "core/bounded_json.h"
 #include "core/money.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -30,7 +31,7 @@ Q_LOGGING_CATEGORY(lcOfflineHold, "tavrilo.sale")
 
 // The parked order's stored payload says it was placed for delivery.
 bool offlineHoldConfirmed(const QString &payload) {
-    const Json parsed = Json::parse(payload.toStdString(), nullptr, false);
+    const Json parsed = bounded_json::parse(payload.toUtf8());
     if (!parsed.is_object()) return false;
     const auto status = parsed.find("status");
     return status != parsed.end() && status->is_string() && status->get<std::string>() == "confirmed";
