@@ -9,6 +9,12 @@ if(TAVRILO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${TAVRILO_CCACHE})
 endif()
 
+# Each of the build's savings can be switched off, so that scripts/bench-build can measure the same
+# sources built as they were before any of them (with TAVRILO_UNITY_BUILD=OFF,
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON and TAVRILO_LINKER_GOLD=OFF).
+option(TAVRILO_QML_BYTECODE_ONLY "Debug builds compile QML to byte code only" ON)
+option(TAVRILO_LEAN_MOC "Run moc without the compiler's own include folders" ON)
+
 # The heavy outside headers every test reads. The library does without: its sources spend their time
 # generating code, not parsing, and loading a large precompiled header cost them more than it saved. Only headers that change with a
 # package upgrade belong here: a project header in this list would rebuild everything on each edit.
@@ -133,7 +139,7 @@ endfunction()
 # cmake/lean-moc.sh.in). Called once at the end of the top folder, when every target exists.
 function(tavrilo_lean_moc)
     get_target_property(real_moc Qt6::moc IMPORTED_LOCATION)
-    if(NOT real_moc OR NOT CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    if(NOT TAVRILO_LEAN_MOC OR NOT real_moc OR NOT CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
         return()
     endif()
     set(TAVRILO_REAL_MOC ${real_moc})
