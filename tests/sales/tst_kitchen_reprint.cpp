@@ -11,6 +11,7 @@
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
