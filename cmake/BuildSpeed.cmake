@@ -11,13 +11,14 @@ endif()
 
 # Each of the build's savings can be switched off, so that scripts/bench-build can measure the same
 # sources built as they were before any of them (with TAVRILO_UNITY_BUILD=OFF,
-# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON and TAVRILO_LINKER_GOLD=OFF).
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, TAVRILO_LINKER_GOLD=OFF and the two options below OFF).
 option(TAVRILO_QML_BYTECODE_ONLY "Debug builds compile QML to byte code only" ON)
 option(TAVRILO_LEAN_MOC "Run moc without the compiler's own include folders" ON)
 
-# The heavy outside headers every test reads. The library does without: its sources spend their time
-# generating code, not parsing, and loading a large precompiled header cost them more than it saved. Only headers that change with a
-# package upgrade belong here: a project header in this list would rebuild everything on each edit.
+# The heavy outside headers every test reads. The library does without: its sources spend their
+# time generating code, not parsing, and loading a large precompiled header cost them more than it
+# saved. Only headers that change with a package upgrade belong here: a project header in this list
+# would rebuild everything on each edit.
 set(TAVRILO_PCH_HEADERS
     <algorithm> <chrono> <functional> <memory> <optional> <string> <utility> <vector>
     <QtCore/QByteArray> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile> <QtCore/QHash>
