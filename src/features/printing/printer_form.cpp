@@ -139,6 +139,11 @@ void PrinterFormController::publish(State next) {
     emit stateChanged();
 }
 
+template <class Field, class Value> void PrinterFormController::setField(Field State::*field, Value &&value) {
+    m_state.*field = std::forward<Value>(value);
+    emit stateChanged();
+}
+
 QString PrinterFormController::title() const { return m_title; }
 
 QString PrinterFormController::hostProblem() const {
@@ -223,23 +228,11 @@ bool PrinterFormController::complete() const {
     }
 }
 
-void PrinterFormController::setName(const QString &text) {
-    State next = m_state;
-    next.name = text;
-    publish(std::move(next));
-}
+void PrinterFormController::setName(const QString &text) { setField(&State::name, text); }
 
-void PrinterFormController::setHost(const QString &text) {
-    State next = m_state;
-    next.host = text;
-    publish(std::move(next));
-}
+void PrinterFormController::setHost(const QString &text) { setField(&State::host, text); }
 
-void PrinterFormController::setPort(const QString &text) {
-    State next = m_state;
-    next.port = text;
-    publish(std::move(next));
-}
+void PrinterFormController::setPort(const QString &text) { setField(&State::port, text); }
 
 void PrinterFormController::setRole(const QString &wire) {
     State next = m_state;
@@ -250,58 +243,26 @@ void PrinterFormController::setRole(const QString &wire) {
 }
 
 void PrinterFormController::setTransport(const QString &wire) {
-    State next = m_state;
-    next.transport = PrintTransport::from(wire);
-    publish(std::move(next));
+    setField(&State::transport, PrintTransport::from(wire));
 }
 
-void PrinterFormController::pickQueue(const QString &name) {
-    State next = m_state;
-    next.queue = name;
-    publish(std::move(next));
-}
+void PrinterFormController::pickQueue(const QString &name) { setField(&State::queue, name); }
 
-void PrinterFormController::pickMac(const QString &mac) {
-    State next = m_state;
-    next.mac = mac;
-    publish(std::move(next));
-}
+void PrinterFormController::pickMac(const QString &mac) { setField(&State::mac, mac); }
 
 void PrinterFormController::pickServerPrinter(qint64 id) {
-    State next = m_state;
-    next.serverPrinterId = id == 0 ? std::nullopt : std::optional<std::int64_t>(id);
-    publish(std::move(next));
+    setField(&State::serverPrinterId, id == 0 ? std::nullopt : std::optional<std::int64_t>(id));
 }
 
-void PrinterFormController::setPaper(const QString &paper) {
-    State next = m_state;
-    next.paper = paper;
-    publish(std::move(next));
-}
+void PrinterFormController::setPaper(const QString &paper) { setField(&State::paper, paper); }
 
-void PrinterFormController::setCopies(int copies) {
-    State next = m_state;
-    next.copies = copies;
-    publish(std::move(next));
-}
+void PrinterFormController::setCopies(int copies) { setField(&State::copies, copies); }
 
-void PrinterFormController::setCut(bool on) {
-    State next = m_state;
-    next.cut = on;
-    publish(std::move(next));
-}
+void PrinterFormController::setCut(bool on) { setField(&State::cut, on); }
 
-void PrinterFormController::setDrawer(bool on) {
-    State next = m_state;
-    next.drawer = on;
-    publish(std::move(next));
-}
+void PrinterFormController::setDrawer(bool on) { setField(&State::drawer, on); }
 
-void PrinterFormController::setDefault(bool on) {
-    State next = m_state;
-    next.isDefault = on;
-    publish(std::move(next));
-}
+void PrinterFormController::setDefault(bool on) { setField(&State::isDefault, on); }
 
 void PrinterFormController::save() {
     if (!complete() || m_result) return;

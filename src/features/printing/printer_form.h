@@ -163,6 +163,8 @@ private:
     QCoro::Task<> discover();
     bool hasOtherFor(PrinterRole role) const;
     void publish(State next);
+    // Sets one field of the form and tells the screen.
+    template <class Field, class Value> void setField(Field State::*field, Value &&value);
 
     QString m_title;
     QList<LocalPrinter> m_others;

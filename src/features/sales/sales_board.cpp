@@ -6,9 +6,18 @@
 #include "features/pos/till_settings.h"
 #include "features/printing/document_values.h"
 
+#include <QVariantMap>
+
 #include <algorithm>
 
 namespace dv = document_values;
+
+QVariantList tagsForQml(const QList<SalesTag> &tags) {
+    QVariantList out;
+    for (const SalesTag &tag : tags)
+        out.append(QVariantMap{{QStringLiteral("label"), tag.label}, {QStringLiteral("tone"), tag.tone}});
+    return out;
+}
 
 namespace {
 

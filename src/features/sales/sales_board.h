@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,9 @@ struct SalesTag {
     QString tone;
     bool operator==(const SalesTag &) const = default;
 };
+
+// Tags as a card's delegate reads them: a list of {label, tone}.
+QVariantList tagsForQml(const QList<SalesTag> &tags);
 
 struct SalesCard {
     enum class Kind { sale, waiting, more };

@@ -1,7 +1,5 @@
 #include "features/sales/sales_cards_model.h"
 
-#include <QVariantMap>
-
 QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
     const SalesCard *card = rowAt(index);
     if (!card) return {};
@@ -31,13 +29,8 @@ QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
         return card->meta;
     case ChipsRole:
         return card->chips;
-    case TagsRole: {
-        QVariantList tags;
-        for (const SalesTag &tag : card->tags)
-            tags.append(
-                QVariantMap{{QStringLiteral("label"), tag.label}, {QStringLiteral("tone"), tag.tone}});
-        return tags;
-    }
+    case TagsRole:
+        return tagsForQml(card->tags);
     case CashierRole:
         return card->cashier;
     case PrintingRole:

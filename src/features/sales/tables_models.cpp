@@ -1,7 +1,5 @@
 #include "features/sales/tables_models.h"
 
-#include <QVariantMap>
-
 QVariant TableCardsModel::data(const QModelIndex &index, int role) const {
     const TableCard *card = rowAt(index);
     if (!card) return {};
@@ -17,13 +15,8 @@ QVariant TableCardsModel::data(const QModelIndex &index, int role) const {
         return card->amount;
     case MetaRole:
         return card->meta;
-    case TagsRole: {
-        QVariantList tags;
-        for (const SalesTag &tag : card->tags)
-            tags.append(
-                QVariantMap{{QStringLiteral("label"), tag.label}, {QStringLiteral("tone"), tag.tone}});
-        return tags;
-    }
+    case TagsRole:
+        return tagsForQml(card->tags);
     case DoubledRole:
         return card->doubled;
     case LocalRole:
