@@ -67,21 +67,12 @@ struct SellingTill : EndToEndTill {
             if (QQuickItem *found = cardIn(child, table)) return found;
         return nullptr;
     }
-    // Cards are delegates: their parts are items under them, not always their QObject children.
-    static QQuickItem *itemIn(QQuickItem *item, const QString &name) {
-        if (item->objectName() == name) return item;
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = itemIn(child, name)) return found;
-        return nullptr;
-    }
-    // Taps a control of that card.
+    // Taps a control of that card. Cards are delegates: their parts are items under them, not
+    // always their QObject children.
     bool tapOnCard(const QString &table, const QString &control) {
         QQuickItem *card = cardOf(table);
         QQuickItem *target = card ? itemIn(card, control) : nullptr;
-        if (!target || !target->isVisible()) return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(&h.view(), Qt::LeftButton, {}, centre.toPoint());
-        return true;
+        return target && target->isVisible() && h.tap(target);
     }
     // The main action's "Pay", then "Exact" and "Charge" on the pay sheet, which starts on cash.
     void payExactCash() {

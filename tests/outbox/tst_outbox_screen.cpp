@@ -43,25 +43,11 @@ PendingRound roundOf(std::int64_t orderId, std::optional<QString> table, std::op
 // The card of the list at `row`, once the list has made it.
 QQuickItem *card(QmlHarness &h, int row) { return h.find(u"outbox-card-%1"_s.arg(row)); }
 
-QQuickItem *within(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    for (auto *child : item->childItems()) {
-        if (child->objectName() == name) return child;
-        if (auto *found = within(child, name)) return found;
-    }
-    return nullptr;
-}
-
 QString textIn(QQuickItem *item, const QString &name) {
-    auto *found = within(item, name);
+    auto *found = itemIn(item, name);
     return found ? found->property("text").toString() : QString();
 }
 
-void tapItem(QmlHarness &h, QQuickItem *item) {
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
 } // namespace
 
 class TestOutboxScreen : public QObject {
@@ -295,10 +281,10 @@ private slots:
         QCOMPARE(textIn(card(h, 1), u"status-tag-label"_s), u"PRICED DIFFERENTLY"_s);
         QCOMPARE(textIn(card(h, 1), u"outbox-sale-title"_s), u"A-1002"_s);
         QCOMPARE(
-            within(card(h, 1), u"outbox-sale-discrepancy"_s)->property("message").toString(),
+            itemIn(card(h, 1), u"outbox-sale-discrepancy"_s)->property("message").toString(),
             u"The receipt said Rs 10.00; the server priced it at Rs 12.50. The sale stands at the server's "
             "figure — correct it from the Orders panel."_s);
-        QVERIFY(!shown(within(card(h, 2), u"outbox-sale-discrepancy"_s)));
+        QVERIFY(!shown(itemIn(card(h, 2), u"outbox-sale-discrepancy"_s)));
         QCOMPARE(h.find(u"outbox-summary"_s)->property("message").toString(),
                  u"2 sales need a look. Nothing is lost — they are all still here."_s);
         QVERIFY(!shown(h.find(u"outbox-foreground"_s)));
@@ -317,13 +303,13 @@ private slots:
         QmlHarness h({800, 600});
         QVERIFY(h.load(u"features/outbox/OutboxScreen.qml"_s));
         QTRY_VERIFY(card(h, 0));
-        QCOMPARE(within(card(h, 0), u"outbox-sale-rejection"_s)->property("message").toString(),
+        QCOMPARE(itemIn(card(h, 0), u"outbox-sale-rejection"_s)->property("message").toString(),
                  u"The server would not take this sale."_s);
         QVERIFY(!h.screenshot(u"outbox-screen-refused"_s).isEmpty());
-        tapItem(h, within(card(h, 0), u"outbox-send-again"_s));
+        QVERIFY(h.tap(itemIn(card(h, 0), u"outbox-send-again"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(textIn(card(h, 0), u"status-tag-label"_s), u"SENT"_s, kPatience);
         QCOMPARE(till.service.count("POST", u"orders"_s), 1);
-        QVERIFY(!shown(within(card(h, 0), u"outbox-send-again"_s)));
+        QVERIFY(!shown(itemIn(card(h, 0), u"outbox-send-again"_s)));
         QCOMPARE(h.find(u"outbox-summary"_s)->property("message").toString(), u"1 sent."_s);
         QML_VERIFY_CLEAN(h);
     }
@@ -343,9 +329,9 @@ private slots:
         QVERIFY(h.load(u"features/outbox/OutboxScreen.qml"_s));
         QTRY_VERIFY(card(h, 1));
         QCOMPARE(textIn(card(h, 1), u"outbox-round-title"_s), u"Order #42 — another round"_s);
-        QVERIFY(shown(within(card(h, 1), u"outbox-round-choice"_s)));
+        QVERIFY(shown(itemIn(card(h, 1), u"outbox-round-choice"_s)));
 
-        tapItem(h, within(card(h, 1), u"outbox-drop"_s));
+        QVERIFY(h.tap(itemIn(card(h, 1), u"outbox-drop"_s)));
         QTRY_VERIFY(shown(h.find(u"outbox-drop-title"_s)));
         QCOMPARE(h.find(u"outbox-drop-title"_s)->property("text").toString(),
                  u"Drop the round on Order #42?"_s);
@@ -354,13 +340,13 @@ private slots:
         QTRY_VERIFY(!shown(h.find(u"outbox-drop-title"_s)));
         QVERIFY(awaitTask(till.store().pendingRound(42)));
 
-        tapItem(h, within(card(h, 1), u"outbox-drop"_s));
+        QVERIFY(h.tap(itemIn(card(h, 1), u"outbox-drop"_s)));
         QTRY_VERIFY(shown(h.find(u"outbox-drop-confirm"_s)));
         QVERIFY(h.click(u"outbox-drop-confirm"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!card(h, 1), kPatience);
         QVERIFY(!awaitTask(till.store().pendingRound(42)));
 
-        tapItem(h, within(card(h, 0), u"outbox-send-anyway"_s));
+        QVERIFY(h.tap(itemIn(card(h, 0), u"outbox-send-anyway"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/41/lines"_s), 1, kPatience);
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"outbox-empty"_s)), kPatience);
         QVERIFY(!till.service.requestsTo("POST", u"orders/41/lines"_s)

@@ -77,23 +77,6 @@ struct Shelf {
     }
 };
 
-// Presses the centre of `item` whatever its state, as a finger would.
-void tap(QmlHarness &h, QQuickItem *item) {
-    QVERIFY(item);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
-
-// The first item named `name` under `item`, through the item tree (controls' content included).
-QQuickItem *child(QQuickItem *item, const char *name) {
-    if (!item) return nullptr;
-    for (auto *next : item->childItems()) {
-        if (next->objectName() == QLatin1String(name)) return next;
-        if (auto *found = child(next, name)) return found;
-    }
-    return nullptr;
-}
-
 // Types on the window's keyboard, one key at a time.
 void type(QmlHarness &h, const char *keys) {
     for (const char *key = keys; *key; ++key)
@@ -179,26 +162,26 @@ private slots:
         QVERIFY(h.find(u"product-tile-1"_s));
         QCOMPARE(h.find(u"product-tile-1"_s)->height(), 118.0);
 
-        tap(h, h.find(u"product-tile-2"_s));
+        QVERIFY(h.tap(h.find(u"product-tile-2"_s)));
         QCOMPARE(tapped.size(), 1);
         QCOMPARE(tapped.at(0).at(0).value<ProductRef>().product, shelf.products[1]);
 
         // The closed product is dimmed, shows its reason and ignores the tap.
         auto *closed = h.find(u"product-tile-5"_s);
-        tap(h, closed);
+        QVERIFY(h.tap(closed));
         QCOMPARE(tapped.size(), 1);
-        auto *reason = child(closed->parentItem()->parentItem(), "closed-reason");
+        auto *reason = itemIn(closed->parentItem()->parentItem(), "closed-reason");
         QVERIFY(shown(reason));
         QCOMPARE(closed->parentItem()->property("opacity").toReal(), 0.45);
 
         // Prices: the lowest variant's; none for a product whose variants carry no price.
-        QVERIFY(shown(child(h.find(u"product-tile-1"_s), "product-price")));
-        QVERIFY(!shown(child(h.find(u"product-tile-6"_s), "product-price")));
-        QCOMPARE(child(h.find(u"product-tile-1"_s), "product-tag")->property("label").toString(), u"OPT"_s);
-        QCOMPARE(child(h.find(u"product-tile-3"_s), "product-tag")->property("label").toString(), u"DEAL"_s);
-        QVERIFY(!shown(child(h.find(u"product-tile-7"_s), "product-tag")));
+        QVERIFY(shown(itemIn(h.find(u"product-tile-1"_s), "product-price")));
+        QVERIFY(!shown(itemIn(h.find(u"product-tile-6"_s), "product-price")));
+        QCOMPARE(itemIn(h.find(u"product-tile-1"_s), "product-tag")->property("label").toString(), u"OPT"_s);
+        QCOMPARE(itemIn(h.find(u"product-tile-3"_s), "product-tag")->property("label").toString(), u"DEAL"_s);
+        QVERIFY(!shown(itemIn(h.find(u"product-tile-7"_s), "product-tag")));
 
-        auto *picture = child(h.find(u"product-tile-1"_s), "thumbnail-picture");
+        auto *picture = itemIn(h.find(u"product-tile-1"_s), "thumbnail-picture");
         QTRY_COMPARE(picture->property("status").toInt(), 1 /* Image.Ready */);
         QVERIFY(shown(picture));
         QVERIFY(!h.screenshot(u"till-widgets-product-grid"_s).isEmpty());
@@ -218,15 +201,15 @@ private slots:
         auto *row = h.find(u"product-row-4"_s);
         QVERIFY(row);
         QCOMPARE(row->height(), 72.0);
-        QCOMPARE(child(row, "product-tag")->property("text").toString(), u"OPTIONS"_s);
+        QCOMPARE(itemIn(row, "product-tag")->property("text").toString(), u"OPTIONS"_s);
 
-        tap(h, h.find(u"product-row-5"_s));
+        QVERIFY(h.tap(h.find(u"product-row-5"_s)));
         QCOMPARE(tapped.size(), 0);
-        tap(h, row);
+        QVERIFY(h.tap(row));
         QCOMPARE(tapped.size(), 1);
         QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), qint64(4));
 
-        QTRY_COMPARE(child(h.find(u"product-row-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
+        QTRY_COMPARE(itemIn(h.find(u"product-row-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
         QVERIFY(!h.screenshot(u"till-widgets-product-list-compact"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
@@ -244,11 +227,11 @@ private slots:
         shelf.model.setClosedReasons([](const Product &) { return std::nullopt; });
         QCOMPARE(h.find(u"product-tile-5"_s), thali);
         QCOMPARE(thali->parentItem()->property("opacity").toReal(), 1.0);
-        tap(h, thali);
+        QVERIFY(h.tap(thali));
         QCOMPARE(tapped.size(), 1);
         QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), qint64(5));
         // A picture still on its way when the engine goes leaks its response inside Qt.
-        QTRY_COMPARE(child(h.find(u"product-tile-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
+        QTRY_COMPARE(itemIn(h.find(u"product-tile-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
         QML_VERIFY_CLEAN(h);
     }
 
@@ -282,7 +265,7 @@ Rectangle {
         QVERIFY(!h.find(u"category-chip-all"_s)->property("selected").toBool());
         QCOMPARE(h.find(u"category-chip-all"_s)->property("count").toInt(), 24);
         QCOMPARE(h.find(u"category-chip-4"_s)->property("count").toInt(), -1);
-        QVERIFY(!shown(child(h.find(u"category-chip-4"_s), "category-chip-count")));
+        QVERIFY(!shown(itemIn(h.find(u"category-chip-4"_s), "category-chip-count")));
         QCOMPARE(h.find(u"strip-total-text"_s)->property("text").toString(), u"24 PRODUCTS"_s);
         QVERIFY(!h.screenshot(u"till-widgets-category-strip"_s).isEmpty());
 
@@ -311,14 +294,14 @@ Rectangle {
         auto *noted = h.find(u"noted"_s);
         auto *overridden = h.find(u"overridden"_s);
         // Unselected: neither note nor price; selected without price rights: the note only.
-        QVERIFY(!shown(child(noted, "line-note")));
-        QVERIFY(!shown(child(noted, "line-price")));
-        QVERIFY(shown(child(single, "line-note")));
-        QVERIFY(!shown(child(single, "line-price")));
-        QVERIFY(shown(child(overridden, "line-price")));
-        QVERIFY(shown(child(overridden, "line-shelf-total")));
-        QCOMPARE(child(overridden, "line-shelf-total")->property("text").toString(), u"Rs 1,700.00"_s);
-        QVERIFY(!shown(child(single, "line-shelf-total")));
+        QVERIFY(!shown(itemIn(noted, "line-note")));
+        QVERIFY(!shown(itemIn(noted, "line-price")));
+        QVERIFY(shown(itemIn(single, "line-note")));
+        QVERIFY(!shown(itemIn(single, "line-price")));
+        QVERIFY(shown(itemIn(overridden, "line-price")));
+        QVERIFY(shown(itemIn(overridden, "line-shelf-total")));
+        QCOMPARE(itemIn(overridden, "line-shelf-total")->property("text").toString(), u"Rs 1,700.00"_s);
+        QVERIFY(!shown(itemIn(single, "line-shelf-total")));
 
         QVERIFY(!h.screenshot(u"till-widgets-cart-lines"_s).isEmpty());
 
@@ -326,10 +309,10 @@ Rectangle {
         QSignalSpy priceTaps(h.root(), SIGNAL(priced(QString)));
         QSignalSpy removed(h.root(), SIGNAL(removed(QString)));
         QSignalSpy lineTaps(h.root(), SIGNAL(tapped(QString)));
-        tap(h, child(single, "line-note"));
-        tap(h, child(overridden, "line-price"));
-        tap(h, child(noted, "line-remove"));
-        tap(h, child(noted, "line-title"));
+        QVERIFY(h.tap(itemIn(single, "line-note")));
+        QVERIFY(h.tap(itemIn(overridden, "line-price")));
+        QVERIFY(h.tap(itemIn(noted, "line-remove")));
+        QVERIFY(h.tap(itemIn(noted, "line-title")));
         QCOMPARE(noteTaps.size(), 1);
         QCOMPARE(noteTaps.at(0).at(0).toString(), u"line-1"_s);
         QCOMPARE(priceTaps.size(), 1);
@@ -349,12 +332,12 @@ Rectangle {
         QSignalSpy removed(h.root(), SIGNAL(removed(QString)));
 
         // Minus at 1 removes the line; at 3 it steps down; plus has no bound.
-        tap(h, child(h.find(u"single"_s), "line-stepper-minus"));
+        QVERIFY(h.tap(itemIn(h.find(u"single"_s), "line-stepper-minus")));
         QCOMPARE(removed.size(), 1);
         QCOMPARE(removed.at(0).at(0).toString(), u"line-1"_s);
         QCOMPARE(quantity.size(), 0);
-        tap(h, child(h.find(u"noted"_s), "line-stepper-minus"));
-        tap(h, child(h.find(u"noted"_s), "line-stepper-plus"));
+        QVERIFY(h.tap(itemIn(h.find(u"noted"_s), "line-stepper-minus")));
+        QVERIFY(h.tap(itemIn(h.find(u"noted"_s), "line-stepper-plus")));
         QCOMPARE(quantity.size(), 2);
         QCOMPARE(quantity.at(0), (QVariantList{u"line-3"_s, 2}));
         QCOMPARE(quantity.at(1), (QVariantList{u"line-3"_s, 4}));
@@ -436,7 +419,7 @@ Rectangle {
 
 private:
     static void openDialog(QmlHarness &h, QQuickItem *line) {
-        tap(h, child(line, "line-quantity-figure"));
+        QVERIFY(h.tap(itemIn(line, "line-quantity-figure")));
         QTRY_VERIFY(shown(h.find(u"quantity-dialog-card"_s)));
         QTRY_VERIFY(h.find(u"quantity-field"_s)->hasActiveFocus());
     }

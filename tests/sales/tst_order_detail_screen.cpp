@@ -108,15 +108,6 @@ QStringList orderDetailTexts(QmlHarness &h, const QString &name) {
     return out;
 }
 
-void orderDetailScrollTo(QmlHarness &h, QQuickItem *item) {
-    auto *flick = h.findVisible(u"order-detail-content"_s);
-    auto *content = flick ? flick->property("contentItem").value<QQuickItem *>() : nullptr;
-    if (!content || !item) return;
-    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-    const qreal most = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
-    flick->setProperty("contentY", std::clamp(top - 80, 0.0, most));
-}
-
 } // namespace
 
 class TestOrderDetailScreen : public QObject {
@@ -163,9 +154,9 @@ private slots:
         QVERIFY(!shown(h.find(u"order-message"_s)));
         const QString size = u"%1x%2"_s.arg(window.width()).arg(window.height());
         QVERIFY(!h.screenshot(u"order-detail-top-"_s + size).isEmpty());
-        orderDetailScrollTo(h, h.find(u"return-3"_s));
+        scrollInto(h.findVisible(u"order-detail-content"_s), h.find(u"return-3"_s), 80);
         QVERIFY(!h.screenshot(u"order-detail-returns-"_s + size).isEmpty());
-        orderDetailScrollTo(h, h.find(u"return-items"_s));
+        scrollInto(h.findVisible(u"order-detail-content"_s), h.find(u"return-items"_s), 80);
         QVERIFY(!h.screenshot(u"order-detail-foot-"_s + size).isEmpty());
 
         // Back closes the page and its future completes.
@@ -270,7 +261,7 @@ private slots:
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
         TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
-        orderDetailScrollTo(h, h.find(u"send-to-authority-now"_s));
+        scrollInto(h.findVisible(u"order-detail-content"_s), h.find(u"send-to-authority-now"_s), 80);
         QVERIFY(h.click(u"send-to-authority-now"_s));
         QTRY_COMPARE(orderDetailText(h, u"send-to-authority-now"_s), u"Sending…"_s);
         for (const QString &name : {u"send-to-authority-now"_s, u"change-payment-method"_s, u"return-items"_s})

@@ -43,35 +43,9 @@ const Json salesScreenFigures{
                                        {{"method", "card"}, {"label", "Card"}, {"amount", 2650.5}},
                                        {{"method", "wallet"}, {"label", "Wallet"}, {"amount", 1000}}})}};
 
-QQuickItem *salesWithin(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    for (auto *child : item->childItems()) {
-        if (child->objectName() == name) return child;
-        if (auto *found = salesWithin(child, name)) return found;
-    }
-    return nullptr;
-}
-
 QString salesText(QmlHarness &h, const QString &name, const char *property = "text") {
     auto *item = h.find(name);
     return item ? item->property(property).toString() : QString();
-}
-
-// Scrolls the board so that the item stands in the window.
-void salesScrollTo(QmlHarness &h, QQuickItem *item) {
-    auto *flick = h.find(u"sales-content"_s);
-    auto *content = flick ? flick->property("contentItem").value<QQuickItem *>() : nullptr;
-    if (!content || !item) return;
-    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-    const qreal most = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
-    flick->setProperty("contentY", std::clamp(top - 100, 0.0, most));
-}
-
-bool salesTap(QmlHarness &h, QQuickItem *item) {
-    if (!item) return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
 }
 
 } // namespace
@@ -127,9 +101,9 @@ private slots:
         QCOMPARE(dineIn->property("count").toInt(), 1);
         QCOMPARE(takeaway->property("count").toInt(), 7);
         QCOMPARE(delivery->property("count").toInt(), 0);
-        QVERIFY(shown(salesWithin(delivery, u"lane-hint"_s)));
+        QVERIFY(shown(itemIn(delivery, u"lane-hint"_s)));
         QCOMPARE(other->property("title").toString(), u"Other"_s);
-        QVERIFY(shown(salesWithin(takeaway, u"sales-waiting-card"_s)));
+        QVERIFY(shown(itemIn(takeaway, u"sales-waiting-card"_s)));
         QVERIFY(!h.screenshot(u"sales-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
                                   .arg(window.width())
                                   .arg(window.height()))
@@ -141,15 +115,15 @@ private slots:
         QVERIFY(h.find(u"shift-21"_s));
         QVERIFY(
             !h.screenshot(u"sales-shift-sheet-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
-        QVERIFY(salesTap(h, h.find(u"shift-whole-day"_s)));
+        QVERIFY(h.tap(h.find(u"shift-whole-day"_s)));
         QTRY_COMPARE(h.find(u"sales-shift"_s)->property("label").toString(), u"Whole day"_s);
         QTRY_COMPARE(takeaway->property("count").toInt(), 9);
-        auto *more = salesWithin(takeaway, u"sales-more"_s);
+        auto *more = itemIn(takeaway, u"sales-more"_s);
         QVERIFY(more);
         QCOMPARE(more->property("text").toString(), u"Show 4 more"_s);
         QTRY_VERIFY(shown(h.find(u"sales-whole-day-note"_s)));
-        salesScrollTo(h, more);
-        QVERIFY(salesTap(h, more));
+        scrollInto(h.find(u"sales-content"_s), more);
+        QVERIFY(h.tap(more));
         QTRY_COMPARE(takeaway->property("count").toInt(), 12);
         QML_VERIFY_CLEAN(h);
     }
@@ -187,7 +161,7 @@ private slots:
         QVERIFY(!h.find(u"sales-day-2024-03-06"_s)->isEnabled());
         QVERIFY(h.find(u"sales-day-2024-03-05"_s)->isEnabled());
         QVERIFY(!h.screenshot(u"sales-date-dialog"_s).isEmpty());
-        QVERIFY(salesTap(h, h.find(u"sales-day-2024-03-04"_s)));
+        QVERIFY(h.tap(h.find(u"sales-day-2024-03-04"_s)));
         QTRY_COMPARE(h.find(u"sales-day"_s)->property("label").toString(), u"2024-03-04"_s);
         QCOMPARE(h.find(u"sales-shift"_s)->property("label").toString(), u"Whole day"_s);
         QTRY_VERIFY(till.service.last().queryValue(u"business_date"_s) == u"2024-03-04"_s);

@@ -16,15 +16,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QQuickItem *tablesWithin(QQuickItem *item, const QString &name) {
-    if (!item) return nullptr;
-    for (auto *child : item->childItems()) {
-        if (child->objectName() == name) return child;
-        if (auto *found = tablesWithin(child, name)) return found;
-    }
-    return nullptr;
-}
-
 QStringList tablesTagsOn(QQuickItem *card) {
     QStringList tags;
     std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -42,20 +33,7 @@ bool tablesTap(QmlHarness &h, QQuickItem *item) {
     // A board just read may not be laid out yet; a grab polishes and draws the window first, so
     // the tap lands where the control now stands.
     h.view().grabWindow();
-    if (!item || !shown(item)) return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    return true;
-}
-
-// Scrolls the board so that the item stands in the window.
-void tablesScrollTo(QmlHarness &h, QQuickItem *item) {
-    auto *flick = h.find(u"tables-content"_s);
-    auto *content = flick ? flick->property("contentItem").value<QQuickItem *>() : nullptr;
-    if (!content || !item) return;
-    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
-    const qreal most = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
-    flick->setProperty("contentY", std::clamp(top - 100, 0.0, most));
+    return shown(item) && h.tap(item);
 }
 
 } // namespace
@@ -106,7 +84,7 @@ private slots:
         QVERIFY(dineIn && takeaway && delivery && another);
         QCOMPARE(dineIn->property("count").toInt(), 2);
         QCOMPARE(takeaway->property("count").toInt(), 0);
-        QVERIFY(shown(tablesWithin(takeaway, u"lane-hint"_s)));
+        QVERIFY(shown(itemIn(takeaway, u"lane-hint"_s)));
         QCOMPARE(delivery->property("count").toInt(), 1);
         QCOMPARE(another->property("title").toString(), u"Another till"_s);
 
@@ -116,20 +94,20 @@ private slots:
         auto *call = h.find(u"table-card-"_s + kind + u"-8"_s);
         QVERIFY(parked && held && call);
         QCOMPARE(tablesTagsOn(parked), (QStringList{u"This till only"_s, u"Two bills"_s}));
-        QCOMPARE(tablesWithin(parked, u"table-card-amount-label"_s)->property("text").toString(), u"GOODS"_s);
-        QCOMPARE(tablesWithin(parked, u"table-card-meta"_s)->property("parts").toStringList(),
+        QCOMPARE(itemIn(parked, u"table-card-amount-label"_s)->property("text").toString(), u"GOODS"_s);
+        QCOMPARE(itemIn(parked, u"table-card-meta"_s)->property("parts").toStringList(),
                  (QStringList{u"Dine In"_s, u"1 line"_s, u"2 items"_s, u"Asha"_s}));
-        QVERIFY(!shown(tablesWithin(parked, u"table-card-bill"_s)));
-        QVERIFY(shown(tablesWithin(held, u"table-card-bill"_s)));
-        QVERIFY(shown(tablesWithin(held, u"table-card-decline"_s)));
+        QVERIFY(!shown(itemIn(parked, u"table-card-bill"_s)));
+        QVERIFY(shown(itemIn(held, u"table-card-bill"_s)));
+        QVERIFY(shown(itemIn(held, u"table-card-decline"_s)));
         QCOMPARE(tablesTagsOn(held).last(), u"Two bills"_s);
         QCOMPARE(held->property("borderColor").value<QColor>(),
                  parked->property("borderColor").value<QColor>());
-        QCOMPARE(tablesWithin(call, u"table-card-heading"_s)->property("text").toString(), u"C-12"_s);
+        QCOMPARE(itemIn(call, u"table-card-heading"_s)->property("text").toString(), u"C-12"_s);
         QVERIFY(tablesTagsOn(call).contains(u"Phone order"_s));
-        QVERIFY(!shown(tablesWithin(call, u"table-card-decline"_s)));
+        QVERIFY(!shown(itemIn(call, u"table-card-decline"_s)));
         // This till has no kitchen printer, so no kitchen slips are offered.
-        QVERIFY(!shown(tablesWithin(held, u"table-card-kitchen"_s)));
+        QVERIFY(!shown(itemIn(held, u"table-card-kitchen"_s)));
         QVERIFY(!h.screenshot(u"tables-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
                                   .arg(window.width())
                                   .arg(window.height()))
@@ -149,15 +127,15 @@ private slots:
         QmlHarness h(QSize(1366, 768));
         QVERIFY(h.load(u"features/sales/TablesScreen.qml"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"tables-board"_s)), 10'000);
-        QVERIFY(!shown(tablesWithin(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
+        QVERIFY(!shown(itemIn(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
 
         awaitTask(till.registry->read(localPrintersProvider)
                       .save(LocalPrinter{.id = u"kitchen"_s,
                                          .name = u"Kitchen"_s,
                                          .role = PrinterRole::kitchen,
                                          .host = u"127.0.0.1"_s}));
-        QTRY_VERIFY(shown(tablesWithin(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
-        QVERIFY(tablesTap(h, tablesWithin(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
+        QTRY_VERIFY(shown(itemIn(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
+        QVERIFY(tablesTap(h, itemIn(h.find(u"table-card-server-7"_s), u"table-card-kitchen"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"sheet-header-subtitle"_s), 10'000);
         QCOMPARE(h.findVisible(u"sheet-header-title"_s)->property("text").toString(), u"Kitchen slips"_s);
         QCOMPARE(h.findVisible(u"sheet-header-subtitle"_s)->property("text").toString(), u"A-7"_s);
@@ -165,7 +143,7 @@ private slots:
         QVERIFY(h.click(u"sheet-header-close"_s));
         QTRY_VERIFY(!h.findVisible(u"sheet-header-subtitle"_s));
 
-        QVERIFY(tablesTap(h, tablesWithin(h.find(u"table-card-server-8"_s), u"table-card-kitchen"_s)));
+        QVERIFY(tablesTap(h, itemIn(h.find(u"table-card-server-8"_s), u"table-card-kitchen"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"sheet-header-subtitle"_s), 10'000);
         QCOMPARE(h.findVisible(u"sheet-header-subtitle"_s)->property("text").toString(), u"TABLE 6"_s);
         QVERIFY(h.click(u"sheet-header-close"_s));
@@ -205,7 +183,7 @@ private slots:
         QVERIFY(h.load(u"features/sales/TablesScreen.qml"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"tables-board"_s)), 10'000);
         auto *held = h.find(u"table-card-server-7"_s);
-        QVERIFY(tablesTap(h, tablesWithin(held, u"table-card-recall"_s)));
+        QVERIFY(tablesTap(h, itemIn(held, u"table-card-recall"_s)));
         QTRY_VERIFY(h.findVisible(u"tables-recall-question-heading"_s));
         QCOMPARE(h.find(u"tables-recall-question-heading"_s)->property("text").toString(),
                  u"Clear this order first?"_s);
@@ -217,12 +195,12 @@ private slots:
         QTRY_VERIFY(!h.findVisible(u"tables-recall-question-heading"_s));
         QVERIFY(!till.cart().cart().orderId);
 
-        QVERIFY(tablesTap(h, tablesWithin(held, u"table-card-recall"_s)));
+        QVERIFY(tablesTap(h, itemIn(held, u"table-card-recall"_s)));
         QTRY_VERIFY(h.findVisible(u"tables-recall-question-heading"_s));
         QVERIFY(h.click(u"tables-recall-question-confirm"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.cart().cart().orderId, std::optional<std::int64_t>(7), 10'000);
 
-        QVERIFY(tablesTap(h, tablesWithin(held, u"table-card-decline"_s)));
+        QVERIFY(tablesTap(h, itemIn(held, u"table-card-decline"_s)));
         QTRY_VERIFY(h.findVisible(u"table-decline-heading"_s));
         QCOMPARE(h.find(u"table-decline-heading"_s)->property("text").toString(), u"Decline Table 5?"_s);
         QVERIFY(!h.find(u"table-decline-confirm"_s)->isEnabled());
@@ -232,7 +210,7 @@ private slots:
         QTRY_VERIFY(!h.findVisible(u"table-decline-heading"_s));
         QCOMPARE(till.service.count("POST", u"orders/7/void"_s), 0);
 
-        QVERIFY(tablesTap(h, tablesWithin(held, u"table-card-decline"_s)));
+        QVERIFY(tablesTap(h, itemIn(held, u"table-card-decline"_s)));
         QTRY_VERIFY(h.findVisible(u"table-decline-heading"_s));
         QCOMPARE(h.find(u"table-decline-reason"_s)->property("text").toString(), QString());
         h.find(u"table-decline-reason"_s)->setProperty("text", u" Walked out "_s);
@@ -248,8 +226,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!h.find(u"table-card-server-7"_s), 10'000);
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"tables-board"_s)), 10'000);
         auto *parked = h.find(u"table-card-local-h-1"_s);
-        tablesScrollTo(h, parked);
-        QVERIFY(tablesTap(h, tablesWithin(parked, u"table-card-decline"_s)));
+        scrollInto(h.find(u"tables-content"_s), parked);
+        QVERIFY(tablesTap(h, itemIn(parked, u"table-card-decline"_s)));
         QTRY_VERIFY(h.findVisible(u"tables-drop-question-heading"_s));
         QCOMPARE(h.find(u"tables-drop-question-heading"_s)->property("text").toString(), u"Drop Table 4?"_s);
         QCOMPARE(h.find(u"tables-drop-question-confirm"_s)->property("text").toString(), u"Drop it"_s);

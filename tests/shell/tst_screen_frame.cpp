@@ -50,11 +50,6 @@ QRectF sceneRect(QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
-// Presses the centre of an item whatever its state, as a cashier's finger would.
-void tap(QmlHarness &h, QQuickItem *item) {
-    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, sceneRect(item).center().toPoint());
-}
-
 QQuickItem *topPage(QmlHarness &h) { return h.root()->property("currentItem").value<QQuickItem *>(); }
 } // namespace
 
@@ -97,11 +92,11 @@ private slots:
         QCOMPARE(h.root()->property("depth").toInt(), 2);
 
         h.root()->setProperty("closeAllowed", false);
-        tap(h, within(topPage(h), "screen-scaffold-back"));
+        QVERIFY(h.tap(within(topPage(h), "screen-scaffold-back")));
         QCOMPARE(h.root()->property("depth").toInt(), 2);
 
         h.root()->setProperty("closeAllowed", true);
-        tap(h, within(topPage(h), "screen-scaffold-back"));
+        QVERIFY(h.tap(within(topPage(h), "screen-scaffold-back")));
         QTRY_COMPARE(h.root()->property("depth").toInt(), 1);
         QML_VERIFY_CLEAN(h);
     }
@@ -152,11 +147,11 @@ private slots:
         QmlHarness h({1366, 768});
         QVERIFY(h.loadSource(stackSource));
         auto *page = topPage(h);
-        tap(h, within(page, "print"));
+        QVERIFY(h.tap(within(page, "print")));
         QCOMPARE(h.root()->property("pressed").toInt(), 0);
         QVERIFY(shown(within(within(page, "print"), "screen-action-spinner")));
         QVERIFY(!within(page, "print")->isEnabled());
-        tap(h, within(page, "add"));
+        QVERIFY(h.tap(within(page, "add")));
         QCOMPARE(h.root()->property("pressed").toInt(), 1);
         QML_VERIFY_CLEAN(h);
     }
@@ -280,9 +275,9 @@ Column {
     }
 }
 )"));
-        tap(h, h.find(QStringLiteral("live-1")));
-        tap(h, h.find(QStringLiteral("live-0")));
-        tap(h, h.find(QStringLiteral("still-0")));
+        QVERIFY(h.tap(h.find(QStringLiteral("live-1"))));
+        QVERIFY(h.tap(h.find(QStringLiteral("live-0"))));
+        QVERIFY(h.tap(h.find(QStringLiteral("still-0"))));
         QCOMPARE(h.root()->property("reported").toStringList(), (QStringList{"card", "cash"}));
         QML_VERIFY_CLEAN(h);
     }
@@ -337,11 +332,11 @@ Row {
 }
 )"));
         auto *live = h.find(QStringLiteral("live"));
-        tap(h, live);
+        QVERIFY(h.tap(live));
         QCOMPARE(h.root()->property("taps").toInt(), 1);
         h.root()->setProperty("busy", true);
-        tap(h, live);
-        tap(h, h.find(QStringLiteral("none")));
+        QVERIFY(h.tap(live));
+        QVERIFY(h.tap(h.find(QStringLiteral("none"))));
         QCOMPARE(h.root()->property("taps").toInt(), 1);
         QVERIFY(shown(within(live, "square-action-spinner")));
         QML_VERIFY_CLEAN(h);

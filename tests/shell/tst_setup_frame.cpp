@@ -29,18 +29,6 @@ SetupScaffold {
 }
 )";
 
-QQuickItem *visualChild(QQuickItem *item, const char *name) {
-    if (!item) return nullptr;
-    if (item->objectName() == QLatin1String(name)) return item;
-    for (auto *child : item->childItems())
-        if (auto *found = visualChild(child, name)) return found;
-    return nullptr;
-}
-
-void tapCentre(QmlHarness &h, QQuickItem *item) {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(&h.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-}
 } // namespace
 
 class TestSetupFrame : public QObject {
@@ -106,7 +94,7 @@ private slots:
         root.setWindow(&h.view());
         QVERIFY(h.loadSource(scaffoldSource));
         h.root()->setProperty("withDetails", lockup == QLatin1String("details-pane-lockup"));
-        auto *word = visualChild(h.find(lockup), "brand-lockup-word");
+        auto *word = itemIn(h.find(lockup), "brand-lockup-word");
         QVERIFY(shown(word));
         QCOMPARE(word->property("text").toString(), QStringLiteral("Tavrilo"));
         const TavriloTokens &tokens = dark ? TavriloTokens::dark : TavriloTokens::light;
@@ -130,15 +118,15 @@ Column {
         auto *submit = h.find(QStringLiteral("submit"));
         QCOMPARE(submit->width(), 600.0);
         QCOMPARE(submit->height(), 64.0);
-        QVERIFY(shown(visualChild(submit, "setup-submit-spinner")));
-        QCOMPARE(visualChild(submit, "setup-submit-label")->property("text").toString(),
+        QVERIFY(shown(itemIn(submit, "setup-submit-spinner")));
+        QCOMPARE(itemIn(submit, "setup-submit-label")->property("text").toString(),
                  QStringLiteral("Sign in"));
-        tapCentre(h, submit);
+        QVERIFY(h.tap(submit));
         QCOMPARE(h.root()->property("presses").toInt(), 0);
 
         h.root()->setProperty("busy", false);
-        QVERIFY(!shown(visualChild(submit, "setup-submit-spinner")));
-        tapCentre(h, submit);
+        QVERIFY(!shown(itemIn(submit, "setup-submit-spinner")));
+        QVERIFY(h.tap(submit));
         QCOMPARE(h.root()->property("presses").toInt(), 1);
         // Without an action there is nothing to press.
         QVERIFY(!h.find(QStringLiteral("idle"))->isEnabled());
@@ -202,8 +190,8 @@ Column {
 }
 )"));
         auto *notice = h.find(QStringLiteral("notice"));
-        auto *message = visualChild(notice, "inline-notice-message");
-        auto *icon = visualChild(notice, "inline-notice-icon");
+        auto *message = itemIn(notice, "inline-notice-message");
+        auto *icon = itemIn(notice, "inline-notice-icon");
         QVERIFY(message->property("lineCount").toInt() > 1);
         QCOMPARE(message->property("textFormat").toInt(), int(Qt::PlainText));
         QCOMPARE(message->property("color").value<QColor>(), TavriloTokens::light.danger);

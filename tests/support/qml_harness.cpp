@@ -9,6 +9,8 @@
 #include <QQmlEngine>
 #include <QTest>
 
+#include <algorithm>
+
 QmlHarness::QmlHarness(QSize size) : m_view(std::make_unique<QQuickView>()) {
     registerAppFonts();
     prepareEngine(engine());
@@ -46,12 +48,20 @@ bool QmlHarness::loadSource(const QByteArray &qml) {
     return loadUrl(QUrl::fromLocalFile(file.fileName()));
 }
 
-QQuickItem *QmlHarness::findItem(QQuickItem *from, const QString &objectName) {
+QQuickItem *itemIn(QQuickItem *from, const QString &objectName) {
     if (!from) return nullptr;
     if (from->objectName() == objectName) return from;
     for (auto *child : from->childItems())
-        if (auto *found = findItem(child, objectName)) return found;
+        if (auto *found = itemIn(child, objectName)) return found;
     return nullptr;
+}
+
+void scrollInto(QQuickItem *flickable, QQuickItem *item, qreal above) {
+    auto *content = flickable ? flickable->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!content || !item) return;
+    const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+    const qreal most = std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height());
+    flickable->setProperty("contentY", std::clamp(top - above, 0.0, most));
 }
 
 void QmlHarness::collectItems(QQuickItem *from, const QString &objectName, QList<QQuickItem *> &found) {
@@ -75,7 +85,11 @@ QQuickItem *QmlHarness::findVisible(const QString &objectName) const {
 
 bool QmlHarness::click(const QString &objectName) {
     auto *item = findVisible(objectName);
-    if (!item || !item->isEnabled()) return false;
+    return item && item->isEnabled() && tap(item);
+}
+
+bool QmlHarness::tap(QQuickItem *item) {
+    if (!item) return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+// The first item named `objectName` at or below `from` in the item tree, controls' content and
+// delegates included; null when there is none.
+QQuickItem *itemIn(QQuickItem *from, const QString &objectName);
+
 class QmlHarness : public QObject {
     Q_OBJECT
 public:
@@ -37,13 +41,15 @@ public:
         if (!root()) return nullptr;
         if (root()->objectName() == objectName) return qobject_cast<T *>(root());
         if (auto *found = root()->findChild<T *>(objectName)) return found;
-        return qobject_cast<T *>(findItem(m_view->contentItem(), objectName));
+        return qobject_cast<T *>(itemIn(m_view->contentItem(), objectName));
     }
     // The first control of that name that is visible with every ancestor.
     QQuickItem *findVisible(const QString &objectName) const;
 
-    // Presses the centre of a visible control with the mouse.
+    // Presses the centre of a visible, enabled control with the mouse.
     bool click(const QString &objectName);
+    // Presses the centre of an item whatever its state, as a finger would; false without an item.
+    bool tap(QQuickItem *item);
 
     // Every QML warning since the harness was made (or since `clearWarnings`).
     QStringList warnings() const { return m_warnings; }
@@ -53,7 +59,6 @@ public:
     QString screenshot(const QString &name);
 
 private:
-    static QQuickItem *findItem(QQuickItem *from, const QString &objectName);
     static void collectItems(QQuickItem *from, const QString &objectName, QList<QQuickItem *> &found);
 
     std::unique_ptr<QQuickView> m_view;
@@ -61,6 +66,9 @@ private:
     QTemporaryDir m_sources;
     int m_sourceCount = 0;
 };
+
+// Scrolls a Flickable so that `item` stands `above` pixels below its top, as far as it scrolls.
+void scrollInto(QQuickItem *flickable, QQuickItem *item, qreal above = 100);
 
 // True when the item and every ancestor are visible.
 inline bool shown(QQuickItem *item) {
