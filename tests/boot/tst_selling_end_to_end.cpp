@@ -196,6 +196,9 @@ private slots:
         QCOMPARE(salesOnline, 1);
         QVERIFY(till.h.click(u"paid.next"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        // The online sale's receipt first: on a loaded machine it can still be printing here, and
+        // counted later it would pass for the offline sale's.
+        QVERIFY(SellingTill::printed(till.receiptPrinter, 1));
         const int receiptsBefore = till.receiptPrinter.closedCount();
         const int ticketsBefore = till.kitchenPrinter.closedCount();
 
