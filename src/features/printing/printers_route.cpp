@@ -1,12 +1,10 @@
 #include "features/printing/printers_route.h"
 
 #include "app/qml_dialog.h"
-#include "app/qml_module.h"
+#include "app/qml_page.h"
 #include "app/sheet_end.h"
 
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 
@@ -19,20 +17,7 @@ Q_LOGGING_CATEGORY(lcPrintersRoute, "tavrilo.printing.screen")
 }
 
 QCoro::Task<> openPrinters(QQuickItem *context) {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (!engine || !context->window()) co_return;
-    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/printing/PrintersRoute.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
-        qmlContext(context));
-    if (!made) {
-        qCWarning(lcPrintersRoute) << "the printers screen could not be made:" << component.errorString();
-        co_return;
-    }
-    QPointer<QObject> page(made);
-    page->setParent(context->window()->contentItem());
-    co_await openUntilEnded(made);
-    if (page) page->deleteLater();
+    return showQmlPage(context, QStringLiteral("features/printing/PrintersRoute.qml"), "the printers screen");
 }
 
 QCoro::Task<std::optional<LocalPrinter>> openPrinterForm(QQuickItem *context, PrinterFormInputs inputs) {
