@@ -7,7 +7,7 @@
 // line (every line before it is looked at) or rings a new line, which is taken off again so each
 // round starts from the same 100 lines.
 
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // done in well under a quarter of a second; narrowing the product browser by the search text
 // happens on every keystroke and must answer within a few milliseconds.
 
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "large_menu.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // browser's model as one reset with each product's tile fields and closed reason, and the first
 // screenful of tiles read from the model. Goal: under 5 ms a keystroke.
 
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "features/pos/menu_browser_controller.h"
 #include "features/pos/product_browser_model.h"
 #include "features/pricing/availability_clock.h"

@@ -5,8 +5,8 @@
 #include "app/app_fonts.h"
 #include "app/qml_module.h"
 #include "core/stored_image_provider.h"
+#include "domain/cart_controller.h"
 #include "features/pos/add_to_cart.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/options_sheet_controller.h"
 
 #include <benchmark/benchmark.h>

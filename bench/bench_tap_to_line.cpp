@@ -7,9 +7,9 @@
 
 #include "app/app_state.h"
 #include "core/stored_image_provider.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/auth/session.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
 #include "support/fake_service_till.h"
 #include "support/qml_harness.h"
 

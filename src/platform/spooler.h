@@ -6,7 +6,7 @@
 // still running after its registry generation has gone.
 
 #include "app/registry.h"
-#include "features/printing/printer_status.h"
+#include "platform/printer_status.h"
 
 #include <QByteArray>
 #include <QString>

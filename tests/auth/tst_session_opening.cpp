@@ -1,9 +1,9 @@
 // Opening a session: what every sign-in publishes, and which follow-up work each role starts.
 
 #include "auth/sign_in_ground.h"
+#include "domain/menu_bundle.h"
+#include "domain/terminal_notifier.h"
 #include "features/auth/session_opening.h"
-#include "features/pos/menu_bundle.h"
-#include "features/pos/terminal_notifier.h"
 
 #include <QSignalSpy>
 #include <QTest>

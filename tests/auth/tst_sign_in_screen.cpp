@@ -3,8 +3,8 @@
 // no longer paired, and how the screen looks in both modes.
 
 #include "auth/sign_in_ground.h"
+#include "domain/terminal_notifier.h"
 #include "features/auth/sign_in_controller.h"
-#include "features/pos/terminal_notifier.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/app_restart.h"
 #include "core/stored_image_provider.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 #include "features/shifts/current_shift.h"
 #include "support/local_service_process.h"
 #include "support/till_ground.h"

@@ -6,8 +6,8 @@
 
 #include "boot/end_to_end_till.h"
 #include "data/db/offline_store.h"
+#include "domain/cart_controller.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/pos/cart_controller.h"
 #include "features/printing/local_printers.h"
 #include "support/await_task.h"
 #include "support/fake_printer.h"

@@ -40,7 +40,7 @@ const std::array<Accessor, 13> kAccessors{{
 }};
 
 // A store over an in-memory backend whose contents the test keeps.
-struct Ground {
+struct StoreGround {
     std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
     InMemorySecretBackend backend{secrets};
     SecureStore store{backend};
@@ -65,7 +65,7 @@ private slots:
         QFETCH(int, index);
         const Accessor &accessor = kAccessors[index];
         const QString key = QString::fromLatin1(accessor.key);
-        Ground ground;
+        StoreGround ground;
         TaskWatch<> written((ground.store.*accessor.write)(QStringLiteral("value")));
         QVERIFY(written.succeeded());
         QCOMPARE(ground.secrets->values, (std::map<QString, QString>{{key, QStringLiteral("value")}}));
@@ -86,7 +86,7 @@ private slots:
     }
     void readsTheStoreOnceThenAnswersFromMemory() {
         QFETCH(OptionalText, stored);
-        Ground ground;
+        StoreGround ground;
         if (stored) ground.secrets->values[kDeviceToken] = *stored;
 
         QCOMPARE(readNow(ground.store.deviceToken()), stored);
@@ -100,7 +100,7 @@ private slots:
     }
 
     void aWriteIsReadBackBeforeTheStoreHasIt() {
-        Ground ground;
+        StoreGround ground;
         ground.secrets->hold(Op::Write);
         TaskWatch<> written(ground.store.setSessionToken(QStringLiteral("t-1")));
         QVERIFY(ground.secrets->isHolding());
@@ -117,7 +117,7 @@ private slots:
 
     // The API client starts writes it never waits for.
     void aWriteNobodyWaitsForStillLands() {
-        Ground ground;
+        StoreGround ground;
         ground.secrets->hold(Op::Write);
         static_cast<void>(ground.store.setLastServerAt(QStringLiteral("2024-03-05T14:07:09.000Z")));
         ground.secrets->release();
@@ -126,7 +126,7 @@ private slots:
     }
 
     void writingNoneDeletesTheKeyForLaterInstances() {
-        Ground ground;
+        StoreGround ground;
         ground.secrets->values[kClaimSecret] = QStringLiteral("secret");
         TaskWatch<> cleared(ground.store.setClaimSecret(std::nullopt));
         QVERIFY(cleared.succeeded());
@@ -139,7 +139,7 @@ private slots:
     }
 
     void operationsRunOneAtATimeInTheOrderAsked() {
-        Ground ground;
+        StoreGround ground;
         ground.secrets->hold(Op::Write);
         TaskWatch<> first(ground.store.setSerial(QStringLiteral("win-1")));
         TaskWatch<> second(ground.store.setClaimSecret(std::nullopt));
@@ -156,7 +156,7 @@ private slots:
     }
 
     void aFailedWriteIsReportedAndTheQueueGoesOn() {
-        Ground ground;
+        StoreGround ground;
         ground.secrets->failKey(Op::Write, kToken);
         ground.secrets->hold(Op::Write);
         TaskWatch<> failing(ground.store.setSessionToken(QStringLiteral("t-2")));
@@ -178,7 +178,7 @@ private slots:
     }
     void aFailedReadRewritesTheStoreFromMemory() {
         QFETCH(bool, rewriteOfTokenFails);
-        Ground ground;
+        StoreGround ground;
         QVERIFY(TaskWatch<>(ground.store.setSessionToken(QStringLiteral("t-3"))).succeeded());
         QVERIFY(TaskWatch<>(ground.store.setDeviceToken(QStringLiteral("d-3"))).succeeded());
         QCOMPARE(readNow(ground.store.serial()), OptionalText()); // known absent
@@ -216,7 +216,7 @@ private slots:
         QFETCH(OptionalText, stored);
         QFETCH(bool, readFails);
         const QString key = QStringLiteral("tavrilo.db.key");
-        Ground ground;
+        StoreGround ground;
         // Something in memory that a lenient failed read would write back.
         QVERIFY(TaskWatch<>(ground.store.setDeviceToken(QStringLiteral("d-8"))).succeeded());
         ground.secrets->values.clear();
@@ -260,7 +260,7 @@ private slots:
         QFETCH(bool, wipe);
         QFETCH(OptionalText, answered);
         QFETCH(OptionalText, later);
-        Ground ground;
+        StoreGround ground;
         ground.secrets->values[kToken] = QStringLiteral("old");
 
         std::optional<TaskWatch<>> before;
@@ -288,7 +288,7 @@ private slots:
     }
     void wipeForgetsMemoryAndEmptiesTheStore() {
         QFETCH(bool, storeFails);
-        Ground ground;
+        StoreGround ground;
         ground.secrets->values[kSerial] = QStringLiteral("win-5");
         QVERIFY(TaskWatch<>(ground.store.setDeviceToken(QStringLiteral("d-5"))).succeeded());
         QCOMPARE(readNow(ground.store.serial()), OptionalText(QStringLiteral("win-5")));
@@ -308,7 +308,7 @@ private slots:
     }
 
     void clearSessionRemovesTheTokenBeforeTheSession() {
-        Ground ground;
+        StoreGround ground;
         ground.secrets->values[kToken] = QStringLiteral("t-6");
         ground.secrets->values[kSession] = QStringLiteral("{\"user\":1}");
         ground.secrets->hold(Op::Remove);

@@ -1,10 +1,10 @@
 // The customer display's picture of the cart: idle for an empty cart, else one line per cart line
 // with its answers and the items total; and the sender, which sends nothing in this build.
 
+#include "domain/cart.h"
+#include "domain/menu.h"
 #include "features/display/customer_display.h"
-#include "features/pos/cart.h"
-#include "features/pos/menu.h"
-#include "pos/cart_shelf.h"
+#include "domain/cart_shelf.h"
 #include "support/await_task.h"
 
 #include <QTest>

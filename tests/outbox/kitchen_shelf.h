@@ -5,7 +5,7 @@
 // at all, and a meal deal. Times are wall clocks at +05:00.
 
 #include "data/models/category.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "support/json_of.h"
 
 #include <QDate>

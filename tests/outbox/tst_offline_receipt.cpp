@@ -1,6 +1,6 @@
 #include "support/metatypes.h"
 #include "features/outbox/offline_receipt.h"
-#include "pos/cart_shelf.h"
+#include "domain/cart_shelf.h"
 #include "support/fake_service.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
+#include "domain/terminal_info.h"
 #include "features/pairing/pairing_service.h"
-#include "features/pos/terminal_info.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"

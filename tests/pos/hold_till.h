@@ -5,8 +5,8 @@
 // id 31) played by a fake printer. The hold service runs over its registry.
 
 #include "core/tavrilo_api.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/hold_service.h"
-#include "features/pos/menu_bundle.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "support/await_task.h"

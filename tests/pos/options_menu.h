@@ -16,7 +16,7 @@
 //   Margherita Large Thin by default, halves between Margherita and Pepperoni); a nameless item of
 //   3 drinks; a Dessert item whose "quantity" is 0. Lunch box: a deal of fixed items only.
 
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "support/json_of.h"
 
 #include <memory>

@@ -5,8 +5,8 @@
 // on, a receipt printer and a kitchen printer played by fake printers, and a service whose
 // "orders/quote" answers while its "orders" cannot be reached, so every charge is held here.
 
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/pay_sheet_controller.h"
 #include "features/printing/local_printers.h"
 #include "support/await_task.h"

@@ -5,8 +5,8 @@
 // in the registry, and a pay sheet opened on it. The service's "orders/quote" answers with the
 // totals a test scripts.
 
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/pay_sheet_controller.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"

@@ -5,8 +5,9 @@
 // screen at the till's sizes.
 
 #include "app/notices/notice_messenger.h"
+#include "domain/cart_controller.h"
 #include "features/auth/session.h"
-#include "features/pos/cart_controller.h"
+#include "features/outbox/offline_kitchen_ticket.h"
 #include "features/pos/cart_panel.h"
 #include "features/pos/cart_totals.h"
 #include "pos/hold_till.h"

@@ -3,8 +3,8 @@
 // the discount or write-off, the typed-price warning), that it follows every change of the cart,
 // and how it lays out on roomy and compact windows.
 
-#include "cart_shelf.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_shelf.h"
+#include "domain/cart_controller.h"
 #include "features/pos/cart_totals.h"
 #include "shifts/shift_till.h"
 #include "support/qml_harness.h"

@@ -3,8 +3,8 @@
 // write-offs, what it shows on reopening, and approvals that cover only what they approved.
 // Screenshots of a fresh sheet, one with the current discount and a written-off bill.
 
+#include "domain/cart_controller.h"
 #include "features/auth/session.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/discount_approval.h"
 #include "features/pos/discount_sheet.h"
 #include "pos/scan_menu.h"

@@ -3,8 +3,8 @@
 // note" and "Use the shelf price" do to the cart, the price right asked again when a price is set,
 // and both dialogs on screen, opened from QML on the registry's cart.
 
-#include "cart_shelf.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_shelf.h"
+#include "domain/cart_controller.h"
 #include "features/pos/line_dialogs.h"
 #include "features/pos/note_dialog.h"
 #include "features/pos/price_dialog.h"

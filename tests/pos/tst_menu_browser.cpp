@@ -3,7 +3,7 @@
 // search, and what a refresh tells the cashier. Screenshots of the grid and of the list.
 
 #include "app/notices/notice_messenger.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 #include "features/pos/menu_browser.h"
 #include "features/pos/menu_browser_controller.h"
 #include "pos/scan_menu.h"

@@ -5,8 +5,8 @@
 
 #include "core/money.h"
 #include "core/stored_image_provider.h"
+#include "domain/cart_controller.h"
 #include "features/pos/add_to_cart.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/options_sheet_controller.h"
 #include "pos/options_menu.h"
 

@@ -5,9 +5,9 @@
 
 #include "app/notices/notice_messenger.h"
 #include "core/stored_image_provider.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/add_to_cart.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
 #include "pos/options_menu.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"

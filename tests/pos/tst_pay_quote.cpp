@@ -2,8 +2,8 @@
 // The pay sheet's quote: read from the service's answer, made from the till's own pricing, and
 // its two labels.
 
-#include "features/pos/cart.h"
-#include "features/pos/menu.h"
+#include "domain/cart.h"
+#include "domain/menu.h"
 #include "features/pos/pay_quote.h"
 #include "features/pricing/quote.h"
 #include "support/json_of.h"

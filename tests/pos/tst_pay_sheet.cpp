@@ -2,8 +2,8 @@
 // The pay sheet's quote cycle: what it asks the service, how it settles a split, what it does with
 // late, failed and unreadable answers, when it prices on the till, and the Y and N keys.
 
+#include "domain/terminal_notifier.h"
 #include "features/pos/fiscal_question.h"
-#include "features/pos/terminal_notifier.h"
 #include "pay_till.h"
 #include "support/qml_harness.h"
 

@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/notices/notice_messenger.h"
+#include "domain/cart_controller.h"
 #include "features/auth/manager_pin.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/pay_sheet_opener.h"
 #include "features/pos/primary_action.h"
 #include "features/pos/till_intents.h"

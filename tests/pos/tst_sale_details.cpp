@@ -6,7 +6,7 @@
 // "Done" and dismissing keep. Screenshots at 1366x768 and 500x800.
 
 #include "core/date_time.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 #include "features/pos/discount_sheet.h"
 #include "features/pos/open_sale_details.h"
 #include "features/pos/sale_details_providers.h"

@@ -3,7 +3,7 @@
 // the platform delivers them, with the browser's search field focused where typing matters.
 
 #include "app/notices/notice_messenger.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 #include "features/pos/menu_browser.h"
 #include "features/pos/scan_collector.h"
 #include "features/pos/till_intents.h"

@@ -6,10 +6,10 @@
 
 #include "app/app_state.h"
 #include "app/theme/theme_providers.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/auth/session.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
 #include "features/pos/till_intents.h"
 #include "features/pos/till_status.h"
 #include "features/shifts/current_shift.h"

@@ -2,7 +2,8 @@
 // own over bundles of every shape, then the providers following a new bundle, a fetch that fell
 // back to the till's copy, and a sign-in and sign-out.
 
-#include "features/pos/till_settings.h"
+#include "domain/order_settings.h"
+#include "features/pos/price_override.h"
 #include "shifts/shift_till.h"
 #include "support/metatypes.h"
 

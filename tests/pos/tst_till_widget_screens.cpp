@@ -2,9 +2,9 @@
 // callbacks with the right arguments, a closed product takes none, the stepper and the quantity
 // dialog change or remove a line, and each widget is drawn to a screenshot.
 
-#include "cart_shelf.h"
 #include "core/stored_image_provider.h"
-#include "features/pos/cart_line_card.h"
+#include "domain/cart_line_card.h"
+#include "domain/cart_shelf.h"
 #include "features/pos/product_browser_model.h"
 #include "support/fake_service.h"
 #include "support/json_of.h"

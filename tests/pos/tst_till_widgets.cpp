@@ -1,8 +1,8 @@
 // The till widgets' rules: initials, tags, money figures, the product rows the browser draws, the
 // detail lines of a cart line and the quantity dialog's reading of what was typed.
 
-#include "cart_shelf.h"
-#include "features/pos/cart_line_card.h"
+#include "domain/cart_line_card.h"
+#include "domain/cart_shelf.h"
 #include "features/pos/money_figure.h"
 #include "features/pos/product_browser_model.h"
 #include "features/pos/product_face.h"

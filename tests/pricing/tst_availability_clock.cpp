@@ -2,7 +2,7 @@
 // closed reasons follow it.
 
 #include "core/trusted_clock.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 #include "features/pricing/availability_clock.h"
 #include "support/fake_service_till.h"
 #include "support/manual_clock.h"

@@ -1,5 +1,5 @@
-#include "features/pricing/half_and_half.h"
-#include "features/pricing/manual_discount.h"
+#include "domain/half_and_half.h"
+#include "domain/manual_discount.h"
 #include "support/exact_double.h"
 
 #include <QTest>

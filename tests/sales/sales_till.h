@@ -5,7 +5,7 @@
 // drawer 11 open. The day's sales the fake service answers are the test's to set.
 
 #include "app/app_state.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "support/await_task.h"

@@ -4,9 +4,9 @@
 // 200, dine-in, takeaway and delivery), with helpers that park tables here, remember the service's
 // orders and answer the open-orders read, and a manager PIN dialog the test scripts.
 
+#include "domain/cart_controller.h"
+#include "domain/menu.h"
 #include "features/auth/session.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu.h"
 #include "features/sales/tables_screen_controller.h"
 #include "sales/sales_till.h"
 

@@ -3,7 +3,7 @@
 // the drawers the picker offers with their labels, the date picker's bounds, and the query and
 // read-cache key of each read.
 
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "features/sales/sales_board.h"
 #include "features/sales/sales_cards_model.h"
 #include "features/sales/sales_reads.h"

@@ -4,7 +4,7 @@
 // dropping a parked table by role or PIN, and voiding with a manager's approval asked once.
 
 #include "app/notices/notice_messenger.h"
-#include "features/pos/cart_totals.h"
+#include "features/outbox/offline_kitchen_ticket.h"
 #include "features/printing/local_printers.h"
 #include "features/sales/tables_reads.h"
 #include "sales/tables_till.h"

@@ -3,7 +3,7 @@
 // A till for the drawer tests: the test till, paired unless told otherwise as "Front till" (7) at
 // branch 3 ("Westlands"), with shop settings the test chooses.
 
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 #include "support/fake_service_till.h"
 
 #include <QTest>

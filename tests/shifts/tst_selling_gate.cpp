@@ -5,7 +5,7 @@
 // that holds a paired till back while a required drawer is missing.
 
 #include "app/app_state.h"
-#include "features/pos/kept_bundle.h"
+#include "domain/kept_bundle.h"
 #include "features/shifts/cash_movement_settings.h"
 #include "features/shifts/current_shift.h"
 #include "shift_till.h"

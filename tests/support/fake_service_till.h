@@ -9,7 +9,7 @@
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
-#include "features/pos/terminal_notifier.h"
+#include "domain/terminal_notifier.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"

@@ -4,7 +4,7 @@
 // folder's sources compile together, where a second declaration of one type would not build.
 
 #include "core/api_failure.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/pricing/payment_split.h"
 #include "features/printing/printer_records.h"
 #include "support/fake_service.h"

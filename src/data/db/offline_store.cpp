@@ -3,7 +3,6 @@
 #include "data/db/offline_store.h"
 
 #include "data/db/offline_store_jobs.h"
-#include "features/pos/terminal_notifier.h"
 
 #include <algorithm>
 #include <array>
@@ -39,19 +38,15 @@ QCoro::Task<> OfflineStore::followTerminal(std::optional<TerminalPlace> terminal
     return scopeTo(terminal ? terminal->companyId : std::nullopt);
 }
 
-void followTerminalRecord(Registry &registry, OfflineStore &store) {
-    TerminalNotifier &terminals = registry.read(terminalProvider);
-    // At once and on every published record; the scoping is started and not awaited.
-    const auto follow = [&terminals, &store] {
-        const std::optional<TerminalInfo> &terminal = terminals.terminal();
-        auto scoping = store.followTerminal(
-            terminal ? std::optional(TerminalPlace{terminal->companyId, terminal->branchId}) : std::nullopt);
-    };
-    const QMetaObject::Connection following =
-        QObject::connect(&terminals, &TerminalNotifier::terminalChanged, &terminals, follow);
-    // The notifier is built before the store and so outlives it at teardown: let go first.
-    registry.onDispose([following] { QObject::disconnect(following); });
-    follow();
+void followTerminalPlace(Registry &registry, OfflineStore &store) {
+    // The store is no QObject: this one listens for it and goes at teardown, before the store does.
+    auto *listener = new QObject;
+    registry.onDispose([listener] { delete listener; });
+    // The scoping is started and not awaited.
+    registry.listen(
+        terminalPlaceProvider, listener,
+        [&store](const std::optional<TerminalPlace> &place) { auto scoping = store.followTerminal(place); },
+        ListenNow::Yes);
 }
 
 // ---- outbox sales -------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include "data/db/drawer_tables.h"
 #include "data/db/outbox_tables.h"
 #include "data/db/tavrilo_database.h"
+#include "data/db/terminal_place.h"
 #include "data/db/till_holding.h"
 
 #include <nlohmann/json.hpp>
@@ -62,14 +63,6 @@ struct StoredRead {
 class BundleFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-};
-
-// What the store takes from this till's terminal record.
-struct TerminalPlace {
-    // Scopes the queries.
-    std::optional<std::int64_t> companyId;
-    // The bundle `anyBundle` prefers when several branches' bundles are stored.
-    std::optional<std::int64_t> branchId;
 };
 
 // A sale for the outbox whose local reference is made when it is stored (`holdNumberedSale`).
@@ -323,14 +316,13 @@ private:
     std::optional<std::int64_t> m_terminalBranch;
 };
 
-// Passes this till's terminal (none without a record) to the store at once and on every record the
-// terminal notifier publishes, for as long as the registry is up. This is the one place that
-// listens to it.
-void followTerminalRecord(Registry &registry, OfflineStore &store);
+// Passes this till's place to the store at once and on every change, for as long as the registry is
+// up. This is the one place that listens to it.
+void followTerminalPlace(Registry &registry, OfflineStore &store);
 
 inline const Provider<OfflineStore> offlineStoreProvider{
     "offlineStore", [](Registry &r) {
         auto store = std::make_unique<OfflineStore>(r.read(databaseProvider), r.read(deviceClockProvider));
-        followTerminalRecord(r, *store);
+        followTerminalPlace(r, *store);
         return store;
     }};

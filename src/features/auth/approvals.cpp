@@ -1,5 +1,6 @@
 #include "features/auth/approvals.h"
 
+#include "core/json_values.h"
 #include "features/auth/auth_json.h"
 
 using nlohmann::ordered_json;
@@ -16,7 +17,7 @@ bool fallsBackToTill(ApiFailureKind kind) {
 
 const ordered_json &objectAt(const ordered_json &json, const char *key) {
     static const ordered_json empty = ordered_json::object();
-    const ordered_json &value = auth_json::at(json, key);
+    const ordered_json &value = json_values::at(json, key);
     return value.is_object() ? value : empty;
 }
 } // namespace
@@ -66,15 +67,15 @@ QCoro::Task<Approval> ApprovalService::approve(ApprovalAction action, std::int64
 
     const ordered_json &data = objectAt(answer, "data");
     const ordered_json &approver = objectAt(data, "approver");
-    const ordered_json &token = auth_json::at(data, "token");
+    const ordered_json &token = json_values::at(data, "token");
     if (!token.is_null() && !token.is_string())
         throw std::runtime_error("the approval answer holds a token that is not text");
-    const ordered_json &id = auth_json::at(approver, "id");
-    const std::optional<std::int64_t> approverId = auth_json::integerPart(id);
+    const ordered_json &id = json_values::at(approver, "id");
+    const std::optional<std::int64_t> approverId = json_values::integerPart(id);
     if (!id.is_null() && !approverId)
         throw std::runtime_error("the approval answer holds an approver id that is not a number");
-    const ordered_json &name = auth_json::at(approver, "name");
-    const QString approverName = name.is_null() ? QStringLiteral("Manager") : auth_json::textForm(name);
+    const ordered_json &name = json_values::at(approver, "name");
+    const QString approverName = name.is_null() ? QStringLiteral("Manager") : json_values::textForm(name);
 
     if (approverId) {
         auto remembering = m_credentials.rememberApproval(*approverId, approverName, pin);

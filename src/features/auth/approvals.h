@@ -11,7 +11,7 @@
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
-#include "features/auth/offline_approval.h"
+#include "domain/offline_approval.h"
 #include "features/auth/offline_credentials.h"
 
 #include <QString>

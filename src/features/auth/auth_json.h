@@ -3,6 +3,8 @@
 // How sign-in and approvals read the service's user objects and the shop settings: never trusting
 // a value's type, every reading has a default.
 
+#include "core/json_values.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -14,12 +16,6 @@ namespace auth_json {
 
 using Json = nlohmann::ordered_json;
 
-// A text gives itself, absent or null gives an empty text, anything else its JSON text.
-QString textForm(const Json &value);
-// The value under `key` of an object, null when absent or when `object` is not an object.
-const Json &at(const Json &object, const char *key);
-// A JSON number's integer part (toward zero, held to the 64-bit range); none for anything else.
-std::optional<std::int64_t> integerPart(const Json &value);
 // A number gives its integer part; anything else is written as text and read as a decimal
 // integer; `fallback` when that fails.
 std::int64_t settingInteger(const Json &value, std::int64_t fallback);

@@ -1,7 +1,7 @@
 #include "features/auth/auth_service.h"
 
 #include "core/bounded_json.h"
-#include "features/auth/auth_json.h"
+#include "core/json_values.h"
 
 using nlohmann::ordered_json;
 
@@ -70,24 +70,24 @@ QCoro::Task<Session> AuthService::signInOnline(Secret kind, QString email, QStri
     }
     m_credentials.guesses().reset();
 
-    const ordered_json &token = auth_json::at(answer, "token");
+    const ordered_json &token = json_values::at(answer, "token");
     if (!token.is_string()) throw ApiFailure(ApiFailureKind::server, noSessionMessage);
     ++m_signIns;
     auto storingToken = m_store.setSessionToken(QString::fromStdString(token.get<std::string>()));
     co_await storingToken;
     alive.check();
 
-    const ordered_json &found = auth_json::at(answer, "user");
+    const ordered_json &found = json_values::at(answer, "user");
     const ordered_json user = found.is_object() ? found : ordered_json::object();
     if (isPin) {
         auto remembering = m_credentials.rememberPin(email, secret);
         co_await remembering;
     } else {
-        const std::optional<std::int64_t> branchId = auth_json::integerPart(auth_json::at(user, "branch_id"));
+        const std::optional<std::int64_t> branchId = json_values::integerPart(json_values::at(user, "branch_id"));
         auto remembering =
-            m_credentials.rememberSignIn(auth_json::integerPart(auth_json::at(user, "id")).value_or(0), email,
-                                         auth_json::textForm(auth_json::at(user, "name")),
-                                         auth_json::textForm(auth_json::at(user, "role")), branchId, secret);
+            m_credentials.rememberSignIn(json_values::integerPart(json_values::at(user, "id")).value_or(0), email,
+                                         json_values::textForm(json_values::at(user, "name")),
+                                         json_values::textForm(json_values::at(user, "role")), branchId, secret);
         co_await remembering;
     }
     alive.check();
@@ -98,7 +98,7 @@ QCoro::Task<Session> AuthService::signInOnline(Secret kind, QString email, QStri
     alive.check();
 
     // Offer PIN sign-in next time only to a user who has a PIN.
-    const bool hasPin = auth_json::at(user, "has_pin") == ordered_json(true);
+    const bool hasPin = json_values::at(user, "has_pin") == ordered_json(true);
     auto offering = m_store.setPinEmail(hasPin ? std::optional(email.trimmed()) : std::nullopt);
     co_await offering;
     co_return Session(session);
@@ -169,7 +169,7 @@ QCoro::Task<std::optional<Session>> AuthService::refresh() {
         }
         co_return std::nullopt;
     }
-    const ordered_json &user = auth_json::at(answer, "user");
+    const ordered_json &user = json_values::at(answer, "user");
     if (!user.is_object()) co_return std::nullopt;
     const Session session = sessionFrom(user);
 
@@ -258,14 +258,14 @@ QCoro::Task<> AuthService::storeSession(Session session) {
 }
 
 Session AuthService::sessionFrom(const ordered_json &user) {
-    using auth_json::at;
+    using json_values::at;
     Session s;
-    s.userName = auth_json::textForm(at(user, "name"));
-    s.roleLabel = auth_json::textForm(at(user, "role_label"));
-    s.role = auth_json::textForm(at(user, "role"));
+    s.userName = json_values::textForm(at(user, "name"));
+    s.roleLabel = json_values::textForm(at(user, "role_label"));
+    s.role = json_values::textForm(at(user, "role"));
     const ordered_json &branch = at(user, "branch");
-    if (branch.is_object()) s.branchName = auth_json::textForm(at(branch, "name"));
-    s.branchId = auth_json::integerPart(at(user, "branch_id"));
+    if (branch.is_object()) s.branchName = json_values::textForm(at(branch, "name"));
+    s.branchId = json_values::integerPart(at(user, "branch_id"));
     s.mayOverridePrice = at(user, "may_override_price") == ordered_json(true);
     s.isOffline = false;
     if (const ordered_json &email = at(user, "email"); email.is_string())

@@ -5,7 +5,7 @@
 
 #include "app/derived_value.h"
 #include "app/registry.h"
-#include "features/pos/bundle_rule.h"
+#include "domain/bundle_rule.h"
 
 // The PIN length the bundle asks for (none loaded yet: the default).
 int pinLengthBy(const CachedMenuBundle *bundle);

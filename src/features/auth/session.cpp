@@ -1,6 +1,6 @@
 #include "features/auth/session.h"
 
-#include "features/auth/auth_json.h"
+#include "core/json_values.h"
 
 using nlohmann::ordered_json;
 
@@ -16,13 +16,13 @@ ordered_json orNull(const std::optional<QString> &text) {
 } // namespace
 
 Session Session::fromJson(const ordered_json &json) {
-    using auth_json::at;
+    using json_values::at;
     Session s;
-    s.userName = auth_json::textForm(at(json, "user_name"));
-    s.roleLabel = auth_json::textForm(at(json, "role_label"));
-    s.role = auth_json::textForm(at(json, "role"));
+    s.userName = json_values::textForm(at(json, "user_name"));
+    s.roleLabel = json_values::textForm(at(json, "role_label"));
+    s.role = json_values::textForm(at(json, "role"));
     s.branchName = optionalText(at(json, "branch_name"));
-    s.branchId = auth_json::integerPart(at(json, "branch_id"));
+    s.branchId = json_values::integerPart(at(json, "branch_id"));
     s.mayOverridePrice = at(json, "may_override_price") == ordered_json(true);
     s.isOffline = at(json, "is_offline") == ordered_json(true);
     s.email = optionalText(at(json, "email"));

@@ -1,9 +1,9 @@
 #include "features/auth/session_opening.h"
 
 #include "app/app_state.h"
+#include "domain/menu_bundle.h"
+#include "domain/terminal_notifier.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/pos/menu_bundle.h"
-#include "features/pos/terminal_notifier.h"
 
 void openSession(Registry &registry, const Session &session) {
     registry.set(cashierNameProvider, std::optional<QString>(session.userName));

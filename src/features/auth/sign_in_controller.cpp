@@ -2,8 +2,8 @@
 
 #include "core/api_failure.h"
 #include "core/secure_store.h"
+#include "domain/terminal_notifier.h"
 #include "features/auth/auth_service.h"
-#include "features/pos/terminal_notifier.h"
 
 #include <QStringList>
 

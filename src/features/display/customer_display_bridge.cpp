@@ -1,8 +1,8 @@
 #include "features/display/customer_display_bridge.h"
 
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/display/customer_display.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
 
 CustomerDisplayBridge::CustomerDisplayBridge(QObject *parent)
     : QObject(parent), m_registry(Registry::currentOrNull()) {

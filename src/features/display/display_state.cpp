@@ -1,9 +1,9 @@
 #include "features/display/display_state.h"
 
 #include "core/money.h"
-#include "features/pos/cart.h"
-#include "features/pos/cart_line_card.h"
-#include "features/pos/menu.h"
+#include "domain/cart.h"
+#include "domain/cart_line_card.h"
+#include "domain/menu.h"
 
 namespace {
 DisplayLine displayLineOf(const CartLine &line) {

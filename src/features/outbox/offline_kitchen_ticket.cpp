@@ -316,3 +316,9 @@ QString OfflineKitchenTicket::signatureOf(const CartLine &line) {
                        picks.join(u','), line.notes().value_or(QString()).trimmed(), halves.join(u'/')}
         .join(u'|');
 }
+
+bool hasUnsentLines(const Cart &cart) {
+    if (!cart.orderId && !cart.parkedUuid) return false;
+    return std::ranges::any_of(OfflineKitchenTicket::changesFor(cart),
+                               [](const KitchenChange &change) { return change.kind != u"cancellation"; });
+}

@@ -7,7 +7,7 @@
 
 #include "core/date_time.h"
 #include "data/models/category.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/printing/kitchen_ticket_document.h"
 
 #include <QList>
@@ -72,3 +72,6 @@ private:
     Json m_settings;
     std::vector<Category> m_categories;
 };
+
+// A recalled order (held or parked) with lines, or units of a line, not yet sent to the kitchen.
+bool hasUnsentLines(const Cart &cart);

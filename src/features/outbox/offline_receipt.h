@@ -6,7 +6,7 @@
 // block. The print service renders it as text or as a picture, as those settings ask.
 
 #include "core/date_time.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/pricing/quote.h"
 #include "features/pricing/tax_calculator.h"
 #include "features/printing/receipt_document.h"

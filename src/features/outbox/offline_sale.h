@@ -7,7 +7,7 @@
 
 #include "core/date_time.h"
 #include "data/db/offline_store.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/pricing/quote.h"
 #include "features/pricing/tax_calculator.h"
 

@@ -1,9 +1,9 @@
 #include "features/outbox/outbox_notifier.h"
 
 #include "data/db/offline_store.h"
+#include "domain/cart_controller.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/sync_service.h"
-#include "features/pos/cart_controller.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "features/outbox/sync_json.h"
 
 #include "core/bounded_json.h"
+#include "core/json_values.h"
 #include "core/money.h"
-#include "features/auth/auth_json.h"
 
 namespace sync_json {
 
@@ -29,7 +29,7 @@ std::optional<Json> dataOf(const ApiAnswer &answer) {
     return data;
 }
 
-std::optional<std::int64_t> wholeNumber(const Json &value) { return auth_json::integerPart(value); }
+std::optional<std::int64_t> wholeNumber(const Json &value) { return json_values::integerPart(value); }
 
 std::optional<double> amount(const Json &value) {
     double read = 0;
@@ -46,6 +46,6 @@ std::optional<double> amount(const Json &value) {
     return read;
 }
 
-const Json &at(const Json &object, const char *key) { return auth_json::at(object, key); }
+const Json &at(const Json &object, const char *key) { return json_values::at(object, key); }
 
 } // namespace sync_json

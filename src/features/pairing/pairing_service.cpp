@@ -1,6 +1,6 @@
 #include "features/pairing/pairing_service.h"
 
-#include "features/pos/terminal_info.h"
+#include "domain/terminal_info.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

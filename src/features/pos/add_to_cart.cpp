@@ -3,9 +3,9 @@
 #include "app/notices/notice_messenger.h"
 #include "app/qml_module.h"
 #include "app/sheet_end.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/half_partners.h"
-#include "features/pos/menu_bundle.h"
 #include "features/pos/options_sheet_controller.h"
 
 #include <QPointer>

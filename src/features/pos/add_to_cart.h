@@ -7,7 +7,7 @@
 // it is refused with a warning and no sheet opens.
 
 #include "app/registry.h"
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 
 #include <QQuickItem>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "features/pos/after_sale.h"
 
 #include "data/db/offline_store.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
 

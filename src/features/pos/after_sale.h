@@ -7,7 +7,7 @@
 
 #include "app/registry.h"
 #include "core/service_lifetime.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/printing/print_outcome.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "features/pos/cart_defaults.h"
 
 #include "data/models/catalogue_json.h"
-#include "features/pos/bundle_rule.h"
+#include "domain/bundle_rule.h"
 
 #include <QStringList>
 #include <QTimer>

@@ -6,8 +6,8 @@
 // order, keeps its type.
 
 #include "app/registry.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 
 #include <QObject>
 #include <QString>

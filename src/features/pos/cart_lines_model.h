@@ -5,7 +5,7 @@
 // row, a removed line one removed row; only a cart whose lines moved resets the model (`KeyedRows`).
 
 #include "app/keyed_rows.h"
-#include "features/pos/cart_line_card.h"
+#include "domain/cart_line_card.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,8 +1,8 @@
 #include "features/pos/cart_panel.h"
 
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/cart_totals.h"
-#include "features/pos/menu_bundle.h"
 
 #include <QVariantMap>
 

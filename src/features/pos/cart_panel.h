@@ -6,9 +6,9 @@
 // the cart and calls it.
 
 #include "app/registry.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
+#include "domain/order_settings.h"
 #include "features/pos/cart_lines_model.h"
-#include "features/pos/till_settings.h"
 
 #include <QObject>
 #include <QPointer>

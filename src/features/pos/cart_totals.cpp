@@ -1,9 +1,9 @@
 #include "features/pos/cart_totals.h"
 
 #include "core/money.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/outbox/offline_kitchen_ticket.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
 
 #include <QStringList>
 
@@ -36,12 +36,6 @@ QString discountStripTextOf(const Cart &cart, const QString &symbol) {
     return Money::format(discount.amountOn(cart.itemsTotal()), symbol) + QStringLiteral(" off");
 }
 } // namespace
-
-bool hasUnsentLines(const Cart &cart) {
-    if (!cart.orderId && !cart.parkedUuid) return false;
-    return std::ranges::any_of(OfflineKitchenTicket::changesFor(cart),
-                               [](const KitchenChange &change) { return change.kind != u"cancellation"; });
-}
 
 QString clearOrderText(const Cart &cart) {
     return QString::number(cart.itemCount()) +

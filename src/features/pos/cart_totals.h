@@ -7,8 +7,8 @@
 
 #include "app/derived_value.h"
 #include "app/registry.h"
-#include "features/pos/cart.h"
-#include "features/pos/till_settings.h"
+#include "domain/cart.h"
+#include "features/pos/price_override.h"
 
 #include <QObject>
 #include <QPointer>
@@ -42,8 +42,6 @@ struct CartTotalsView {
     bool operator==(const CartTotalsView &) const = default;
 };
 
-// A recalled order (held or parked) with lines, or units of a line, not yet sent to the kitchen.
-bool hasUnsentLines(const Cart &cart);
 // "3 item(s) come off the screen. Nothing has been paid for."
 QString clearOrderText(const Cart &cart);
 

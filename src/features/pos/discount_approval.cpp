@@ -1,10 +1,10 @@
 #include "features/pos/discount_approval.h"
 
 #include "core/money.h"
+#include "domain/cart_controller.h"
+#include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin.h"
 #include "features/auth/session.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/terminal_notifier.h"
 
 #include <QPointer>
 

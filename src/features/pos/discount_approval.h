@@ -7,8 +7,8 @@
 // that grew) is asked for again.
 
 #include "app/registry.h"
-#include "features/auth/offline_approval.h"
-#include "features/pos/bundle_rule.h"
+#include "domain/bundle_rule.h"
+#include "domain/offline_approval.h"
 #include "features/pricing/discount_rules.h"
 
 #include <QString>

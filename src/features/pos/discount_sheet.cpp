@@ -4,13 +4,13 @@
 #include "app/sheet_end.h"
 #include "core/api_failure.h"
 #include "core/money.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
+#include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin.h"
 #include "features/auth/session.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/discount_approval.h"
-#include "features/pos/menu_bundle.h"
 #include "features/pos/open_sale_details.h"
-#include "features/pos/terminal_notifier.h"
 
 #include <QLoggingCategory>
 

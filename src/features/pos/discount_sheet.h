@@ -6,8 +6,8 @@
 // sheet closes. A refused or incomplete attempt keeps the sheet open with its reason.
 
 #include "app/registry.h"
+#include "domain/manual_discount.h"
 #include "features/auth/approvals.h"
-#include "features/pricing/manual_discount.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "features/pos/fiscal_question.h"
 
 #include "data/models/catalogue_json.h"
-#include "features/pos/bundle_rule.h"
+#include "domain/bundle_rule.h"
 
 using namespace Qt::StringLiterals;
 

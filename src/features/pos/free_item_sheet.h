@@ -4,7 +4,7 @@
 // options differ by size or similar) and the modifiers it comes with. The pay sheet opens it for a
 // gift that offers a choice and stores the answer in the cart. Nothing here changes the cart.
 
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "features/pos/variant_axes.h"
 #include "features/pricing/free_gift.h"
 

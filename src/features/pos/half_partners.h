@@ -5,7 +5,7 @@
 // halves on the menu. Outside a deal the partner is a product of the same category; inside a deal
 // it is another option of the same deal item, whatever its category.
 
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 
 #include <cstdint>
 #include <vector>

@@ -8,8 +8,8 @@
 // says so and shows the notice, unless it has gone by then.
 
 #include "app/notices/notice_tone.h"
+#include "domain/cart.h"
 #include "features/auth/approvals.h"
-#include "features/pos/cart.h"
 #include "features/pos/held_order.h"
 #include "features/pos/hold_service.h"
 

@@ -14,7 +14,7 @@
 #include "app/registry.h"
 #include "core/api_failure.h"
 #include "core/date_time.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/pos/held_order.h"
 
 #include <QList>

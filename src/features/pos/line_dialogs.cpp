@@ -1,8 +1,8 @@
 #include "features/pos/line_dialogs.h"
 
 #include "app/registry.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/note_dialog.h"
 #include "features/pos/price_dialog.h"
 

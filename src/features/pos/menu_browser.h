@@ -5,7 +5,7 @@
 // input changes, never while drawing.
 
 #include "app/registry.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 
 #include <QObject>
 #include <QString>

@@ -2,9 +2,9 @@
 
 #include "app/notices/notice_messenger.h"
 #include "core/api_failure.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/add_to_cart.h"
 #include "features/pos/menu_browser.h"
-#include "features/pos/menu_bundle.h"
 #include "features/pos/scan_actions.h"
 #include "features/pos/till_intents.h"
 #include "features/pricing/availability_clock.h"

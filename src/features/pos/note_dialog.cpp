@@ -2,7 +2,7 @@
 
 #include "app/qml_dialog.h"
 #include "app/sheet_end.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 
 #include <QTextBoundaryFinder>
 

@@ -5,7 +5,7 @@
 // and the split belong to the cart controller; the dialog only collects the text and the choice.
 // NoteDialog.qml is its view.
 
-#include "features/pos/cart_line.h"
+#include "domain/cart_line.h"
 
 #include <QObject>
 #include <QPointer>

@@ -8,7 +8,7 @@
 
 #include "app/registry.h"
 #include "core/service_lifetime.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 #include "features/pos/pay_quote.h"
 #include "features/pricing/payment_accounts.h"
 #include "features/pricing/quote.h"

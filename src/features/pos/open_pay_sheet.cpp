@@ -3,7 +3,7 @@
 #include "app/qml_dialog.h"
 #include "app/registry.h"
 #include "app/sheet_end.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/pay_sheet_controller.h"
 #include "features/pos/pay_sheet_display.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/money.h"
 #include "data/models/catalogue_json.h"
+#include "domain/half_and_half.h"
 #include "features/pos/half_partners.h"
-#include "features/pricing/half_and_half.h"
 
 #include <algorithm>
 #include <iterator>

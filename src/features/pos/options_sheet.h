@@ -8,8 +8,8 @@
 //
 // A plain value: `OptionsSheetController` holds one and shows it.
 
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu.h"
+#include "domain/cart_controller.h"
+#include "domain/menu.h"
 #include "features/pos/variant_axes.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "core/money.h"
 #include "core/stored_image_provider.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 
 #include <QVariantMap>
 

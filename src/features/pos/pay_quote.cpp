@@ -2,9 +2,9 @@
 
 #include "core/money.h"
 #include "data/models/catalogue_json.h"
+#include "domain/cart.h"
+#include "domain/menu.h"
 #include "features/outbox/sync_json.h"
-#include "features/pos/cart.h"
-#include "features/pos/menu.h"
 #include "features/pricing/quote.h"
 
 #include <algorithm>

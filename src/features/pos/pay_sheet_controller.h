@@ -11,8 +11,8 @@
 // again cannot become a second order.
 
 #include "app/registry.h"
+#include "domain/cart.h"
 #include "features/auth/approvals.h"
-#include "features/pos/cart.h"
 #include "features/pos/offline_hold.h"
 #include "features/pos/pay_quote.h"
 #include "features/pos/wedge_buffer.h"

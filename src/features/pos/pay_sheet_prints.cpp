@@ -2,8 +2,8 @@
 // jobs started after the sale (by the after-sale service or the offline hold), their outcomes,
 // and printing again, where the kitchen prints only what failed.
 
+#include "domain/cart_controller.h"
 #include "features/pos/after_sale.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/pay_sheet_controller.h"
 
 #include <QStringList>

@@ -1,10 +1,10 @@
 // What the pay sheet on screen reads of the quote's sections and the sale notes, and the actions
 // of its offer chips, free item, promo code box, dispatch choice and fiscal question.
 
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
+#include "domain/menu.h"
 #include "features/pos/fiscal_question.h"
 #include "features/pos/free_item_sheet_controller.h"
-#include "features/pos/menu.h"
 #include "features/pos/pay_sections.h"
 #include "features/pos/pay_sheet_controller.h"
 

@@ -2,7 +2,7 @@
 // account chips, the hints and lines under the fields, the quick cash amounts and the print card.
 
 #include "core/money.h"
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "features/pos/pay_methods.h"
 #include "features/pos/pay_sheet_controller.h"
 

@@ -3,7 +3,7 @@
 #include "app/qml_dialog.h"
 #include "app/sheet_end.h"
 #include "core/money.h"
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
 
 #include <memory>
 

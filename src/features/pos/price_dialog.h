@@ -9,8 +9,8 @@
 // at the moment it applies and refuses with the reason when the answer is no.
 
 #include "app/derived_value.h"
-#include "features/pos/cart_line.h"
-#include "features/pos/till_settings.h"
+#include "domain/cart_line.h"
+#include "features/pos/price_override.h"
 
 #include <QObject>
 #include <QPointer>

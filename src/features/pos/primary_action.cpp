@@ -3,16 +3,16 @@
 #include "app/app_state.h"
 #include "app/notices/notice_messenger.h"
 #include "app/theme/theme_providers.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
+#include "domain/order_settings.h"
+#include "domain/terminal_notifier.h"
 #include "features/display/customer_display.h"
 #include "features/display/display_state.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/hold_actions.h"
 #include "features/pos/hold_service.h"
-#include "features/pos/menu_bundle.h"
 #include "features/pos/pay_sheet_opener.h"
-#include "features/pos/terminal_notifier.h"
 #include "features/pos/till_intents.h"
-#include "features/pos/till_settings.h"
 
 #include <QLoggingCategory>
 

@@ -7,7 +7,7 @@
 // told in one notice, and a cart the service (or this till) took is cleared.
 
 #include "app/registry.h"
-#include "features/pos/cart.h"
+#include "domain/cart.h"
 
 #include <QObject>
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/api_failure.h"
 #include "core/tavrilo_api.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 
 #include <QPointer>
 

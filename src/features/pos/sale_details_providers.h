@@ -6,7 +6,7 @@
 
 #include "app/derived_value.h"
 #include "app/registry.h"
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 #include "features/pos/sale_option.h"
 #include "features/pos/service_list.h"
 

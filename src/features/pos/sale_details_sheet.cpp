@@ -4,8 +4,8 @@
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "data/models/catalogue_json.h"
-#include "features/pos/cart_controller.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/sale_details_providers.h"
 
 #include <QLoggingCategory>

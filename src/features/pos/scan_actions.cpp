@@ -1,9 +1,9 @@
 #include "features/pos/scan_actions.h"
 
 #include "app/notices/notice_messenger.h"
+#include "domain/menu_bundle.h"
 #include "features/pos/add_to_cart.h"
 #include "features/pos/menu_browser.h"
-#include "features/pos/menu_bundle.h"
 
 #include <QPointer>
 #include <QQuickItem>

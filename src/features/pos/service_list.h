@@ -4,7 +4,7 @@
 // entry. While it loads, and after a failed read, readers see no entries; `reload` reads it again,
 // and only the latest read started may change what readers see.
 
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 
 #include <QLoggingCategory>
 #include <QObject>

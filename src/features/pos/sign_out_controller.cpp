@@ -1,8 +1,8 @@
 #include "features/pos/sign_out_controller.h"
 
 #include "app/app_state.h"
+#include "domain/cart_controller.h"
 #include "features/auth/auth_service.h"
-#include "features/pos/cart_controller.h"
 #include "features/pos/till_status.h"
 
 #include <QLoggingCategory>

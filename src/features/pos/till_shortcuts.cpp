@@ -1,9 +1,9 @@
 #include "features/pos/till_shortcuts.h"
 
-#include "features/pos/cart_controller.h"
+#include "domain/cart_controller.h"
+#include "domain/terminal_notifier.h"
 #include "features/pos/discount_sheet.h"
 #include "features/pos/open_sale_details.h"
-#include "features/pos/terminal_notifier.h"
 #include "features/pos/till_intents.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/open_shift_sheet.h"

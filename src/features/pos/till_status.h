@@ -3,8 +3,8 @@
 // The words the till's top bar, status strip and compact cart strip show for the state they read.
 // Pure: each answers from its arguments alone, so the frames that show them stay views.
 
+#include "domain/terminal_info.h"
 #include "features/auth/session.h"
-#include "features/pos/terminal_info.h"
 
 #include <QString>
 

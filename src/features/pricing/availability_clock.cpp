@@ -1,7 +1,7 @@
 #include "features/pricing/availability_clock.h"
 
 #include "core/trusted_clock.h"
-#include "features/pos/menu_bundle.h"
+#include "domain/menu_bundle.h"
 #include "features/pricing/availability.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "app/derived_value.h"
 #include "app/registry.h"
 #include "core/date_time.h"
-#include "features/pos/menu.h"
+#include "domain/menu.h"
 
 #include <QObject>
 #include <QTimer>

@@ -2,7 +2,7 @@
 
 // A campaign that applies to the sale being priced, with what it is worth to it.
 
-#include "features/pricing/campaign.h"
+#include "domain/campaign.h"
 #include "features/pricing/free_gift.h"
 
 #include <QString>

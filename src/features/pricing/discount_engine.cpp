@@ -1,7 +1,7 @@
 #include "features/pricing/discount_engine.h"
 
 #include "core/money.h"
-#include "features/pricing/decimal_round.h"
+#include "domain/decimal_round.h"
 
 #include <algorithm>
 #include <cmath>

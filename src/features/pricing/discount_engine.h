@@ -5,10 +5,10 @@
 // can offer the choice. A pure value: the pricer builds one per pricing.
 
 #include "core/date_time.h"
-#include "features/pricing/campaign.h"
+#include "domain/campaign.h"
+#include "domain/manual_discount.h"
 #include "features/pricing/campaign_offer.h"
 #include "features/pricing/free_gift.h"
-#include "features/pricing/manual_discount.h"
 
 #include <QString>
 

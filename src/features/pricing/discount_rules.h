@@ -3,7 +3,7 @@
 // The shop's caps and manager-PIN rules for a cashier's discount and for free of charge. The
 // discount sheet asks them before it sets a discount; the discount engine enforces the same cap.
 
-#include "features/pricing/manual_discount.h"
+#include "domain/manual_discount.h"
 
 #include <nlohmann/json.hpp>
 

@@ -6,8 +6,8 @@
 // database is read here, so one pricer may price any number of carts.
 
 #include "core/date_time.h"
-#include "features/pos/cart.h"
-#include "features/pos/menu.h"
+#include "domain/cart.h"
+#include "domain/menu.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/quote.h"
 #include "features/pricing/tax_calculator.h"

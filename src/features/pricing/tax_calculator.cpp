@@ -1,7 +1,7 @@
 #include "features/pricing/tax_calculator.h"
 
 #include "core/money.h"
-#include "features/pricing/decimal_round.h"
+#include "domain/decimal_round.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,7 +4,7 @@
 // operation of the print service ends in one of these.
 
 #include "features/printing/printer_records.h"
-#include "features/printing/printer_status.h"
+#include "platform/printer_status.h"
 
 #include <QString>
 

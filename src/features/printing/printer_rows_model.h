@@ -5,7 +5,7 @@
 
 #include "app/keyed_rows.h"
 #include "features/printing/printer_records.h"
-#include "features/printing/printer_status.h"
+#include "platform/printer_status.h"
 
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>

@@ -9,7 +9,7 @@
 #include "app/registry.h"
 #include "features/printing/printer_records.h"
 #include "features/printing/printer_rows_model.h"
-#include "features/printing/printer_status.h"
+#include "platform/printer_status.h"
 
 #include <QHash>
 #include <QObject>

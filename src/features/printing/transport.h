@@ -4,7 +4,7 @@
 // service gets a transport for each job from `transportFor`; every failure is a PrintFailure.
 
 #include "features/printing/printer_records.h"
-#include "features/printing/printer_status.h"
+#include "platform/printer_status.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/sales/order_action_steps.h"
 
-#include "features/pos/terminal_notifier.h"
+#include "domain/terminal_notifier.h"
 
 Q_LOGGING_CATEGORY(lcOrderActions, "tavrilo.sales.order_actions")
 

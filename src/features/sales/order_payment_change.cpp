@@ -2,8 +2,8 @@
 
 #include "core/money.h"
 #include "core/tavrilo_api.h"
+#include "domain/menu_bundle.h"
 #include "features/auth/manager_pin.h"
-#include "features/pos/menu_bundle.h"
 #include "features/sales/order_action_steps.h"
 #include "features/sales/order_actions.h"
 

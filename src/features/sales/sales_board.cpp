@@ -1,9 +1,9 @@
 #include "features/sales/sales_board.h"
 
 #include "core/money.h"
+#include "domain/menu.h"
+#include "domain/order_settings.h"
 #include "features/outbox/sync_json.h"
-#include "features/pos/menu.h"
-#include "features/pos/till_settings.h"
 #include "features/printing/document_values.h"
 
 #include <QVariantMap>

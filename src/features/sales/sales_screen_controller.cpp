@@ -2,9 +2,9 @@
 
 #include "app/app_state.h"
 #include "data/db/offline_store.h"
-#include "features/pos/menu_bundle.h"
-#include "features/pos/terminal_notifier.h"
-#include "features/pos/till_settings.h"
+#include "domain/menu_bundle.h"
+#include "domain/order_settings.h"
+#include "domain/terminal_notifier.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
 #include "features/sales/order_route.h"

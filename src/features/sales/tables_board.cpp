@@ -1,6 +1,6 @@
 #include "features/sales/tables_board.h"
 
-#include "features/pos/till_settings.h"
+#include "domain/order_settings.h"
 #include "features/sales/sales_texts.h"
 
 #include <QHash>

@@ -7,7 +7,7 @@
 
 #include "app/derived_value.h"
 #include "app/registry.h"
-#include "features/pos/bundle_rule.h"
+#include "domain/bundle_rule.h"
 
 struct CashMovementSettings {
     // "shifts.cash_movement_opens_drawer"

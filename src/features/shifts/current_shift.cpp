@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "core/secure_store.h"
-#include "features/pos/terminal_notifier.h"
+#include "domain/terminal_notifier.h"
 #include "features/shifts/cash_movement_settings.h"
 
 #include <QPointer>

@@ -8,8 +8,8 @@
 #include "app/derived_value.h"
 #include "app/registry.h"
 #include "data/db/drawer_tables.h"
-#include "features/pos/bundle_rule.h"
-#include "features/pos/terminal_info.h"
+#include "domain/bundle_rule.h"
+#include "domain/terminal_info.h"
 #include "features/shifts/shift_service.h"
 
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/money.h"
-#include "features/pos/terminal_notifier.h"
+#include "domain/terminal_notifier.h"
 #include "features/shifts/current_shift.h"
 
 #include <QLocale>

@@ -9,7 +9,7 @@
 
 #include "app/registry.h"
 #include "data/db/drawer_tables.h"
-#include "features/pos/terminal_info.h"
+#include "domain/terminal_info.h"
 
 #include <QObject>
 #include <QPointer>

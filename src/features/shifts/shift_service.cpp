@@ -3,8 +3,8 @@
 #include "core/bounded_json.h"
 #include "core/client_uuid.h"
 #include "core/date_time.h"
+#include "core/json_values.h"
 #include "core/money.h"
-#include "features/auth/auth_json.h"
 #include "features/shifts/cash_json.h"
 
 #include <array>
@@ -53,7 +53,7 @@ std::optional<Json> objectFromText(const QString &text) {
 std::optional<Json> drawerPayload(const OutboxOrder &sale, const QString &drawerUuid) {
     std::optional<Json> payload = objectFromText(sale.payload);
     if (!payload) return std::nullopt;
-    const Json &named = auth_json::at(*payload, "shift_client_uuid");
+    const Json &named = json_values::at(*payload, "shift_client_uuid");
     if (!named.is_string() || named.get_ref<const std::string &>() != utf8(drawerUuid)) return std::nullopt;
     return payload;
 }
@@ -188,7 +188,7 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
     };
     if (uuidOf(stillOpen) != uuidOf(local)) co_return stillOpen;
 
-    const Json &shift = auth_json::at(answer, "shift");
+    const Json &shift = json_values::at(answer, "shift");
     if (!shift.is_null() && !shift.is_object())
         throw std::runtime_error("the current drawer answer holds a \"shift\" that is not an object");
     if (shift.is_null()) {
@@ -200,7 +200,7 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
         co_return std::nullopt;
     }
 
-    const std::optional<std::int64_t> serviceId = auth_json::integerPart(auth_json::at(shift, "id"));
+    const std::optional<std::int64_t> serviceId = json_values::integerPart(json_values::at(shift, "id"));
     if (local) {
         if (local->serverId && local->serverId == serviceId) {
             if (!shift.contains("opening_float")) co_return local;
@@ -220,16 +220,16 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
     }
 
     // Take over the service's drawer, unless a row of the till already holds it.
-    const Json &openedAt = auth_json::at(shift, "opened_at");
+    const Json &openedAt = json_values::at(shift, "opened_at");
     std::optional<UtcTime> opened;
     if (openedAt.is_string()) opened = parseIsoToUtc(QString::fromStdString(openedAt.get<std::string>()));
-    const Json &openedBy = auth_json::at(shift, "opened_by");
+    const Json &openedBy = json_values::at(shift, "opened_by");
     LocalShiftsCompanion row =
         LocalShiftsCompanion::insert(newUuid(), branchId, terminalId, opened.value_or(m_clock.now()));
     row.terminalName = terminalName;
     row.openedBy = openedBy.is_string() ? std::optional(QString::fromStdString(openedBy.get<std::string>()))
                                         : std::nullopt;
-    row.openingFloat = Money::round(cash_json::money(auth_json::at(shift, "opening_float")));
+    row.openingFloat = Money::round(cash_json::money(json_values::at(shift, "opening_float")));
     row.serverId = serviceId;
     row.openSynced = true;
     auto adopting = m_store.adoptShift(std::move(row));
@@ -251,7 +251,7 @@ QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
     const std::optional<Json> data = co_await posting;
     alive.check();
     if (!data) co_return false;
-    const std::optional<std::int64_t> serverId = auth_json::integerPart(auth_json::at(*data, "id"));
+    const std::optional<std::int64_t> serverId = json_values::integerPart(json_values::at(*data, "id"));
     auto updating = m_store.updateShift(clientUuid, {.serverId = serverId, .openSynced = true});
     co_await updating;
     alive.check();
@@ -281,7 +281,7 @@ QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
     alive.check();
     if (!data) co_return false;
     LocalShiftsCompanion values{.closeSynced = true};
-    if (const Json &totals = auth_json::at(*data, "totals"); totals.is_object())
+    if (const Json &totals = json_values::at(*data, "totals"); totals.is_object())
         values.totals = QString::fromStdString(totals.dump());
     auto updating = m_store.updateShift(clientUuid, values);
     co_await updating;
@@ -361,22 +361,22 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
         const std::optional<Json> payload = drawerPayload(sale, shift.clientUuid);
         if (!payload) continue;
         ++orders;
-        const Json &payments = auth_json::at(*payload, "payments");
+        const Json &payments = json_values::at(*payload, "payments");
         if (payments.is_array())
             for (const Json &payment : payments)
                 if (payment.is_object())
-                    addTo(byMethod, "method", utf8(auth_json::textForm(auth_json::at(payment, "method"))),
-                          cash_json::money(auth_json::at(payment, "amount")));
+                    addTo(byMethod, "method", utf8(json_values::textForm(json_values::at(payment, "method"))),
+                          cash_json::money(json_values::at(payment, "amount")));
 
         // Totals that cannot be read count as zero: the sale still counts as one of the drawer's.
         const Json quoted = objectFromText(sale.quotedTotals).value_or(Json::object());
-        const double discount = cash_json::money(auth_json::at(quoted, "discount_amount"));
-        if (const Json &source = auth_json::at(quoted, "discount_source"); source.is_string() && discount > 0)
+        const double discount = cash_json::money(json_values::at(quoted, "discount_amount"));
+        if (const Json &source = json_values::at(quoted, "discount_source"); source.is_string() && discount > 0)
             addTo(bySource, "source", source.get<std::string>(), discount);
-        items += cash_json::money(auth_json::at(quoted, "items_total"));
+        items += cash_json::money(json_values::at(quoted, "items_total"));
         discounts += discount;
-        taxes += cash_json::money(auth_json::at(quoted, "tax_amount"));
-        totals += cash_json::money(auth_json::at(quoted, "total"));
+        taxes += cash_json::money(json_values::at(quoted, "tax_amount"));
+        totals += cash_json::money(json_values::at(quoted, "total"));
     }
 
     const double cashSales = byMethod[0]["amount"].get<double>();
@@ -436,7 +436,7 @@ QCoro::Task<Json> ShiftService::liveDeclarationFor(LocalShift shift, bool moveme
         }
         alive.check();
         if (answered) {
-            Json figures = auth_json::at(answer, "figures");
+            Json figures = json_values::at(answer, "figures");
             if (figures.is_object()) co_return figures;
             if (!figures.is_null())
                 throw std::runtime_error(
@@ -472,7 +472,7 @@ QCoro::Task<std::optional<Json>> ShiftService::send(QString path, Json body) {
     } catch (const ApiFailure &) {
         co_return std::nullopt;
     }
-    Json data = auth_json::at(answer, "data");
+    Json data = json_values::at(answer, "data");
     co_return data;
 }
 

@@ -1,0 +1,24 @@
+#pragma once
+
+// Readings of the service's JSON values that never trust a value's type: every reading has a
+// default, and a wrong type never throws.
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+
+namespace json_values {
+
+using Json = nlohmann::ordered_json;
+
+// A text gives itself, absent or null gives an empty text, anything else its JSON text.
+QString textForm(const Json &value);
+// The value under `key` of an object, null when absent or when `object` is not an object.
+const Json &at(const Json &object, const char *key);
+// A JSON number's integer part (toward zero, held to the 64-bit range); none for anything else.
+std::optional<std::int64_t> integerPart(const Json &value);
+
+} // namespace json_values

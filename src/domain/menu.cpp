@@ -1,0 +1,196 @@
+#include "domain/menu.h"
+
+#include "core/money.h"
+
+#include <algorithm>
+
+using catalogue::Json;
+using catalogue::JsonFields;
+
+namespace {
+const Json &emptyObject() {
+    static const Json empty = Json::object();
+    return empty;
+}
+
+// A missing or null part counts as empty; any other value that is no object refuses the menu.
+const Json &objectAt(const Json &parent, const char *key) {
+    const auto found = parent.find(key);
+    if (found == parent.end() || found->is_null()) return emptyObject();
+    if (!found->is_object())
+        throw CatalogueFormatError(std::string("the bundle's \"") + key + "\" is not a JSON object");
+    return *found;
+}
+
+const Json &valueAt(const Json &object, const char *key) {
+    static const Json missing;
+    const auto found = object.find(key);
+    return found == object.end() ? missing : *found;
+}
+
+// A number, or a text that reads as one, within the range of amounts; anything else gives the
+// fallback.
+double numberSetting(const Json &value, double fallback) {
+    double number = fallback;
+    if (value.is_number()) {
+        number = value.get<double>();
+    } else if (value.is_string()) {
+        bool ok = false;
+        number = QString::fromStdString(value.get_ref<const std::string &>()).trimmed().toDouble(&ok);
+        if (!ok) return fallback;
+    }
+    return Money::isAmount(number) ? number : fallback;
+}
+
+QString textSetting(const Json &value, const QString &fallback) {
+    return value.is_null() ? fallback : catalogue::textForm(value);
+}
+
+std::optional<QString> optionalTextForm(const Json &value) {
+    if (value.is_null()) return std::nullopt;
+    return catalogue::textForm(value);
+}
+} // namespace
+
+CreditCustomer CreditCustomer::fromJson(const Json &json) {
+    const JsonFields f(json, "a credit customer");
+    return {.id = f.integer("id"),
+            .name = f.textOr("name", QString()),
+            .phone = optionalTextForm(f["phone"]),
+            .address = optionalTextForm(f["address"])};
+}
+
+Menu Menu::fromBundle(const Json &data) {
+    const JsonFields bundle(data, "the menu bundle");
+    const Json &settings = objectAt(data, "settings");
+    const Json &company = objectAt(objectAt(data, "receipt"), "company");
+
+    Menu menu;
+    menu.categories = bundle.records<Category>("categories");
+    menu.products = bundle.records<Product>("products");
+    menu.taxes = bundle.records<Tax>("taxes");
+    menu.campaigns = bundle.records<Campaign>("campaigns");
+    menu.creditCustomers = bundle.records<CreditCustomer>("credit_customers");
+    menu.maxDiscountPercent = numberSetting(valueAt(settings, "discounts.max_discount_percent"), 100);
+    menu.deliveryCharge = numberSetting(valueAt(settings, "order.delivery_charge"), 0);
+    const Json &editable = valueAt(settings, "order.delivery_charge_editable");
+    menu.deliveryChargeEditable = !(editable.is_boolean() && !editable.get<bool>());
+    const Json &rounding = valueAt(settings, "order.round_cash_total");
+    menu.roundCashTotal = rounding.is_boolean() && rounding.get<bool>();
+    const Json &freeItemTax = valueAt(settings, "discounts.free_item_tax");
+    menu.freeItemTaxCharged =
+        freeItemTax.is_string() && freeItemTax.get_ref<const std::string &>() == "charged";
+    if (const Json &areas = valueAt(data, "areas"); areas.is_array()) {
+        for (const Json &area : areas) {
+            if (!area.is_object()) continue;
+            const Json &id = valueAt(area, "id");
+            if (!id.is_number()) continue;
+            // Only a number that is an amount is the area's own; anything else leaves the shop's charge.
+            const Json &charge = valueAt(area, "delivery_charge");
+            const bool isCharge = charge.is_number() && Money::isAmount(charge.get<double>());
+            menu.areaCharges[catalogue::readInt(id)] =
+                isCharge ? std::optional(charge.get<double>()) : std::nullopt;
+        }
+    }
+    menu.currencySymbol = textSetting(valueAt(settings, "business.currency_symbol"), menu.currencySymbol);
+    menu.companyName = textSetting(valueAt(company, "name"), menu.companyName);
+    if (const Json &branch = valueAt(data, "branch"); branch.is_object()) {
+        if (const Json &id = valueAt(branch, "id"); id.is_number()) menu.branchId = catalogue::readInt(id);
+        if (const Json &city = valueAt(branch, "city"); city.is_string())
+            menu.city = catalogue::textForm(city);
+    }
+    menu.index();
+    return menu;
+}
+
+void Menu::index() {
+    m_searchKeys.reserve(products.size());
+    std::map<std::int64_t, std::size_t> axisAt;
+    for (std::size_t p = 0; p < products.size(); ++p) {
+        const Product &product = products[p];
+        SearchKeys keys{
+            .name = product.name.toLower(), .barcode = product.barcode.value_or(QString()), .skus = {}};
+        keys.skus.reserve(product.variants.size());
+        for (std::size_t v = 0; v < product.variants.size(); ++v) {
+            keys.skus.push_back(product.variants[v].sku.value_or(QString()).toLower());
+            m_variantAt.try_emplace(product.variants[v].id, p, v);
+        }
+        m_searchKeys.push_back(std::move(keys));
+        if (product.categoryId) ++m_categoryCounts[*product.categoryId];
+        for (const VariantOptionType &type : product.optionTypes) {
+            const auto [at, fresh] = axisAt.try_emplace(type.id, m_axes.size());
+            if (fresh)
+                m_axes.push_back(type);
+            else
+                m_axes[at->second] = type;
+        }
+    }
+    std::stable_sort(
+        m_axes.begin(), m_axes.end(),
+        [](const VariantOptionType &a, const VariantOptionType &b) { return a.sortOrder < b.sortOrder; });
+}
+
+std::optional<MenuMatch> MenuLookup::byVariantId(const Menu &menu, std::int64_t variantId) {
+    const auto found = menu.m_variantAt.find(variantId);
+    if (found == menu.m_variantAt.end()) return std::nullopt;
+    const Product &product = menu.products[found->second.first];
+    return MenuMatch{&product, &product.variants[found->second.second]};
+}
+
+std::optional<MenuMatch> Menu::byBarcode(const QString &text) const {
+    for (const Product &product : products)
+        for (const Variant &variant : product.variants)
+            if (variant.barcode == text) return MenuMatch{&product, &variant};
+    for (const Product &product : products)
+        if (product.barcode == text && !product.variants.empty()) return MenuMatch{&product, nullptr};
+    return std::nullopt;
+}
+
+std::optional<MenuMatch> Menu::byCode(const QString &text) const {
+    if (auto found = byBarcode(text)) return found;
+    const QString wanted = text.toLower();
+    for (std::size_t p = 0; p < products.size(); ++p)
+        for (std::size_t v = 0; v < products[p].variants.size(); ++v)
+            if (m_searchKeys[p].skus[v] == wanted) return MenuMatch{&products[p], &products[p].variants[v]};
+    return std::nullopt;
+}
+
+std::vector<const Product *> Menu::inCategory(std::optional<std::int64_t> categoryId) const {
+    std::vector<const Product *> out;
+    out.reserve(categoryId ? 0 : products.size());
+    for (const Product &product : products)
+        if (!categoryId || product.categoryId == categoryId) out.push_back(&product);
+    return out;
+}
+
+bool Menu::showsPrices() const {
+    return std::any_of(products.begin(), products.end(), [](const Product &p) { return p.showsPrice(); });
+}
+
+double Menu::deliveryChargeFor(std::optional<std::int64_t> areaId, const QString &orderType,
+                               std::optional<double> typedCharge) const {
+    if (orderType != u"delivery") return 0;
+    if (typedCharge) return *typedCharge;
+    if (areaId)
+        if (const auto found = areaCharges.find(*areaId); found != areaCharges.end() && found->second)
+            return *found->second;
+    return deliveryCharge;
+}
+
+bool Menu::matches(std::size_t product, const QString &needle) const {
+    const SearchKeys &keys = m_searchKeys[product];
+    if (keys.name.contains(needle) || keys.barcode.contains(needle)) return true;
+    return std::any_of(keys.skus.begin(), keys.skus.end(),
+                       [&](const QString &sku) { return sku.contains(needle); });
+}
+
+std::vector<const Product *> Menu::visibleProducts(std::optional<std::int64_t> categoryId,
+                                                   const QString &search) const {
+    const QString needle = search.trimmed().toLower();
+    if (needle.isEmpty()) return inCategory(categoryId);
+    std::vector<const Product *> out;
+    for (std::size_t p = 0; p < products.size(); ++p)
+        if ((!categoryId || products[p].categoryId == categoryId) && matches(p, needle))
+            out.push_back(&products[p]);
+    return out;
+}

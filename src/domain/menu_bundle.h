@@ -1,0 +1,126 @@
+#pragma once
+
+// The menu bundle: one answer of the service with everything needed to sell at this branch. It is
+// fetched when first read, again when a terminal record of another branch (or none) is published
+// and on `refreshMenu`, kept in the offline store for the terminal's branch, and read back from
+// there when the service cannot be reached. The menu is built from it and follows it.
+//
+// A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
+// service's, and its own `refreshMenu` has already asked for the bundle once.
+
+#include "app/registry.h"
+#include "core/api_failure.h"
+#include "domain/menu.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+
+class OfflineStore;
+class TavriloApi;
+class TerminalNotifier;
+class TrustedClock;
+
+struct CachedMenuBundle {
+    // The "data" object of the service's answer.
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    // A stored copy older than the bundle allows; never for a fresh fetch.
+    bool isStale = false;
+    // The service could not be reached and the stored copy stands in.
+    bool fromCache = false;
+    // A fresh bundle that could not be kept for offline use says so here; it sells all the same.
+    std::optional<QString> notKept{};
+};
+
+// What the readers of an asynchronous value see: still loading, a value, or the failure it ended in.
+enum class LoadStatus { loading, value, failure };
+
+class BundleHolder : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString neverPulledMessage =
+        QStringLiteral("This till has never pulled a menu. Connect it once before selling.");
+    static inline const QString notKeptMessage =
+        QStringLiteral("This menu could not be kept for offline use.");
+
+    // Fetches at once and on every terminal record the notifier publishes for another branch than
+    // the latest fetch was for. All four outlive it.
+    BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api, TrustedClock &clock,
+                 QObject *parent = nullptr);
+
+    LoadStatus status() const { return m_status; }
+    // The latest bundle; kept while a new fetch loads, so it is set whenever status() is value.
+    std::shared_ptr<const CachedMenuBundle> value() const { return m_value; }
+    // Set while status() is failure.
+    std::exception_ptr failure() const { return m_failure; }
+
+    // Fetches again; only the latest fetch started may change what readers see.
+    void refresh();
+
+signals:
+    void changed();
+
+private:
+    void terminalPublished();
+    QCoro::Task<> load(std::uint64_t ticket);
+    QCoro::Task<CachedMenuBundle> fetch();
+    QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
+
+    TerminalNotifier &m_terminal;
+    OfflineStore &m_store;
+    TavriloApi &m_api;
+    TrustedClock &m_clock;
+    LoadStatus m_status = LoadStatus::loading;
+    std::shared_ptr<const CachedMenuBundle> m_value;
+    std::exception_ptr m_failure;
+    std::uint64_t m_loads = 0;
+    // The branch of the terminal the latest fetch started with; none without a terminal.
+    std::optional<std::int64_t> m_fetchedFor;
+};
+
+// The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth up
+// to the bound of outside JSON, once each, in the order first met.
+QStringList menuImageUrls(const nlohmann::ordered_json &bundle);
+
+// The menu of the current bundle. It loads while the bundle loads and fails with its failure, or
+// with the bundle's own `CatalogueFormatError`.
+class MenuHolder : public QObject {
+    Q_OBJECT
+public:
+    explicit MenuHolder(BundleHolder &bundle, QObject *parent = nullptr);
+
+    LoadStatus status() const { return m_status; }
+    std::shared_ptr<const Menu> value() const { return m_value; }
+    std::exception_ptr failure() const { return m_failure; }
+
+signals:
+    void changed();
+
+private:
+    void follow();
+
+    BundleHolder &m_bundle;
+    // The bundle the menu was built from, so an unchanged bundle is not read twice.
+    std::shared_ptr<const CachedMenuBundle> m_source;
+    LoadStatus m_status = LoadStatus::loading;
+    std::shared_ptr<const Menu> m_value;
+    std::exception_ptr m_failure;
+};
+
+std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry);
+inline const Provider<BundleHolder> bundleProvider{"bundle", buildBundleHolder};
+
+inline const Provider<MenuHolder> menuProvider{
+    "menu", [](Registry &r) { return std::make_unique<MenuHolder>(r.read(bundleProvider)); }};
+
+// Fetches the bundle again (after a sign-in, the till's refresh and "Try again"). A bundle nobody
+// has read yet is fetched by this first read alone.
+void refreshMenu(Registry &registry);

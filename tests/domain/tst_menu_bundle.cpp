@@ -1,0 +1,312 @@
+#include "core/image_store.h"
+#include "core/secure_store.h"
+#include "core/tavrilo_api.h"
+#include "data/db/offline_store.h"
+#include "domain/menu_bundle.h"
+#include "domain/terminal_notifier.h"
+#include "features/auth/pin_length.h"
+#include "features/pos/menu_browser.h"
+#include "support/await_task.h"
+#include "support/fake_service.h"
+#include "support/fake_service_till.h"
+#include "support/in_memory_secret_backend.h"
+#include "support/json_of.h"
+#include "support/manual_clock.h"
+#include "support/metatypes.h"
+#include "support/test_registry.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+using nlohmann::ordered_json;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kBundlePath = u"pos/offline-bundle"_s;
+
+FakeReply bundleAnswer(const ordered_json &data) { return FakeReply::json(200, {{"data", data}}); }
+
+// A till on the fake service with its database in its own folder and a clock the test moves. Its
+// terminal is at branch 3 unless the test says there is none.
+struct Till : FakeServiceTill {
+    explicit Till(bool withTerminal = true) {
+        if (withTerminal) pair(ordered_json{{"id", 1}, {"branch_id", 3}});
+    }
+
+    BundleHolder &bundle() { return registry->read(bundleProvider); }
+    MenuHolder &menu() { return registry->read(menuProvider); }
+
+    // Starts the bundle (when nothing has yet) and waits until it has loaded or failed.
+    BundleHolder &settled() {
+        BundleHolder &holder = bundle();
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 10'000))
+            qFatal("the bundle did not settle");
+        return holder;
+    }
+
+    // A bundle the service generated `hours` ago.
+    ordered_json generatedAgo(int hours) const {
+        return {{"version", "v1"},
+                {"generated_at", toIsoUtcText(clock->now() - std::chrono::hours(hours)).toStdString()}};
+    }
+};
+
+std::optional<ApiFailure> apiFailureIn(std::exception_ptr failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const ApiFailure &api) {
+        return api;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QByteArray pictureBytes() {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QList<std::int64_t> productIdsOf(const std::vector<const Product *> &products) {
+    QList<std::int64_t> ids;
+    for (const Product *product : products)
+        ids.append(product->id);
+    return ids;
+}
+
+const ordered_json kBundleShelf = jsonOf(R"({
+  "version": "v2",
+  "settings": {"shifts.required": true},
+  "products": [
+    {"id": 10, "name": "Margherita", "category_id": 1, "variants": [{"id": 100, "sku": "PZ-M"}]},
+    {"id": 11, "name": "Cola", "category_id": 2, "variants": [{"id": 110}]},
+    {"id": 12, "name": "Pizza bread", "category_id": 1, "variants": [{"id": 120}]}]})");
+} // namespace
+
+class TestMenuBundle : public QObject {
+    Q_OBJECT
+private slots:
+    void managerPinLengthFollowsTheBundle() {
+        Till till;
+        ordered_json data = till.generatedAgo(1);
+        data["settings"] = {{"approvals.pin_length", "6"}};
+        till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
+        DerivedValue<int> &length = till.registry->read(pinLengthProvider);
+        QCOMPARE(length.value(), 4); // nothing loaded yet
+        QSignalSpy changed(&length, &DerivedValueBase::changed);
+        QCOMPARE(till.settled().status(), LoadStatus::value);
+        QCOMPARE(length.value(), 6);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void freshBundleIsKeptForTheBranch() {
+        Till till;
+        ordered_json data = kBundleShelf;
+        data["max_age_hours"] = 48;
+        till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
+        const auto bundle = till.settled().value();
+        QVERIFY(bundle);
+        COMPARE_JSON(bundle->data, data);
+        QVERIFY(!bundle->isStale);
+        QVERIFY(!bundle->fromCache);
+        QCOMPARE(bundle->notKept, std::nullopt);
+
+        const auto kept = awaitTask(till.store().bundleFor(3));
+        QVERIFY(kept);
+        COMPARE_JSON(kept->payload(), data);
+        QCOMPARE(kept->row().version, u"v2"_s);
+        QCOMPARE(kept->row().maxAgeHours, 48);
+    }
+
+    // Odd types of the three fields the store files the bundle under do not cost the menu.
+    void oddBundleFieldsAreKeptCoerced() {
+        Till till;
+        ordered_json data = kBundleShelf;
+        data["version"] = 7;
+        data["generated_at"] = 1700000000;
+        data["max_age_hours"] = "12";
+        till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
+        const auto bundle = till.settled().value();
+        QVERIFY(bundle);
+        COMPARE_JSON(bundle->data, data);
+        QCOMPARE(bundle->notKept, std::nullopt);
+
+        const auto kept = awaitTask(till.store().bundleFor(3));
+        QVERIFY(kept);
+        QCOMPARE(kept->row().version, u"7"_s);
+        QCOMPARE(kept->row().maxAgeHours, 24);
+        QCOMPARE(kept->row().generatedAt, StoredDateTime(till.clock->now()));
+        QCOMPARE(till.menu().status(), LoadStatus::value);
+    }
+
+    void bundleThatCannotBeKeptStillSells() {
+        Till till;
+        till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}});
+        till.store();
+        awaitTask(std::exchange(till.database, nullptr)->close());
+        const auto bundle = till.settled().value();
+        QVERIFY(bundle);
+        QCOMPARE(bundle->notKept, std::optional(BundleHolder::notKeptMessage));
+        QVERIFY(!bundle->fromCache);
+        QCOMPARE(till.menu().value()->products.size(), 3u);
+    }
+
+    void unreachableServiceFallsBackToTheKeptCopy_data() {
+        QTest::addColumn<FakeReply>("failure");
+        QTest::addColumn<int>("hoursAgo");
+        QTest::addColumn<int>("maxAgeHours");
+        QTest::addColumn<bool>("stale");
+        auto dropped = FakeReply::json(200);
+        dropped.action = FakeReply::Action::drop;
+        QTest::newRow("no answer, 30 h of the usual 24") << dropped << 30 << 0 << true;
+        QTest::newRow("no answer, 20 h of the usual 24") << dropped << 20 << 0 << false;
+        QTest::newRow("server failure, 30 h of 48") << FakeReply::json(500) << 30 << 48 << false;
+        QTest::newRow("session refused, 30 h of 24") << FakeReply::json(401) << 30 << 24 << true;
+        QTest::newRow("answer without the bundle")
+            << FakeReply::raw(200, "<html>Sign in</html>", "text/html") << 1 << 0 << false;
+        QTest::newRow("a product's name nested 10,000 deep")
+            << FakeReply::raw(200,
+                              R"({"data": {"products": [{"id": 1, "name": )" + QByteArray(10'000, '[') +
+                                  QByteArray(10'000, ']') + "}]}}",
+                              "application/json")
+            << 1 << 0 << false;
+    }
+    void unreachableServiceFallsBackToTheKeptCopy() {
+        QFETCH(FakeReply, failure);
+        QFETCH(int, hoursAgo);
+        QFETCH(int, maxAgeHours);
+        Till till;
+        ordered_json stored = till.generatedAgo(hoursAgo);
+        if (maxAgeHours) stored["max_age_hours"] = maxAgeHours;
+        awaitTask(till.store().saveBundle(3, stored));
+        till.service.on("GET", kBundlePath).handle([failure](const ReceivedRequest &) { return failure; });
+
+        const auto bundle = till.settled().value();
+        QVERIFY(bundle);
+        COMPARE_JSON(bundle->data, stored);
+        QVERIFY(bundle->fromCache);
+        QTEST(bundle->isStale, "stale");
+    }
+
+    void failuresThatReachTheReaders_data() {
+        QTest::addColumn<bool>("withTerminal");
+        QTest::addColumn<bool>("withCopy");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no terminal: the service's own failure")
+            << false << false << 500 << int(ApiFailureKind::server) << QString();
+        QTest::newRow("never pulled a menu")
+            << true << false << 500 << int(ApiFailureKind::offline) << BundleHolder::neverPulledMessage;
+        QTest::newRow("not allowed does not fall back")
+            << true << true << 403 << int(ApiFailureKind::notAllowed) << u"Not for this till."_s;
+    }
+    void failuresThatReachTheReaders() {
+        QFETCH(bool, withTerminal);
+        QFETCH(bool, withCopy);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        Till till(withTerminal);
+        if (withCopy) awaitTask(till.store().saveBundle(3, kBundleShelf));
+        const ordered_json answer = {{"message", "Not for this till."}};
+        till.service.on("GET", kBundlePath).reply(status, answer);
+        // The service's own failure, as the client reads it.
+        if (message.isEmpty()) message = TavriloApi::fromStatus(status, answer).message;
+
+        BundleHolder &holder = till.settled();
+        QCOMPARE(holder.status(), LoadStatus::failure);
+        const auto failure = apiFailureIn(holder.failure());
+        QVERIFY(failure);
+        QTEST(int(failure->kind), "kind");
+        QCOMPARE(failure->message, message);
+        QCOMPARE(till.menu().status(), LoadStatus::failure);
+        QCOMPARE(apiFailureIn(till.menu().failure())->message, failure->message);
+    }
+
+    void menuFailsOnABundleOfTheWrongShape() {
+        Till till;
+        till.service.on("GET", kBundlePath).reply(200, {{"data", {{"settings", ordered_json::array()}}}});
+        QCOMPARE(till.settled().status(), LoadStatus::value);
+        QCOMPARE(till.menu().status(), LoadStatus::failure);
+        QVERIFY_THROWS_EXCEPTION(CatalogueFormatError, std::rethrow_exception(till.menu().failure()));
+    }
+
+    // A terminal record of another branch and `refreshMenu` fetch again; an answer overtaken by a
+    // later fetch is dropped even when it arrives last.
+    void latestFetchWins() {
+        Till till;
+        auto turn = std::make_shared<int>(0);
+        till.service.on("GET", kBundlePath).handle([turn](const ReceivedRequest &) {
+            const int n = ++*turn;
+            FakeReply reply = bundleAnswer({{"version", "v" + std::to_string(n)}});
+            if (n == 2) reply.delay = 400ms;
+            return reply;
+        });
+        COMPARE_JSON(till.settled().value()->data["version"], "v1");
+
+        till.service.on("GET", "terminals/mine").reply(200, {{"terminal", {{"id", 1}, {"branch_id", 4}}}});
+        awaitTask(till.registry->read(terminalProvider).refresh());
+        QCOMPARE(till.bundle().status(), LoadStatus::loading);
+        QTRY_COMPARE(till.service.count("GET", kBundlePath), 2);
+        refreshMenu(till.registry.registry());
+        COMPARE_JSON(till.settled().value()->data["version"], "v3");
+        // The overtaken answer comes after a while; nothing announces that it was dropped.
+        QTest::qWait(600);
+        COMPARE_JSON(till.bundle().value()->data["version"], "v3");
+    }
+
+    void browserFollowsTheMenuAndItsInputs() {
+        Till till;
+        till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}}).delay(100ms);
+        VisibleProducts &visible = till.registry->read(visibleProductsProvider);
+        CategoryCounts &counts = till.registry->read(categoryCountsProvider);
+        QVERIFY(visible.products().empty());
+        QVERIFY(counts.counts().empty());
+
+        till.settled();
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10, 11, 12}));
+        QCOMPARE(counts.counts(), (std::map<std::int64_t, int>{{1, 2}, {2, 1}}));
+        till.registry->set(selectedCategoryProvider, std::optional<std::int64_t>(1));
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10, 12}));
+        till.registry->set(searchProvider, u"pz-"_s);
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10}));
+
+        // A refresh keeps the grid as it is until the new menu is built.
+        till.service.on("GET", kBundlePath)
+            .reply(200, {{"data", {{"products", {kBundleShelf["products"][1]}}}}});
+        refreshMenu(till.registry.registry());
+        QCOMPARE(productIdsOf(visible.products()), (QList<std::int64_t>{10}));
+        till.settled();
+        QVERIFY(visible.products().empty());
+        QCOMPARE(counts.counts(), (std::map<std::int64_t, int>{{2, 1}}));
+    }
+
+    void aPictureUsedTwiceIsFetchedOnce() {
+        Till till;
+        const QString folder = till.registry.tempPath() + u"/images"_s;
+        awaitTask(ImageStore::init(folder));
+        QVERIFY(ImageStore::instance());
+        const std::string picture = (till.service.baseUrl() + u"pictures/pizza.png"_s).toStdString();
+        till.service.on("GET", u"pictures/pizza.png"_s).replyRaw(200, pictureBytes(), "image/png");
+        till.service.on("GET", kBundlePath)
+            .reply(200, {{"data",
+                          {{"categories", {{{"id", 1}, {"image_url", picture}}}},
+                           {"products",
+                            {{{"id", 10}, {"image_url", picture}}, {{"id", 11}, {"image_url", picture}}}}}}});
+        till.settled();
+        QTRY_VERIFY(QFile::exists(ImageStore::instance()->pathFor(QString::fromStdString(picture))));
+        QCOMPARE(till.service.count("GET", u"pictures/pizza.png"_s), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMenuBundle)
+#include "tst_menu_bundle.moc"
