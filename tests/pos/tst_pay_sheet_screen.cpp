@@ -259,8 +259,8 @@ private slots:
         QVERIFY(!screen.h.findVisible(u"paid.offline"_s));
         QVERIFY(!screen.h.findVisible(u"pay.charge"_s));
         // No receipt printer on this till: the crossed-out line, and Print again.
-        QTRY_VERIFY(screen.sheet()->hasReceiptOutcome());
-        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
+        QTRY_VERIFY(screen.sheet()->prints()->hasReceiptOutcome());
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->prints()->receiptSentence());
         QVERIFY(screen.enabled(u"paid.print-again"_s));
         QVERIFY(!screen.h.findVisible(u"paid.kitchen-line"_s));
         QVERIFY(screen.h.findVisible(u"paid.printers"_s));
@@ -275,11 +275,11 @@ private slots:
         QSignalSpy printed(&till.registry->read(afterSaleProvider), &AfterSale::receiptPrinted);
         QVERIFY(screen.click(u"paid.print-again"_s));
         QTRY_COMPARE(printed.count(), 1);
-        QTRY_VERIFY(!screen.sheet()->printingReceipt());
-        screen.sheet()->printReceipt();
+        QTRY_VERIFY(!screen.sheet()->prints()->printingReceipt());
+        screen.sheet()->prints()->printReceipt();
         QCOMPARE(screen.text(u"paid.receipt-line"_s), u"Printing the receipt…"_s);
         QTRY_COMPARE(printed.count(), 2);
-        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->prints()->receiptSentence());
 
         QVERIFY(screen.click(u"paid.next"_s));
         QTRY_VERIFY(screen.watch->isDone());
@@ -304,7 +304,7 @@ private slots:
         QCOMPARE(screen.money(u"paid.change-amount"_s), u"Rs 500.00"_s);
         QVERIFY(screen.h.findVisible(u"paid.offline"_s));
         QTRY_COMPARE(screen.text(u"paid.kitchen-line"_s), u"Kitchen ticket printed."_s);
-        QTRY_VERIFY(screen.sheet()->receiptPrinted());
+        QTRY_VERIFY(screen.sheet()->prints()->receiptPrinted());
         QVERIFY(!screen.h.findVisible(u"paid.kitchen-again"_s));
         QVERIFY(!screen.h.screenshot(u"held-view-"_s + tag).isEmpty());
         QML_VERIFY_CLEAN(screen.h);
