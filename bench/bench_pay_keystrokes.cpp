@@ -4,6 +4,10 @@
 // types "1234.50" key by key; each round is one key, and the field is emptied (untimed) before the
 // amount is typed again.
 //
+// The offscreen platform draws a requested frame when its update timer fires, 5 ms after the
+// request, so the time has that floor; QT_QPA_UPDATE_IDLE_TIME=0 in the environment leaves the
+// work alone.
+//
 // Beside the time, "notified_reads" counts what QML has to read again per key: for every signal
 // the sheet's controller, or any object it hands out as a constant property, emits while the key is
 // handled, the properties that name that signal as their NOTIFY.
