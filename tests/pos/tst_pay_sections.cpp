@@ -257,7 +257,7 @@ private slots:
         QVERIFY(chip);
         QCOMPARE(chip->opacity(), 0.5);
         QVERIFY(!screen.click(u"pay.offer.7"_s));
-        screen.sheet()->tapOffer(7);
+        screen.sheet()->offers()->tapOffer(7);
         QVERIFY(!screen.sheet()->quoting());
         QVERIFY(!till.cart().cart().campaignId);
 

@@ -68,16 +68,16 @@ private slots:
         till.quoteAt(1000, {{"staff_meal", {{"to_salary", {{"allowed", true}}}}}});
         auto sheet = till.openPriced();
 
-        sheet->pick(method);
+        sheet->methods()->pick(method);
         PAY_QUOTED(*sheet);
         if (split) {
-            sheet->setSplit(true);
+            sheet->methods()->setSplit(true);
             PAY_QUOTED(*sheet);
-            sheet->setSplitCard(cardPart);
+            sheet->methods()->setSplitCard(cardPart);
             PAY_QUOTED(*sheet);
         }
         COMPARE_JSON(paymentsOf(till.quotes().last()), payments);
-        QCOMPARE(sheet->method(), method);
+        QCOMPARE(sheet->methods()->method(), method);
     }
 
     // A split's cash part is worked out on the total it was quoted at; an answer at another total
@@ -94,14 +94,14 @@ private slots:
         auto sheet = till.openPriced();
         QCOMPARE(till.quotes().size(), 1);
 
-        sheet->setSplit(true);
+        sheet->methods()->setSplit(true);
         QTRY_COMPARE(till.quotes().size(), 5);
         PAY_QUOTED(*sheet);
         QTest::qWait(50);
         QCOMPARE(till.quotes().size(), 5);
         QCOMPARE(sheet->state().settleRounds, 3);
 
-        sheet->setSplitCard(u"300"_s);
+        sheet->methods()->setSplitCard(u"300"_s);
         QTRY_COMPARE(till.quotes().size(), 9);
         PAY_QUOTED(*sheet);
         QTest::qWait(50);
@@ -118,8 +118,8 @@ private slots:
         till.ring(1, 2);
         till.quoteAt(1000);
         auto sheet = till.openPriced();
-        sheet->setSplit(true);
-        sheet->setSplitCard(u"400"_s);
+        sheet->methods()->setSplit(true);
+        sheet->methods()->setSplitCard(u"400"_s);
         PAY_QUOTED(*sheet);
         QTest::qWait(50);
         QCOMPARE(till.quotes().size(), 3);
@@ -147,7 +147,7 @@ private slots:
         auto sheet = till.open();
         QTRY_COMPARE(till.quotes().size(), 1);
 
-        sheet->pick(u"card"_s);
+        sheet->methods()->pick(u"card"_s);
         QTRY_COMPARE(sheet->total(), 900.0);
         PAY_QUOTED(*sheet);
         QSignalSpy changes(sheet.get(), &PaySheetController::stateChanged);
@@ -269,7 +269,7 @@ private slots:
         till.quoteAt(500);
         auto sheet = till.openPriced();
         till.service.on("POST", u"orders/quote"_s).reply(422, {{"message", "That campaign has ended."}});
-        sheet->pick(u"card"_s);
+        sheet->methods()->pick(u"card"_s);
         PAY_QUOTED(*sheet);
         QCOMPARE(sheet->error(), u"That campaign has ended."_s);
         QCOMPARE(sheet->total(), 500.0);
@@ -295,9 +295,9 @@ private slots:
         till.cart().setDispatch(true);
         till.quoteAt(500);
         auto sheet = till.openPriced();
-        sheet->pick(u"credit"_s);
+        sheet->methods()->pick(u"credit"_s);
         PAY_QUOTED(*sheet);
-        QCOMPARE(sheet->method(), u"cash"_s);
+        QCOMPARE(sheet->methods()->method(), u"cash"_s);
         QVERIFY(!till.cart().cart().dispatch);
         COMPARE_JSON(paymentsOf(till.quotes().last())[0]["method"], "cash");
     }
@@ -309,9 +309,9 @@ private slots:
         till.cart().setCustomer({.id = 12, .name = u"Ayesha"_s});
         till.quoteAt(500);
         auto sheet = till.openPriced();
-        sheet->pick(u"credit"_s);
+        sheet->methods()->pick(u"credit"_s);
         PAY_QUOTED(*sheet);
-        QCOMPARE(sheet->method(), u"credit"_s);
+        QCOMPARE(sheet->methods()->method(), u"credit"_s);
         QVERIFY(!sheet->asksReceived());
     }
 
@@ -321,9 +321,9 @@ private slots:
         till.ring(1);
         till.quoteAt(500, {{"staff_meal", {{"to_salary", {{"allowed", false}}}}}});
         auto sheet = till.openPriced();
-        sheet->pick(u"payroll"_s);
+        sheet->methods()->pick(u"payroll"_s);
         PAY_QUOTED(*sheet);
-        QCOMPARE(sheet->method(), u"cash"_s);
+        QCOMPARE(sheet->methods()->method(), u"cash"_s);
     }
 
     void whatTheCashierTypesIsRead_data() {
@@ -361,10 +361,10 @@ private slots:
         till.ring(1, 2);
         till.quoteAt(1000, {{"staff_meal", {{"to_salary", {{"allowed", true}, {"left", 300}}}}}});
         auto sheet = till.openPriced();
-        sheet->pick(method);
+        sheet->methods()->pick(method);
         PAY_QUOTED(*sheet);
-        sheet->setReceived(received);
-        sheet->setSalaryAmount(salary);
+        sheet->cash()->setReceived(received);
+        sheet->methods()->setSalaryAmount(salary);
         QCOMPARE(sheet->cashDue(), cashDue);
         QCOMPARE(sheet->changeDue(), changeDue);
         QCOMPARE(sheet->receivedShort(), isShort);
@@ -473,7 +473,7 @@ private slots:
             QTRY_COMPARE(QGuiApplication::focusObject(), static_cast<QObject *>(h.find(focus)));
         }
         auto sheet = till.openPriced();
-        sheet->setReceived(received);
+        sheet->cash()->setReceived(received);
 
         QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), QString(), repeat);
         QCoreApplication::sendEvent(&h.view(), &press);

@@ -46,7 +46,7 @@ private slots:
             .replace(LocalShift{.clientUuid = u"drawer-1"_s, .branchId = 3, .terminalId = 7});
         auto display = std::make_shared<CustomerPayDisplay>(till.registry.registry(), till.menu());
         auto sheet = till.openPriced({.cashierName = u"Cara"_s, .display = display});
-        sheet->setReceived(u"2,000"_s);
+        sheet->cash()->setReceived(u"2,000"_s);
         sheet->charge();
 
         QTRY_VERIFY(sheet->paid());
@@ -68,10 +68,10 @@ private slots:
         QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
         QVERIFY(PayHoldTill::got(till.kitchenPrinter, 1));
         QVERIFY(till.receiptPrinter.received().contains(sheet->localRef().toUtf8()));
-        QTRY_VERIFY(sheet->hasReceiptOutcome());
-        QVERIFY(sheet->receiptPrinted());
-        QTRY_COMPARE(sheet->kitchenNoteText(), PaySheetController::kitchenPrintedNote);
-        QVERIFY(!sheet->kitchenFailed());
+        QTRY_VERIFY(sheet->prints()->hasReceiptOutcome());
+        QVERIFY(sheet->prints()->receiptPrinted());
+        QTRY_COMPARE(sheet->prints()->kitchenNoteText(), PayPrintsSection::kitchenPrintedNote);
+        QVERIFY(!sheet->prints()->kitchenFailed());
         // The outbox heard of it.
         QTRY_COMPARE(till.registry->read(outboxProvider).pending(), 1);
         // The customer still sees what was paid for after the cart emptied.
@@ -250,21 +250,21 @@ private slots:
         sheet->charge();
 
         QTRY_VERIFY(sheet->paid());
-        QVERIFY(sheet->printingKitchen());
-        QTRY_VERIFY_WITH_TIMEOUT(!sheet->printingKitchen(), 20'000);
-        QVERIFY(sheet->kitchenFailed());
-        QVERIFY(sheet->kitchenNoteText() != PaySheetController::kitchenPrintedNote);
-        QCOMPARE(sheet->state().kitchenJobs.size(), std::size_t(1));
+        QVERIFY(sheet->prints()->printingKitchen());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->prints()->printingKitchen(), 20'000);
+        QVERIFY(sheet->prints()->kitchenFailed());
+        QVERIFY(sheet->prints()->kitchenNoteText() != PayPrintsSection::kitchenPrintedNote);
+        QCOMPARE(sheet->prints()->state().kitchenJobs.size(), std::size_t(1));
         QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(1));
         QCOMPARE(grill.connections().size(), qsizetype(1));
 
         QVERIFY(bar.listen(barPort));
-        sheet->printKitchen();
-        QVERIFY(sheet->printingKitchen());
+        sheet->prints()->printKitchen();
+        QVERIFY(sheet->prints()->printingKitchen());
         QVERIFY(PayHoldTill::got(bar, 1));
-        QTRY_VERIFY(!sheet->printingKitchen());
-        QCOMPARE(sheet->kitchenNoteText(), PaySheetController::kitchenPrintedNote);
-        QVERIFY(!sheet->kitchenFailed());
+        QTRY_VERIFY(!sheet->prints()->printingKitchen());
+        QCOMPARE(sheet->prints()->kitchenNoteText(), PayPrintsSection::kitchenPrintedNote);
+        QVERIFY(!sheet->prints()->kitchenFailed());
         QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(1));
         QCOMPARE(grill.connections().size(), qsizetype(1));
     }

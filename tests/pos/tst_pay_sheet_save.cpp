@@ -68,7 +68,7 @@ private slots:
         LocalShift drawer{.clientUuid = u"drawer-1"_s, .branchId = 3, .terminalId = 7, .status = u"open"_s};
         till.registry->read(currentShiftProvider).replace(drawer);
         auto sheet = till.openPriced();
-        sheet->setReceived(u"2,000"_s);
+        sheet->cash()->setReceived(u"2,000"_s);
         sheet->charge();
         QTRY_VERIFY(sheet->paid());
 
@@ -133,14 +133,14 @@ private slots:
         till.quoteAt(1000, {{"staff_meal", {{"to_salary", {{"allowed", true}}}}}});
         till.service.on("POST", u"orders"_s).handle([](const ReceivedRequest &) { return savedAs(9); });
         auto sheet = till.openPriced();
-        sheet->pick(method);
+        sheet->methods()->pick(method);
         if (!cardPart.isEmpty()) {
-            sheet->setSplit(true);
-            sheet->setSplitCard(cardPart);
+            sheet->methods()->setSplit(true);
+            sheet->methods()->setSplitCard(cardPart);
         }
         PAY_QUOTED(*sheet);
-        sheet->setReference(reference);
-        sheet->setSalaryAmount(salary);
+        sheet->methods()->setReference(reference);
+        sheet->methods()->setSalaryAmount(salary);
         sheet->charge();
         QTRY_VERIFY(sheet->paid());
         COMPARE_JSON(till.service.requestsTo("POST", u"orders"_s).front().json["payments"], payments);

@@ -15,6 +15,7 @@
 #include "support/task_watch.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,6 +65,54 @@ private slots:
         screen.type(u"pay.received"_s, u"2,000"_s);
         QCOMPARE(screen.money(u"pay.change-amount"_s), u"Rs 749.50"_s);
         QVERIFY(!screen.h.screenshot(u"pay-sheet-cash"_s).isEmpty());
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // Keys typed into the cash received wake only what follows the typed amount: the method tiles,
+    // the account chips and the note buttons stay the items they were, and a refused key is taken
+    // back out of the field although the amount did not move.
+    void keysInTheCashReceivedWakeOnlyTheCashBox() {
+        PayTill till;
+        till.serveBundle(Json::object(), threeAccounts);
+        till.ring(1);
+        till.quoteAt(1250.50);
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        PaySheetController *sheet = screen.sheet();
+        QVERIFY(screen.click(u"pay.method.card"_s));
+        QTRY_VERIFY(!sheet->quoting());
+        QVERIFY(screen.click(u"pay.split-toggle"_s));
+        QTRY_VERIFY(!sheet->quoting());
+        screen.type(u"pay.split-card"_s, u"250.50"_s);
+        QTRY_VERIFY(!sheet->quoting());
+        QCOMPARE(sheet->cash()->cashDue(), 1000.0);
+
+        const QPointer<QQuickItem> note = screen.h.findVisible(u"pay.note.5000"_s);
+        const QPointer<QQuickItem> chip = screen.h.findVisible(u"pay.account.32"_s);
+        QVERIFY(note && chip);
+        QSignalSpy cycle(sheet, &PaySheetController::stateChanged);
+        QSignalSpy methods(sheet->methods(), &PayMethodsSection::changed);
+        QSignalSpy tiles(sheet->methods(), &PayMethodsSection::methodTilesChanged);
+        QSignalSpy chips(sheet->methods(), &PayMethodsSection::accountChipsChanged);
+        QSignalSpy due(sheet->cash(), &PayCashSection::dueChanged);
+        QSignalSpy typed(sheet->cash(), &PayCashSection::changed);
+        QSignalSpy offers(sheet->offers(), &PayOffersSection::changed);
+        QSignalSpy notes(sheet->notes(), &PayNotesSection::changed);
+        QSignalSpy rows(sheet->notes(), &PayNotesSection::quoteRowsChanged);
+        QSignalSpy prints(sheet->prints(), &PayPrintsSection::changed);
+
+        screen.type(u"pay.received"_s, u"1500"_s);
+        QCOMPARE(screen.money(u"pay.change-amount"_s), u"Rs 500.00"_s);
+        QCOMPARE(typed.size(), 4);
+        for (const QSignalSpy *quiet :
+             {&cycle, &methods, &tiles, &chips, &due, &offers, &notes, &rows, &prints})
+            QCOMPARE(quiet->size(), 0);
+        QCOMPARE(screen.h.findVisible(u"pay.note.5000"_s), note.data());
+        QCOMPARE(screen.h.findVisible(u"pay.account.32"_s), chip.data());
+
+        screen.type(u"pay.received"_s, u"x"_s);
+        QCOMPARE(screen.text(u"pay.received"_s), u"1500"_s);
+        QCOMPARE(sheet->cash()->received(), u"1500"_s);
         QML_VERIFY_CLEAN(screen.h);
     }
 
@@ -259,8 +308,8 @@ private slots:
         QVERIFY(!screen.h.findVisible(u"paid.offline"_s));
         QVERIFY(!screen.h.findVisible(u"pay.charge"_s));
         // No receipt printer on this till: the crossed-out line, and Print again.
-        QTRY_VERIFY(screen.sheet()->hasReceiptOutcome());
-        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
+        QTRY_VERIFY(screen.sheet()->prints()->hasReceiptOutcome());
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->prints()->receiptSentence());
         QVERIFY(screen.enabled(u"paid.print-again"_s));
         QVERIFY(!screen.h.findVisible(u"paid.kitchen-line"_s));
         QVERIFY(screen.h.findVisible(u"paid.printers"_s));
@@ -275,11 +324,11 @@ private slots:
         QSignalSpy printed(&till.registry->read(afterSaleProvider), &AfterSale::receiptPrinted);
         QVERIFY(screen.click(u"paid.print-again"_s));
         QTRY_COMPARE(printed.count(), 1);
-        QTRY_VERIFY(!screen.sheet()->printingReceipt());
-        screen.sheet()->printReceipt();
+        QTRY_VERIFY(!screen.sheet()->prints()->printingReceipt());
+        screen.sheet()->prints()->printReceipt();
         QCOMPARE(screen.text(u"paid.receipt-line"_s), u"Printing the receipt…"_s);
         QTRY_COMPARE(printed.count(), 2);
-        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->receiptSentence());
+        QCOMPARE(screen.text(u"paid.receipt-line"_s), screen.sheet()->prints()->receiptSentence());
 
         QVERIFY(screen.click(u"paid.next"_s));
         QTRY_VERIFY(screen.watch->isDone());
@@ -304,7 +353,7 @@ private slots:
         QCOMPARE(screen.money(u"paid.change-amount"_s), u"Rs 500.00"_s);
         QVERIFY(screen.h.findVisible(u"paid.offline"_s));
         QTRY_COMPARE(screen.text(u"paid.kitchen-line"_s), u"Kitchen ticket printed."_s);
-        QTRY_VERIFY(screen.sheet()->receiptPrinted());
+        QTRY_VERIFY(screen.sheet()->prints()->receiptPrinted());
         QVERIFY(!screen.h.findVisible(u"paid.kitchen-again"_s));
         QVERIFY(!screen.h.screenshot(u"held-view-"_s + tag).isEmpty());
         QML_VERIFY_CLEAN(screen.h);

@@ -32,7 +32,7 @@ Flickable {
             objectName: "pay.heading"
             width: list.width
             style: TavriloTheme.titleMedium
-            text: body.controller && body.controller.channelled ? "How this is settled" : "How is it being paid?"
+            text: body.controller && body.controller.notes.channelled ? "How this is settled" : "How is it being paid?"
         }
 
         // The payment block. A channel order and an order paid online show their notes; neither has
@@ -40,24 +40,24 @@ Flickable {
         PayChannelNote {
             objectName: "pay.channel"
             width: list.width
-            visible: body.controller ? body.controller.channelled : false
+            visible: body.controller ? body.controller.notes.channelled : false
             controller: body.controller
         }
         PayPrepaidNote {
             objectName: "pay.prepaid"
             width: list.width
-            visible: body.controller ? !body.controller.channelled && body.controller.prepaid : false
-            accountName: body.controller ? body.controller.prepaidAccountName : ""
+            visible: body.controller ? !body.controller.notes.channelled && body.controller.notes.prepaid : false
+            accountName: body.controller ? body.controller.notes.prepaidAccountName : ""
         }
         Column {
             id: choice
             objectName: "pay.choice"
             width: list.width
             spacing: 16
-            visible: body.controller ? !body.controller.channelled && !body.controller.prepaid : false
+            visible: body.controller ? !body.controller.notes.channelled && !body.controller.notes.prepaid : false
 
-            readonly property bool split: body.controller ? body.controller.split : false
-            readonly property bool onAccount: body.controller ? body.controller.onAccount : false
+            readonly property bool split: body.controller ? body.controller.methods.split : false
+            readonly property bool onAccount: body.controller ? body.controller.methods.onAccount : false
 
             PayMethods {
                 objectName: "pay.methods"
@@ -77,10 +77,10 @@ Flickable {
                 objectName: "pay.accounts"
                 width: choice.width
                 visible: heading !== ""
-                heading: body.controller ? body.controller.accountHeading : ""
-                chips: body.controller ? body.controller.accountChips : []
-                pickAction: id => choice.split ? body.controller.pickSplitCardAccount(id)
-                                               : body.controller.pickAccount(id)
+                heading: body.controller ? body.controller.methods.accountHeading : ""
+                chips: body.controller ? body.controller.methods.accountChips : []
+                pickAction: id => choice.split ? body.controller.methods.pickSplitCardAccount(id)
+                                               : body.controller.methods.pickAccount(id)
             }
 
             PayDetailFields {
@@ -93,7 +93,7 @@ Flickable {
                 objectName: "pay.credit"
                 width: choice.width
                 visible: choice.onAccount && note.shown
-                note: body.controller ? body.controller.creditNote : ({ shown: false })
+                note: body.controller ? body.controller.notes.creditNote : ({ shown: false })
             }
             PayDispatch {
                 objectName: "pay.dispatch"
@@ -105,32 +105,32 @@ Flickable {
             TextAction {
                 objectName: "pay.split-toggle"
                 text: choice.split ? "Single payment" : "Split between cash and card"
-                onClicked: body.controller.setSplit(!choice.split)
+                onClicked: body.controller.methods.setSplit(!choice.split)
             }
         }
 
         PayOffers {
             objectName: "pay.offers"
             width: list.width
-            visible: body.controller ? body.controller.showsOffers : false
+            visible: body.controller ? body.controller.offers.showsOffers : false
             controller: body.controller
         }
         PayFreeChoice {
             objectName: "pay.free"
             width: list.width
-            visible: body.controller ? body.controller.asksFreeItem : false
+            visible: body.controller ? body.controller.offers.asksFreeItem : false
             controller: body.controller
         }
         PayPromoField {
             objectName: "pay.promo-field"
             width: list.width
-            visible: body.controller ? body.controller.showsPromo : false
+            visible: body.controller ? body.controller.offers.showsPromo : false
             controller: body.controller
         }
         PaySendToAuthority {
             objectName: "pay.fiscal"
             width: list.width
-            visible: body.controller ? body.controller.fiscalTitle !== "" : false
+            visible: body.controller ? body.controller.notes.fiscalTitle !== "" : false
             controller: body.controller
         }
         PayTotalsSkeleton {
@@ -148,15 +148,15 @@ Flickable {
         PayCashReceived {
             objectName: "pay.cash"
             width: list.width
-            visible: !body.quoting && body.priced && (body.controller ? body.controller.asksReceived : false)
+            visible: !body.quoting && body.priced && (body.controller ? body.controller.cash.asksReceived : false)
             controller: body.controller
         }
 
         PayStaffMealNote {
             objectName: "pay.staff-meal"
             width: list.width
-            visible: body.controller ? body.controller.showsStaffMeal : false
-            line: body.controller ? body.controller.staffMealLine : ""
+            visible: body.controller ? body.controller.notes.showsStaffMeal : false
+            line: body.controller ? body.controller.notes.staffMealLine : ""
         }
 
         InlineNotice {

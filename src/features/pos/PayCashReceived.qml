@@ -10,7 +10,7 @@ Column {
     property PaySheetController controller: null
 
     readonly property string symbol: controller ? controller.symbol : "Rs"
-    readonly property real due: controller ? controller.cashDue : 0
+    readonly property real due: controller ? controller.cash.cashDue : 0
 
     spacing: 10
 
@@ -23,14 +23,14 @@ Column {
             objectName: "pay.received"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             hint: TillWidgets.formatMoney(cash.due, cash.symbol)
-            text: cash.controller ? cash.controller.received : ""
-            onTextEdited: cash.controller.setReceived(text)
+            text: cash.controller ? cash.controller.cash.received : ""
+            onTextEdited: cash.controller.cash.setReceived(text)
         }
     }
     PlainText {
         objectName: "pay.received-error"
         width: cash.width
-        visible: cash.controller ? cash.controller.receivedShort : false
+        visible: cash.controller ? cash.controller.cash.receivedShort : false
         wrapMode: Text.Wrap
         style: TavriloTheme.bodySmall
         weight: Font.DemiBold
@@ -47,7 +47,7 @@ Column {
             onClicked: cash.put(cash.due)
         }
         Repeater {
-            model: cash.controller ? cash.controller.cashNotes : []
+            model: cash.controller ? cash.controller.cash.cashNotes : []
 
             PayAmountButton {
                 required property var modelData
@@ -60,7 +60,7 @@ Column {
     Rectangle {
         objectName: "pay.change"
         width: cash.width
-        visible: cash.controller ? cash.controller.changeDue > 0 : false
+        visible: cash.controller ? cash.controller.cash.changeDue > 0 : false
         implicitHeight: changeColumn.implicitHeight + 28
         radius: 12
         color: TavriloTheme.tokens.successSoft
@@ -83,7 +83,7 @@ Column {
             MoneyText {
                 objectName: "pay.change-amount"
                 width: changeColumn.width
-                amount: cash.controller ? cash.controller.changeDue : 0
+                amount: cash.controller ? cash.controller.cash.changeDue : 0
                 symbol: cash.symbol
                 size: 26
                 weight: Font.Bold
@@ -93,7 +93,7 @@ Column {
     }
 
     function put(amount) {
-        controller.putReceived(amount)
+        controller.cash.putReceived(amount)
         received.cursorPosition = received.length
     }
 }

@@ -8,7 +8,7 @@ Item {
 
     property PaySheetController controller: null
 
-    readonly property var note: controller ? controller.channelNote : ({ priced: false })
+    readonly property var note: controller ? controller.notes.channelNote : ({ priced: false })
 
     implicitHeight: note.priced ? panel.implicitHeight : waiting.implicitHeight
 

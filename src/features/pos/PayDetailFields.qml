@@ -13,7 +13,7 @@ Column {
     Column {
         width: details.width
         spacing: 6
-        visible: details.controller ? details.controller.asksCardBin : false
+        visible: details.controller ? details.controller.methods.asksCardBin : false
 
         SetupField {
             width: details.width
@@ -22,8 +22,8 @@ Column {
             BareInput {
                 objectName: "card-bin"
                 inputMethodHints: Qt.ImhDigitsOnly
-                text: details.controller ? details.controller.cardBin : ""
-                onTextEdited: details.controller.setCardBin(text)
+                text: details.controller ? details.controller.methods.cardBin : ""
+                onTextEdited: details.controller.methods.setCardBin(text)
             }
         }
         PlainText {
@@ -31,14 +31,14 @@ Column {
             width: details.width
             style: TavriloTheme.bodySmall
             color: TavriloTheme.tokens.inkMuted
-            text: details.controller && details.controller.cardOfferApplied ? "Bank card offer applied." : "Optional"
+            text: details.controller && details.controller.methods.cardOfferApplied ? "Bank card offer applied." : "Optional"
         }
     }
 
     Column {
         width: details.width
         spacing: 6
-        visible: details.controller ? details.controller.onSalary : false
+        visible: details.controller ? details.controller.methods.onSalary : false
 
         SetupField {
             width: details.width
@@ -47,9 +47,9 @@ Column {
             BareInput {
                 objectName: "salary-part"
                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                hint: details.controller ? details.controller.salaryHint : ""
-                text: details.controller ? details.controller.salaryAmount : ""
-                onTextEdited: details.controller.setSalaryAmount(text)
+                hint: details.controller ? details.controller.methods.salaryHint : ""
+                text: details.controller ? details.controller.methods.salaryAmount : ""
+                onTextEdited: details.controller.methods.setSalaryAmount(text)
             }
         }
         PlainText {
@@ -60,20 +60,20 @@ Column {
             maximumLineCount: 3
             style: TavriloTheme.bodySmall
             color: TavriloTheme.tokens.inkMuted
-            text: details.controller ? details.controller.salaryLine : ""
+            text: details.controller ? details.controller.methods.salaryLine : ""
         }
     }
 
     SetupField {
         width: details.width
-        visible: details.controller ? details.controller.asksReference : false
+        visible: details.controller ? details.controller.methods.asksReference : false
         label: "Transaction ID (optional)"
 
         BareInput {
             objectName: "pay.reference"
             maximumLength: 120
-            text: details.controller ? details.controller.reference : ""
-            onTextEdited: details.controller.setReference(text)
+            text: details.controller ? details.controller.methods.reference : ""
+            onTextEdited: details.controller.methods.setReference(text)
         }
     }
 }

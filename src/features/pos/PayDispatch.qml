@@ -8,7 +8,7 @@ Column {
 
     property PaySheetController controller: null
 
-    readonly property bool van: controller ? controller.dispatch : false
+    readonly property bool van: controller ? controller.notes.dispatch : false
 
     spacing: 10
 
@@ -27,7 +27,7 @@ Column {
             glyph: "shopping_bag"
             text: "Hand over now"
             chosen: !dispatch.van
-            onClicked: dispatch.controller.setDispatch(false)
+            onClicked: dispatch.controller.notes.setDispatch(false)
         }
         PayChoiceOption {
             objectName: "dispatch-van"
@@ -35,7 +35,7 @@ Column {
             glyph: "local_shipping"
             text: "Send with the van"
             chosen: dispatch.van
-            onClicked: dispatch.controller.setDispatch(true)
+            onClicked: dispatch.controller.notes.setDispatch(true)
         }
     }
     PlainText {

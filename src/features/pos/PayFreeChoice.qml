@@ -10,7 +10,7 @@ RowLayout {
 
     property PaySheetController controller: null
 
-    readonly property bool asking: controller ? controller.freeItemNeedsChoice : false
+    readonly property bool asking: controller ? controller.offers.freeItemNeedsChoice : false
 
     spacing: 12
 
@@ -36,7 +36,7 @@ RowLayout {
             elide: Text.ElideRight
             style: TavriloTheme.bodySmall
             color: TavriloTheme.tokens.inkMuted
-            text: free.controller ? free.controller.freeItemLine : ""
+            text: free.controller ? free.controller.offers.freeItemLine : ""
         }
     }
     PayAmountButton {
@@ -45,7 +45,7 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
         implicitWidth: chooseRow.implicitWidth + 28
         text: free.asking ? "Choose" : "Change"
-        onClicked: free.controller.chooseFreeItem()
+        onClicked: free.controller.offers.chooseFreeItem()
 
         contentItem: Item {
             Row {

@@ -9,7 +9,7 @@ Column {
 
     property PaySheetController controller: null
 
-    readonly property var tiles: controller ? controller.methodTiles : []
+    readonly property var tiles: controller ? controller.methods.methodTiles : []
     readonly property int perRow: 3
 
     spacing: 10
@@ -32,7 +32,7 @@ Column {
                 AbstractButton {
                     id: tile
                     required property var modelData
-                    readonly property bool chosen: methods.controller ? methods.controller.method === modelData.method
+                    readonly property bool chosen: methods.controller ? methods.controller.methods.method === modelData.method
                                                                       : false
 
                     objectName: "pay.method." + modelData.method
@@ -42,7 +42,7 @@ Column {
                     focusPolicy: Qt.StrongFocus
                     hoverEnabled: true
                     text: modelData.label
-                    onClicked: methods.controller.pick(modelData.method)
+                    onClicked: methods.controller.methods.pick(modelData.method)
 
                     background: Rectangle {
                         radius: 12

@@ -8,9 +8,9 @@ Column {
 
     property PaySheetController controller: null
 
-    readonly property string title: controller ? controller.offersTitle : ""
+    readonly property string title: controller ? controller.offers.title : ""
     readonly property bool asking: title === "Pick an offer"
-    readonly property bool pickable: controller ? controller.offersPickable : false
+    readonly property bool pickable: controller ? controller.offers.pickable : false
 
     spacing: 10
 
@@ -35,7 +35,7 @@ Column {
         spacing: 8
 
         Repeater {
-            model: offers.controller ? offers.controller.offers : []
+            model: offers.controller ? offers.controller.offers.chips : []
 
             PayOfferChip {
                 required property var modelData
@@ -43,7 +43,7 @@ Column {
                 name: modelData.name
                 value: modelData.value
                 applied: modelData.applied
-                tapAction: offers.pickable ? () => offers.controller.tapOffer(modelData.id) : null
+                tapAction: offers.pickable ? () => offers.controller.offers.tapOffer(modelData.id) : null
             }
         }
     }

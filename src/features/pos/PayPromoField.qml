@@ -12,9 +12,9 @@ Column {
     property PaySheetController controller: null
 
     readonly property bool offline: controller ? controller.quotedHere : false
-    readonly property bool applied: controller ? controller.promoApplied : false
-    readonly property bool held: controller ? controller.promoHeld : false
-    readonly property bool discounted: controller ? controller.manualDiscount : false
+    readonly property bool applied: controller ? controller.offers.promoApplied : false
+    readonly property bool held: controller ? controller.offers.promoHeld : false
+    readonly property bool discounted: controller ? controller.offers.manualDiscount : false
 
     spacing: 10
 
@@ -76,16 +76,16 @@ Column {
                 font: TavriloTheme.figuresStyle.font
                 inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText
                 readOnly: promo.discounted || promo.held
-                text: promo.controller ? promo.controller.promoCode : ""
-                onTextEdited: promo.controller.setPromoCode(text)
-                onAccepted: if (!readOnly) promo.controller.applyPromo()
+                text: promo.controller ? promo.controller.offers.promoCode : ""
+                onTextEdited: promo.controller.offers.setPromoCode(text)
+                onAccepted: if (!readOnly) promo.controller.offers.applyPromo()
             }
             TextAction {
                 objectName: "pay.promo-action"
                 Layout.alignment: Qt.AlignVCenter
                 text: promo.held ? "Clear" : "Apply"
                 enabled: promo.held || !promo.discounted
-                onClicked: promo.held ? promo.controller.clearPromo() : promo.controller.applyPromo()
+                onClicked: promo.held ? promo.controller.offers.clearPromo() : promo.controller.offers.applyPromo()
             }
         }
     }
@@ -95,6 +95,6 @@ Column {
         width: promo.width
         visible: !promo.offline && message !== ""
         tone: NoticeTone.Warning
-        message: promo.controller ? promo.controller.promoError : ""
+        message: promo.controller ? promo.controller.offers.promoError : ""
     }
 }

@@ -15,7 +15,7 @@ Column {
     spacing: 10
 
     Repeater {
-        model: table.controller ? table.controller.quoteRows : []
+        model: table.controller ? table.controller.notes.quoteRows : []
 
         TotalLine {
             id: row

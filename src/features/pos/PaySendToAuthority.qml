@@ -7,7 +7,7 @@ Column {
 
     property PaySheetController controller: null
 
-    readonly property bool yes: controller ? controller.sendsToAuthority : false
+    readonly property bool yes: controller ? controller.notes.sendsToAuthority : false
 
     spacing: 10
 
@@ -16,7 +16,7 @@ Column {
         width: fiscal.width
         wrapMode: Text.Wrap
         style: TavriloTheme.titleSmall
-        text: fiscal.controller ? fiscal.controller.fiscalTitle : ""
+        text: fiscal.controller ? fiscal.controller.notes.fiscalTitle : ""
     }
     Row {
         width: fiscal.width
@@ -28,7 +28,7 @@ Column {
             implicitHeight: 48
             text: "No  (N)"
             chosen: !fiscal.yes
-            onClicked: fiscal.controller.setSendToAuthority(false)
+            onClicked: fiscal.controller.notes.setSendToAuthority(false)
         }
         PayChoiceOption {
             objectName: "send-to-authority-true"
@@ -36,7 +36,7 @@ Column {
             implicitHeight: 48
             text: "Yes, send  (Y)"
             chosen: fiscal.yes
-            onClicked: fiscal.controller.setSendToAuthority(true)
+            onClicked: fiscal.controller.notes.setSendToAuthority(true)
         }
     }
 }

@@ -27,8 +27,8 @@ Column {
             id: cardPart
             objectName: "pay.split-card"
             inputMethodHints: Qt.ImhFormattedNumbersOnly
-            text: split.controller ? split.controller.splitCard : ""
-            onTextEdited: split.controller.setSplitCard(text)
+            text: split.controller ? split.controller.methods.splitCard : ""
+            onTextEdited: split.controller.methods.setSplitCard(text)
         }
     }
     PlainText {
@@ -39,7 +39,7 @@ Column {
         style: TavriloTheme.bodySmall
         weight: Font.DemiBold
         color: TavriloTheme.tokens.danger
-        text: split.controller ? split.controller.cardPartError : ""
+        text: split.controller ? split.controller.methods.cardPartError : ""
     }
     PlainText {
         objectName: "pay.split-rest"
@@ -47,7 +47,7 @@ Column {
         wrapMode: Text.Wrap
         style: TavriloTheme.bodySmall
         color: TavriloTheme.tokens.inkMuted
-        text: "The rest — " + TillWidgets.formatMoney(split.controller ? split.controller.cashPart : 0, split.controller ? split.controller.symbol : "Rs")
+        text: "The rest — " + TillWidgets.formatMoney(split.controller ? split.controller.methods.cashPart : 0, split.controller ? split.controller.symbol : "Rs")
               + " — is taken in cash. Each part is taxed at its own rate."
     }
 

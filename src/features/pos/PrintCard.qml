@@ -11,11 +11,11 @@ Rectangle {
     property PaySheetController controller: null
     property var printersAction: null
 
-    readonly property bool printingReceipt: controller ? controller.printingReceipt : false
-    readonly property bool hasOutcome: controller ? controller.hasReceiptOutcome : false
-    readonly property string kitchenNote: controller ? controller.kitchenNote : ""
-    readonly property bool kitchenFailed: controller ? controller.kitchenFailed : false
-    readonly property bool printingKitchen: controller ? controller.printingKitchen : false
+    readonly property bool printingReceipt: controller ? controller.prints.printingReceipt : false
+    readonly property bool hasOutcome: controller ? controller.prints.hasReceiptOutcome : false
+    readonly property string kitchenNote: controller ? controller.prints.kitchenNote : ""
+    readonly property bool kitchenFailed: controller ? controller.prints.kitchenFailed : false
+    readonly property bool printingKitchen: controller ? controller.prints.printingKitchen : false
 
     visible: printingReceipt || hasOutcome || kitchenNote !== ""
     implicitHeight: column.implicitHeight + 32
@@ -35,12 +35,12 @@ Rectangle {
             objectName: "paid.receipt-line"
             Layout.fillWidth: true
             visible: card.printingReceipt || card.hasOutcome
-            icon: card.printingReceipt || !card.controller || card.controller.receiptPrinted ? "print" : "print_disabled"
+            icon: card.printingReceipt || !card.controller || card.controller.prints.receiptPrinted ? "print" : "print_disabled"
             tint: card.printingReceipt ? TavriloTheme.tokens.inkMuted
-                                       : (card.controller && card.controller.receiptPrinted ? TavriloTheme.tokens.success
+                                       : (card.controller && card.controller.prints.receiptPrinted ? TavriloTheme.tokens.success
                                                                                             : TavriloTheme.tokens.danger)
-            normalText: !card.printingReceipt && card.controller !== null && card.controller.receiptPrinted
-            text: card.printingReceipt ? "Printing the receipt…" : (card.controller ? card.controller.receiptSentence : "")
+            normalText: !card.printingReceipt && card.controller !== null && card.controller.prints.receiptPrinted
+            text: card.printingReceipt ? "Printing the receipt…" : (card.controller ? card.controller.prints.receiptSentence : "")
         }
         Rectangle {
             Layout.fillWidth: true
@@ -63,7 +63,7 @@ Rectangle {
             visible: card.kitchenFailed
             glyph: "soup_kitchen"
             text: card.printingKitchen ? "Sending…" : "Kitchen slip again"
-            pressAction: card.printingKitchen ? null : () => card.controller.printKitchen()
+            pressAction: card.printingKitchen ? null : () => card.controller.prints.printKitchen()
         }
         RowLayout {
             Layout.fillWidth: true
@@ -75,7 +75,7 @@ Rectangle {
                 Layout.preferredWidth: 1
                 glyph: "print"
                 text: "Print again"
-                pressAction: card.controller && card.controller.canPrintAgain ? () => card.controller.printReceipt() : null
+                pressAction: card.controller && card.controller.prints.canPrintAgain ? () => card.controller.prints.printReceipt() : null
             }
             PaperAction {
                 objectName: "paid.printers"

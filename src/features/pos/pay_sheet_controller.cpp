@@ -1,17 +1,22 @@
 #include "features/pos/pay_sheet_controller.h"
 
+#include "core/client_uuid.h"
 #include "core/device_clock.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "domain/cart_controller.h"
+#include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
+#include "features/auth/manager_pin.h"
+#include "features/pos/after_sale.h"
 #include "features/pos/fiscal_question.h"
 #include "features/pos/pay_methods.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/pricer.h"
+#include "features/shifts/current_shift.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -44,6 +49,40 @@ bool paySheetTakesAccount(const QString &method) {
 
 bool paySheetTakesReference(const QString &method) { return method == u"wallet" || method == u"bank"; }
 
+// The object entries of the answer's "kitchen" list, in order.
+std::vector<Json> paySheetKitchenJobs(const Json &answer) {
+    std::vector<Json> jobs;
+    const auto kitchen = answer.find("kitchen");
+    if (kitchen == answer.end() || !kitchen->is_array()) return jobs;
+    for (const Json &job : *kitchen)
+        if (job.is_object()) jobs.push_back(job);
+    return jobs;
+}
+
+std::optional<std::int64_t> paySheetSavedId(const Json &data) {
+    const auto id = data.find("id");
+    if (id == data.end() || !id->is_number()) return std::nullopt;
+    return id->is_number_float() ? static_cast<std::int64_t>(id->get<double>()) : id->get<std::int64_t>();
+}
+
+QString paySheetSavedNumber(const Json &data) {
+    const auto number = data.find("order_no");
+    if (number == data.end() || number->is_null()) return {};
+    return number->is_string() ? QString::fromStdString(number->get<std::string>())
+                               : QString::fromStdString(number->dump());
+}
+
+double paySheetSavedChange(const Json &data) {
+    const auto change = data.find("change_amount");
+    return change != data.end() && change->is_number() ? change->get<double>() : 0;
+}
+// The registry's offline hold; its arguments live in the coroutine, not in a lambda that may go.
+QCoro::Task<HoldAnswer> paySheetHoldOnTill(QPointer<OfflineHold> holder, SaleToHold sale) {
+    if (!holder) co_return HoldAnswer::notHere();
+    auto holding = holder->hold(std::move(sale));
+    co_return co_await holding;
+}
+
 } // namespace
 
 PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, QObject *parent)
@@ -55,9 +94,14 @@ PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, 
     // The Y and N keys reach the sheet wherever the focus is, for as long as it lives.
     QCoreApplication::instance()->installEventFilter(this);
     m_state.cardBin = cardBinOf(m_cart.cart().cardBin.value_or(QString()));
+    m_methods = std::make_unique<PayMethodsSection>(*this);
+    m_cash = std::make_unique<PayCashSection>(*this);
+    m_offers = std::make_unique<PayOffersSection>(*this);
+    m_notes = std::make_unique<PayNotesSection>(*this);
+    m_prints = std::make_unique<PayPrintsSection>(*this);
     // The sheet shows the cart's offer, promo code, dispatch and fiscal answer as they change.
-    connect(&m_cart, &CartController::stateChanged, this, &PaySheetController::stateChanged);
-    followPrints();
+    connect(&m_cart, &CartController::stateChanged, this, &PaySheetController::refresh);
+    refresh();
     requote();
 }
 
@@ -65,10 +109,14 @@ PaySheetController::~PaySheetController() {
     if (QCoreApplication *app = QCoreApplication::instance()) app->removeEventFilter(this);
 }
 
+Registry *PaySheetController::registry() const {
+    return m_registry && !m_registry->isTornDown() ? m_registry.data() : nullptr;
+}
+
 void PaySheetController::setActive(bool active) {
     if (m_active == active) return;
     m_active = active;
-    emit stateChanged();
+    refresh();
 }
 
 QQuickItem *PaySheetController::dialogHost() const { return m_dialogHost; }
@@ -76,7 +124,14 @@ QQuickItem *PaySheetController::dialogHost() const { return m_dialogHost; }
 void PaySheetController::setDialogHost(QQuickItem *host) {
     if (m_dialogHost == host) return;
     m_dialogHost = host;
-    emit stateChanged();
+    emit dialogHostChanged();
+}
+
+QString PaySheetController::symbol() const { return m_menu ? m_menu->currencySymbol : u"Rs"_s; }
+
+QString PaySheetController::footLabel() const {
+    if (m_state.quote) return u"Charge "_s + Money::format(m_state.quote->total, symbol());
+    return m_state.error ? u"Not priced"_s : u"Pricing…"_s;
 }
 
 // ---- derived values ------------------------------------------------------------------------------
@@ -214,79 +269,44 @@ void PaySheetController::restate(const std::function<void(State &)> &change) {
     requote();
 }
 
-void PaySheetController::pick(const QString &method) {
-    restate([&](State &s) { pickInto(s, method); });
-}
-
-void PaySheetController::setSplit(bool split) {
-    restate([&](State &s) {
-        s.split = split;
-        if (!split) s.splitCard.clear();
-    });
-}
-
-void PaySheetController::setSplitCard(const QString &text) {
-    const QString kept = keptCharacters(text, payKeepsFigure);
-    restate([&](State &s) { s.splitCard = kept; });
-}
-
-void PaySheetController::setCardBin(const QString &text) {
-    // Whatever way it came (typed, pasted, from the cart), only the first six digits stay.
-    const QString digits = cardBinOf(text);
-    const bool changed = digits != m_state.cardBin;
-    if (changed && (digits.size() == 6 || digits.isEmpty())) {
-        restate([&](State &s) {
-            s.cardBin = digits;
-            m_cart.setCardBin(digits);
-        });
-        return;
-    }
+void PaySheetController::amend(const std::function<void(State &)> &change) {
     State next = m_state;
-    next.cardBin = digits;
-    publish(std::move(next));
-}
-
-void PaySheetController::setReceived(const QString &text) {
-    State next = m_state;
-    next.received = keptCharacters(text, payKeepsFigureOrComma);
-    publish(std::move(next));
-}
-
-void PaySheetController::putReceived(double amount) { setReceived(plainAmount(amount)); }
-
-void PaySheetController::setReference(const QString &text) {
-    State next = m_state;
-    next.reference = text.left(referenceLength);
-    publish(std::move(next));
-}
-
-void PaySheetController::setSalaryAmount(const QString &text) {
-    State next = m_state;
-    next.salaryAmount = text;
-    publish(std::move(next));
-}
-
-void PaySheetController::setPromoCode(const QString &text) {
-    State next = m_state;
-    next.promoCode = text;
-    publish(std::move(next));
-}
-
-void PaySheetController::pickAccount(qint64 accountId) {
-    State next = m_state;
-    next.accountId = accountId;
-    publish(std::move(next));
-}
-
-void PaySheetController::pickSplitCardAccount(qint64 accountId) {
-    State next = m_state;
-    next.splitCardAccountId = accountId;
+    change(next);
     publish(std::move(next));
 }
 
 void PaySheetController::publish(State next) {
     m_state = std::move(next);
-    emit stateChanged();
+    refresh();
+}
+
+void PaySheetController::refresh() {
+    // The sections first: a binding woken by the controller's signal reads them as they are now.
+    m_methods->refresh();
+    m_cash->refresh();
+    m_offers->refresh();
+    m_notes->refresh();
+    m_prints->refresh();
+    Shown next{.quoting = quoting(),
+               .saving = saving(),
+               .hasQuote = hasQuote(),
+               .total = total(),
+               .quotedHere = quotedHere(),
+               .error = error(),
+               .paid = paid(),
+               .orderNo = orderNo(),
+               .change = change(),
+               .localRef = localRef(),
+               .symbol = symbol(),
+               .footLabel = footLabel(),
+               .active = m_active};
+    const bool chargeEnabledNow = chargeEnabled();
+    const bool shownMoved = next != m_shown;
+    const bool chargeMoved = chargeEnabledNow != m_chargeEnabled;
+    m_shown = std::move(next);
+    m_chargeEnabled = chargeEnabledNow;
+    if (shownMoved) emit stateChanged();
+    if (chargeMoved) emit chargeEnabledChanged();
 }
 
 // ---- the quote cycle -----------------------------------------------------------------------------
@@ -469,4 +489,243 @@ bool PaySheetController::eventFilter(QObject *watched, QEvent *event) {
     m_cart.setSendToAuthority(*answer);
     save();
     return true;
+}
+
+// ---- saving the sale ----------------------------------------------------------------------------
+
+HoldOffline holdOnTill(Registry &registry) {
+    return [holder = QPointer<OfflineHold>(&registry.read(offlineHoldProvider))](SaleToHold sale) {
+        return paySheetHoldOnTill(holder, std::move(sale));
+    };
+}
+
+PaymentAmounts PaySheetController::paymentsOn(double amount) const {
+    if (!onSalary()) return how().moneyOn(amount);
+    PaymentAmounts payments;
+    const double salary = std::min(amount, salaryPart());
+    if (salary > 0) payments.emplace_back(u"payroll"_s, salary);
+    const double cash = Money::round(amount - salary);
+    if (cash > 0) payments.emplace_back(u"cash"_s, cash);
+    return payments;
+}
+
+Json PaySheetController::paymentRow(const QString &method, double amount) const {
+    Json row = Json::object();
+    row["method"] = method.toStdString();
+    row["amount"] = amount;
+    if (method == u"cash" && asksReceived())
+        if (const std::optional<double> given = tendered()) row["tendered"] = *given;
+    const std::map<QString, PaymentAccountOption> lands = landsIn();
+    if (const auto account = lands.find(method); account != lands.end())
+        row["payment_account_id"] = account->second.id;
+    if (method == m_state.method)
+        if (const std::optional<QString> reference = referenceText())
+            row["reference"] = reference->toStdString();
+    return row;
+}
+
+QString PaySheetController::saleUuidFor(const Cart &cart, std::int64_t branchId) {
+    if (cart.parkedUuid) return *cart.parkedUuid;
+    // The fiscal answer may be given or changed between attempts; the sale stays the same sale.
+    Json order = cart.toPayload(branchId);
+    order.erase("send_to_authority");
+    std::string key = order.dump();
+    if (!m_saleUuid || key != m_saleUuidKey) {
+        m_saleUuid = newUuid();
+        m_saleUuidKey = std::move(key);
+    }
+    return *m_saleUuid;
+}
+
+Json PaySheetController::saveBody(const Cart &cart, std::int64_t branchId, const PayQuote &quote,
+                                  const QString &clientUuid, const std::optional<QString> &creditApproval,
+                                  const std::optional<QString> &removeApproval) const {
+    Json body = cart.toPayload(branchId);
+    if (!cart.orderId) body["client_uuid"] = clientUuid.toStdString();
+    if (const std::optional<LocalShift> &drawer = m_registry->read(currentShiftProvider).state())
+        body["shift_client_uuid"] = drawer->clientUuid.toStdString();
+    if (creditApproval) body["credit_approval_token"] = creditApproval->toStdString();
+    if (removeApproval) body["remove_approval_token"] = removeApproval->toStdString();
+    Json payments = Json::array();
+    for (const auto &[method, amount] : paymentsOn(quote.total))
+        payments.push_back(paymentRow(method, amount));
+    body["payments"] = std::move(payments);
+    return body;
+}
+
+void PaySheetController::charge() {
+    if (!chargeEnabled()) return;
+    save();
+}
+
+QCoro::Task<std::optional<Approval>> PaySheetController::askApproval(ApprovalAction action,
+                                                                     std::int64_t branchId, QString reason) {
+    if (m_askApproval) {
+        auto asking = m_askApproval(action, branchId, std::move(reason));
+        co_return co_await asking;
+    }
+    auto asking = askManagerPin(m_dialogHost, action, branchId, std::move(reason));
+    co_return co_await asking;
+}
+
+QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
+                                       std::optional<QString> removeApproval) {
+    if (!m_state.quote || !m_registry || m_registry->isTornDown()) co_return;
+    if (cardPartOver()) {
+        // Never a negative cash part: the cashier corrects the card part first.
+        State refused = m_state;
+        refused.error = cardPartOverMessage;
+        publish(std::move(refused));
+        co_return;
+    }
+    QPointer self(this);
+    const QPointer<Registry> registry = m_registry;
+    const auto open = [&] { return self && registry && !registry->isTornDown(); };
+    const PayQuote quote = *m_state.quote;
+
+    State next = m_state;
+    next.saving = true;
+    next.error = std::nullopt;
+    publish(std::move(next));
+
+    if (m_registry->read(fiscalAskProvider).value() && !m_cart.cart().sendToAuthority)
+        m_cart.setSendToAuthority(m_registry->read(fiscalStartsAtYesProvider).value());
+
+    const std::shared_ptr<const Cart> cart = m_cart.snapshot();
+    const std::optional<std::int64_t> branch = branchId();
+    if (!branch) {
+        next = m_state;
+        next.saving = false;
+        next.error = unpairedSentence();
+        publish(std::move(next));
+        co_return;
+    }
+    const QString clientUuid = saleUuidFor(*cart, *branch);
+    const QString path = cart->orderId ? u"orders/%1/complete"_s.arg(*cart->orderId) : u"orders"_s;
+    const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
+    // The sheet's state may go with the sheet; what the rest of the save needs is held here.
+    AfterSale &afterSale = m_registry->read(afterSaleProvider);
+    // The sale as the cashier charged it, should it have to be held on the till.
+    const HoldOffline holdHere = m_holdOffline;
+    SaleToHold toHold{.cart = cart,
+                      .quote = quote,
+                      .attemptUuid = clientUuid,
+                      .payments = paymentsOn(quote.total),
+                      .landsIn = landsIn(),
+                      .reference = referenceText(),
+                      .tendered = asksReceived() ? tendered() : std::nullopt,
+                      .change = changeDue(),
+                      .cashierName = m_cashierName,
+                      .menu = m_menu};
+    std::optional<QString> failed;
+    std::optional<Json> answer;
+    std::optional<ApiFailure> refusal;
+    try {
+        auto posting = m_registry->read(apiProvider).post(path, body);
+        answer = co_await posting;
+    } catch (const ApiFailure &failure) {
+        refusal.emplace(failure);
+    } catch (const std::exception &error) {
+        qCWarning(lcPaySheet) << "the sale could not be saved:" << error.what();
+        failed = unexpectedMessage;
+    }
+    if (!registry || registry->isTornDown()) co_return;
+
+    if (answer) {
+        const Json &data =
+            answer->contains("data") && (*answer)["data"].is_object() ? (*answer)["data"] : Json::object();
+        const std::vector<Json> jobs = paySheetKitchenJobs(*answer);
+        const std::optional<std::int64_t> orderId = paySheetSavedId(data);
+        const QString orderNo = paySheetSavedNumber(data);
+        const double change = paySheetSavedChange(data);
+        // Clearing the cart and printing follow the saved sale whether or not the sheet is open.
+        SavedSale saved{
+            .cart = cart, .orderId = orderId, .kitchenJobs = QList<Json>(jobs.begin(), jobs.end())};
+        auto settling = afterSale.settle(std::move(saved));
+        co_await settling;
+        if (!self) co_return;
+        next = m_state;
+        next.saving = false;
+        next.orderNo = orderNo;
+        next.change = change;
+        next.orderId = orderId;
+        publish(std::move(next));
+        m_prints->savedOnline(orderId.has_value(), jobs);
+        if (m_display) m_display->showPaid(m_cart.cart(), quote);
+        co_return;
+    }
+
+    // Held whether or not the sheet is still open, as a sale the service took is finished.
+    if (refusal && refusal->mayFallBackOffline() && holdHere) {
+        HoldAnswer answer;
+        try {
+            auto holding = holdHere(std::move(toHold));
+            answer = co_await holding;
+        } catch (const std::exception &error) {
+            // Nothing was stored, or the till went away meanwhile.
+            qCWarning(lcPaySheet) << "the sale could not be held on the till:" << error.what();
+            answer = HoldAnswer::refused(unexpectedMessage);
+        }
+        if (!open()) co_return;
+        if (answer.held) {
+            heldHere(*answer.held, quote);
+            co_return;
+        }
+        if (answer.dealt) {
+            next = m_state;
+            next.saving = false;
+            next.error = answer.refusal;
+            publish(std::move(next));
+            co_return;
+        }
+    }
+    // Asked for one approval at a time: taking items off first, then the credit limit, so the
+    // third attempt carries both tokens.
+    const bool needsRemove =
+        refusal && !removeApproval && refusal->fieldErrors.contains(u"remove_approval_token"_s);
+    const bool needsCredit = refusal && !needsRemove && !creditApproval &&
+                             refusal->fieldErrors.contains(u"credit_approval_token"_s);
+    if (needsRemove || needsCredit) {
+        if (!open()) co_return;
+        const ApprovalAction action = needsRemove ? ApprovalAction::voidSale : ApprovalAction::creditLimit;
+        const QString reason =
+            needsRemove ? u"taking items off this order"_s : u"this sale going past their credit limit"_s;
+        std::optional<Approval> approval;
+        try {
+            auto asking = askApproval(action, *branch, reason);
+            approval = co_await asking;
+        } catch (const std::exception &error) {
+            qCWarning(lcPaySheet) << "the manager could not be asked:" << error.what();
+            failed = unexpectedMessage;
+        }
+        if (!open()) co_return;
+        if (approval && approval->token) {
+            next = m_state;
+            next.saving = false;
+            publish(std::move(next));
+            auto retrying =
+                needsRemove ? save(creditApproval, approval->token) : save(approval->token, removeApproval);
+            co_await retrying;
+            co_return;
+        }
+        if (approval) failed = needsRemove ? removeNeedsInternetMessage : creditNeedsInternetMessage;
+    } else if (refusal) {
+        failed = refusal->message;
+    }
+    if (!self) co_return;
+    next = m_state;
+    next.saving = false;
+    if (failed) next.error = failed;
+    publish(std::move(next));
+}
+
+void PaySheetController::heldHere(const HeldHere &held, const PayQuote &quote) {
+    State next = m_state;
+    next.saving = false;
+    next.orderNo = QString();
+    next.localRef = held.localRef;
+    next.change = held.change;
+    publish(std::move(next));
+    m_prints->heldHere(held.receipt, held.slips);
+    if (m_display) m_display->showPaid(m_cart.cart(), quote);
 }

@@ -1,0 +1,238 @@
+// A key typed into the pay sheet's cash received until the frame that shows it has been drawn: the
+// whole till (menu browser, cart panel, totals, top bar and rail) on the demo menu at 1366x768 with
+// the pay sheet open over it, headless on the software renderer as the tests draw. The cashier
+// types "1234.50" key by key; each round is one key, and the field is emptied (untimed) before the
+// amount is typed again.
+//
+// The offscreen platform draws a requested frame when its update timer fires, 5 ms after the
+// request, so the time has that floor; QT_QPA_UPDATE_IDLE_TIME=0 in the environment leaves the
+// work alone.
+//
+// Beside the time, "notified_reads" counts what QML has to read again per key: for every signal
+// the sheet's controller, or any object it hands out as a constant property, emits while the key is
+// handled, the properties that name that signal as their NOTIFY.
+
+#include "app/app_state.h"
+#include "core/stored_image_provider.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
+#include "features/auth/session.h"
+#include "features/pos/open_pay_sheet.h"
+#include "support/fake_service_till.h"
+#include "support/qml_harness.h"
+#include "support/task_watch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+constexpr auto tillPage = R"(
+import QtQuick
+import Tavrilo
+Rectangle {
+    color: TavriloTheme.tokens.background
+    PosScreen { anchors.fill: parent }
+}
+)";
+
+// Mineral water: one variant, no options, so a tap rings it at once.
+constexpr auto tappedTile = "product-tile-31";
+constexpr auto typed = "1234.50";
+
+std::optional<Json> demoMenu() {
+    QFile file(QStringLiteral(TAVRILO_DEMO_DATA));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return Json::parse(file.readAll().toStdString()).at("menu");
+}
+
+// Runs the event loop until `done` holds or 5 s pass.
+bool waitFor(const std::function<bool()> &done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 5000) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct DemoTill : FakeServiceTill {
+    QmlHarness h;
+
+    explicit DemoTill(Json menu) {
+        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
+        pair(Json{{"id", 1}, {"name", "Front till"}, {"branch_id", 1}});
+        service.on("GET", "pos/offline-bundle").reply(200, {{"data", std::move(menu)}});
+        // The water's price, as the service would quote it.
+        service.on("POST", "orders/quote")
+            .reply(200, {{"data", {{"totals", {{"items_total", 80}, {"total", 80}}}}}});
+        Session session;
+        session.userName = QStringLiteral("Cara Cashier");
+        session.role = QStringLiteral("cashier");
+        registry->set(sessionProvider, std::optional(session));
+    }
+};
+
+// Counts the notified property reads of a controller and of every object it hands out as a
+// constant property.
+class NotifiedReads {
+public:
+    explicit NotifiedReads(QObject *root) { watch(root); }
+
+    // The reads notified since the last call.
+    long take() {
+        long reads = 0;
+        for (Watched &w : m_watched) {
+            reads += long(w.spy->count()) * w.properties;
+            w.spy->clear();
+        }
+        return reads;
+    }
+
+private:
+    struct Watched {
+        std::unique_ptr<QSignalSpy> spy;
+        int properties = 0;
+    };
+
+    void watch(QObject *object) {
+        if (!object || !m_seen.insert(object).second) return;
+        const QMetaObject *meta = object->metaObject();
+        for (int m = 0; m < meta->methodCount(); ++m) {
+            const QMetaMethod method = meta->method(m);
+            if (method.methodType() != QMetaMethod::Signal) continue;
+            int properties = 0;
+            for (int p = 0; p < meta->propertyCount(); ++p)
+                if (meta->property(p).notifySignalIndex() == m) ++properties;
+            if (properties == 0) continue;
+            m_watched.push_back({std::make_unique<QSignalSpy>(object, method), properties});
+        }
+        for (int p = 0; p < meta->propertyCount(); ++p) {
+            const QMetaProperty property = meta->property(p);
+            if (property.isConstant() && (property.metaType().flags() & QMetaType::PointerToQObject))
+                watch(property.read(object).value<QObject *>());
+        }
+    }
+
+    std::set<QObject *> m_seen;
+    std::vector<Watched> m_watched;
+};
+
+void payKeystrokesOnScreen(benchmark::State &state) {
+    auto menu = demoMenu();
+    if (!menu) {
+        state.SkipWithError("the demo data could not be read");
+        return;
+    }
+    DemoTill till(std::move(*menu));
+    till.h.view().requestActivate();
+    if (!till.h.loadSource(tillPage) || !waitFor([&] { return till.h.findVisible(tappedTile) != nullptr; }) ||
+        !till.h.click(QString::fromLatin1(tappedTile))) {
+        state.SkipWithError("the till did not ring the water");
+        return;
+    }
+    CartController &cart = till.registry->read(cartProvider);
+    if (!waitFor([&] { return cart.cart().lines.size() == 1; })) {
+        state.SkipWithError("the water did not reach the cart");
+        return;
+    }
+
+    TaskWatch<> sheetOpen(openPaySheet(till.h.root(), till.registry->read(menuProvider).value(),
+                                       QStringLiteral("Cara Cashier")));
+    QQuickWindow &window = till.h.view();
+    const auto controller = [&]() -> QObject * {
+        QObject *popup = window.contentItem()->findChild<QObject *>(QStringLiteral("pay-sheet"));
+        return popup ? popup->property("controller").value<QObject *>() : nullptr;
+    };
+    if (!waitFor([&] {
+            QObject *sheet = controller();
+            return sheet && !sheet->property("quoting").toBool() &&
+                   till.h.findVisible(QStringLiteral("pay.received"));
+        })) {
+        state.SkipWithError("the pay sheet showed no cash received");
+        return;
+    }
+    QQuickItem *field = till.h.findVisible(QStringLiteral("pay.received"));
+    field->forceActiveFocus();
+    NotifiedReads reads(controller());
+
+    QString expected;
+    QElapsedTimer timer;
+    qint64 shownAfter = -1;
+    QObject::connect(
+        &window, &QQuickWindow::afterFrameEnd, &window,
+        [&] {
+            if (timer.isValid() && shownAfter < 0 && field->property("text").toString() == expected)
+                shownAfter = timer.nsecsElapsed();
+        },
+        Qt::DirectConnection);
+
+    const QString keys = QString::fromLatin1(typed);
+    qsizetype next = 0;
+    qint64 slowest = 0;
+    long readsTotal = 0;
+    for (auto _ : state) {
+        if (next == keys.size()) {
+            // Empties the field and waits until that is drawn, outside the measure.
+            timer.invalidate();
+            QMetaObject::invokeMethod(field, "selectAll");
+            QTest::keyClick(&window, Qt::Key_Backspace);
+            expected.clear();
+            shownAfter = -1;
+            timer.start();
+            if (!waitFor([&] { return shownAfter >= 0; })) {
+                state.SkipWithError("the emptied field drew no frame");
+                break;
+            }
+            next = 0;
+        }
+        timer.invalidate();
+        reads.take();
+        expected = keys.left(next + 1);
+        shownAfter = -1;
+        timer.start();
+        QTest::keyClick(&window, keys.at(next).toLatin1());
+        if (!waitFor([&] { return shownAfter >= 0; })) {
+            state.SkipWithError("the key drew no frame");
+            break;
+        }
+        state.SetIterationTime(double(shownAfter) / 1e9);
+        slowest = std::max(slowest, shownAfter);
+        readsTotal += reads.take();
+        ++next;
+    }
+    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    state.counters["notified_reads"] =
+        benchmark::Counter(double(readsTotal), benchmark::Counter::kAvgIterations);
+}
+} // namespace
+
+BENCHMARK(payKeystrokesOnScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(140);
+
+int main(int argc, char **argv) {
+    qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
