@@ -4,15 +4,14 @@
 // or not there and not makeable. The sentence names the folder and what the cashier can do about
 // it, never a value kept there.
 
-#include <QString>
+#include "core/failure_sentence.h"
 
-#include <stdexcept>
+#include <QString>
 
 QString folderNotWritableSentence(const QString &folder);
 
 // The data folder (or the database file in it) takes no writes; nothing in it was touched.
-class DataFolderNotWritable : public std::runtime_error {
+class DataFolderNotWritable : public TillFailure {
 public:
-    explicit DataFolderNotWritable(const QString &folder)
-        : std::runtime_error(folderNotWritableSentence(folder).toStdString()) {}
+    explicit DataFolderNotWritable(const QString &folder) : TillFailure(folderNotWritableSentence(folder)) {}
 };

@@ -5,6 +5,7 @@
 // A backend may be destroyed while one of its operations waits (a registry taken down mid-write):
 // that operation must still finish, without touching the destroyed object.
 
+#include "core/failure_sentence.h"
 #include "core/folder_not_writable.h"
 
 #include <QString>
@@ -22,10 +23,11 @@ public:
 
 // The folder of the secrets file takes no writes (read-only, or not this user's); what() is the
 // cashier's sentence, and the file there was left as it was.
-class SecretsFolderNotWritable : public SecretStoreError {
+class SecretsFolderNotWritable : public SecretStoreError, public CashierSentence {
 public:
     explicit SecretsFolderNotWritable(const QString &folder)
-        : SecretStoreError(folderNotWritableSentence(folder).toStdString()) {}
+        : SecretStoreError(folderNotWritableSentence(folder).toStdString()),
+          CashierSentence(folderNotWritableSentence(folder)) {}
 };
 
 class SecretBackend {

@@ -635,35 +635,6 @@ private slots:
         QCOMPARE(contentsOf(file), databaseBefore);
     }
 
-    void failureSentences_data() {
-        QTest::addColumn<int>("thrown");
-        QTest::addColumn<QString>("sentence");
-        QTest::newRow("service failure") << 0 << u"Tavrilo cannot be reached."_s;
-        QTest::newRow("standard exception") << 1 << u"disk full"_s;
-        QTest::newRow("empty text") << 2 << BootController::unexplainedFailure;
-        QTest::newRow("not an exception class") << 3 << BootController::unexplainedFailure;
-    }
-    void failureSentences() {
-        QFETCH(int, thrown);
-        QFETCH(QString, sentence);
-        std::exception_ptr failure;
-        try {
-            switch (thrown) {
-            case 0:
-                throw ApiFailure(ApiFailureKind::offline, u" Tavrilo cannot be reached. "_s);
-            case 1:
-                throw std::runtime_error("disk full");
-            case 2:
-                throw std::runtime_error("  ");
-            default:
-                throw 7;
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        QCOMPARE(BootController::failureSentence(failure), sentence);
-    }
-
     void tryAgainStartsANewGeneration() {
         FakeService service;
         TillGround ground;

@@ -379,7 +379,8 @@ private slots:
         const OutboxOrder row = t.row(u"s1"_s);
         QCOMPARE(row.status, u"pending"_s);
         QCOMPARE(row.attempts, 1);
-        QVERIFY2(row.lastError.value_or(QString()).contains(u"disk says no"_s), qPrintable(*row.lastError));
+        // The engine's words go to the log; the row says the till's sentence.
+        QCOMPARE(row.lastError, std::optional<QString>(SyncService::stoppedSaleMessage));
         QCOMPARE(t.service.count("POST", u"orders"_s), 1);
         // The count still reached the client.
         QCOMPARE(t.api.pendingSync(), std::optional<int>(2));

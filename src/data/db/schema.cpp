@@ -25,8 +25,8 @@ const TableSpec &schemaTable(QStringView name) {
 }
 
 NewerSchemaError::NewerSchemaError()
-    : std::runtime_error(
-          "This till's data was written by a newer version of Tavrilo. Update Tavrilo to go on.") {}
+    : TillFailure(QStringLiteral(
+          "This till's data was written by a newer version of Tavrilo. Update Tavrilo to go on.")) {}
 
 const std::vector<UpgradeStep> &upgradeSteps() {
     constexpr int any = INT_MIN;

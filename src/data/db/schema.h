@@ -3,6 +3,7 @@
 // The schema of the till's database: the fifteen tables in schema order, the create operation for
 // a new file and the steps that bring an older file to the current version.
 
+#include "core/failure_sentence.h"
 #include "data/db/cache_tables.h"
 #include "data/db/delivery_tables.h"
 #include "data/db/device_tables.h"
@@ -21,7 +22,7 @@ const std::vector<const TableSpec *> &allSchemaEntities();
 const TableSpec &schemaTable(QStringView name);
 
 // Refuses a file written by a newer build; the file is left as it is.
-class NewerSchemaError : public std::runtime_error {
+class NewerSchemaError : public TillFailure {
 public:
     NewerSchemaError();
 };

@@ -7,7 +7,7 @@
 //
 // A key is made only while no "tavrilo.db" exists. Failures a cashier meets (the key cannot be
 // read or is missing, the file is damaged, the folder takes no writes) come as the till's own
-// types, whose what() is the sentence to show; the engine's own words go to the log.
+// types (TillFailure), whose sentence is the one to show; the engine's own words go to the log.
 //
 // All work runs on the database's own worker thread, one job at a time and in order; callers
 // co_await results on their own thread. The first job opens the file (key, probe, schema version);
@@ -24,6 +24,7 @@
 // twice, and a job's lambda or a companion written inside one would be among them.
 
 #include "app/registry.h"
+#include "core/failure_sentence.h"
 #include "core/folder_not_writable.h"
 #include "core/secure_store.h"
 #include "data/db/schema.h"
@@ -50,39 +51,42 @@ public:
 
 // The passphrase in the secure store is not 64 lower-case hexadecimal digits. The file is not
 // touched: a new key would orphan it.
-class DatabaseKeyDamaged : public std::runtime_error {
+class DatabaseKeyDamaged : public TillFailure {
 public:
     DatabaseKeyDamaged()
-        : std::runtime_error(
+        : TillFailure(QStringLiteral(
               "The key of this till's data in the secure store is damaged, so the data cannot be "
-              "opened.") {}
+              "opened.")) {}
 };
 
 // The secure store could not be read for the key (a locked keyring, a dismissed unlock prompt, an
 // unreadable secrets file). Nothing was made or written: a new key would orphan the file.
-class DatabaseKeyUnreadable : public std::runtime_error {
+class DatabaseKeyUnreadable : public TillFailure {
 public:
     DatabaseKeyUnreadable()
-        : std::runtime_error("Tavrilo could not read the key to this till's data from this computer's "
+        : TillFailure(
+              QStringLiteral("Tavrilo could not read the key to this till's data from this computer's "
                              "secure store, so the data was not opened. Nothing was changed. If the "
-                             "keyring is locked, unlock it, then try again.") {}
+                             "keyring is locked, unlock it, then try again.")) {}
 };
 
 // The secure store holds no key while "tavrilo.db" is there. No key is made: the file could never
 // be opened with a new one.
-class DatabaseKeyMissing : public std::runtime_error {
+class DatabaseKeyMissing : public TillFailure {
 public:
     DatabaseKeyMissing()
-        : std::runtime_error("The key to this till's data is missing from this computer's secure store, "
-                             "so the data cannot be opened. Nothing was deleted. Call support.") {}
+        : TillFailure(
+              QStringLiteral("The key to this till's data is missing from this computer's secure store, "
+                             "so the data cannot be opened. Nothing was deleted. Call support.")) {}
 };
 
 // The engine finds "tavrilo.db" damaged or not a database under this key. The file is left as it is.
-class DatabaseDamaged : public std::runtime_error {
+class DatabaseDamaged : public TillFailure {
 public:
     DatabaseDamaged()
-        : std::runtime_error("This till's data on this computer is damaged and cannot be read. Nothing "
-                             "was deleted. Call support.") {}
+        : TillFailure(
+              QStringLiteral("This till's data on this computer is damaged and cannot be read. Nothing "
+                             "was deleted. Call support.")) {}
 };
 
 // How the device wipe reaches the files; tests replace the remover and the wait.

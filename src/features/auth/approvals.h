@@ -8,6 +8,7 @@
 #include "app/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/failure_sentence.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -38,10 +39,11 @@ struct Approval {
 };
 
 // The till itself refused the PIN.
-class ApprovalRefused : public std::runtime_error {
+class ApprovalRefused : public std::runtime_error, public CashierSentence {
 public:
     explicit ApprovalRefused(QString message)
-        : std::runtime_error("approval refused on the till"), message(std::move(message)) {}
+        : std::runtime_error("approval refused on the till"), CashierSentence(message),
+          message(std::move(message)) {}
     const QString message;
 };
 

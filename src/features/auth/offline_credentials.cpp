@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include <exception>
+
 namespace {
 const QString noPasswordMessage =
     QStringLiteral("This till cannot sign you in without the internet. Ask a manager, or connect it.");
@@ -23,7 +25,8 @@ QString daysMessage(std::int64_t days) {
 // A derivation's outcome carried back from the worker; its failure is rethrown on the UI thread.
 struct Derived {
     QString text;
-    std::optional<std::string> error;
+    // Thrown again on the caller's thread.
+    std::exception_ptr error;
 };
 
 bool hasText(const std::optional<QString> &text) { return text && !text->isEmpty(); }
@@ -55,15 +58,15 @@ QCoro::Task<QString> OfflineCredentials::hash(QString text, std::optional<QByteA
             Derived out;
             try {
                 out.text = argon2HashText(secret, salt, params);
-            } catch (const std::exception &failure) {
-                out.error = failure.what();
+            } catch (...) {
+                out.error = std::current_exception();
             }
             secret.fill('\0');
             return out;
         });
     const Derived derived = co_await deriving;
     alive.check();
-    if (derived.error) throw Argon2Error(*derived.error);
+    if (derived.error) std::rethrow_exception(derived.error);
     co_return QString(derived.text);
 }
 

@@ -2,7 +2,7 @@
 
 #include "app/app_restart.h"
 #include "app/app_state.h"
-#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/link_monitor.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
@@ -68,20 +68,6 @@ QString BootController::nameOf(Stage stage) {
     return {};
 }
 
-QString BootController::failureSentence(const std::exception_ptr &failure) {
-    QString sentence;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure &e) {
-        sentence = e.message;
-    } catch (const std::exception &e) {
-        sentence = QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    sentence = sentence.trimmed();
-    return sentence.isEmpty() ? unexplainedFailure : sentence;
-}
-
 void BootController::publish(State next) {
     m_state = std::move(next);
     emit stateChanged();
@@ -89,7 +75,7 @@ void BootController::publish(State next) {
 
 void BootController::fail(const std::exception_ptr &failure) {
     State next = m_state;
-    next.failure = failureSentence(failure);
+    next.failure = failureSentence(failure, unexplainedFailure, {.doing = "loading the till"});
     publish(next);
 }
 

@@ -70,8 +70,6 @@ public:
     QString failureText() const { return m_state.failure.value_or(QString()); }
 
     static QString nameOf(Stage stage);
-    // The sentence the failure page shows for what a loading step threw.
-    static QString failureSentence(const std::exception_ptr &failure);
 
     // ---- callbacks of the stage screens ------------------------------------------------------
     // A device token is stored: the cached terminal and then the current drawer are read again

@@ -1,5 +1,6 @@
 #include "features/outbox/sync_service.h"
 
+#include "core/failure_sentence.h"
 #include "features/outbox/sync_json.h"
 #include "features/shifts/shift_service.h"
 
@@ -14,21 +15,6 @@ using namespace Qt::StringLiterals;
 using namespace sync_json;
 
 Q_LOGGING_CATEGORY(lcSync, "tavrilo.sync")
-
-namespace {
-
-// What an error other than a service failure says, for the row it stopped.
-QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return u"An unexpected error stopped this sale."_s;
-    }
-}
-
-} // namespace
 
 SyncService::SyncService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock)
     : m_api(api), m_store(store), m_clock(clock) {}
@@ -157,8 +143,8 @@ QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row) {
     }
     alive.check();
     // The row does not stay "syncing" until the next start: it counts an attempt and says why.
-    const QString text = errorText(unexpected);
-    qCWarning(lcSync) << "outbox sale" << row.id << "stopped the pass:" << text;
+    qCWarning(lcSync) << "outbox sale" << row.id << "stopped the pass";
+    const QString text = failureSentence(unexpected, stoppedSaleMessage, {.doing = "sending an outbox sale"});
     try {
         auto failing = m_store.markFailed(row.id, text);
         co_await failing;

@@ -37,6 +37,8 @@ public:
     static inline const QString noOrderMessage = QStringLiteral("The server answered without an order.");
     static inline const QString unreadableSaleMessage =
         QStringLiteral("This sale could not be read on this till.");
+    // A sale stopped by an error that is neither the service's nor one of the till's own sentences.
+    static inline const QString stoppedSaleMessage = QStringLiteral("An unexpected error stopped this sale.");
     static inline const QString unreadableRecordMessage =
         QStringLiteral("This record could not be read on this till.");
     static inline const QString drawerReason =

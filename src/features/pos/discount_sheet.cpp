@@ -2,7 +2,7 @@
 
 #include "app/qml_dialog.h"
 #include "app/sheet_end.h"
-#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
@@ -215,11 +215,9 @@ QCoro::Task<> DiscountSheetController::withApproval(ApprovalAction action,
     try {
         auto pin = askManagerPin(m_context, action, branchId, prompt, discountPercent);
         approval = co_await pin;
-    } catch (const ApiFailure &apiFailure) {
-        failure = apiFailure.message;
-    } catch (const std::exception &error) {
-        qCWarning(lcDiscountSheet) << "the manager approval failed:" << error.what();
-        failure = approvalUncheckedMessage;
+    } catch (...) {
+        failure = failureSentence(std::current_exception(), approvalUncheckedMessage,
+                                  {.doing = "the manager approval of a discount"});
     }
     if (!self) co_return;
     DiscountSheetState settled = m_state;

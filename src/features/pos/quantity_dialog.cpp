@@ -2,7 +2,6 @@
 
 #include "app/qml_dialog.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -13,8 +12,6 @@
 
 QuantityDialogController::QuantityDialogController(int current, QObject *parent)
     : QObject(parent), m_text(QString::number(current)) {}
-
-QuantityDialogController::~QuantityDialogController() { finish(std::nullopt); }
 
 QString QuantityDialogController::keptDigits(const QString &edited, const QString &current) {
     QString digits;
@@ -44,23 +41,13 @@ void QuantityDialogController::edit(const QString &text) {
 void QuantityDialogController::apply() {
     const std::optional<int> value = valueOf(m_text);
     if (!value || *value >= 10000) return;
-    finish(value);
+    m_answer.give(value);
     emit closeRequested();
 }
 
 void QuantityDialogController::cancel() {
-    finish(std::nullopt);
+    m_answer.give(std::nullopt);
     emit closeRequested();
-}
-
-void QuantityDialogController::finish(std::optional<int> value) {
-    if (m_answered) return;
-    m_answered = true;
-    // The waiting code resumes from the event loop: it may tear down what opened the dialog.
-    auto answer = m_answer;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [answer, value]() mutable { answer.resolve(value); },
-        Qt::QueuedConnection);
 }
 
 namespace {

@@ -7,7 +7,7 @@
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
-#include "core/completion.h"
+#include "app/dialog_answer.h"
 #endif
 
 #include <QJSValue>
@@ -34,10 +34,7 @@ public:
     static constexpr int maxDigits = 4;
 
     explicit QuantityDialogController(int current, QObject *parent = nullptr);
-    // Answers nothing when it goes without having answered.
-    ~QuantityDialogController() override;
-
-    Completion<std::optional<int>> answer() const { return m_answer; }
+    Completion<std::optional<int>> answer() const { return m_answer.completion(); }
 
     // The field's text after an edit: the digits only, at most four of them (a fifth is refused, so
     // the text stays as it was).
@@ -63,12 +60,9 @@ signals:
     void closeRequested();
 
 private:
-    void finish(std::optional<int> value);
-
     QString m_text;
-    // Answered: the answer may still be on its way through the event loop.
-    bool m_answered = false;
-    Completion<std::optional<int>> m_answer;
+    // Answers nothing when the controller goes without having answered.
+    DialogAnswer<int> m_answer;
 };
 
 // Opens the dialog on the window of `context` with `current` typed and selected, and waits until

@@ -1,6 +1,6 @@
 #include "features/pos/sale_details_sheet.h"
 
-#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "data/models/catalogue_json.h"
@@ -8,14 +8,11 @@
 #include "domain/menu_bundle.h"
 #include "features/pos/sale_details_providers.h"
 
-#include <QLoggingCategory>
-
 #include <algorithm>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
-Q_LOGGING_CATEGORY(lcSaleDetails, "tavrilo.saledetails")
 
 const QString deliveryOrderType = QStringLiteral("delivery");
 
@@ -277,11 +274,9 @@ QCoro::Task<> SaleDetailsController::lookUp(QString code) {
                            .get(QStringLiteral("employees/lookup"), {{QStringLiteral("code"), code}});
         const Json answer = co_await request;
         if (const auto data = answer.find("data"); data != answer.end() && data->is_object()) found = *data;
-    } catch (const ApiFailure &apiFailure) {
-        failure = apiFailure.message;
-    } catch (const std::exception &error) {
-        qCWarning(lcSaleDetails) << "the staff lookup failed:" << error.what();
-        failure = staffLookupFailedMessage;
+    } catch (...) {
+        failure = failureSentence(std::current_exception(), staffLookupFailedMessage,
+                                  {.doing = "the staff lookup"});
     }
     // The cart outlives the sheet: a staff member found after it closed still takes the meal.
     if (found && generation) {

@@ -1,7 +1,7 @@
 #include "features/pos/till_frame_controller.h"
 
 #include "app/theme/theme_providers.h"
-#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/link_monitor.h"
 #include "domain/cart_controller.h"
 #include "domain/menu.h"
@@ -17,23 +17,6 @@
 #include "features/shifts/open_shift_sheet.h"
 
 using namespace Qt::StringLiterals;
-
-namespace {
-// The menu error's second line: a service failure carries a sentence for the cashier; anything
-// else shows as the text it has.
-QString errorText(const std::exception_ptr &failure) {
-    if (!failure) return {};
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure &e) {
-        return e.message;
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-    }
-    return u"The menu could not be read."_s;
-}
-} // namespace
 
 TillFrameController::TillFrameController(QObject *parent)
     : QObject(parent), m_registry(Registry::currentOrNull()) {
@@ -136,6 +119,13 @@ void TillFrameController::followMenu() {
         m_menuView = u"loaded"_s;
     else if (menu.status() == LoadStatus::failure)
         m_menuView = u"failed"_s;
+    // The sentence is worked out (and the failure logged) once per failure, not on every read.
+    if (menu.status() == LoadStatus::failure && menu.failure() != m_menuFailure) {
+        m_menuFailure = menu.failure();
+        m_menuError = m_menuFailure
+                          ? failureSentence(m_menuFailure, menuUnreadableText, {.doing = "reading the menu"})
+                          : QString();
+    }
     // A holder built before this frame may already be fetching again over a menu it had.
     else if (m_menuView == u"loading"_s && menu.value())
         m_menuView = u"loaded"_s;
@@ -159,7 +149,7 @@ QString TillFrameController::menuError() const {
     Registry *r = registry();
     if (!r) return {};
     const MenuHolder &menu = r->read(menuProvider);
-    return menu.status() == LoadStatus::failure ? errorText(menu.failure()) : QString();
+    return menu.status() == LoadStatus::failure ? m_menuError : QString();
 }
 
 QString TillFrameController::symbol() const {

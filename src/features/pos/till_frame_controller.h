@@ -17,6 +17,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+
 class TillFrameController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,6 +52,9 @@ class TillFrameController : public QObject {
     Q_PROPERTY(QString cartCaption READ cartCaption NOTIFY stateChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY stateChanged)
 public:
+    // The menu error's second line for a failure without a sentence of its own.
+    static inline const QString menuUnreadableText = QStringLiteral("The menu could not be read.");
+
     // On the registry of the current generation.
     explicit TillFrameController(QObject *parent = nullptr);
 
@@ -95,4 +100,7 @@ private:
     QPointer<Registry> m_registry;
     bool m_refreshing = false;
     QString m_menuView = QStringLiteral("loading");
+    // The failure the menu error was worked out for, and its sentence.
+    std::exception_ptr m_menuFailure;
+    QString m_menuError;
 };

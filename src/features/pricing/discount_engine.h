@@ -5,6 +5,7 @@
 // can offer the choice. A pure value: the pricer builds one per pricing.
 
 #include "core/date_time.h"
+#include "core/failure_sentence.h"
 #include "domain/campaign.h"
 #include "domain/manual_discount.h"
 #include "features/pricing/campaign_offer.h"
@@ -19,14 +20,10 @@
 #include <vector>
 
 // A cashier's discount above the company cap. Its message is the sentence the cashier sees.
-class DiscountRefused : public std::runtime_error {
+class DiscountRefused : public TillFailure {
 public:
-    explicit DiscountRefused(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    const QString &message() const { return m_message; }
-
-private:
-    QString m_message;
+    explicit DiscountRefused(const QString &message) : TillFailure(message) {}
+    const QString &message() const { return sentence(); }
 };
 
 // "This company caps discounts at 15%."

@@ -2,6 +2,7 @@
 
 #include "core/api_failure.h"
 #include "core/device_clock.h"
+#include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/kitchen_ticket_renderer.h"
@@ -17,12 +18,13 @@ Q_LOGGING_CATEGORY(lcPrintService, "tavrilo.printing.service")
 
 namespace {
 
-// What the cashier sees when printing broke in a way no sentence was written for; the technical
-// text goes to the log only.
-PrintOutcome brokeOnTheTill(std::optional<LocalPrinter> printer, const std::exception &error) {
-    qCWarning(lcPrintService) << "printing ended in an unexpected error:" << error.what();
-    return PrintOutcome::failed(std::move(printer), u"Printing stopped on this till. Try again."_s,
-                                PrinterStatus::unknown);
+// What the cashier sees when printing broke: the failure's own sentence, or one for a failure no
+// sentence was written for; the technical text goes to the log only.
+PrintOutcome brokeOnTheTill(std::optional<LocalPrinter> printer, const std::exception_ptr &failure) {
+    return PrintOutcome::failed(
+        std::move(printer),
+        failureSentence(failure, u"Printing stopped on this till. Try again."_s, {.doing = "printing"}),
+        PrinterStatus::unknown);
 }
 
 PrintOutcome unreadableAnswer(LocalPrinter printer) {
@@ -137,8 +139,8 @@ QCoro::Task<PrintOutcome> PrintService::send(LocalPrinter printer, QByteArray by
 QCoro::Task<PrintOutcome> PrintService::printOrder(std::int64_t orderId, bool bill) {
     try {
         co_return co_await printOrderUnguarded(orderId, bill);
-    } catch (const std::exception &error) {
-        co_return brokeOnTheTill(printerFor(), error);
+    } catch (...) {
+        co_return brokeOnTheTill(printerFor(), std::current_exception());
     }
 }
 
@@ -183,8 +185,8 @@ QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenJobs(ordered_json job
     for (const auto &job : jobs) {
         try {
             outcomes.append(co_await printKitchenJob(job));
-        } catch (const std::exception &error) {
-            outcomes.append(brokeOnTheTill(std::nullopt, error));
+        } catch (...) {
+            outcomes.append(brokeOnTheTill(std::nullopt, std::current_exception()));
         }
     }
     co_return outcomes;
@@ -210,8 +212,8 @@ QCoro::Task<std::optional<PrintOutcome>> PrintService::printCashMovement(CashMov
     if (!printer) co_return noReceiptPrinter();
     try {
         co_return co_await send(*printer, cashMovementBytes(*printer, movement), 1);
-    } catch (const std::exception &error) {
-        co_return brokeOnTheTill(printer, error);
+    } catch (...) {
+        co_return brokeOnTheTill(printer, std::current_exception());
     }
 }
 
@@ -240,8 +242,8 @@ QCoro::Task<PrintOutcome> PrintService::shiftReadiness() {
 QCoro::Task<PrintOutcome> PrintService::testPrint(LocalPrinter printer) {
     try {
         co_return co_await testPrintUnguarded(printer);
-    } catch (const std::exception &error) {
-        co_return brokeOnTheTill(printer, error);
+    } catch (...) {
+        co_return brokeOnTheTill(printer, std::current_exception());
     }
 }
 
@@ -274,8 +276,8 @@ QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document) 
                                              printer->openDrawer, image, printer->paper)
                                      .bytes();
         co_return co_await send(*printer, bytes);
-    } catch (const std::exception &error) {
-        co_return brokeOnTheTill(printer, error);
+    } catch (...) {
+        co_return brokeOnTheTill(printer, std::current_exception());
     }
 }
 
@@ -284,8 +286,8 @@ QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenTickets(QList<Kitchen
     for (auto &slip : slips) {
         try {
             outcomes.append(co_await printKitchenTicket(std::move(slip)));
-        } catch (const std::exception &error) {
-            outcomes.append(brokeOnTheTill(std::nullopt, error));
+        } catch (...) {
+            outcomes.append(brokeOnTheTill(std::nullopt, std::current_exception()));
         }
     }
     co_return outcomes;
@@ -314,8 +316,8 @@ QCoro::Task<PrintOutcome> PrintService::printShift(ShiftSlipDocument slip,
             bytes = ShiftSlipRenderer::escPos(slip, EscPos::columnsFor(printer->paper), printer->cutPaper)
                         .bytes();
         co_return co_await send(*printer, std::move(*bytes), 1);
-    } catch (const std::exception &error) {
-        co_return brokeOnTheTill(printer, error);
+    } catch (...) {
+        co_return brokeOnTheTill(printer, std::current_exception());
     }
 }
 

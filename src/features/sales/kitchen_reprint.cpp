@@ -4,6 +4,7 @@
 #include "app/qml_dialog.h"
 #include "app/sheet_end.h"
 #include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
@@ -99,16 +100,16 @@ QCoro::Task<> KitchenTicketList::load() {
     } catch (const ApiFailure &failure) {
         if (!self || !live()) co_return;
         m_tickets.emplace();
-        if (failure.kind == ApiFailureKind::offline)
-            m_error = needsInternet;
-        else if (failure.kind != ApiFailureKind::notAllowed)
-            m_error = failure.message;
-    } catch (const std::exception &error) {
+        // A till not allowed to see them shows the empty list, without a word.
+        if (failure.kind != ApiFailureKind::notAllowed)
+            m_error = failureSentence(std::current_exception(), unexpectedText,
+                                      {.doing = "reading the kitchen tickets", .offline = needsInternet});
+    } catch (...) {
         if (!self) co_return;
-        qCWarning(lcKitchenReprint) << "the kitchen tickets of order" << m_orderId
-                                    << "could not be read:" << error.what();
+        qCWarning(lcKitchenReprint) << "the kitchen tickets of order" << m_orderId << "could not be read";
         m_tickets.emplace();
-        m_error = QStringLiteral("Something went wrong.");
+        m_error = failureSentence(std::current_exception(), unexpectedText,
+                                  {.doing = "reading the kitchen tickets"});
     }
     emit stateChanged();
 }
@@ -182,13 +183,12 @@ QCoro::Task<> KitchenTicketList::runReprint(std::int64_t ticketId) {
             auto printing = printJob(job);
             result = co_await printing;
         }
-    } catch (const ApiFailure &failure) {
+    } catch (...) {
+        qCWarning(lcKitchenReprint) << "kitchen ticket" << ticketId << "could not be reprinted";
         result = {.printed = false,
-                  .sentence = failure.kind == ApiFailureKind::offline ? needsInternet : failure.message};
-    } catch (const std::exception &error) {
-        qCWarning(lcKitchenReprint) << "kitchen ticket" << ticketId
-                                    << "could not be reprinted:" << error.what();
-        result = {.printed = false, .sentence = QStringLiteral("Something went wrong.")};
+                  .sentence =
+                      failureSentence(std::current_exception(), unexpectedText,
+                                      {.doing = "reprinting a kitchen ticket", .offline = needsInternet})};
     }
     if (!self) co_return;
     m_busy.erase(ticketId);

@@ -68,6 +68,8 @@ public:
         QStringLiteral("Nothing was sent to the kitchen for this order.");
     static inline const QString needsInternet =
         QStringLiteral("Reprinting a kitchen slip needs the internet.");
+    // For a failure with no sentence of its own (its technical text goes to the log).
+    static inline const QString unexpectedText = QStringLiteral("Something went wrong.");
     static inline const QString noKitchenJob = QStringLiteral("There is no kitchen printer to send it to.");
 
     // Reads the order's tickets at once; the registry must outlive the list or be torn down first.

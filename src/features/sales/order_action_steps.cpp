@@ -1,6 +1,10 @@
 #include "features/sales/order_action_steps.h"
 
+#include "core/api_failure.h"
+#include "core/failure_sentence.h"
+#include "core/tavrilo_api.h"
 #include "domain/terminal_notifier.h"
+#include "features/auth/manager_pin.h"
 
 Q_LOGGING_CATEGORY(lcOrderActions, "tavrilo.sales.order_actions")
 
@@ -12,12 +16,8 @@ QString orderPath(std::int64_t orderId, QStringView tail) {
     return path;
 }
 
-QString failureSentence(const ApiFailure &failure, const QString &needsInternet) {
-    return failure.kind == ApiFailureKind::offline ? needsInternet : failure.message;
-}
-
-bool wantsApprovalToken(const ApiFailure &failure) {
-    return failure.fieldErrors.contains(QStringLiteral("approval_token"));
+QString failureSentence(const std::exception_ptr &failure, const char *doing, const QString &needsInternet) {
+    return ::failureSentence(failure, unexpectedSentence, {.doing = doing, .offline = needsInternet});
 }
 
 std::int64_t branchIdFor(Registry &registry) {
@@ -25,9 +25,54 @@ std::int64_t branchIdFor(Registry &registry) {
     return terminal ? terminal->branchId : 0;
 }
 
-QString unexpectedFailure(const char *action, const std::exception &error) {
-    qCWarning(lcOrderActions) << action << "failed:" << error.what();
-    return unexpectedSentence;
+QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard alive,
+                                                                QPointer<OrderDetailState> state,
+                                                                QPointer<QQuickItem> context,
+                                                                ApprovedPost post) {
+    std::optional<QString> token;
+    for (;;) {
+        state->beginAction();
+        Registry &registry = alive.registry();
+        bool wantsManager = false;
+        std::exception_ptr failure;
+        try {
+            auto posting =
+                registry.read(apiProvider).post(orderPath(state->orderId(), post.tail), post.body(token));
+            order_fields::Json answer = co_await posting;
+            if (!state || !alive) co_return std::nullopt;
+            co_return answer;
+        } catch (const ApiFailure &refusal) {
+            wantsManager = refusal.fieldErrors.contains(QStringLiteral("approval_token"));
+            failure = std::current_exception();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!state || !alive) co_return std::nullopt;
+        // The second try never asks again: whatever it ends in is said.
+        if (!wantsManager || token) {
+            state->finishAction(failureSentence(failure, post.doing, post.needsInternet));
+            co_return std::nullopt;
+        }
+
+        state->setBusy(false);
+        if (!context) co_return std::nullopt;
+        std::optional<Approval> approval;
+        try {
+            auto asking = askManagerPin(context, post.action, branchIdFor(registry), post.reason);
+            approval = co_await asking;
+        } catch (...) {
+            if (state && alive)
+                state->setMessage(::failureSentence(std::current_exception(), unexpectedSentence,
+                                                    {.doing = "asking a manager"}));
+            co_return std::nullopt;
+        }
+        if (!state || !alive || !approval) co_return std::nullopt;
+        if (!approval->token) {
+            state->setMessage(post.needsInternet);
+            co_return std::nullopt;
+        }
+        token = approval->token;
+    }
 }
 
 } // namespace order_actions

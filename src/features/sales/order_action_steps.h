@@ -1,16 +1,24 @@
 #pragma once
 
-// Steps the order detail's service actions share: the path of an action on one order, the
-// sentence of a failure, the refusal that wants a manager, and the branch a manager approves for.
+// Steps the order detail's service actions share: the path of an action on one order, the sentence
+// of a failure, a post that may want a manager's PIN, and the branch a manager approves for.
 
 #include "app/registry.h"
-#include "core/api_failure.h"
+#include "features/auth/approvals.h"
+#include "features/sales/order_detail_state.h"
+#include "features/sales/order_fields.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QQuickItem>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOrderActions)
 
@@ -23,17 +31,35 @@ inline const QString unexpectedSentence = QStringLiteral("Something went wrong."
 // integer, so nothing but a number ever stands in the path.
 QString orderPath(std::int64_t orderId, QStringView tail = {});
 
-// The action's own sentence that it needs the internet for kind offline; the failure's message
-// otherwise.
-QString failureSentence(const ApiFailure &failure, const QString &needsInternet);
-
-// The service refused for want of a manager: its field errors name "approval_token".
-bool wantsApprovalToken(const ApiFailure &failure);
+// The sentence of a failed action: the action's own `needsInternet` for a service out of reach, the
+// service's or the till's sentence where there is one, else `unexpectedSentence`.
+QString failureSentence(const std::exception_ptr &failure, const char *doing, const QString &needsInternet);
 
 // The branch of this till's record; 0 when there is none.
 std::int64_t branchIdFor(Registry &registry);
 
-// Logs a failure that is not the service's and answers the sentence the cashier sees for it.
-QString unexpectedFailure(const char *action, const std::exception &error);
+// One post of an action that the service may refuse for want of a manager.
+struct ApprovedPost {
+    // For the log line ("taking items back").
+    const char *doing;
+    // After "orders/<id>/".
+    QString tail;
+    // The body, with the manager's token on the second try.
+    std::function<order_fields::Json(const std::optional<QString> &approvalToken)> body;
+    ApprovalAction action;
+    // The reason the PIN dialog gives.
+    QString reason;
+    // Said when the service cannot be reached, or a manager approved offline (no token to send).
+    QString needsInternet;
+};
+
+// Posts `post`; when the service's field errors name "approval_token", asks a manager's PIN once and
+// posts again with the token. The answer when the service took the post. Otherwise none, and the
+// state already says what happened: the failure's sentence, the internet sentence for an approval
+// without a token, or nothing for a dialog dismissed (or a state or generation that has gone).
+QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard alive,
+                                                                QPointer<OrderDetailState> state,
+                                                                QPointer<QQuickItem> context,
+                                                                ApprovedPost post);
 
 } // namespace order_actions

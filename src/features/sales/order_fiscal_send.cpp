@@ -30,10 +30,9 @@ QCoro::Task<> sendOrderToAuthority(QPointer<OrderDetailState> state) {
         if (!state || !alive) co_return;
         state->merge(order_fields::at(answer, "data"));
         sentence = fiscalSentence(answer);
-    } catch (const ApiFailure &failure) {
-        sentence = order_actions::failureSentence(failure, fiscalNeedsInternet);
-    } catch (const std::exception &error) {
-        sentence = order_actions::unexpectedFailure("sending to the authority", error);
+    } catch (...) {
+        sentence = order_actions::failureSentence(std::current_exception(), "sending to the authority",
+                                                  fiscalNeedsInternet);
     }
     if (!state || !alive) co_return;
     state->finishAction(std::move(sentence));

@@ -1,9 +1,10 @@
 #include "features/sales/order_payment_change.h"
 
+#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "domain/menu_bundle.h"
-#include "features/auth/manager_pin.h"
 #include "features/sales/order_action_steps.h"
 #include "features/sales/order_actions.h"
 
@@ -30,79 +31,46 @@ QString newTotalSentence(const order_fields::Json &order, const QString &symbol)
 
 namespace {
 
-// Posts one change; a first refusal for want of a manager asks for the PIN once and posts again
-// with the token.
+// Posts one change (with a manager's PIN when the service asks for one) and says what it now comes to.
 QCoro::Task<> sendMethod(GenerationGuard alive, QPointer<OrderDetailState> state,
-                         QPointer<QQuickItem> context, PaymentMethodChoice choice,
-                         std::optional<QString> approvalToken) {
-    state->beginAction();
-    Registry &registry = alive.registry();
-    const std::int64_t orderId = state->orderId();
-    std::optional<order_fields::Json> answer;
-    std::optional<ApiFailure> refusal;
-    std::optional<QString> sentence;
-    try {
-        auto posting = registry.read(apiProvider)
-                           .post(order_actions::orderPath(orderId, u"payment-method"),
-                                 order_payment_change::methodBody(choice, approvalToken));
-        answer = co_await posting;
-    } catch (const ApiFailure &failure) {
-        refusal.emplace(failure);
-    } catch (const std::exception &error) {
-        sentence = order_actions::unexpectedFailure("changing the payment method", error);
-    }
-    if (!state || !alive) co_return;
+                         QPointer<QQuickItem> context, PaymentMethodChoice choice) {
+    auto posting =
+        order_actions::postWithApproval(alive, state, context,
+                                        {.doing = "changing the payment method",
+                                         .tail = QStringLiteral("payment-method"),
+                                         .body =
+                                             [choice](const std::optional<QString> &token) {
+                                                 return order_payment_change::methodBody(choice, token);
+                                             },
+                                         .action = ApprovalAction::paymentMethod,
+                                         .reason = order_payment_change::approvalReason,
+                                         .needsInternet = order_payment_change::needsInternetSentence});
+    const std::optional<order_fields::Json> answer = co_await posting;
+    if (!answer || !state || !alive) co_return;
 
-    if (refusal && !approvalToken && order_actions::wantsApprovalToken(*refusal)) {
-        state->setBusy(false);
-        if (!context) co_return;
-        std::optional<Approval> approval;
+    QString sentence;
+    const order_fields::Json &data = order_fields::at(*answer, "data");
+    if (data.is_object()) {
+        state->merge(data);
+        sentence = order_payment_change::newTotalSentence(state->order(), state->symbol());
+    } else {
+        // Without the order in the answer the shown total is the old one: read the sale again
+        // for the total it now comes to, and say no amount when that read fails too.
+        sentence = order_payment_change::changedSentence;
         try {
-            auto asking =
-                askManagerPin(context, ApprovalAction::paymentMethod, order_actions::branchIdFor(registry),
-                              order_payment_change::approvalReason);
-            approval = co_await asking;
-        } catch (const std::exception &error) {
-            if (state && alive)
-                state->setMessage(order_actions::unexpectedFailure("asking a manager", error));
-            co_return;
-        }
-        if (!state || !alive || !approval) co_return;
-        if (!approval->token) {
-            state->setMessage(order_payment_change::needsInternetSentence);
-            co_return;
-        }
-        co_await sendMethod(alive, state, context, std::move(choice), approval->token);
-        co_return;
-    }
-    if (refusal)
-        sentence = order_actions::failureSentence(*refusal, order_payment_change::needsInternetSentence);
-
-    if (answer) {
-        const order_fields::Json &data = order_fields::at(*answer, "data");
-        if (data.is_object()) {
-            state->merge(data);
-            sentence = order_payment_change::newTotalSentence(state->order(), state->symbol());
-        } else {
-            // Without the order in the answer the shown total is the old one: read the sale again
-            // for the total it now comes to, and say no amount when that read fails too.
-            sentence = order_payment_change::changedSentence;
-            try {
-                auto reading = registry.read(apiProvider).get(order_actions::orderPath(orderId));
-                const order_fields::Json fresh = co_await reading;
-                if (!state || !alive) co_return;
-                const order_fields::Json &order = order_fields::at(fresh, "data");
-                if (order.is_object()) {
-                    state->merge(order);
-                    sentence = order_payment_change::newTotalSentence(state->order(), state->symbol());
-                }
-            } catch (const ApiFailure &) {
-            } catch (const std::exception &error) {
-                qCWarning(lcOrderActions)
-                    << "the order could not be read again after a change:" << error.what();
-            }
+            auto reading = alive.registry().read(apiProvider).get(order_actions::orderPath(state->orderId()));
+            const order_fields::Json fresh = co_await reading;
             if (!state || !alive) co_return;
+            const order_fields::Json &order = order_fields::at(fresh, "data");
+            if (order.is_object()) {
+                state->merge(order);
+                sentence = order_payment_change::newTotalSentence(state->order(), state->symbol());
+            }
+        } catch (const ApiFailure &) {
+        } catch (const std::exception &error) {
+            qCWarning(lcOrderActions) << "the order could not be read again after a change:" << error.what();
         }
+        if (!state || !alive) co_return;
     }
     state->finishAction(std::move(sentence));
 }
@@ -121,11 +89,12 @@ QCoro::Task<> changeOrderPaymentMethod(QPointer<OrderDetailState> state, QPointe
     try {
         auto asking = askPaymentMethodChoice(context, std::move(accounts), paidByOf(state->order()));
         choice = co_await asking;
-    } catch (const std::exception &error) {
+    } catch (...) {
         if (state && alive)
-            state->setMessage(order_actions::unexpectedFailure("the payment change dialog", error));
+            state->setMessage(failureSentence(std::current_exception(), order_actions::unexpectedSentence,
+                                              {.doing = "the payment change dialog"}));
         co_return;
     }
     if (!choice || !state || !alive) co_return;
-    co_await sendMethod(alive, state, context, std::move(*choice), std::nullopt);
+    co_await sendMethod(alive, state, context, std::move(*choice));
 }

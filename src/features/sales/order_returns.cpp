@@ -1,8 +1,9 @@
 #include "features/sales/order_returns.h"
 
+#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
-#include "features/auth/manager_pin.h"
 #include "features/sales/order_action_steps.h"
 #include "features/sales/order_actions.h"
 
@@ -40,68 +41,36 @@ QString takenBackSentence(const order_fields::Json &answer, const QString &symbo
 
 namespace {
 
-// Posts one return; a first refusal for want of a manager asks for the PIN once and posts again
-// with the token.
+// Posts one return (with a manager's PIN when the service asks for one) and says what came back.
 QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state,
-                         QPointer<QQuickItem> context, ReturnChoice choice,
-                         std::optional<QString> approvalToken) {
-    state->beginAction();
-    Registry &registry = alive.registry();
-    const std::int64_t orderId = state->orderId();
+                         QPointer<QQuickItem> context, ReturnChoice choice) {
     const QString symbol = state->symbol();
-    std::optional<order_fields::Json> answer;
-    std::optional<ApiFailure> refusal;
-    std::optional<QString> sentence;
+    auto posting = order_actions::postWithApproval(alive, state, context,
+                                                   {.doing = "taking items back",
+                                                    .tail = QStringLiteral("till-returns"),
+                                                    .body =
+                                                        [choice](const std::optional<QString> &token) {
+                                                            return order_returns::returnBody(choice, token);
+                                                        },
+                                                    .action = ApprovalAction::refund,
+                                                    .reason = order_returns::approvalReason,
+                                                    .needsInternet = order_returns::needsInternetSentence});
+    const std::optional<order_fields::Json> answer = co_await posting;
+    if (!answer || !state || !alive) co_return;
+
+    const QString sentence = order_returns::takenBackSentence(*answer, symbol);
+    // The order as the service now has it, with the new return; the sentence stands without it.
     try {
-        auto posting = registry.read(apiProvider)
-                           .post(order_actions::orderPath(orderId, u"till-returns"),
-                                 order_returns::returnBody(choice, approvalToken));
-        answer = co_await posting;
-    } catch (const ApiFailure &failure) {
-        refusal.emplace(failure);
+        auto reading = alive.registry().read(apiProvider).get(order_actions::orderPath(state->orderId()));
+        const order_fields::Json fresh = co_await reading;
+        if (!state || !alive) co_return;
+        state->merge(order_fields::at(fresh, "data"));
+    } catch (const ApiFailure &) {
     } catch (const std::exception &error) {
-        sentence = order_actions::unexpectedFailure("taking items back", error);
+        qCWarning(lcOrderActions) << "the order could not be read again after a return:" << error.what();
     }
     if (!state || !alive) co_return;
-
-    if (refusal && !approvalToken && order_actions::wantsApprovalToken(*refusal)) {
-        state->setBusy(false);
-        if (!context) co_return;
-        std::optional<Approval> approval;
-        try {
-            auto asking = askManagerPin(context, ApprovalAction::refund, order_actions::branchIdFor(registry),
-                                        order_returns::approvalReason);
-            approval = co_await asking;
-        } catch (const std::exception &error) {
-            if (state && alive)
-                state->setMessage(order_actions::unexpectedFailure("asking a manager", error));
-            co_return;
-        }
-        if (!state || !alive || !approval) co_return;
-        if (!approval->token) {
-            state->setMessage(order_returns::needsInternetSentence);
-            co_return;
-        }
-        co_await sendReturn(alive, state, context, std::move(choice), approval->token);
-        co_return;
-    }
-    if (refusal) sentence = order_actions::failureSentence(*refusal, order_returns::needsInternetSentence);
-
-    if (answer) {
-        sentence = order_returns::takenBackSentence(*answer, symbol);
-        // The order as the service now has it, with the new return; the sentence stands without it.
-        try {
-            auto reading = registry.read(apiProvider).get(order_actions::orderPath(orderId));
-            const order_fields::Json fresh = co_await reading;
-            if (!state || !alive) co_return;
-            state->merge(order_fields::at(fresh, "data"));
-        } catch (const ApiFailure &) {
-        } catch (const std::exception &error) {
-            qCWarning(lcOrderActions) << "the order could not be read again after a return:" << error.what();
-        }
-        if (!state || !alive) co_return;
-    }
-    state->finishAction(std::move(sentence));
+    state->finishAction(sentence);
 }
 
 } // namespace
@@ -117,10 +86,9 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
         auto reading = registry->read(apiProvider)
                            .getObject(order_actions::orderPath(state->orderId(), u"till-returnable"));
         lines = order_returns::returnableLines(co_await reading);
-    } catch (const ApiFailure &failure) {
-        failed = order_actions::failureSentence(failure, order_returns::needsInternetSentence);
-    } catch (const std::exception &error) {
-        failed = order_actions::unexpectedFailure("reading the returnable lines", error);
+    } catch (...) {
+        failed = order_actions::failureSentence(std::current_exception(), "reading the returnable lines",
+                                                order_returns::needsInternetSentence);
     }
     if (!state || !alive) co_return;
     if (failed) {
@@ -138,10 +106,12 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
     try {
         auto asking = askReturnChoice(context, std::move(lines));
         choice = co_await asking;
-    } catch (const std::exception &error) {
-        if (state && alive) state->setMessage(order_actions::unexpectedFailure("the return dialog", error));
+    } catch (...) {
+        if (state && alive)
+            state->setMessage(failureSentence(std::current_exception(), order_actions::unexpectedSentence,
+                                              {.doing = "the return dialog"}));
         co_return;
     }
     if (!choice || !state || !alive) co_return;
-    co_await sendReturn(alive, state, context, std::move(*choice), std::nullopt);
+    co_await sendReturn(alive, state, context, std::move(*choice));
 }

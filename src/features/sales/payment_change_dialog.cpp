@@ -2,7 +2,6 @@
 
 #include "app/qml_dialog.h"
 
-#include <QCoreApplication>
 #include <QVariantMap>
 
 #include <memory>
@@ -37,8 +36,6 @@ PaymentChangeDialogController::PaymentChangeDialogController(std::vector<Payment
                                                              QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_selected(m_options.empty() ? -1 : 0) {}
 
-PaymentChangeDialogController::~PaymentChangeDialogController() { finish(std::nullopt); }
-
 QVariantList PaymentChangeDialogController::options() const {
     QVariantList list;
     for (std::size_t at = 0; at < m_options.size(); ++at)
@@ -70,25 +67,14 @@ void PaymentChangeDialogController::edit(const QString &reason) {
 }
 
 void PaymentChangeDialogController::confirm() {
-    if (m_answered || !canConfirm()) return;
-    finish(choice());
+    if (m_answer.given() || !canConfirm()) return;
+    m_answer.give(choice());
     emit closeRequested();
 }
 
 void PaymentChangeDialogController::cancel() {
-    finish(std::nullopt);
+    m_answer.give(std::nullopt);
     emit closeRequested();
-}
-
-void PaymentChangeDialogController::finish(std::optional<PaymentMethodChoice> choice) {
-    if (m_answered) return;
-    m_answered = true;
-    // The waiting code resumes from the event loop: it may tear down what opened the dialog.
-    auto answer = m_answer;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [answer, choice = std::move(choice)]() mutable { answer.resolve(std::move(choice)); },
-        Qt::QueuedConnection);
 }
 
 namespace {

@@ -6,7 +6,7 @@
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
-#include "core/completion.h"
+#include "app/dialog_answer.h"
 #endif
 
 #include "features/pricing/payment_accounts.h"
@@ -63,10 +63,7 @@ class PaymentChangeDialogController : public QObject {
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY stateChanged)
 public:
     PaymentChangeDialogController(std::vector<PaymentMethodOption> options, QObject *parent = nullptr);
-    // Answers nothing when it goes without having answered.
-    ~PaymentChangeDialogController() override;
-
-    Completion<std::optional<PaymentMethodChoice>> answer() const { return m_answer; }
+    Completion<std::optional<PaymentMethodChoice>> answer() const { return m_answer.completion(); }
 
     QVariantList options() const;
     // -1 when there is no option.
@@ -92,13 +89,11 @@ signals:
     void closeRequested();
 
 private:
-    void finish(std::optional<PaymentMethodChoice> choice);
-
     std::vector<PaymentMethodOption> m_options;
     int m_selected = -1;
     QString m_reason;
-    bool m_answered = false;
-    Completion<std::optional<PaymentMethodChoice>> m_answer;
+    // Answers nothing when the controller goes without having answered.
+    DialogAnswer<PaymentMethodChoice> m_answer;
 };
 
 // Opens the dialog on the window of `context` with the options for these accounts and the method

@@ -3,7 +3,6 @@
 #include "app/qml_dialog.h"
 #include "core/money.h"
 
-#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -74,8 +73,6 @@ ReturnDialogController::ReturnDialogController(const std::vector<order_fields::J
     m_lines.replace(std::move(rows));
 }
 
-ReturnDialogController::~ReturnDialogController() { finish(std::nullopt); }
-
 QVariantList ReturnDialogController::conditions() {
     QVariantList list;
     for (const ReturnCondition &condition : returnConditions)
@@ -138,25 +135,14 @@ void ReturnDialogController::edit(const QString &reason) {
 }
 
 void ReturnDialogController::confirm() {
-    if (m_answered || !canConfirm()) return;
-    finish(choice());
+    if (m_answer.given() || !canConfirm()) return;
+    m_answer.give(choice());
     emit closeRequested();
 }
 
 void ReturnDialogController::cancel() {
-    finish(std::nullopt);
+    m_answer.give(std::nullopt);
     emit closeRequested();
-}
-
-void ReturnDialogController::finish(std::optional<ReturnChoice> choice) {
-    if (m_answered) return;
-    m_answered = true;
-    // The waiting code resumes from the event loop: it may tear down what opened the dialog.
-    auto answer = m_answer;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [answer, choice = std::move(choice)]() mutable { answer.resolve(std::move(choice)); },
-        Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<ReturnChoice>> askReturnChoice(QQuickItem *context,

@@ -6,7 +6,7 @@
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
-#include "core/completion.h"
+#include "app/dialog_answer.h"
 #endif
 
 #include "app/keyed_rows.h"
@@ -82,10 +82,7 @@ class ReturnDialogController : public QObject {
 public:
     // `lines` are the returnable lines in the service's order.
     explicit ReturnDialogController(const std::vector<order_fields::Json> &lines, QObject *parent = nullptr);
-    // Answers nothing when it goes without having answered.
-    ~ReturnDialogController() override;
-
-    Completion<std::optional<ReturnChoice>> answer() const { return m_answer; }
+    Completion<std::optional<ReturnChoice>> answer() const { return m_answer.completion(); }
 
     ReturnLinesModel *lines() { return &m_lines; }
     static QVariantList conditions();
@@ -113,13 +110,11 @@ signals:
 
 private:
     void change(int index, double quantity, const QString &condition);
-    void finish(std::optional<ReturnChoice> choice);
 
     ReturnLinesModel m_lines;
     QString m_reason;
-    // Answered: the answer may still be on its way through the event loop.
-    bool m_answered = false;
-    Completion<std::optional<ReturnChoice>> m_answer;
+    // Answers nothing when the controller goes without having answered.
+    DialogAnswer<ReturnChoice> m_answer;
 };
 
 // Opens the dialog on the window of `context` and waits until it closes: the choice, or nothing

@@ -1,6 +1,7 @@
 #include "features/sales/sales_screen_controller.h"
 
 #include "app/app_state.h"
+#include "core/failure_sentence.h"
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
 #include "domain/order_settings.h"
@@ -211,10 +212,10 @@ QCoro::Task<> SalesScreenController::runLoad() {
             m_readProblem =
                 result.failure->mayFallBackOffline() ? salesNoConnectionProblem : result.failure->message;
         }
-    } catch (const std::exception &error) {
+    } catch (...) {
         if (!self || !live() || read != m_dayReads) co_return;
-        qCWarning(lcSalesScreen) << "the day's sales could not be read:" << error.what();
-        m_readProblem = salesUnreadableProblem;
+        m_readProblem = failureSentence(std::current_exception(), salesUnreadableProblem,
+                                        {.doing = "reading the day's sales"});
     }
     m_reading = false;
     refresh();

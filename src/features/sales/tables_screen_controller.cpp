@@ -3,6 +3,7 @@
 #include "app/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/bounded_json.h"
+#include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
 #include "domain/cart_controller.h"
@@ -127,9 +128,9 @@ QCoro::Task<> TablesScreenController::runLoad() {
     try {
         auto reading = readOpenOrders(*m_registry, branchId());
         result = co_await reading;
-    } catch (const std::exception &failure) {
-        qCWarning(lcTablesScreen) << "the open orders could not be read:" << failure.what();
-        result = TablesRead{.error = tablesUnreadableError};
+    } catch (...) {
+        result = TablesRead{.error = failureSentence(std::current_exception(), tablesUnreadableError,
+                                                     {.doing = "reading the open orders"})};
     }
     if (!self || !live() || read != m_reads) co_return;
     m_orders = openOrderEntries(std::move(result.orders));
@@ -168,10 +169,11 @@ QCoro::Task<> TablesScreenController::runTake(OpenOrderEntry entry) {
         try {
             auto looking = m_registry->read(offlineStoreProvider).pendingRound(*id);
             round = co_await looking;
-        } catch (const std::exception &failure) {
-            qCWarning(lcTablesScreen)
-                << "the waiting round of order" << *id << "could not be read:" << failure.what();
-            if (self) say(tablesUnreadableError, NoticeTone::danger);
+        } catch (...) {
+            qCWarning(lcTablesScreen) << "the waiting round of order" << *id << "could not be read";
+            const QString sentence = failureSentence(std::current_exception(), tablesUnreadableError,
+                                                     {.doing = "reading a waiting round"});
+            if (self) say(sentence, NoticeTone::danger);
             co_return;
         }
     }
@@ -257,9 +259,10 @@ QCoro::Task<> TablesScreenController::runDrop(OpenOrderEntry entry) {
     try {
         auto dropping = m_registry->read(offlineStoreProvider).dropHold(entry.order.hold()->clientUuid);
         co_await dropping;
-    } catch (const std::exception &failure) {
-        qCWarning(lcTablesScreen) << "a parked table could not be dropped:" << failure.what();
-        if (self) say(tablesUnreadableError, NoticeTone::danger);
+    } catch (...) {
+        const QString sentence = failureSentence(std::current_exception(), tablesUnreadableError,
+                                                 {.doing = "dropping a parked table"});
+        if (self) say(sentence, NoticeTone::danger);
         co_return;
     }
     if (self) load();

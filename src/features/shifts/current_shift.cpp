@@ -96,7 +96,7 @@ QCoro::Task<LocalShift> CurrentShift::open(std::int64_t branchId, std::optional<
 }
 
 QCoro::Task<ShiftClose> CurrentShift::close(double countedCash) {
-    if (!m_state) throw ShiftStateError(noDrawerMessage.toStdString());
+    if (!m_state) throw ShiftStateError(noDrawerMessage);
     QPointer self(this);
     const LocalShift shift = *m_state;
     const std::optional<QString> closer = m_registry.read(cashierNameProvider);

@@ -7,6 +7,7 @@
 
 #include "app/derived_value.h"
 #include "app/registry.h"
+#include "core/failure_sentence.h"
 #include "data/db/drawer_tables.h"
 #include "domain/bundle_rule.h"
 #include "domain/terminal_info.h"
@@ -22,9 +23,9 @@
 #include <stdexcept>
 
 // An operation that needs a drawer found none; the message is for the cashier.
-class ShiftStateError : public std::runtime_error {
+class ShiftStateError : public TillFailure {
 public:
-    using std::runtime_error::runtime_error;
+    using TillFailure::TillFailure;
 };
 
 class CurrentShift : public QObject {

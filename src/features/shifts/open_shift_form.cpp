@@ -1,6 +1,7 @@
 #include "features/shifts/open_shift_form.h"
 
 #include "core/date_time.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "domain/terminal_notifier.h"
 #include "features/shifts/current_shift.h"
@@ -146,10 +147,9 @@ QCoro::Task<> OpenShiftForm::openWith(double amount) {
         auto opening =
             r->read(currentShiftProvider).open(till->branchId, opener, till->id, till->name, amount);
         co_await opening;
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = QStringLiteral("Something went wrong.");
+        failure =
+            failureSentence(std::current_exception(), unexpectedMessage, {.doing = "opening the drawer"});
     }
     if (!self) co_return;
     if (!failure) {

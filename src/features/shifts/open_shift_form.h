@@ -49,6 +49,8 @@ public:
 
     static inline const QString notPairedMessage = QStringLiteral("This device is not paired to a till yet.");
     static inline const QString notANumberMessage = QStringLiteral("Enter the amount as a number.");
+    // For an opening that failed without a sentence of its own (its technical text is logged).
+    static inline const QString unexpectedMessage = QStringLiteral("Something went wrong.");
 
     // Works on the registry current when it is made.
     explicit OpenShiftForm(QObject *parent = nullptr);

@@ -1,0 +1,38 @@
+#include "core/failure_sentence.h"
+
+#include "core/api_failure.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcFailures, "tavrilo.failures")
+
+const char *doingOf(const FailureSentenceOptions &options) {
+    return options.doing ? options.doing : "an action";
+}
+} // namespace
+
+QString failureSentence(const std::exception_ptr &failure, const QString &fallback,
+                        const FailureSentenceOptions &options) {
+    if (!failure) return fallback;
+    QString sentence;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure &service) {
+        // The service's refusals are the cashier's business, not a fault of the till's.
+        qCInfo(lcFailures) << doingOf(options) << "failed:" << apiFailureKindName(service.kind)
+                           << service.message;
+        sentence =
+            service.kind == ApiFailureKind::offline && options.offline ? *options.offline : service.message;
+    } catch (const CashierSentence &own) {
+        // The sentence is also the type's what(): it is all there is to log.
+        sentence = own.sentence();
+        qCWarning(lcFailures) << doingOf(options) << "failed:" << sentence;
+    } catch (const std::exception &error) {
+        qCWarning(lcFailures) << doingOf(options) << "failed:" << error.what();
+    } catch (...) {
+        qCWarning(lcFailures) << doingOf(options) << "failed with something that is not an exception";
+    }
+    sentence = sentence.trimmed();
+    return sentence.isEmpty() ? fallback : sentence;
+}

@@ -1,0 +1,139 @@
+// What the cashier reads for a failure: the service's or the till's own sentence, and for anything
+// else the screen's fallback, with the technical text in the log and never on the screen.
+
+#include "app/registry.h"
+#include "core/api_failure.h"
+#include "core/failure_sentence.h"
+#include "core/folder_not_writable.h"
+#include "core/secret_backend.h"
+#include "data/db/sql_connection.h"
+#include "data/db/tavrilo_database.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <exception>
+#include <optional>
+#include <stdexcept>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString fallback = u"The drawer could not be opened."_s;
+const QString needsInternet = u"Opening a drawer needs the internet."_s;
+
+enum class Thrown {
+    nothing,
+    serviceRefusal,
+    serviceOffline,
+    serviceBlank,
+    databaseDamaged,
+    databaseKeyUnreadable,
+    dataFolderNotWritable,
+    secretsFolderNotWritable,
+    engineError,
+    registryGone,
+    plainException,
+    blankException,
+    notAnException,
+};
+
+std::exception_ptr failureOf(Thrown thrown) {
+    try {
+        switch (thrown) {
+        case Thrown::nothing:
+            return nullptr;
+        case Thrown::serviceRefusal:
+            throw ApiFailure(ApiFailureKind::refused, u"This drawer is already open on another till."_s);
+        case Thrown::serviceOffline:
+            throw ApiFailure(ApiFailureKind::offline, u" Tavrilo cannot be reached. "_s);
+        case Thrown::serviceBlank:
+            throw ApiFailure(ApiFailureKind::server, u"  "_s);
+        case Thrown::databaseDamaged:
+            throw DatabaseDamaged();
+        case Thrown::databaseKeyUnreadable:
+            throw DatabaseKeyUnreadable();
+        case Thrown::dataFolderNotWritable:
+            throw DataFolderNotWritable(u"/srv/till/data"_s);
+        case Thrown::secretsFolderNotWritable:
+            throw SecretsFolderNotWritable(u"/srv/till/secrets"_s);
+        case Thrown::engineError:
+            throw SqlError(11, u"database disk image is malformed"_s);
+        case Thrown::registryGone:
+            throw RegistryGone("currentShift");
+        case Thrown::plainException:
+            throw std::runtime_error("basic_string::_M_create");
+        case Thrown::blankException:
+            throw std::runtime_error("  ");
+        case Thrown::notAnException:
+            throw 7;
+        }
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Thrown)
+
+class TestFailureSentence : public QObject {
+    Q_OBJECT
+private slots:
+    void sentenceForEachFailure_data() {
+        QTest::addColumn<Thrown>("thrown");
+        QTest::addColumn<bool>("withOffline");
+        QTest::addColumn<QString>("sentence");
+        // Text that must reach the log and never the screen; empty when the failure has none.
+        QTest::addColumn<QString>("technical");
+
+        QTest::newRow("service refusal") << Thrown::serviceRefusal << true
+                                         << u"This drawer is already open on another till."_s << QString();
+        QTest::newRow("service out of reach, the client's sentence")
+            << Thrown::serviceOffline << false << u"Tavrilo cannot be reached."_s << QString();
+        QTest::newRow("service out of reach, the screen's own sentence")
+            << Thrown::serviceOffline << true << needsInternet << QString();
+        QTest::newRow("service failure without words")
+            << Thrown::serviceBlank << true << fallback << QString();
+        QTest::newRow("damaged database")
+            << Thrown::databaseDamaged << false << DatabaseDamaged().sentence() << QString();
+        QTest::newRow("unreadable database key")
+            << Thrown::databaseKeyUnreadable << false << DatabaseKeyUnreadable().sentence() << QString();
+        QTest::newRow("data folder takes no writes")
+            << Thrown::dataFolderNotWritable << false << folderNotWritableSentence(u"/srv/till/data"_s)
+            << QString();
+        QTest::newRow("secrets folder takes no writes")
+            << Thrown::secretsFolderNotWritable << false << folderNotWritableSentence(u"/srv/till/secrets"_s)
+            << QString();
+        QTest::newRow("the engine's own words")
+            << Thrown::engineError << false << fallback << u"database disk image is malformed"_s;
+        QTest::newRow("registry taken down")
+            << Thrown::registryGone << true << fallback << u"registry taken down; cannot read currentShift"_s;
+        QTest::newRow("plain exception")
+            << Thrown::plainException << false << fallback << u"basic_string::_M_create"_s;
+        QTest::newRow("exception without words") << Thrown::blankException << false << fallback << QString();
+        QTest::newRow("not an exception class") << Thrown::notAnException << false << fallback << QString();
+        QTest::newRow("no failure") << Thrown::nothing << false << fallback << QString();
+    }
+    void sentenceForEachFailure() {
+        QFETCH(Thrown, thrown);
+        QFETCH(bool, withOffline);
+        QFETCH(QString, sentence);
+        QFETCH(QString, technical);
+        if (!technical.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^opening the drawer failed: .*"_s +
+                                                                  QRegularExpression::escape(technical)));
+        const FailureSentenceOptions options{
+            .doing = "opening the drawer",
+            .offline = withOffline ? std::optional(needsInternet) : std::nullopt,
+        };
+        const QString shown = failureSentence(failureOf(thrown), fallback, options);
+        QCOMPARE(shown, sentence);
+        if (!technical.isEmpty()) QVERIFY2(!shown.contains(technical), qPrintable(shown));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFailureSentence)
+#include "tst_failure_sentence.moc"
