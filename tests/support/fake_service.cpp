@@ -150,7 +150,11 @@ FakeRoute &FakeRoute::handle(std::function<FakeReply(const ReceivedRequest &)> h
 }
 
 FakeReply FakeRoute::replyTo(const ReceivedRequest &request) const {
-    return m_handler ? m_handler(request) : m_reply;
+    if (!m_handler) return m_reply;
+    // A route's gate holds what its handler decides too, unless the handler names a gate itself.
+    FakeReply reply = m_handler(request);
+    if (!reply.gate) reply.gate = m_reply.gate;
+    return reply;
 }
 
 FakeService::FakeService(Transport transport, QObject *parent)

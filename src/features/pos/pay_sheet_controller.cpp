@@ -2,6 +2,7 @@
 
 #include "core/client_uuid.h"
 #include "core/device_clock.h"
+#include "core/failure_sentence.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
@@ -22,7 +23,6 @@
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
-#include <QLoggingCategory>
 #include <QQuickItem>
 
 #include <exception>
@@ -31,7 +31,6 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-Q_LOGGING_CATEGORY(lcPaySheet, "tavrilo.paysheet")
 
 // A typed amount: trimmed, thousands separators dropped; none when it spells no amount.
 std::optional<double> paySheetTypedAmount(const QString &typed) {
@@ -387,18 +386,9 @@ QCoro::Task<> PaySheetController::requote() {
     if (!current()) co_return;
     next = m_state;
     next.quoting = false;
-    if (unexpected) next.error = unexpectedMessage;
+    if (unexpected) next.error = failureSentence(unexpected, unexpectedMessage, {.doing = "pricing the sale"});
     publish(std::move(next));
-    if (unexpected) {
-        try {
-            std::rethrow_exception(unexpected);
-        } catch (const std::exception &error) {
-            qCWarning(lcPaySheet) << "the quote failed on the till:" << error.what();
-        } catch (...) {
-            qCWarning(lcPaySheet) << "the quote failed on the till";
-        }
-        co_return;
-    }
+    if (unexpected) co_return;
     settle();
 }
 
@@ -625,9 +615,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         refusal.emplace(failure);
-    } catch (const std::exception &error) {
-        qCWarning(lcPaySheet) << "the sale could not be saved:" << error.what();
-        failed = unexpectedMessage;
+    } catch (...) {
+        failed = failureSentence(std::current_exception(), unexpectedMessage, {.doing = "saving the sale"});
     }
     if (!registry || registry->isTornDown()) co_return;
 
@@ -661,10 +650,10 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         try {
             auto holding = holdHere(std::move(toHold));
             answer = co_await holding;
-        } catch (const std::exception &error) {
+        } catch (...) {
             // Nothing was stored, or the till went away meanwhile.
-            qCWarning(lcPaySheet) << "the sale could not be held on the till:" << error.what();
-            answer = HoldAnswer::refused(unexpectedMessage);
+            answer = HoldAnswer::refused(failureSentence(std::current_exception(), unexpectedMessage,
+                                                         {.doing = "holding the sale on the till"}));
         }
         if (!open()) co_return;
         if (answer.held) {
@@ -694,9 +683,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         try {
             auto asking = askApproval(action, *branch, reason);
             approval = co_await asking;
-        } catch (const std::exception &error) {
-            qCWarning(lcPaySheet) << "the manager could not be asked:" << error.what();
-            failed = unexpectedMessage;
+        } catch (...) {
+            failed = failureSentence(std::current_exception(), unexpectedMessage, {.doing = "asking the manager"});
         }
         if (!open()) co_return;
         if (approval && approval->token) {
