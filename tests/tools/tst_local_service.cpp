@@ -473,6 +473,9 @@ private slots:
                                   << Json{{"email", "cashier@demo.tavrilo.test"},
                                           {"password", "Cashier-demo-2024"}};
         QTest::newRow("PIN") << "auth/pin" << Json{{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}};
+        // A fresh till knows no PIN e-mail yet: its "PIN or password" field goes up as the password.
+        QTest::newRow("PIN typed as the password")
+            << "auth/login" << Json{{"email", "cashier@demo.tavrilo.test"}, {"password", "1234"}};
         QTest::newRow("e-mail in another case, with spaces")
             << "auth/pin" << Json{{"email", "  Cashier@Demo.Tavrilo.test "}, {"pin", "1234"}};
     }
@@ -1451,10 +1454,26 @@ private slots:
                                             {"modifier_ids", {1001}},
                                             {"unit_price", 800}}})}}
             << Json({1800.0, 0.0, 288.0, 2088.0});
-        QTest::newRow("half and half at the dearer half")
+        QTest::newRow("half and half at the halves' average, to a whole unit")
             << Json{{"items",
                      Json::array({{{"variant_id", 101}, {"half_variant_id", 112}, {"quantity", 1}}})}}
-            << Json({1800.0, 0.0, 288.0, 2088.0});
+            << Json({1350.0, 0.0, 216.0, 1566.0});
+        // Olives cost 100 on the small half and 150 on the large one: the halves' options at 125.
+        QTest::newRow("each half's modifiers, priced on its own variant")
+            << Json{{"items", Json::array({{{"variant_id", 101},
+                                            {"half_variant_id", 112},
+                                            {"half_modifier_ids", {{1001}, {3001}}},
+                                            {"quantity", 1}}})}}
+            << Json({1475.0, 0.0, 236.0, 1711.0});
+        QTest::newRow("a deal's upgrade, once per unit picked")
+            << Json{{"items", Json::array({{{"variant_id", 401},
+                                            {"quantity", 1},
+                                            {"deal_selections",
+                                             {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                                              {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}})}}
+            << Json({2150.0, 0.0, 344.0, 2494.0});
+        QTest::newRow("a free item's modifiers are charged, not the item")
+            << Json{{"free_variant_id", 201}, {"free_modifier_ids", {5001}}} << Json({2060.0, 0.0, 329.6, 2389.6});
     }
     void theServicePricesTheSale() {
         QFETCH(Json, changes);
@@ -2035,7 +2054,14 @@ private slots:
         const QByteArray receiptBytes = QByteArray::fromBase64(
             QByteArray::fromStdString(str(receipt.body["data"]["escpos"]).toStdString()));
         QVERIFY(receiptBytes.startsWith("\x1b@"));
-        QVERIFY(receiptBytes.contains("RECEIPT LS-0001"));
+        // The shop, every line at its amount with its options, the tax, and the cash handed over.
+        const QString receiptText = QString::fromLatin1(receiptBytes);
+        for (const QString &row : {u"Demo Bistro Ltd\n"_s, u"Main Street\n"_s, u"\nOrder +LS-0001\n"_s,
+                                   u"\n2 x Margherita Small +2000\\.00\n"_s, u"\n   \\+ Olives +100\\.00\n"_s,
+                                   u"\nGST 16% +320\\.00\n"_s, u"TOTAL +2320\\.00\n"_s,
+                                   u"Cash +2320\\.00\n"_s, u"\nCash received +2320\\.00\n"_s})
+            QVERIFY2(receiptText.contains(QRegularExpression(row)), qPrintable(row));
+        QVERIFY(receiptBytes.contains(QByteArray("\x1b\x45\x00", 3)));
         QVERIFY(receiptBytes.endsWith(QByteArray("\x1d\x56\x42\x00", 4)));
 
         Reply tickets = client.get(u"orders/%1/kitchen-tickets"_s.arg(id));
