@@ -1611,6 +1611,74 @@ private slots:
         QCOMPARE(client.post(QStringLiteral("orders/999/complete"), withoutKey).status, 404);
     }
 
+    // A recalled table's round carries its lines but not the discount or the free item's choice as
+    // held: the order keeps them, its lines keep their modifiers and picks, and its bill shows it all.
+    void aRoundKeepsWhatTheTableWasHeldWith() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json lines = Json::array(
+            {{{"variant_id", 101}, {"quantity", 1}, {"modifier_ids", {1001}}},
+             {{"variant_id", 401},
+              {"quantity", 1},
+              {"deal_selections",
+               {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}});
+        Reply held = client.post(u"orders"_s, {{"branch_id", 1},
+                                               {"type", "dine_in"},
+                                               {"table_number", "7"},
+                                               {"discount", {{"type", "percent"}, {"value", 10}}},
+                                               {"items", lines},
+                                               {"hold", true}});
+        QCOMPARE(held.status, 201);
+        const std::int64_t id = held.body["data"]["id"].get<std::int64_t>();
+        // 1000 and 2150 less 10 %, taxed at 16 %.
+        QCOMPARE(held.body["data"]["total"], Json(3288.6));
+
+        // What a recall makes of it: the service's own items read back into the till's payload.
+        Json recalled = Json::array();
+        for (const Json &item : held.body["data"]["items"]) {
+            Json line{{"variant_id", item["product_variant_id"]}, {"quantity", item["quantity"]}};
+            Json ids = Json::array();
+            for (const Json &modifier : item["modifiers"])
+                ids.push_back(modifier["id"]);
+            if (!ids.empty()) line["modifier_ids"] = ids;
+            Json picks = Json::array();
+            for (const Json &component : item["components"])
+                picks.push_back({{"deal_item_id", component["deal_item_id"]},
+                                 {"product_variant_id", component["variant_id"]},
+                                 {"quantity", component["quantity"]}});
+            if (!picks.empty()) line["deal_selections"] = picks;
+            recalled.push_back(line);
+        }
+        recalled.push_back({{"variant_id", 311}, {"quantity", 1}});
+        Reply round = client.post(u"orders/%1/lines"_s.arg(id),
+                                  {{"branch_id", 1}, {"order_id", id}, {"type", "dine_in"}, {"items", recalled}});
+        QCOMPARE(round.status, 200);
+        const Json &order = round.body["data"];
+        QCOMPARE(order["items_total"], Json(3230.0));
+        QCOMPARE(order["discount_amount"], Json(323.0));
+        QCOMPARE(str(order["discount_label"]), u"Discount 10%"_s);
+        QCOMPARE(order["items"][0]["modifiers"][0]["name"], Json("Olives"));
+        QCOMPARE(order["items"][1]["components"][1]["name"], Json("Cola"));
+        QCOMPARE(order["items"][1]["components"][1]["price_delta"], Json(100.0));
+        QCOMPARE(order["items"][1]["line_subtotal"], Json(2150.0));
+        const QStringList tickets = ticketsOf(round.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY(tickets[0].contains(u"ADDED TO ORDER"_s) && tickets[0].contains(u"1 x Mineral water 500 ml"_s));
+        QVERIFY(!tickets[0].contains(u"Margherita"_s));
+
+        Reply bill = client.post(u"orders/%1/bill?role=receipt&paper=80mm&cut=1&drawer=0"_s.arg(id));
+        const QString page = QString::fromLatin1(
+            QByteArray::fromBase64(QByteArray::fromStdString(str(bill.body["data"]["escpos"]).toStdString())));
+        for (const QString &row : {u"\n1 x Margherita Small +1000\\.00\n"_s, u"\n   \\+ Olives +100\\.00\n"_s,
+                                   u"\n   2 x Cola 1\\.5 litre +100\\.00\n"_s,
+                                   u"\nDiscount 10% +-323\\.00\n"_s})
+            QVERIFY2(page.contains(QRegularExpression(row)), qPrintable(row));
+    }
+
     // Each kitchen job of an answer: its printer's id and the ticket's text.
     static QStringList ticketsOf(const Json &answer) {
         QStringList out;

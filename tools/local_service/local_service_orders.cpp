@@ -194,13 +194,13 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     }
     data["type_label"] = text(typeLabel(type));
     data["terminal"] = text(context.terminal->name);
+    data["cashier"] = text(context.user->name);
     if (status == u"completed") {
         order.shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
         data["payments"] = payments;
         settleFiscal(data, body);
         data["change_amount"] = changeGiven(payments);
         data["completed_at"] = text(isoText(now()));
-        data["cashier"] = text(context.user->name);
     }
     data["shift_id"] = order.shiftId ? Json(*order.shiftId) : Json(nullptr);
     data["rung_at"] = optionalJson(textIn(body, "rung_at"));
