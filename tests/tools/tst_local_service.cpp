@@ -473,6 +473,9 @@ private slots:
                                   << Json{{"email", "cashier@demo.tavrilo.test"},
                                           {"password", "Cashier-demo-2024"}};
         QTest::newRow("PIN") << "auth/pin" << Json{{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}};
+        // A fresh till knows no PIN e-mail yet: its "PIN or password" field goes up as the password.
+        QTest::newRow("PIN typed as the password")
+            << "auth/login" << Json{{"email", "cashier@demo.tavrilo.test"}, {"password", "1234"}};
         QTest::newRow("e-mail in another case, with spaces")
             << "auth/pin" << Json{{"email", "  Cashier@Demo.Tavrilo.test "}, {"pin", "1234"}};
     }
@@ -1451,10 +1454,26 @@ private slots:
                                             {"modifier_ids", {1001}},
                                             {"unit_price", 800}}})}}
             << Json({1800.0, 0.0, 288.0, 2088.0});
-        QTest::newRow("half and half at the dearer half")
+        QTest::newRow("half and half at the halves' average, to a whole unit")
             << Json{{"items",
                      Json::array({{{"variant_id", 101}, {"half_variant_id", 112}, {"quantity", 1}}})}}
-            << Json({1800.0, 0.0, 288.0, 2088.0});
+            << Json({1350.0, 0.0, 216.0, 1566.0});
+        // Olives cost 100 on the small half and 150 on the large one: the halves' options at 125.
+        QTest::newRow("each half's modifiers, priced on its own variant")
+            << Json{{"items", Json::array({{{"variant_id", 101},
+                                            {"half_variant_id", 112},
+                                            {"half_modifier_ids", {{1001}, {3001}}},
+                                            {"quantity", 1}}})}}
+            << Json({1475.0, 0.0, 236.0, 1711.0});
+        QTest::newRow("a deal's upgrade, once per unit picked")
+            << Json{{"items", Json::array({{{"variant_id", 401},
+                                            {"quantity", 1},
+                                            {"deal_selections",
+                                             {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                                              {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}})}}
+            << Json({2150.0, 0.0, 344.0, 2494.0});
+        QTest::newRow("a free item's modifiers are charged, not the item")
+            << Json{{"free_variant_id", 201}, {"free_modifier_ids", {5001}}} << Json({2060.0, 0.0, 329.6, 2389.6});
     }
     void theServicePricesTheSale() {
         QFETCH(Json, changes);
@@ -1590,6 +1609,74 @@ private slots:
                  QStringLiteral("This order is already paid."));
         QCOMPARE(client.post(path + u"/lines"_s, {{"items", oneCola}}).status, 422);
         QCOMPARE(client.post(QStringLiteral("orders/999/complete"), withoutKey).status, 404);
+    }
+
+    // A recalled table's round carries its lines but not the discount or the free item's choice as
+    // held: the order keeps them, its lines keep their modifiers and picks, and its bill shows it all.
+    void aRoundKeepsWhatTheTableWasHeldWith() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json lines = Json::array(
+            {{{"variant_id", 101}, {"quantity", 1}, {"modifier_ids", {1001}}},
+             {{"variant_id", 401},
+              {"quantity", 1},
+              {"deal_selections",
+               {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}});
+        Reply held = client.post(u"orders"_s, {{"branch_id", 1},
+                                               {"type", "dine_in"},
+                                               {"table_number", "7"},
+                                               {"discount", {{"type", "percent"}, {"value", 10}}},
+                                               {"items", lines},
+                                               {"hold", true}});
+        QCOMPARE(held.status, 201);
+        const std::int64_t id = held.body["data"]["id"].get<std::int64_t>();
+        // 1000 and 2150 less 10 %, taxed at 16 %.
+        QCOMPARE(held.body["data"]["total"], Json(3288.6));
+
+        // What a recall makes of it: the service's own items read back into the till's payload.
+        Json recalled = Json::array();
+        for (const Json &item : held.body["data"]["items"]) {
+            Json line{{"variant_id", item["product_variant_id"]}, {"quantity", item["quantity"]}};
+            Json ids = Json::array();
+            for (const Json &modifier : item["modifiers"])
+                ids.push_back(modifier["id"]);
+            if (!ids.empty()) line["modifier_ids"] = ids;
+            Json picks = Json::array();
+            for (const Json &component : item["components"])
+                picks.push_back({{"deal_item_id", component["deal_item_id"]},
+                                 {"product_variant_id", component["variant_id"]},
+                                 {"quantity", component["quantity"]}});
+            if (!picks.empty()) line["deal_selections"] = picks;
+            recalled.push_back(line);
+        }
+        recalled.push_back({{"variant_id", 311}, {"quantity", 1}});
+        Reply round = client.post(u"orders/%1/lines"_s.arg(id),
+                                  {{"branch_id", 1}, {"order_id", id}, {"type", "dine_in"}, {"items", recalled}});
+        QCOMPARE(round.status, 200);
+        const Json &order = round.body["data"];
+        QCOMPARE(order["items_total"], Json(3230.0));
+        QCOMPARE(order["discount_amount"], Json(323.0));
+        QCOMPARE(str(order["discount_label"]), u"Discount 10%"_s);
+        QCOMPARE(order["items"][0]["modifiers"][0]["name"], Json("Olives"));
+        QCOMPARE(order["items"][1]["components"][1]["name"], Json("Cola"));
+        QCOMPARE(order["items"][1]["components"][1]["price_delta"], Json(100.0));
+        QCOMPARE(order["items"][1]["line_subtotal"], Json(2150.0));
+        const QStringList tickets = ticketsOf(round.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY(tickets[0].contains(u"ADDED TO ORDER"_s) && tickets[0].contains(u"1 x Mineral water 500 ml"_s));
+        QVERIFY(!tickets[0].contains(u"Margherita"_s));
+
+        Reply bill = client.post(u"orders/%1/bill?role=receipt&paper=80mm&cut=1&drawer=0"_s.arg(id));
+        const QString page = QString::fromLatin1(
+            QByteArray::fromBase64(QByteArray::fromStdString(str(bill.body["data"]["escpos"]).toStdString())));
+        for (const QString &row : {u"\n1 x Margherita Small +1000\\.00\n"_s, u"\n   \\+ Olives +100\\.00\n"_s,
+                                   u"\n   2 x Cola 1\\.5 litre +100\\.00\n"_s,
+                                   u"\nDiscount 10% +-323\\.00\n"_s})
+            QVERIFY2(page.contains(QRegularExpression(row)), qPrintable(row));
     }
 
     // Each kitchen job of an answer: its printer's id and the ticket's text.
@@ -2035,7 +2122,14 @@ private slots:
         const QByteArray receiptBytes = QByteArray::fromBase64(
             QByteArray::fromStdString(str(receipt.body["data"]["escpos"]).toStdString()));
         QVERIFY(receiptBytes.startsWith("\x1b@"));
-        QVERIFY(receiptBytes.contains("RECEIPT LS-0001"));
+        // The shop, every line at its amount with its options, the tax, and the cash handed over.
+        const QString receiptText = QString::fromLatin1(receiptBytes);
+        for (const QString &row : {u"Demo Bistro Ltd\n"_s, u"Main Street\n"_s, u"\nOrder +LS-0001\n"_s,
+                                   u"\n2 x Margherita Small +2000\\.00\n"_s, u"\n   \\+ Olives +100\\.00\n"_s,
+                                   u"\nGST 16% +320\\.00\n"_s, u"TOTAL +2320\\.00\n"_s,
+                                   u"Cash +2320\\.00\n"_s, u"\nCash received +2320\\.00\n"_s})
+            QVERIFY2(receiptText.contains(QRegularExpression(row)), qPrintable(row));
+        QVERIFY(receiptBytes.contains(QByteArray("\x1b\x45\x00", 3)));
         QVERIFY(receiptBytes.endsWith(QByteArray("\x1d\x56\x42\x00", 4)));
 
         Reply tickets = client.get(u"orders/%1/kitchen-tickets"_s.arg(id));

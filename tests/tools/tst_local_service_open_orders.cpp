@@ -12,6 +12,7 @@
 #include "support/manual_clock.h"
 #include "support/recording_transport.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -115,7 +116,9 @@ private slots:
         QVERIFY(bill.startsWith("\x1b@"));
         QVERIFY(bill.contains("BILL\n"));
         QVERIFY(bill.contains("\nTable" + QByteArray(26, ' ') + "7\n"));
-        QVERIFY(bill.contains("\n2 x Cola\n"));
+        QVERIFY(QString::fromLatin1(bill).contains(QRegularExpression(u"\n2 x Cola Can +300\\.00\n"_s)));
+        // Bold ends with a zero byte, which the page keeps.
+        QVERIFY(bill.contains(QByteArray("\x1b\x45\x00", 3)));
         QVERIFY(bill.contains("Not paid - this is not a receipt\n"));
         QVERIFY(bill.endsWith("\x1b\x64\x04"));
 

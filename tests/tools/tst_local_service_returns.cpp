@@ -163,6 +163,36 @@ private slots:
         QCOMPARE(left[1]["returnable"], Json(0.0));
     }
 
+    // Cash given back for a return leaves the drawer open at the till, as does an expense paid out of
+    // the till; one paid from petty cash does not touch it.
+    void aCashRefundAndATillExpenseLowerTheExpectedCash() {
+        QVERIFY(sell());
+        const auto figures = [this] { return m_client->get(u"shifts/1/declaration"_s).body["figures"]; };
+        QCOMPARE(figures()["expected_cash"], Json(5408.0));
+        QCOMPARE(m_client
+                     ->post(u"orders/1/till-returns"_s, {{"items", Json::array({returnsTaking(1, 1.0)})},
+                                                         {"reason", "Cold"},
+                                                         {"approval_token", "ap-1"}})
+                     .status,
+                 201);
+        QCOMPARE(figures()["cash_refunds"], Json(1160.0));
+        QCOMPARE(figures()["expected_cash"], Json(4248.0));
+        for (const auto &[uuid, from] : {std::pair("e-1", "till"), std::pair("e-2", "petty_cash")})
+            QCOMPARE(m_client
+                         ->post(u"expenses"_s, {{"expense_category_id", 4},
+                                                {"paid_from", from},
+                                                {"amount", 120},
+                                                {"client_uuid", uuid},
+                                                {"shift_client_uuid", "d-1"}})
+                         .status,
+                     201);
+        const Json after = figures();
+        QCOMPARE(after["cash_paid_out"], Json(120.0));
+        QCOMPARE(after["paid_out_lines"].size(), std::size_t(1));
+        QCOMPARE(after["expected_cash"], Json(4128.0));
+        QCOMPARE(after["cash_sales"], Json(4408.0));
+    }
+
     void aReturnIsChecked_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<Json>("body");

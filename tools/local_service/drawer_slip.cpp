@@ -1,6 +1,6 @@
 #include "local_service/drawer_slip.h"
 
-#include <QStringList>
+#include "local_service/escpos_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,51 +9,51 @@ namespace local_service {
 
 namespace {
 
-QByteArray ascii(const QString &text) {
-    QByteArray out;
-    for (const QChar c : text)
-        if (c.unicode() >= 32 && c.unicode() <= 126) out.append(char(c.unicode()));
-    return out;
-}
-
-QString amount(double value) {
-    const double rounded = std::round(value * 100.0) / 100.0;
+QString slipAmount(const Json &value) {
+    const double number = value.is_number() ? value.get<double>() : 0.0;
+    const double rounded = std::round(number * 100.0) / 100.0;
     return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
 }
 
 } // namespace
 
-QByteArray drawerSlipBytes(const ShiftRecord &shift, const QString &branchName, const QString &paper,
-                           bool cut) {
+QByteArray drawerSlipBytes(const ShiftRecord &shift, const Json &figures, const QString &branchName,
+                           const QString &paper, bool cut) {
     const int width = paper == QLatin1String("58mm") ? 32 : paper == QLatin1String("a4") ? 80 : 48;
-    QByteArray out("\x1b@\x1b\x61\x01", 5);
-    const auto line = [&](const QString &text) { out += ascii(text).left(width) + '\n'; };
+    QByteArray out = escpos::reset() + escpos::align(1);
+    const auto line = [&](const QString &text) { out += escpos::ascii(text).left(width) + '\n'; };
     const auto pair = [&](const QString &left, const QString &right) {
         line(left + QString(std::max<qsizetype>(width - left.size() - right.size(), 1), QLatin1Char(' ')) +
              right);
     };
+    const auto figure = [&](const char *key) { return figures.value(key, Json()); };
 
-    out += "\x1b\x45\x01";
+    out += escpos::bold(true);
     line(QStringLiteral("DRAWER DECLARATION"));
-    out += "\x1b\x45\x00";
+    out += escpos::bold(false);
     line(branchName);
-    out += "\x1b\x61\x00";
+    out += escpos::align(0);
     line(QString(width, QLatin1Char('=')));
     pair(QStringLiteral("Drawer"), QStringLiteral("#%1").arg(shift.id));
     pair(QStringLiteral("Opened"), shift.openedAt);
     if (shift.openedBy) pair(QStringLiteral("Opened by"), *shift.openedBy);
     pair(QStringLiteral("Closed"), shift.closedAt.value_or(QStringLiteral("still open")));
-    pair(QStringLiteral("Opening float"), amount(shift.openingFloat));
-    // No sales reach this service, so the drawer should hold its float.
-    pair(QStringLiteral("Expected"), amount(shift.openingFloat));
-    if (shift.countedCash) {
-        pair(QStringLiteral("Counted"), amount(*shift.countedCash));
-        pair(QStringLiteral("Difference"), amount(*shift.countedCash - shift.openingFloat));
+    pair(QStringLiteral("Opening float"), slipAmount(Json(shift.openingFloat)));
+    pair(QStringLiteral("Cash taken"), slipAmount(figure("cash_sales")));
+    for (const auto &[key, label] : {std::pair("cash_refunds", "Cash refunded"), std::pair("cash_in_total", "Cash in"),
+                                     std::pair("cash_out_total", "Cash out"),
+                                     std::pair("cash_paid_out", "Paid out (expenses)")})
+        if (figure(key).is_number() && figure(key).get<double>() > 0)
+            pair(QString::fromLatin1(label), slipAmount(figure(key)));
+    pair(QStringLiteral("Expected"), slipAmount(figure("expected_cash")));
+    if (figure("counted_cash").is_number()) {
+        pair(QStringLiteral("Counted"), slipAmount(figure("counted_cash")));
+        pair(QStringLiteral("Difference"), slipAmount(figure("cash_variance")));
     }
     line(QString(width, QLatin1Char('=')));
-    out += "\x1b\x61\x01";
+    out += escpos::align(1);
     line(QStringLiteral("Printed by the local service"));
-    out += cut ? QByteArray("\x1b\x64\x03\x1d\x56\x42\x00", 7) : QByteArray("\x1b\x64\x04", 3);
+    out += cut ? escpos::feedAndCut() : escpos::feed(4);
     return out;
 }
 

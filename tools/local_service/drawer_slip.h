@@ -11,8 +11,9 @@
 
 namespace local_service {
 
-// `paper` is the printer's paper word: 32 characters a line for "58mm", 80 for "a4", else 48.
-QByteArray drawerSlipBytes(const ShiftRecord &shift, const QString &branchName, const QString &paper,
-                           bool cut);
+// `figures` are the drawer's figures as the service gives them; `paper` is the printer's paper word:
+// 32 characters a line for "58mm", 80 for "a4", else 48.
+QByteArray drawerSlipBytes(const ShiftRecord &shift, const Json &figures, const QString &branchName,
+                           const QString &paper, bool cut);
 
 } // namespace local_service

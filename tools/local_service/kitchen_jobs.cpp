@@ -1,5 +1,7 @@
 #include "local_service/kitchen_jobs.h"
 
+#include "local_service/escpos_bytes.h"
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -9,17 +11,21 @@ namespace local_service {
 
 namespace {
 
-QByteArray kitchenAscii(const QString &text) {
-    QByteArray out;
-    for (const QChar c : text)
-        if (c.unicode() >= 32 && c.unicode() <= 126) out.append(char(c.unicode()));
-    return out;
-}
-
-// What tells two items apart for the kitchen: the item less its quantity.
+// What tells two items apart for the kitchen: what is made, not its price or its quantity.
 std::string kitchenKeyOf(const Json &item) {
-    Json key = item;
-    key.erase("quantity");
+    Json key = Json::object();
+    for (const char *field : {"product_variant_id", "half_variant_id", "half_modifier_ids", "notes"})
+        if (item.contains(field)) key[field] = item[field];
+    Json modifiers = Json::array();
+    for (const Json &modifier : item.value("modifiers", Json::array()))
+        modifiers.push_back(modifier.value("id", Json()));
+    key["modifiers"] = std::move(modifiers);
+    Json components = Json::array();
+    for (const Json &component : item.value("components", Json::array()))
+        components.push_back({component.value("deal_item_id", Json()), component.value("variant_id", Json()),
+                              component.value("half_variant_id", Json()), component.value("quantity", Json())});
+    key["components"] = std::move(components);
+    key["free"] = item.value("free_offer", Json()).is_object();
     return key.dump();
 }
 
@@ -46,40 +52,46 @@ std::vector<std::pair<Json, std::int64_t>> kitchenBeyond(const Json &a, const Js
     return out;
 }
 
-QString kitchenNameOf(const Json &menu, const Json &item) {
-    const auto wanted = item.find("variant_id");
-    const auto products = menu.find("products");
-    if (wanted == item.end() || products == menu.end() || !products->is_array())
-        return QStringLiteral("Item");
-    for (const Json &product : *products) {
-        const auto variants = product.find("variants");
-        if (variants == product.end() || !variants->is_array()) continue;
-        for (const Json &variant : *variants)
-            if (variant.value("id", Json()) == *wanted)
-                return QString::fromStdString(product.value("name", std::string("Item")) + " " +
-                                              variant.value("name", std::string()))
-                    .trimmed();
-    }
-    return QStringLiteral("Item");
+QString kitchenText(const Json &value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>())
+           : value.is_number_integer() ? QString::number(value.get<std::int64_t>())
+                                       : QString();
 }
 
-QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QString &table, const Json &menu,
+QString kitchenNameOf(const Json &item) {
+    const QString name = (kitchenText(item.value("name", Json())) + u' ' +
+                          kitchenText(item.value("variant_name", Json())))
+                             .trimmed();
+    return name.isEmpty() ? QStringLiteral("Item") : name;
+}
+
+QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QString &table,
                          const std::vector<std::pair<Json, std::int64_t>> &items, int width) {
-    QByteArray out("\x1b@", 2);
-    const auto line = [&](const QString &text) { out += kitchenAscii(text).left(width) + '\n'; };
-    out += "\x1b\x45\x01";
+    QByteArray out = escpos::reset();
+    const auto line = [&](const QString &text) { out += escpos::ascii(text).left(width) + '\n'; };
+    out += escpos::bold(true);
     line(title);
-    out += "\x1b\x45\x00";
+    out += escpos::bold(false);
     line(QStringLiteral("Order ") + orderNo);
     if (!table.isEmpty()) line(QStringLiteral("Table ") + table);
     line(QString(width, QLatin1Char('-')));
     for (const auto &[item, units] : items) {
-        line(QString::number(units) + QStringLiteral(" x ") + kitchenNameOf(menu, item));
+        line(QString::number(units) + QStringLiteral(" x ") + kitchenNameOf(item));
+        for (const Json &half : item.value("halves", Json::array())) {
+            line(QStringLiteral("   1/2 ") + kitchenText(half.value("name", Json())));
+            for (const Json &modifier : half.value("modifiers", Json::array()))
+                line(QStringLiteral("      + ") + kitchenText(modifier.value("name", Json())));
+        }
+        for (const Json &modifier : item.value("modifiers", Json::array()))
+            line(QStringLiteral("   + ") + kitchenText(modifier.value("name", Json())));
+        for (const Json &component : item.value("components", Json::array()))
+            line(QStringLiteral("   ") + kitchenText(component.value("quantity", Json(1))) + QStringLiteral(" x ") +
+                 kitchenNameOf(component));
         if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string())
             line(QStringLiteral("   ") + QString::fromStdString(notes->get<std::string>()));
     }
     line(QString(width, QLatin1Char('-')));
-    out += QByteArray("\x1b\x64\x03\x1d\x56\x42\x00", 7);
+    out += escpos::feedAndCut();
     return out;
 }
 
@@ -97,7 +109,7 @@ Json kitchenJobs(const DemoData &data, const Json &before, const Json &after, co
         const int width = printer.value("paper", std::string()) == "58mm" ? 32 : 48;
         const Json target{{"id", printer.value("id", Json())}, {"name", printer.value("name", Json())}};
         const auto job = [&](const QString &title, const std::vector<std::pair<Json, std::int64_t>> &items) {
-            const QByteArray bytes = kitchenTicket(title, orderNo, table, data.menu, items, width);
+            const QByteArray bytes = kitchenTicket(title, orderNo, table, items, width);
             jobs.push_back(
                 Json{{"escpos", bytes.toBase64().toStdString()}, {"printer", target}, {"note", nullptr}});
         };

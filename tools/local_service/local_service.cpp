@@ -464,8 +464,10 @@ LocalService::Answer LocalService::login(Context &context) {
     if (password.isEmpty()) refusal.add("password", "Type your password.");
     if (refusal.any()) return {422, refusal.body()};
 
+    // The sign-in screen's one field takes a PIN or a password, and sends either as the password.
     const StaffMember *staff = m_data.staffByEmail(email);
-    if (!staff || !verifyArgon2id(staff->passwordHash, password)) {
+    if (!staff ||
+        !(verifyArgon2id(staff->passwordHash, password) || verifyArgon2id(staff->pinHash, password))) {
         refusal.add("email", "That e-mail and password do not match a staff account.");
         return {422, refusal.body()};
     }
@@ -623,7 +625,9 @@ LocalService::Answer LocalService::printShift(Context &context) {
         if (shift.id != context.pathId) continue;
         const QString paper = context.call.query.queryItemValue(QStringLiteral("paper"));
         const bool cut = context.call.query.queryItemValue(QStringLiteral("cut")) != QLatin1String("0");
-        const QByteArray bytes = drawerSlipBytes(shift, m_data.branchName, paper, cut);
+        const Json figures =
+            shift.totals.is_object() ? shift.totals : totalsOf(shift, context.terminal->name, QString());
+        const QByteArray bytes = drawerSlipBytes(shift, figures, m_data.branchName, paper, cut);
         return {200, {{"data", {{"escpos", bytes.toBase64().toStdString()}}}}};
     }
     return {404, {{"message", "This drawer is not known to the service."}}};
@@ -670,9 +674,10 @@ Json LocalService::shiftJson(const ShiftRecord &shift) const {
     return json;
 }
 
-// The drawer's figures as the till's declaration names them: the sales paid into it and its cash
-// movements. Expected cash is the opening float, the cash taken and the cash moved in, less the
-// cash moved out.
+// The drawer's figures as the till's declaration names them: the sales paid into it, the cash given
+// back for returns taken while it was open, its cash movements and the expenses paid out of the till.
+// Expected cash is the opening float, the cash taken and the cash moved in, less the cash refunded,
+// moved out and paid out.
 Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalName,
                             const QString &closedBy) const {
     struct Figure {
@@ -716,10 +721,36 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
             if (method == "cash") cashSales = rounded(cashSales + amount);
         }
     }
+    double refunds = 0, paidOut = 0;
+    for (const OrderRecord &order : m_state.orders)
+        for (const Json &taken : order.data.value("returns", Json::array()))
+            if (taken.value("shift_id", Json()) == Json(shift.id) &&
+                taken.value("refund_method", std::string()) == "cash")
+                refunds = rounded(refunds + taken.value("total", 0.0));
+    Json movementLines = Json::array();
     for (const KeptRecord &movement : m_state.cashMovements) {
         if (movement.shiftId != shift.id) continue;
-        double &sum = movement.data.value("direction", std::string()) == "in" ? cashIn : cashOut;
-        sum = rounded(sum + movement.data.value("amount", 0.0));
+        const bool in = movement.data.value("direction", std::string()) == "in";
+        const double amount = movement.data.value("amount", 0.0);
+        double &sum = in ? cashIn : cashOut;
+        sum = rounded(sum + amount);
+        std::string label = movement.data.value("reason", std::string());
+        if (const Json note = movement.data.value("note", Json()); note.is_string() && !note.empty())
+            label += " \u00b7 " + note.get<std::string>();
+        movementLines.push_back({{"label", label},
+                                 {"movement_no", movement.data.value("movement_no", std::string())},
+                                 {"direction", in ? "in" : "out"},
+                                 {"amount", in ? amount : -amount}});
+    }
+    Json paidOutLines = Json::array();
+    for (const KeptRecord &expense : m_state.expenses) {
+        if (expense.shiftId != shift.id || expense.data.value("paid_from", Json()) != Json("till")) continue;
+        const double amount = expense.data.value("amount", 0.0);
+        paidOut = rounded(paidOut + amount);
+        const Json payee = expense.data.value("payee", Json());
+        paidOutLines.push_back({{"label", payee.is_string() && !payee.empty() ? payee : Json("Expense")},
+                                {"expense_no", expense.data.value("expense_no", std::string())},
+                                {"amount", amount}});
     }
     const auto rows = [](const auto &figures, const char *keyName) {
         Json list = Json::array();
@@ -731,7 +762,7 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
         return list;
     };
 
-    const double expected = rounded(shift.openingFloat + cashSales + cashIn - cashOut);
+    const double expected = rounded(shift.openingFloat + cashSales + cashIn - cashOut - refunds - paidOut);
     const double counted = shift.countedCash.value_or(0.0);
     Json totals = Json::object();
     totals["terminal"] = text(terminalName);
@@ -750,6 +781,10 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
     totals["cash_sales"] = cashSales;
     totals["cash_in_total"] = cashIn;
     totals["cash_out_total"] = cashOut;
+    totals["cash_refunds"] = refunds;
+    totals["cash_paid_out"] = paidOut;
+    if (!movementLines.empty()) totals["cash_movement_lines"] = std::move(movementLines);
+    if (!paidOutLines.empty()) totals["paid_out_lines"] = std::move(paidOutLines);
     totals["expected_cash"] = expected;
     totals["counted_cash"] = counted;
     totals["cash_variance"] = rounded(counted - expected);

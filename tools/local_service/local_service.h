@@ -152,9 +152,7 @@ private:
     Answer sendToAuthority(Context &);
     // "may_return_at_till" and "may_change_payment_method" as the sale now stands.
     void markOrderActions(Json &data) const;
-    // The product's and the variant's name of a menu variant; empty when the menu has none.
-    std::pair<QString, QString> menuNamesOf(const Json &variantId) const;
-    // What one unit of a line of the order comes to, taxed as the order was paid.
+    // What one unit of a line of the order gives back: its share of what was paid for the items.
     double unitRefundOf(const Json &order, const Json &item) const;
     // The open orders' bill and decline: local_service_open_orders.cpp.
     Answer billOrder(Context &);
@@ -176,8 +174,18 @@ private:
     OrderRecord *orderById(std::int64_t id);
     // The order created or paid under that client UUID.
     OrderRecord *orderByKey(const QString &clientUuid);
-    // An order's prices written into its answer; false when it names no product of the menu.
+    // An order's items, amounts, taxes and discount written into its answer from `body` in the shape
+    // a till sends; false when it names no product of the menu.
     bool priceInto(Json &data, const Json &body) const;
+    // What a kept order is priced from when a till sends more of it: the order as the service has it,
+    // with what `body` gives in place of its own.
+    static Json keptWith(const Json &order, const Json &body);
+    // The payments of a till's body as the service keeps them.
+    Json paymentsOf(const Json &body) const;
+    QString methodLabel(const QString &method, const Json &accountId) const;
+    // Whether a paid order went to the tax authority, as the shop's fiscal settings and the
+    // cashier's answer have it.
+    void settleFiscal(Json &data, const Json &body) const;
     // The order's price with the operator's surcharge; none as `priceOrder` gives none.
     std::optional<OrderPrice> pricedWithSwitches(const Json &body) const;
     // A closed drawer's figures follow a sale or movement that reaches it late.

@@ -5,10 +5,9 @@
 
 #include "local_service/local_service.h"
 
+#include "local_service/order_page.h"
 #include "local_service/service_text.h"
 
-#include <algorithm>
-#include <cmath>
 
 namespace local_service {
 
@@ -20,65 +19,6 @@ bool isOpen(const Json &order) {
     return status == "held" || status == "confirmed";
 }
 
-QByteArray billAscii(const QString &text) {
-    QByteArray out;
-    for (const QChar c : text)
-        if (c.unicode() >= 32 && c.unicode() <= 126) out.append(char(c.unicode()));
-    return out;
-}
-
-QString billAmount(const Json &value) {
-    const double number = value.is_number() ? value.get<double>() : 0.0;
-    const double rounded = std::round(number * 100.0) / 100.0;
-    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
-}
-
-QString billText(const Json &value) {
-    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_integer()) return QString::number(value.get<std::int64_t>());
-    return {};
-}
-
-// `order` as a list answers it, so its items carry their names.
-QByteArray billBytes(const Json &order, const QString &branchName, const QString &paper, bool cut) {
-    const int width = paper == QLatin1String("58mm") ? 32 : paper == QLatin1String("a4") ? 80 : 48;
-    QByteArray out("\x1b@\x1b\x61\x01", 5);
-    const auto line = [&](const QString &text) { out += billAscii(text).left(width) + '\n'; };
-    const auto pair = [&](QString left, const QString &right) {
-        left = left.left(std::max<qsizetype>(width - right.size() - 1, 1));
-        line(left + QString(std::max<qsizetype>(width - left.size() - right.size(), 1), QLatin1Char(' ')) +
-             right);
-    };
-    out += "\x1b\x45\x01";
-    line(QStringLiteral("BILL"));
-    out += "\x1b\x45\x00";
-    line(branchName);
-    out += "\x1b\x61\x00";
-    line(QString(width, QLatin1Char('=')));
-    pair(QStringLiteral("Order"), billText(order.value("order_no", Json())));
-    if (const QString table = billText(order.value("table_number", Json())); !table.isEmpty())
-        pair(QStringLiteral("Table"), table);
-    line(QString(width, QLatin1Char('-')));
-    if (const auto items = order.find("items"); items != order.end() && items->is_array())
-        for (const Json &item : *items) {
-            if (!item.is_object()) continue;
-            const Json quantity = item.value("quantity", Json(1));
-            line(billText(quantity) + QStringLiteral(" x ") + billText(item.value("name", Json("Item"))));
-        }
-    line(QString(width, QLatin1Char('-')));
-    pair(QStringLiteral("Items"), billAmount(order.value("items_total", Json())));
-    pair(QStringLiteral("Tax"), billAmount(order.value("tax_amount", Json())));
-    out += "\x1b\x45\x01";
-    pair(QStringLiteral("TO PAY"), billAmount(order.value("total", Json())));
-    out += "\x1b\x45\x00";
-    line(QString(width, QLatin1Char('=')));
-    out += "\x1b\x61\x01";
-    line(QStringLiteral("Not paid - this is not a receipt"));
-    line(QStringLiteral("Printed by the local service"));
-    out += cut ? QByteArray("\x1b\x64\x03\x1d\x56\x42\x00", 7) : QByteArray("\x1b\x64\x04", 3);
-    return out;
-}
-
 } // namespace
 
 LocalService::Answer LocalService::billOrder(Context &context) {
@@ -87,7 +27,12 @@ LocalService::Answer LocalService::billOrder(Context &context) {
     if (!isOpen(order->data)) return {422, {{"message", "Only an order that is still open takes a bill."}}};
     const QString paper = context.call.query.queryItemValue(QStringLiteral("paper"));
     const bool cut = context.call.query.queryItemValue(QStringLiteral("cut")) != QLatin1String("0");
-    const QByteArray bytes = billBytes(listedOrder(*order), m_data.branchName, paper, cut);
+    const int width = paper == QLatin1String("58mm") ? 32 : paper == QLatin1String("a4") ? 80 : 48;
+    const QByteArray bytes = orderPageBytes(listedOrder(*order), {.companyName = m_data.companyName,
+                                                                  .branchName = m_data.branchName,
+                                                                  .width = width,
+                                                                  .bill = true,
+                                                                  .cut = cut});
     return {200, {{"data", {{"escpos", bytes.toBase64().toStdString()}}}}};
 }
 

@@ -6,6 +6,7 @@
 #include "local_service/local_service.h"
 
 #include "local_service/kitchen_jobs.h"
+#include "local_service/order_page.h"
 #include "local_service/service_text.h"
 
 namespace local_service {
@@ -15,47 +16,11 @@ namespace {
 // Tickets of an order are numbered order id × 100 + the kitchen printer's place from 1.
 constexpr std::int64_t ticketsPerOrder = 100;
 
-QByteArray receiptAscii(const QString &text) {
-    QByteArray out;
-    for (const QChar c : text)
-        if (c.unicode() >= 32 && c.unicode() <= 126) out.append(char(c.unicode()));
-    return out;
-}
-
-QString moneyText(const Json &value) {
-    return QString::number(value.is_number() ? value.get<double>() : 0.0, 'f', 2);
-}
-
 QString shownText(const Json &value) {
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
     if (value.is_number_integer()) return QString::number(value.get<std::int64_t>());
     if (value.is_number()) return QString::number(value.get<double>());
     return {};
-}
-
-// The order's receipt as plain ESC/POS text for a paper of `width` characters.
-QByteArray receiptOf(const Json &order, int width, bool cut) {
-    QByteArray out("\x1b@", 2);
-    const auto line = [&](const QString &text) { out += receiptAscii(text).left(width) + '\n'; };
-    const auto columns = [&](const QString &left, const QString &right) {
-        const int room = std::max(1, width - int(right.size()) - 1);
-        line(left.left(room).leftJustified(room) + u' ' + right);
-    };
-    out += "\x1b\x61\x01\x1b\x45\x01";
-    line(QStringLiteral("RECEIPT ") + shownText(order.value("order_no", Json())));
-    out += "\x1b\x45\x00\x1b\x61\x00";
-    line(QString(width, QLatin1Char('-')));
-    if (const auto items = order.find("items"); items != order.end() && items->is_array())
-        for (const Json &item : *items)
-            if (item.is_object())
-                columns(shownText(item.value("quantity", Json())) + QStringLiteral(" x ") +
-                            shownText(item.value("name", Json())),
-                        moneyText(item.value("line_subtotal", Json())));
-    line(QString(width, QLatin1Char('-')));
-    columns(QStringLiteral("TOTAL"), moneyText(order.value("total", Json())));
-    out += "\n\n\n";
-    if (cut) out += QByteArray("\x1d\x56\x42\x00", 4);
-    return out;
 }
 
 } // namespace
@@ -84,7 +49,11 @@ LocalService::Answer LocalService::printOrder(Context &context) {
     const QUrlQuery &query = context.call.query;
     const int width = query.queryItemValue(QStringLiteral("paper")) == QStringLiteral("58mm") ? 32 : 48;
     const bool cut = query.queryItemValue(QStringLiteral("cut")) != QStringLiteral("0");
-    const QByteArray bytes = receiptOf(detailedOrder(*order), width, cut);
+    const QByteArray bytes = orderPageBytes(detailedOrder(*order), {.companyName = m_data.companyName,
+                                                                   .branchName = m_data.branchName,
+                                                                   .width = width,
+                                                                   .bill = false,
+                                                                   .cut = cut});
     return {200, {{"data", {{"escpos", bytes.toBase64().toStdString()}}}}};
 }
 

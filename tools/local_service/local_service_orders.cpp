@@ -23,15 +23,57 @@ QString numbered(const char *prefix, std::int64_t id) {
 
 Json optionalJson(const std::optional<QString> &value) { return value ? Json(text(*value)) : Json(nullptr); }
 
-// The payments as the service keeps them: method and amount, and what else the till said of each.
-Json paymentsOf(const Json &body) {
+} // namespace
+
+// The payments as the service keeps them: method, its label and amount, the account paid into, and
+// for cash what was handed over.
+Json LocalService::paymentsOf(const Json &body) const {
     Json payments = Json::array();
     const auto given = body.find("payments");
     if (given == body.end() || !given->is_array()) return payments;
-    for (const Json &payment : *given)
-        if (payment.is_object() && textIn(payment, "method") && numberIn(payment, "amount"))
-            payments.push_back(payment);
+    for (const Json &payment : *given) {
+        if (!payment.is_object() || !textIn(payment, "method") || !numberIn(payment, "amount")) continue;
+        const QString method = *textIn(payment, "method");
+        Json kept{{"method", text(method)},
+                  {"method_label", text(methodLabel(method, payment.value("payment_account_id", Json())))},
+                  {"amount", rounded(*numberIn(payment, "amount"))}};
+        if (const auto account = payment.find("payment_account_id");
+            account != payment.end() && account->is_number_integer())
+            kept["payment_account_id"] = *account;
+        if (const auto tendered = numberIn(payment, "tendered"); tendered && method == u"cash")
+            kept["tendered"] = rounded(*tendered);
+        payments.push_back(std::move(kept));
+    }
     return payments;
+}
+
+QString LocalService::methodLabel(const QString &method, const Json &accountId) const {
+    if (accountId.is_number_integer())
+        for (const Json &account : m_data.menu.value("payment_accounts", Json::array()))
+            if (account.value("id", Json()) == accountId && textIn(account, "name")) return *textIn(account, "name");
+    static const std::array<std::pair<const char *, const char *>, 5> labels{{{"cash", "Cash"},
+                                                                              {"card", "Card"},
+                                                                              {"wallet", "Wallet"},
+                                                                              {"bank", "Bank transfer"},
+                                                                              {"credit", "Credit"}}};
+    for (const auto &[word, label] : labels)
+        if (method == QLatin1String(word)) return QString::fromLatin1(label);
+    return method;
+}
+
+namespace {
+
+QString typeLabel(const QString &type) {
+    if (type == u"dine_in") return QStringLiteral("Dine-in");
+    if (type == u"takeaway") return QStringLiteral("Takeaway");
+    if (type == u"delivery") return QStringLiteral("Delivery");
+    if (type == u"retail") return QStringLiteral("Retail");
+    return type;
+}
+
+bool settingIsTrue(const Json &menu, const char *key) {
+    const Json settings = menu.value("settings", Json::object());
+    return settings.is_object() && settings.value(key, Json()) == Json(true);
 }
 
 bool isPaid(const Json &order) {
@@ -70,13 +112,42 @@ std::optional<LocalService::Answer> LocalService::drawerOf(const Context &contex
 bool LocalService::priceInto(Json &data, const Json &body) const {
     const std::optional<OrderPrice> price = pricedWithSwitches(body);
     if (!price) return false;
-    data["items"] = body["items"];
+    data["items"] = price->lines;
     data["items_total"] = price->itemsTotal;
     data["discount_amount"] = price->discountAmount;
+    data["discount_label"] = price->discountLabel.empty() ? Json(nullptr) : Json(price->discountLabel);
     data["tax_amount"] = price->taxAmount;
+    data["tax_breakdown"] = price->taxBreakdown;
     data["delivery_charge"] = price->deliveryCharge;
     data["total"] = price->total;
+    data.erase("discount");
+    if (const auto discount = body.find("discount"); discount != body.end() && discount->is_object()) {
+        Json kept{{"type", discount->value("type", Json("flat"))}, {"value", discount->value("value", Json(0))}};
+        if (discount->contains("reason")) kept["reason"] = (*discount)["reason"];
+        data["discount"] = std::move(kept);
+    }
+    data["is_foc"] = body.value("is_foc", Json()).is_boolean() && body["is_foc"] == true;
     return true;
+}
+
+void LocalService::settleFiscal(Json &data, const Json &body) const {
+    data["fiscal_invoice_no"] = nullptr;
+    data["fiscal_skipped"] = false;
+    if (!settingIsTrue(m_data.menu, "fiscal.enabled")) return;
+    const bool asked = settingIsTrue(m_data.menu, "fiscal.ask_per_sale");
+    if (asked && body.value("send_to_authority", Json()) != Json(true)) {
+        data["fiscal_skipped"] = true;
+        return;
+    }
+    data["fiscal_invoice_no"] = text(numbered("FBR-", data.value("id", Json(0)).get<std::int64_t>()));
+}
+
+Json LocalService::keptWith(const Json &order, const Json &body) {
+    Json input = pricingInputOf(order);
+    for (const char *key : {"type", "items", "discount", "is_foc", "free_variant_id", "free_modifier_ids",
+                            "delivery_charge", "payments"})
+        if (body.contains(key)) input[key] = body[key];
+    return input;
 }
 
 void LocalService::refreshFigures(std::optional<std::int64_t> shiftId) {
@@ -121,20 +192,21 @@ LocalService::Answer LocalService::createOrder(Context &context) {
         refusal.add("items", notOnMenu);
         return {422, refusal.body()};
     }
+    data["type_label"] = text(typeLabel(type));
+    data["terminal"] = text(context.terminal->name);
+    data["cashier"] = text(context.user->name);
     if (status == u"completed") {
         order.shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
         data["payments"] = payments;
+        settleFiscal(data, body);
         data["change_amount"] = changeGiven(payments);
         data["completed_at"] = text(isoText(now()));
-        data["cashier"] = text(context.user->name);
     }
     data["shift_id"] = order.shiftId ? Json(*order.shiftId) : Json(nullptr);
     data["rung_at"] = optionalJson(textIn(body, "rung_at"));
     data["created_at"] = text(isoText(now()));
     data["lines_version"] = "1";
     data["takes_rounds"] = status != u"completed" && type == u"dine_in";
-    if (const auto discount = body.find("discount"); discount != body.end()) data["discount"] = *discount;
-    if (body.value("is_foc", Json()).is_boolean()) data["is_foc"] = body["is_foc"];
     order.data = data;
 
     ++m_state.nextOrderId;
@@ -163,10 +235,9 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
     ShiftRecord *drawer = nullptr;
     if (auto refused = drawerOf(context, &drawer)) return *refused;
 
-    // The paying till sends the lines as its cart holds them; without them the order's own stand.
-    Json priced = body;
-    if (!priced.contains("items")) priced["items"] = order->data["items"];
-    if (!priced.contains("type")) priced["type"] = order->data["type"];
+    // The paying till sends the lines as its cart holds them; what it leaves out (the discount a
+    // recalled cart does not carry, or the lines themselves) stays as the order has it.
+    const Json priced = keptWith(order->data, body);
     Json data = order->data;
     if (!priceInto(data, priced)) {
         Refusal refusal;
@@ -179,6 +250,7 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
     data["payments"] = paymentsOf(body);
     data["change_amount"] = changeGiven(data["payments"]);
     data["takes_rounds"] = false;
+    settleFiscal(data, body);
     order->shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
     data["shift_id"] = order->shiftId ? Json(*order->shiftId) : Json(nullptr);
     if (const auto rungAt = textIn(body, "rung_at")) data["rung_at"] = text(*rungAt);
@@ -201,8 +273,9 @@ LocalService::Answer LocalService::addLines(Context &context) {
                 {{"message", "This order was changed on another till. Open it again to see it."},
                  {"code", "order_changed"}}};
 
-    Json priced = body;
-    if (!priced.contains("type")) priced["type"] = order->data["type"];
+    // A recalled order's round carries every line as it now stands, but not the discount or the
+    // free of charge the order was held with: those stay.
+    const Json priced = keptWith(order->data, body);
     Json data = order->data;
     if (!priceInto(data, priced)) {
         Refusal refusal;
@@ -291,6 +364,7 @@ LocalService::Answer LocalService::recordExpense(Context &context) {
     data["created_at"] = text(isoText(now()));
     Json answer = data;
     m_state.expenses.push_back(std::move(expense));
+    refreshFigures(m_state.expenses.back().shiftId);
     persist();
     return {201, {{"data", std::move(answer)}}};
 }

@@ -83,25 +83,19 @@ void LocalService::markOrderActions(Json &data) const {
         anyLeft = anyLeft || returnableOf(data, std::int64_t(line)) > 0;
     data["may_return_at_till"] = paid && anyLeft;
     data["may_change_payment_method"] = paid;
-}
-
-std::pair<QString, QString> LocalService::menuNamesOf(const Json &variantId) const {
-    for (const Json &product : listIn(m_data.menu, "products"))
-        for (const Json &variant : listIn(product, "variants"))
-            if (variant.value("id", Json()) == variantId)
-                return {textIn(product, "name").value_or(QString()),
-                        textIn(variant, "name").value_or(QString())};
-    return {};
+    const bool invoiced = textIn(data, "fiscal_invoice_no").value_or(QString()).size() > 0;
+    data["fiscal_skipped"] = data.value("fiscal_skipped", Json()) == Json(true) && !invoiced;
+    data["may_send_to_authority"] = paid && data["fiscal_skipped"] == Json(true);
 }
 
 double LocalService::unitRefundOf(const Json &order, const Json &item) const {
-    Json one = item;
-    one["quantity"] = 1;
-    const Json priced = {{"type", order.value("type", Json("takeaway"))},
-                         {"items", Json::array({one})},
-                         {"payments", order.value("payments", Json::array())}};
-    const std::optional<OrderPrice> price = priceOrder(m_data.menu, priced);
-    return price ? price->total : 0;
+    // A line gives back its share of what was paid for the items, its discount and tax with it.
+    const double itemsTotal = numberIn(order, "items_total").value_or(0);
+    const double quantity = numberIn(item, "quantity").value_or(1);
+    if (!(itemsTotal > 0) || !(quantity > 0)) return 0;
+    const double paidForItems =
+        numberIn(order, "total").value_or(0) - numberIn(order, "delivery_charge").value_or(0);
+    return paidForItems * numberIn(item, "line_subtotal").value_or(0) / itemsTotal / quantity;
 }
 
 LocalService::Answer LocalService::returnableLines(Context &context) {
@@ -112,11 +106,10 @@ LocalService::Answer LocalService::returnableLines(Context &context) {
     for (std::size_t at = 0; at < items.size(); ++at) {
         if (!items[at].is_object()) continue;
         const auto lineId = std::int64_t(at + 1);
-        const auto [name, variant] = menuNamesOf(items[at].value("variant_id", Json()));
         lines.push_back(
             {{"order_item_id", lineId},
-             {"name", text(name)},
-             {"variant_name", text(variant)},
+             {"name", items[at].value("name", Json(""))},
+             {"variant_name", items[at].value("variant_name", Json(""))},
              {"quantity", numberIn(items[at], "quantity").value_or(1)},
              {"returnable", isCompletedSale(order->data) ? returnableOf(order->data, lineId) : 0.0}});
     }
@@ -158,7 +151,7 @@ LocalService::Answer LocalService::takeItemsBack(Context &context) {
             taking[lineId] += quantity;
             total += unitRefundOf(order->data, line) * quantity;
             items.push_back({{"order_item_id", lineId},
-                             {"name", text(menuNamesOf(line.value("variant_id", Json())).first)},
+                             {"name", line.value("name", Json(""))},
                              {"quantity", quantity},
                              {"condition", text(returnConditionWords[condition])},
                              {"condition_label", text(returnConditionLabels[condition])}});
@@ -168,6 +161,7 @@ LocalService::Answer LocalService::takeItemsBack(Context &context) {
     if (auto refused = wantsManager(body, context.user, "A manager must approve taking items back."))
         return {422, *refused};
 
+    const ShiftRecord *drawer = openShiftOf(context.terminal->id);
     std::int64_t returnId = 1;
     for (const OrderRecord &any : m_state.orders)
         returnId += std::int64_t(listIn(any.data, "returns").size());
@@ -186,10 +180,13 @@ LocalService::Answer LocalService::takeItemsBack(Context &context) {
                          {"items", std::move(items)},
                          {"reason", text(reason->trimmed())},
                          {"refund_method", "cash"},
-                         {"total", total}};
+                         {"total", total},
+                         // The cash goes out of the drawer open at the till now, whichever took the sale.
+                         {"shift_id", drawer ? Json(drawer->id) : Json(nullptr)}};
     if (!data.contains("returns") || !data["returns"].is_array()) data["returns"] = Json::array();
     data["returns"].push_back(record);
     data["net_after_returns"] = rounded(paid - returnedBefore - total);
+    refreshFigures(drawer ? std::optional(drawer->id) : std::nullopt);
     persist();
     return {201, {{"data", record}}};
 }
@@ -227,12 +224,8 @@ LocalService::Answer LocalService::changePaymentMethod(Context &context) {
 
     Json &data = order->data;
     // Charged again at the tax of the new method.
-    Json priced = {
-        {"type", data.value("type", Json("takeaway"))},
-        {"items", data.value("items", Json::array())},
-        {"payments", Json::array({{{"method", text(method)}, {"amount", data.value("total", Json(0))}}})}};
-    if (const auto discount = data.find("discount"); discount != data.end()) priced["discount"] = *discount;
-    if (const auto foc = data.find("is_foc"); foc != data.end()) priced["is_foc"] = *foc;
+    Json priced = pricingInputOf(data);
+    priced["payments"] = Json::array({{{"method", text(method)}, {"amount", data.value("total", Json(0))}}});
     if (!priceInto(data, priced)) return {422, {{"message", "A product of this order is not on the menu."}}};
     Json payment = {{"method", text(method)}, {"method_label", text(label)}, {"amount", data["total"]}};
     if (accountId) payment["payment_account_id"] = *accountId;

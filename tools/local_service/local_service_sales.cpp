@@ -43,20 +43,6 @@ Json LocalService::listedOrder(const OrderRecord &order) const {
                              {"opened_by", shift.openedBy ? Json(text(*shift.openedBy)) : Json(nullptr)},
                              {"is_open", shift.open}};
     markOrderActions(data);
-    // The till sends its lines by variant; a list names them as the menu does, and keeps a line's
-    // variant under "product_variant_id" as the service's orders do.
-    if (data.contains("items") && data["items"].is_array()) {
-        for (Json &item : data["items"]) {
-            if (!item.is_object()) continue;
-            const Json variantId = item.value("variant_id", Json());
-            if (!item.contains("product_variant_id")) item["product_variant_id"] = variantId;
-            if (item.contains("name")) continue;
-            for (const Json &product : m_data.menu.value("products", Json::array()))
-                for (const Json &variant : product.value("variants", Json::array()))
-                    if (variant.value("id", Json()) == variantId && !item.contains("name"))
-                        item["name"] = product.value("name", std::string());
-        }
-    }
     return data;
 }
 

@@ -64,14 +64,146 @@ double modifierPrice(const Json &modifier, const Json &variant) {
     return numberOr(modifier, "price_delta", 0);
 }
 
-double modifiersOn(const Json &item, const Sold &sold) {
-    double sum = 0;
-    for (const Json &id : listOf(item, "modifier_ids"))
-        for (const Json &group : listOf(*sold.product, "modifier_groups"))
+// The modifiers of `product` that `ids` names, in the order named, each priced on `variant`.
+Json modifiersNamed(const Json &ids, const Json &product, const Json &variant) {
+    Json out = Json::array();
+    if (!ids.is_array()) return out;
+    for (const Json &id : ids)
+        for (const Json &group : listOf(product, "modifier_groups"))
             for (const Json &modifier : listOf(group, "modifiers"))
                 if (id.is_number() && idOf(modifier, "id") == id.get<std::int64_t>())
-                    sum += modifierPrice(modifier, *sold.variant);
-    return sum;
+                    out.push_back({{"id", idOf(modifier, "id")},
+                                   {"name", textOr(modifier, "name")},
+                                   {"price_delta", rounded(modifierPrice(modifier, variant))}});
+    return out;
+}
+
+double priceSum(const Json &modifiers) {
+    double sum = 0;
+    for (const Json &modifier : modifiers)
+        sum += numberOr(modifier, "price_delta", 0);
+    return rounded(sum);
+}
+
+// Two halves cost their average, taken to a whole unit: the shop's rule, which the till keeps too.
+double halvesPrice(double a, double b) { return rounded(std::round(rounded((a + b) / 2))); }
+
+Json idsOf(const Json &modifiers) {
+    Json ids = Json::array();
+    for (const Json &modifier : modifiers)
+        ids.push_back(modifier.value("id", Json()));
+    return ids;
+}
+
+// One pick of a deal as the service lists it, priced by the deal's own option.
+Json componentOf(const Json &selection, const Json &deal, const std::map<std::int64_t, Sold> &variants) {
+    const std::int64_t variantId = idOf(selection, "product_variant_id");
+    const std::int64_t dealItemId = idOf(selection, "deal_item_id");
+    const double quantity = numberOr(selection, "quantity", 1);
+    Json component{{"deal_item_id", dealItemId}, {"variant_id", variantId}};
+    std::string name, variantName;
+    double delta = 0;
+    if (const auto sold = variants.find(variantId); sold != variants.end()) {
+        name = textOr(*sold->second.product, "name");
+        variantName = textOr(*sold->second.variant, "name");
+    }
+    for (const Json &item : listOf(deal, "deal_items"))
+        if (idOf(item, "id") == dealItemId)
+            for (const Json &option : listOf(item, "options"))
+                if (idOf(option, "product_variant_id") == variantId) delta = numberOr(option, "price_delta", 0);
+    if (const auto half = variants.find(idOf(selection, "half_variant_id")); half != variants.end()) {
+        component["half_variant_id"] = half->first;
+        component["halves"] = Json::array({{{"name", name}, {"modifiers", Json::array()}},
+                                           {{"name", textOr(*half->second.product, "name")},
+                                            {"modifiers", Json::array()}}});
+    }
+    component["name"] = name;
+    component["variant_name"] = variantName;
+    component["quantity"] = quantity == std::floor(quantity) ? Json(std::int64_t(quantity)) : Json(quantity);
+    component["price_delta"] = rounded(delta);
+    component["modifiers"] = Json::array();
+    return component;
+}
+
+struct PricedLine {
+    const Json *product = nullptr;
+    double amount = 0;
+    Json item;
+};
+
+// One line of a till's order as the service lists it; none when its variant is not on the menu.
+std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, Sold> &variants) {
+    const auto sold = variants.find(idOf(item, "variant_id"));
+    if (!item.is_object() || sold == variants.end()) return std::nullopt;
+    const double quantity = numberOr(item, "quantity", 1);
+    if (!(quantity > 0)) return std::nullopt;
+    const Json &product = *sold->second.product;
+    const Json &variant = *sold->second.variant;
+    const auto half = variants.find(idOf(item, "half_variant_id"));
+    const bool isHalf = half != variants.end();
+
+    const double shelf = isHalf ? halvesPrice(numberOr(variant, "price", 0), numberOr(*half->second.variant, "price", 0))
+                                : rounded(numberOr(variant, "price", 0));
+    const double base = rounded(numberOr(item, "unit_price", shelf));
+    const bool typed = std::abs(base - shelf) >= 0.005;
+    const Json modifiers = modifiersNamed(listOf(item, "modifier_ids"), product, variant);
+
+    Json out = Json::object();
+    out["product_variant_id"] = sold->first;
+    out["name"] = textOr(product, "name");
+    out["variant_name"] = textOr(variant, "name");
+    out["quantity"] = quantity == std::floor(quantity) ? Json(std::int64_t(quantity)) : Json(quantity);
+    double halfOptions = 0;
+    if (isHalf) {
+        const Json &halfIds = listOf(item, "half_modifier_ids");
+        const Json first = halfIds.size() > 0 ? modifiersNamed(halfIds[0], product, variant) : Json::array();
+        const Json second = halfIds.size() > 1
+                                ? modifiersNamed(halfIds[1], *half->second.product, *half->second.variant)
+                                : Json::array();
+        if (!first.empty() || !second.empty()) {
+            halfOptions = halvesPrice(priceSum(first), priceSum(second));
+            out["half_modifier_ids"] = Json::array({idsOf(first), idsOf(second)});
+        }
+        out["half_variant_id"] = half->first;
+        out["halves"] = Json::array({{{"name", textOr(product, "name")}, {"modifiers", first}},
+                                     {{"name", textOr(*half->second.product, "name")}, {"modifiers", second}}});
+    }
+    Json components = Json::array();
+    double upgrades = 0;
+    for (const Json &selection : listOf(item, "deal_selections")) {
+        if (!selection.is_object()) continue;
+        components.push_back(componentOf(selection, product, variants));
+        upgrades += components.back()["price_delta"].get<double>() * numberOr(selection, "quantity", 1);
+    }
+    out["modifiers"] = modifiers;
+    out["components"] = components;
+    if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string()) out["notes"] = *notes;
+    const double each = rounded(base + rounded(priceSum(modifiers) + halfOptions) + rounded(upgrades));
+    out["unit_price"] = base;
+    if (typed) out["original_unit_price"] = shelf;
+    out["unit_price_with_options"] = each;
+    out["line_subtotal"] = rounded(each * quantity);
+    return PricedLine{&product, out["line_subtotal"].get<double>(), std::move(out)};
+}
+
+// The free item a cashier gave: its modifiers are charged, the item itself is not.
+std::optional<PricedLine> giftOf(const Json &order, const std::map<std::int64_t, Sold> &variants) {
+    const auto sold = variants.find(idOf(order, "free_variant_id"));
+    if (sold == variants.end()) return std::nullopt;
+    const Json modifiers = modifiersNamed(listOf(order, "free_modifier_ids"), *sold->second.product,
+                                          *sold->second.variant);
+    const double each = priceSum(modifiers);
+    Json out{{"product_variant_id", sold->first},
+             {"name", textOr(*sold->second.product, "name")},
+             {"variant_name", textOr(*sold->second.variant, "name")},
+             {"quantity", 1},
+             {"modifiers", modifiers},
+             {"components", Json::array()},
+             {"unit_price", 0.0},
+             {"unit_price_with_options", each},
+             {"line_subtotal", each},
+             {"free_offer", {{"source", "cashier"}, {"name", "Free item"}}}};
+    return PricedLine{sold->second.product, each, std::move(out)};
 }
 
 // The share of the order paid by card (card, wallet and bank count as card).
@@ -105,53 +237,63 @@ std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order) {
     if (items.empty()) return std::nullopt;
     const auto variants = variantsOf(menu);
 
-    struct Line {
-        const Json *product;
-        double amount;
-    };
-    std::vector<Line> lines;
+    std::vector<PricedLine> lines;
     OrderPrice price;
     for (const Json &item : items) {
-        const auto sold = variants.find(idOf(item, "variant_id"));
-        if (!item.is_object() || sold == variants.end()) return std::nullopt;
-        double unit = numberOr(*sold->second.variant, "price", 0);
-        if (const auto half = variants.find(idOf(item, "half_variant_id")); half != variants.end())
-            unit = std::max(unit, numberOr(*half->second.variant, "price", 0));
-        unit = numberOr(item, "unit_price", unit) + modifiersOn(item, sold->second);
-        const double quantity = numberOr(item, "quantity", 1);
-        if (!(quantity > 0)) return std::nullopt;
-        lines.push_back({sold->second.product, rounded(unit * quantity)});
-        price.itemsTotal = rounded(price.itemsTotal + lines.back().amount);
+        std::optional<PricedLine> line = lineOf(item, variants);
+        if (!line) return std::nullopt;
+        lines.push_back(std::move(*line));
+    }
+    if (std::optional<PricedLine> gift = giftOf(order, variants)) lines.push_back(std::move(*gift));
+    for (const PricedLine &line : lines) {
+        price.itemsTotal = rounded(price.itemsTotal + line.amount);
+        price.lines.push_back(line.item);
     }
 
     if (flagOf(order, "is_foc")) {
         price.discountAmount = price.itemsTotal;
+        price.discountLabel = "Free of charge";
     } else if (const auto discount = order.find("discount");
                discount != order.end() && discount->is_object()) {
         const double value = numberOr(*discount, "value", 0);
         const bool percent = textOr(*discount, "type") == "percent";
-        if (value > 0)
+        if (value > 0) {
             price.discountAmount =
                 std::min(price.itemsTotal, rounded(percent ? price.itemsTotal * value / 100 : value));
+            price.discountLabel = percent ? "Discount " + QString::number(value).toStdString() + "%" : "Discount";
+        }
     }
     const double net = rounded(price.itemsTotal - price.discountAmount);
 
     const double card = cardShare(order);
     double exclusive = 0;
+    const Json &taxes = listOf(menu, "taxes");
+    std::vector<double> byTax(taxes.size(), 0.0);
+    std::vector<bool> applied(taxes.size(), false);
     if (price.itemsTotal > 0) {
-        for (const Line &line : lines) {
+        for (const PricedLine &line : lines) {
             // Each line carries its share of the discount.
             const double base = rounded(line.amount * net / price.itemsTotal);
-            for (const Json &tax : listOf(menu, "taxes")) {
+            for (std::size_t at = 0; at < taxes.size(); ++at) {
+                const Json &tax = taxes[at];
                 if (!taxApplies(tax, *line.product)) continue;
                 const double rate =
                     numberOr(tax, "rate_cash", 0) * (1 - card) + numberOr(tax, "rate_card", 0) * card;
                 const bool inclusive = flagOf(tax, "is_inclusive");
                 const double amount = rounded(inclusive ? base - base / (1 + rate / 100) : base * rate / 100);
                 price.taxAmount = rounded(price.taxAmount + amount);
+                byTax[at] = rounded(byTax[at] + amount);
+                applied[at] = true;
                 if (!inclusive) exclusive = rounded(exclusive + amount);
             }
         }
+    }
+    for (std::size_t at = 0; at < taxes.size(); ++at) {
+        if (!applied[at]) continue;
+        const Json &tax = taxes[at];
+        const double rate = numberOr(tax, "rate_cash", 0) * (1 - card) + numberOr(tax, "rate_card", 0) * card;
+        price.taxBreakdown.push_back(
+            {{"name", textOr(tax, "name")}, {"rate", std::round(rate * 100) / 100}, {"amount", byTax[at]}});
     }
 
     if (textOr(order, "type") == "delivery")
@@ -160,6 +302,41 @@ std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order) {
     if (card == 0 && flagOf(menu.contains("settings") ? menu["settings"] : Json(), "order.round_cash_total"))
         price.total = std::round(price.total);
     return price;
+}
+
+Json pricingInputOf(const Json &order) {
+    Json input = Json::object();
+    input["type"] = order.value("type", Json("takeaway"));
+    Json items = Json::array();
+    for (const Json &line : listOf(order, "items")) {
+        if (!line.is_object()) continue;
+        if (line.value("free_offer", Json()).is_object()) {
+            input["free_variant_id"] = line.value("product_variant_id", Json());
+            input["free_modifier_ids"] = idsOf(listOf(line, "modifiers"));
+            continue;
+        }
+        Json item{{"variant_id", line.value("product_variant_id", Json())}};
+        if (line.contains("half_variant_id")) item["half_variant_id"] = line["half_variant_id"];
+        if (line.contains("half_modifier_ids")) item["half_modifier_ids"] = line["half_modifier_ids"];
+        item["quantity"] = line.value("quantity", Json(1));
+        if (!listOf(line, "modifiers").empty()) item["modifier_ids"] = idsOf(listOf(line, "modifiers"));
+        Json selections = Json::array();
+        for (const Json &component : listOf(line, "components")) {
+            Json selection{{"deal_item_id", component.value("deal_item_id", Json())},
+                           {"product_variant_id", component.value("variant_id", Json())}};
+            if (component.contains("half_variant_id")) selection["half_variant_id"] = component["half_variant_id"];
+            selection["quantity"] = component.value("quantity", Json(1));
+            selections.push_back(std::move(selection));
+        }
+        if (!selections.empty()) item["deal_selections"] = std::move(selections);
+        if (line.contains("notes")) item["notes"] = line["notes"];
+        if (line.contains("original_unit_price")) item["unit_price"] = line.value("unit_price", Json());
+        items.push_back(std::move(item));
+    }
+    input["items"] = std::move(items);
+    for (const char *key : {"discount", "is_foc", "delivery_charge", "payments"})
+        if (order.contains(key)) input[key] = order[key];
+    return input;
 }
 
 double changeGiven(const Json &payments) {

@@ -9,6 +9,7 @@
 #include "local_service/demo_data.h"
 
 #include <optional>
+#include <string>
 
 namespace local_service {
 
@@ -18,6 +19,11 @@ struct OrderPrice {
     double taxAmount = 0;
     double deliveryCharge = 0;
     double total = 0;
+    std::string discountLabel; // empty without a discount
+    // The order's items as the service lists them: names, modifiers, components, halves and amounts.
+    Json lines = Json::array();
+    // One entry per tax that applied: "name", "rate" (at the blend that pays) and "amount".
+    Json taxBreakdown = Json::array();
 };
 
 // Rounds to cents, half away from zero.
@@ -26,7 +32,12 @@ double rounded(double amount);
 // The change handed back on the cash payments: what was tendered above each one's amount.
 double changeGiven(const Json &payments);
 
-// None when the order has no items or an item names a variant that is not on the menu.
+// `order` in the shape a till sends it. None when the order has no items or an item names a variant
+// that is not on the menu.
 std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order);
+
+// What the service prices a kept order from: its own items, gift, discount, charge and payments,
+// in the shape `priceOrder` reads.
+Json pricingInputOf(const Json &order);
 
 } // namespace local_service

@@ -1,0 +1,443 @@
+// What the till reads of each answer of the central service, checked against the local service that
+// plays it: for every endpoint the till reads, the keys it takes and the type each must have. The
+// tables are the service's side of the wire, not the till's payloads: an answer that hands back what
+// the till sent ("variant_id", "modifier_ids", "deal_selections") misses the keys the till reads.
+
+#include "core/bounded_json.h"
+#include "local_service/local_service.h"
+
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <optional>
+
+using local_service::Json;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A till's side of the wire for these checks: JSON in, status and JSON out.
+class ContractClient {
+public:
+    explicit ContractClient(QUrl base) : m_base(std::move(base)) {}
+    QByteArray deviceToken;
+    QByteArray sessionToken;
+    int lastStatus = 0;
+
+    Json get(const QString &path) { return send("GET", path, {}); }
+    Json post(const QString &path, const Json &body = Json::object()) {
+        return send("POST", path, QByteArray::fromStdString(body.dump()));
+    }
+
+private:
+    Json send(const QByteArray &method, const QString &path, const QByteArray &body) {
+        QNetworkRequest request(m_base.resolved(QUrl(path)));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
+        if (!deviceToken.isEmpty()) request.setRawHeader("X-Terminal-Token", deviceToken);
+        if (!sessionToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + sessionToken);
+        std::unique_ptr<QNetworkReply> reply(method == "GET" ? m_network.get(request)
+                                                             : m_network.sendCustomRequest(request, method, body));
+        if (!reply->isFinished()) {
+            QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+            if (!finished.wait(20000)) return Json();
+        }
+        lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return bounded_json::parse(reply->readAll());
+    }
+
+    QUrl m_base;
+    QNetworkAccessManager m_network;
+};
+
+// Whether `value` is of the kind named: "text", "integer", "number", "flag", "list" or "object",
+// or any of several joined by "|", with "null" for an explicit null.
+bool isOfKind(const Json &value, const QString &kinds) {
+    for (const QString &kind : kinds.split(u'|')) {
+        if ((kind == u"text" && value.is_string()) || (kind == u"integer" && value.is_number_integer()) ||
+            (kind == u"number" && value.is_number()) || (kind == u"flag" && value.is_boolean()) ||
+            (kind == u"list" && value.is_array()) || (kind == u"object" && value.is_object()) ||
+            (kind == u"null" && value.is_null()))
+            return true;
+    }
+    return false;
+}
+
+// Walks `path` ("data.items[].modifiers[].id": "[]" is every element of a list, which must have at
+// least one, "[2]" its third) and gives every place where the answer strays from `kinds`.
+void strayings(const Json &at, const QStringList &path, qsizetype step, const QString &kinds, const QString &where,
+               QStringList &out) {
+    if (step == path.size()) {
+        if (!isOfKind(at, kinds)) out << u"%1 is %2, not %3"_s.arg(where, QString::fromStdString(at.dump()).left(80), kinds);
+        return;
+    }
+    QString key = path[step];
+    const bool each = key.endsWith(u"[]"_s);
+    if (each) key.chop(2);
+    std::optional<std::size_t> place;
+    if (const qsizetype open = key.indexOf(u'['); !each && open >= 0 && key.endsWith(u']')) {
+        place = key.mid(open + 1, key.size() - open - 2).toULong();
+        key = key.left(open);
+    }
+    Json value = at;
+    QString here = where;
+    if (!key.isEmpty()) {
+        if (!at.is_object() || !at.contains(key.toStdString())) {
+            out << u"%1 has no \"%2\""_s.arg(where.isEmpty() ? u"the answer"_s : where, key);
+            return;
+        }
+        value = at[key.toStdString()];
+        here = where.isEmpty() ? key : where + u'.' + key;
+    }
+    if (place) {
+        if (!value.is_array() || value.size() <= *place) {
+            out << u"%1 has no entry %2"_s.arg(here).arg(*place);
+            return;
+        }
+        return strayings(value[*place], path, step + 1, kinds, u"%1[%2]"_s.arg(here).arg(*place), out);
+    }
+    if (!each) return strayings(value, path, step + 1, kinds, here, out);
+    if (!value.is_array() || value.empty()) {
+        out << u"%1 is not a list with entries"_s.arg(here);
+        return;
+    }
+    for (std::size_t i = 0; i < value.size(); ++i)
+        strayings(value[i], path, step + 1, kinds, u"%1[%2]"_s.arg(here).arg(i), out);
+}
+
+} // namespace
+
+class TestLocalServiceContract : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<local_service::LocalService> m_service;
+    // Each answer the till reads, under the name of its call.
+    std::map<QString, Json> m_answers;
+
+    void keep(const char *name, const Json &answer) { m_answers[QString::fromLatin1(name)] = answer; }
+
+    void addRows(const char *answer, std::initializer_list<std::pair<const char *, const char *>> keys) {
+        for (const auto &[path, kinds] : keys)
+            QTest::addRow("%s: %s", answer, path) << QString::fromLatin1(answer) << QString::fromLatin1(path)
+                                                 << QString::fromLatin1(kinds);
+    }
+
+private slots:
+    // One day of a till against the service, each answer kept: paired, signed in by PIN as a fresh
+    // till does, a drawer opened, a table held with modifiers, a half-and-half, a deal, a discount
+    // and a free item, its round, a paid sale with a discount and the cash handed over, its return,
+    // a cash movement and an expense, and the drawer's figures.
+    void initTestCase() {
+        local_service::Options options;
+        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
+        options.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(14, 0), Qt::UTC); };
+        m_service = std::make_unique<local_service::LocalService>(std::move(options));
+        QVERIFY(m_service->listenOnLoopback(0) != 0);
+        ContractClient till(m_service->baseUrl());
+
+        const Json paired = till.post(u"terminals/register"_s, {{"pairing_code", "DEMOAUTO"},
+                                                                {"device_serial", "win-contract"},
+                                                                {"name", "Front till"},
+                                                                {"platform", "windows"},
+                                                                {"device_serial_source", "windows_machine"},
+                                                                {"device_label", "Test PC"}});
+        keep("terminals/register", paired);
+        till.deviceToken = QByteArray::fromStdString(paired.value("device_token", std::string()));
+        keep("terminals/mine", till.get(u"terminals/mine"_s));
+        const Json signedIn =
+            till.post(u"auth/login"_s, {{"email", "cashier@demo.tavrilo.test"}, {"password", "1234"}});
+        keep("auth/login", signedIn);
+        keep("auth/pin", till.post(u"auth/pin"_s, {{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}}));
+        till.sessionToken = QByteArray::fromStdString(signedIn.value("token", std::string()));
+        keep("auth/me", till.get(u"auth/me"_s));
+        keep("approvals", till.post(u"approvals"_s, {{"action", "discount"}, {"pin", "2468"}, {"branch_id", 1}}));
+
+        keep("shifts/open", till.post(u"shifts/open"_s, {{"opening_float", 1000},
+                                                        {"opened_at", "2024-03-05T09:00:00Z"},
+                                                        {"client_uuid", "d-1"}}));
+        keep("shifts/current", till.get(u"shifts/current"_s));
+
+        const Json table = Json::array(
+            {{{"variant_id", 101}, {"quantity", 1}, {"modifier_ids", {1001, 1002}}, {"notes", "well done"}},
+             {{"variant_id", 101}, {"half_variant_id", 112}, {"half_modifier_ids", {{1001}, {3001}}}, {"quantity", 1}},
+             {{"variant_id", 401},
+              {"quantity", 1},
+              {"deal_selections",
+               {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}});
+        const Json held = till.post(u"orders"_s, {{"branch_id", 1},
+                                                  {"type", "dine_in"},
+                                                  {"table_number", "7"},
+                                                  {"discount", {{"type", "percent"}, {"value", 10}}},
+                                                  {"approval_token", "a-1"},
+                                                  {"free_variant_id", 201},
+                                                  {"free_modifier_ids", {5001}},
+                                                  {"items", table},
+                                                  {"hold", true},
+                                                  {"shift_client_uuid", "d-1"}});
+        keep("orders (hold)", held);
+        const auto heldId = held["data"].value("id", Json(0)).get<std::int64_t>();
+        Json round = table;
+        round.push_back({{"variant_id", 311}, {"quantity", 1}});
+        keep("orders/{id}/lines",
+             till.post(u"orders/%1/lines"_s.arg(heldId),
+                       {{"branch_id", 1}, {"order_id", heldId}, {"type", "dine_in"}, {"table_number", "7"},
+                        {"free_variant_id", 201}, {"free_modifier_ids", {5001}}, {"items", round}}));
+        const Json open = till.get(u"orders?status=held,confirmed&per_page=50"_s);
+        keep("orders (open)", open);
+        for (const Json &item : open["data"][0]["items"])
+            if (item.value("free_offer", Json()).is_object()) keep("orders (open): free item", item);
+        keep("orders/quote", till.post(u"orders/quote"_s, {{"branch_id", 1}, {"type", "takeaway"}, {"items", table}}));
+
+        const Json sale = till.post(
+            u"orders"_s,
+            {{"branch_id", 1},
+             {"type", "takeaway"},
+             {"discount", {{"type", "flat"}, {"value", 100}, {"reason", "Regular"}}},
+             {"items", table},
+             {"shift_client_uuid", "d-1"},
+             {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}, {"tendered", 6000}}})},
+             {"client_uuid", "s-1"},
+             {"rung_at", "2024-03-05T13:59:00.000Z"}});
+        keep("orders (sale)", sale);
+        const auto saleId = sale["data"].value("id", Json(0)).get<std::int64_t>();
+        keep("orders (sales list)", till.get(u"orders?status=completed,voided&shift_id=1&per_page=200"_s));
+        keep("orders/{id}/till-returnable", till.get(u"orders/%1/till-returnable"_s.arg(saleId)));
+        keep("orders/{id}/till-returns",
+             till.post(u"orders/%1/till-returns"_s.arg(saleId),
+                       {{"reason", "Cold"},
+                        {"approval_token", "a-2"},
+                        {"items", Json::array({{{"order_item_id", 1}, {"quantity", 1}, {"condition", "damaged"}}})}}));
+        keep("orders/{id}", till.get(u"orders/%1"_s.arg(saleId)));
+        keep("orders/{id}/kitchen-tickets", till.get(u"orders/%1/kitchen-tickets"_s.arg(heldId)));
+
+        keep("cash-movements", till.post(u"cash-movements"_s, {{"direction", "out"},
+                                                              {"amount", 200},
+                                                              {"cash_movement_reason_id", 1},
+                                                              {"note", "Float"},
+                                                              {"client_uuid", "m-1"},
+                                                              {"shift_client_uuid", "d-1"}}));
+        keep("expenses", till.post(u"expenses"_s, {{"expense_category_id", 4},
+                                                  {"paid_from", "till"},
+                                                  {"amount", 120},
+                                                  {"payee", "Milk man"},
+                                                  {"client_uuid", "e-1"},
+                                                  {"shift_client_uuid", "d-1"}}));
+        keep("shifts/{id}/declaration", till.get(u"shifts/1/declaration"_s));
+        keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
+    }
+
+    void theServiceAnswersWhatTheTillReads_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kinds");
+
+        addRows("terminals/register", {{"device_token", "text"}, {"terminal.id", "integer"},
+                                       {"terminal.name", "text"}, {"terminal.branch_id", "integer"}});
+        addRows("terminals/mine", {{"terminal.id", "integer"}, {"terminal.branch_id", "integer"}});
+        // The sign-in answers and the user they carry.
+        for (const char *answer : {"auth/login", "auth/pin"})
+            addRows(answer, {{"token", "text"}, {"user", "object"}});
+        addRows("auth/me", {{"user.id", "integer"},
+                            {"user.name", "text"},
+                            {"user.role", "text"},
+                            {"user.role_label", "text"},
+                            {"user.branch_id", "integer"},
+                            {"user.branch.name", "text"},
+                            {"user.email", "text"},
+                            {"user.may_override_price", "flag"},
+                            {"user.has_pin", "flag"}});
+        addRows("approvals", {{"data.token", "text"}});
+        addRows("shifts/open", {{"data.id", "integer"}, {"data.client_uuid", "text"}});
+        addRows("shifts/current", {{"shift.id", "integer"}, {"shift.status", "text"}});
+
+        // A held order as a recall reads it, and its kitchen jobs.
+        for (const char *answer : {"orders (hold)", "orders/{id}/lines"})
+            addRows(answer, {{"data.id", "integer"},
+                             {"data.order_no", "text"},
+                             {"data.type", "text"},
+                             {"data.table_number", "text"},
+                             {"data.lines_version", "text"},
+                             {"data.takes_rounds", "flag"},
+                             {"data.items[].product_variant_id", "integer"},
+                             {"data.items[].quantity", "number"},
+                             {"data.items[].modifiers", "list"},
+                             {"data.items[].components", "list"},
+                             {"kitchen[].escpos", "text"},
+                             {"kitchen[].printer.id", "integer"}});
+        addRows("orders (open)", {{"data[].id", "integer"},
+                                  {"data[].type", "text"},
+                                  {"data[].type_label", "text"},
+                                  {"data[].status", "text"},
+                                  {"data[].table_number", "text|null"},
+                                  {"data[].order_no", "text"},
+                                  {"data[].cashier", "text"},
+                                  {"data[].total", "number"},
+                                  {"data[].client_uuid", "text|null"},
+                                  {"data[].lines_version", "text"},
+                                  {"data[].takes_rounds", "flag"},
+                                  {"data[].items[].quantity", "number"},
+                                  {"data[].items[].product_variant_id", "integer"},
+                                  {"data[].items[].name", "text"},
+                                  {"data[].items[].line_subtotal", "number"},
+                                  {"data[].items[0].modifiers[].id", "integer"},
+                                  {"data[].items[0].notes", "text"},
+                                  {"data[].items[1].half_variant_id", "integer"},
+                                  {"data[].items[1].half_modifier_ids[]", "list"},
+                                  {"data[].items[1].halves[].name", "text"},
+                                  {"data[].items[2].components[].deal_item_id", "integer"},
+                                  {"data[].items[2].components[].variant_id", "integer"},
+                                  {"data[].items[2].components[].name", "text"},
+                                  {"data[].items[2].components[].variant_name", "text"},
+                                  {"data[].items[2].components[].quantity", "number"},
+                                  {"data[].items[2].components[].price_delta", "number"}});
+        addRows("orders (open): free item", {{"free_offer", "object"},
+                                             {"product_variant_id", "integer"},
+                                             {"modifiers[].id", "integer"}});
+        addRows("orders/quote", {{"data.totals.items_total", "number"},
+                                 {"data.totals.discount_amount", "number"},
+                                 {"data.totals.tax_amount", "number"},
+                                 {"data.totals.delivery_charge", "number"},
+                                 {"data.totals.total", "number"},
+                                 {"data.tax_breakdown", "list"}});
+
+        // A sale as the sales screen lists it and the order detail shows it.
+        addRows("orders (sale)", {{"data.id", "integer"}, {"data.order_no", "text"}, {"data.total", "number"}});
+        addRows("orders (sales list)", {{"data[].id", "integer"}, {"data[].status", "text"},
+                                        {"data[].business_date", "text"}, {"data[].total", "number"}});
+        addRows("orders/{id}", {{"data.id", "integer"},
+                                {"data.order_no", "text"},
+                                {"data.status", "text"},
+                                {"data.type_label", "text"},
+                                {"data.business_date", "text"},
+                                {"data.completed_at", "text"},
+                                {"data.cashier", "text"},
+                                {"data.terminal", "text"},
+                                {"data.items[].name", "text"},
+                                {"data.items[].variant_name", "text"},
+                                {"data.items[].quantity", "number"},
+                                {"data.items[].unit_price", "number"},
+                                {"data.items[].unit_price_with_options", "number"},
+                                {"data.items[].line_subtotal", "number"},
+                                {"data.items[0].modifiers[].name", "text"},
+                                {"data.items[0].modifiers[].price_delta", "number"},
+                                {"data.items[1].halves[].modifiers[].name", "text"},
+                                {"data.items[2].components[].modifiers", "list"},
+                                {"data.items_total", "number"},
+                                {"data.discount_amount", "number"},
+                                {"data.delivery_charge", "number"},
+                                {"data.total", "number"},
+                                {"data.change_amount", "number"},
+                                {"data.is_foc", "flag"},
+                                {"data.discount_label", "text"},
+                                {"data.tax_breakdown[].name", "text"},
+                                {"data.tax_breakdown[].rate", "number"},
+                                {"data.tax_breakdown[].amount", "number"},
+                                {"data.payments[].method", "text"},
+                                {"data.payments[].method_label", "text"},
+                                {"data.payments[].amount", "number"},
+                                {"data.returns[].id", "integer"},
+                                {"data.returns[].return_no", "text"},
+                                {"data.returns[].business_date", "text"},
+                                {"data.returns[].created_by", "text"},
+                                {"data.returns[].approved_by", "text|null"},
+                                {"data.returns[].items[].quantity", "number"},
+                                {"data.returns[].items[].name", "text"},
+                                {"data.returns[].items[].condition_label", "text"},
+                                {"data.returns[].reason", "text"},
+                                {"data.returns[].refund_method", "text"},
+                                {"data.returns[].total", "number"},
+                                {"data.net_after_returns", "number"},
+                                {"data.may_return_at_till", "flag"},
+                                {"data.may_change_payment_method", "flag"},
+                                {"data.may_send_to_authority", "flag"},
+                                {"data.fiscal_skipped", "flag"},
+                                {"data.fiscal_invoice_no", "text|null"}});
+        addRows("orders/{id}/till-returnable", {{"data.lines[].order_item_id", "integer"},
+                                                {"data.lines[].name", "text"},
+                                                {"data.lines[].returnable", "number"}});
+        addRows("orders/{id}/kitchen-tickets", {{"data[].id", "integer"}, {"data[].lines[].name", "text"}});
+
+        // Cash and the drawer's figures.
+        addRows("cash-movements", {{"data.id", "integer"}, {"data.movement_no", "text"}, {"data.direction", "text"},
+                                   {"data.amount", "number"}, {"data.reason", "text"}, {"data.may_edit", "flag"}});
+        addRows("expenses", {{"data.id", "integer"}, {"data.expense_no", "text"}, {"data.amount", "number"}});
+        for (const auto &[answer, prefix] :
+             {std::pair("shifts/{id}/declaration", "figures."), std::pair("shifts/close", "data.totals.")}) {
+            const auto rows = {std::pair("terminal", "text"),
+                               std::pair("opened_by", "text|null"),
+                               std::pair("opened_at", "text"),
+                               std::pair("closed_at", "text|null"),
+                               std::pair("opening_float", "number"),
+                               std::pair("orders_count", "integer"),
+                               std::pair("gross_sales", "number"),
+                               std::pair("discount_total", "number"),
+                               std::pair("net_sales", "number"),
+                               std::pair("tax_total", "number"),
+                               std::pair("total_sales", "number"),
+                               std::pair("by_payment_method[].method", "text"),
+                               std::pair("by_payment_method[].label", "text"),
+                               std::pair("by_payment_method[].count", "integer"),
+                               std::pair("by_payment_method[].amount", "number"),
+                               std::pair("by_discount_source[].source", "text"),
+                               std::pair("by_discount_source[].count", "integer"),
+                               std::pair("by_discount_source[].amount", "number"),
+                               std::pair("cash_sales", "number"),
+                               std::pair("cash_in_total", "number"),
+                               std::pair("cash_out_total", "number"),
+                               std::pair("cash_refunds", "number"),
+                               std::pair("cash_paid_out", "number"),
+                               std::pair("cash_movement_lines[].label", "text"),
+                               std::pair("cash_movement_lines[].movement_no", "text"),
+                               std::pair("cash_movement_lines[].direction", "text"),
+                               std::pair("cash_movement_lines[].amount", "number"),
+                               std::pair("paid_out_lines[].label", "text"),
+                               std::pair("paid_out_lines[].expense_no", "text"),
+                               std::pair("paid_out_lines[].amount", "number"),
+                               std::pair("expected_cash", "number"),
+                               std::pair("counted_cash", "number|null"),
+                               std::pair("cash_variance", "number|null")};
+            for (const auto &[key, kinds] : rows)
+                QTest::addRow("%s: %s", answer, key)
+                    << QString::fromLatin1(answer) << QString::fromLatin1(prefix) + QString::fromLatin1(key)
+                    << QString::fromLatin1(kinds);
+        }
+    }
+    void theServiceAnswersWhatTheTillReads() {
+        QFETCH(QString, answer);
+        QFETCH(QString, path);
+        QFETCH(QString, kinds);
+        const auto found = m_answers.find(answer);
+        QVERIFY2(found != m_answers.end(), qPrintable(answer));
+        QStringList problems;
+        strayings(found->second, path.split(u'.'), 0, kinds, QString(), problems);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
+    }
+
+    // Keys the till would read in place of the service's: a till that found them could only have
+    // had its own payload handed back.
+    void theServiceHandsNoPayloadBack_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("key");
+        for (const char *answer : {"orders (hold)", "orders/{id}/lines"})
+            for (const char *key : {"variant_id", "modifier_ids", "deal_selections"})
+                QTest::addRow("%s: %s", answer, key) << QString::fromLatin1(answer) << QString::fromLatin1(key);
+    }
+    void theServiceHandsNoPayloadBack() {
+        QFETCH(QString, answer);
+        QFETCH(QString, key);
+        const Json &items = m_answers[answer]["data"]["items"];
+        QVERIFY(items.is_array() && !items.empty());
+        for (const Json &item : items)
+            QVERIFY2(!item.contains(key.toStdString()), qPrintable(QString::fromStdString(item.dump())));
+    }
+
+    void cleanupTestCase() { m_service.reset(); }
+};
+
+QTEST_GUILESS_MAIN(TestLocalServiceContract)
+#include "tst_local_service_contract.moc"
