@@ -4,111 +4,19 @@
 // table, then the round; signing out tells the service. A cash sale online, then the link cut and a cash sale
 // taken offline with its receipt and kitchen ticket printed here; the link back, the sale goes up once.
 
-#include "boot/end_to_end_till.h"
+#include "boot/selling_till.h"
 #include "data/db/offline_store.h"
-#include "domain/cart_controller.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/printing/local_printers.h"
 #include "support/await_task.h"
-#include "support/fake_printer.h"
 
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// Mineral water, one variant and no options: a scan rings it at once.
-const QString waterCode = u"8964000003013"_s;
 const QString colaCanCode = u"5449000000996"_s;
 // Long enough for the link monitor's probe and the pass after it.
 constexpr int kLinkBack = 60'000;
-
-// How often the program printed a till call "<method> /api/v1/<path> <status>".
-int callsSeen(const LocalServiceProcess &service, const QString &call) {
-    return int(QString::fromUtf8(service.output()).split(u'\n').count(call));
-}
-
-struct SellingTill : EndToEndTill {
-    fake_printer::FakePrinter receiptPrinter;
-    fake_printer::FakePrinter kitchenPrinter;
-
-    using EndToEndTill::EndToEndTill;
-
-    // The demo branch's counter and kitchen printers (the service's 1 and 2), played here.
-    void setUpPrinters() {
-        QVERIFY(receiptPrinter.listen() && kitchenPrinter.listen());
-        LocalPrinters &printers = root.registry().read(localPrintersProvider);
-        for (const auto &[id, role, port, serverId] :
-             {std::tuple(u"counter"_s, PrinterRole::receipt, receiptPrinter.port(), 1),
-              std::tuple(u"kitchen"_s, PrinterRole::kitchen, kitchenPrinter.port(), 2)})
-            awaitTask(printers.save(LocalPrinter{.id = id,
-                                                 .name = id,
-                                                 .role = role,
-                                                 .host = u"127.0.0.1"_s,
-                                                 .port = port,
-                                                 .serverPrinterId = serverId}));
-    }
-    // Opens the open-orders board from the rail and waits for the card whose heading names `table`.
-    bool openOrders(const QString &table) {
-        if (!h.click(u"rail-openOrders"_s)) return false;
-        return QTest::qWaitFor([&] { return cardOf(table) != nullptr; }, kStepTimeout);
-    }
-    // The card (named "table-card-<its key>") whose heading names `table`.
-    QQuickItem *cardOf(const QString &table) { return cardIn(h.view().contentItem(), table); }
-    static QQuickItem *cardIn(QQuickItem *item, const QString &table) {
-        if (!item->isVisible()) return nullptr;
-        if (item->objectName() == u"table-card-heading"_s &&
-            item->property("text").toString().contains(table)) {
-            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
-                if (up->objectName().startsWith(u"table-card-"_s)) return up;
-            return nullptr;
-        }
-        for (QQuickItem *child : item->childItems())
-            if (QQuickItem *found = cardIn(child, table)) return found;
-        return nullptr;
-    }
-    // Taps a control of that card. Cards are delegates: their parts are items under them, not
-    // always their QObject children.
-    bool tapOnCard(const QString &table, const QString &control) {
-        QQuickItem *card = cardOf(table);
-        QQuickItem *target = card ? itemIn(card, control) : nullptr;
-        return target && target->isVisible() && h.tap(target);
-    }
-    // The main action's "Pay", then "Exact" and "Charge" on the pay sheet, which starts on cash.
-    void payExactCash() {
-        QVERIFY(h.click(u"primary-main"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"pay.exact"_s), kStepTimeout);
-        QVERIFY(h.click(u"pay.exact"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(u"pay.charge"_s) && shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
-        QVERIFY(h.click(u"pay.charge"_s));
-    }
-    // Waits until a printer has taken `count` connections and all of them ended.
-    static bool printed(fake_printer::FakePrinter &printer, int count) {
-        return QTest::qWaitFor([&] { return printer.closedCount() >= count; }, kStepTimeout) &&
-               printer.connections().size() == count;
-    }
-
-    QString notice() const { return textOf(u"notice-message"_s); }
-    int cartLines() { return int(root.registry().read(cartProvider).cart().lines.size()); }
-    // A scanner's burst is told from typing by its pace (at most 60 ms between keys); on a machine
-    // loaded far beyond a till's, the test's keys can come slower than that and land in the search
-    // box instead. Such a scan is cleared and made again, as a cashier would.
-    void scanOneLine(const QString &code) {
-        const int before = cartLines();
-        for (int attempt = 0; attempt < 3 && cartLines() == before; ++attempt) {
-            scan(code);
-            if (QTest::qWaitFor([&] { return cartLines() > before; }, 3000)) break;
-            h.find(u"menu-search"_s)->setProperty("text", QString());
-        }
-        QCOMPARE(cartLines(), before + 1);
-    }
-    // Water rung for a table, or for takeaway when no table is given.
-    void ringWaterFor(const QString &table) {
-        scanOneLine(waterCode);
-        QVERIFY(pickSegment(u"order-type"_s, table.isEmpty() ? u"Takeaway"_s : u"Dine-in"_s));
-        if (!table.isEmpty()) type(u"table-field"_s, table);
-    }
-};
 } // namespace
 
 class TestSellingEndToEnd : public QObject {

@@ -1612,7 +1612,8 @@ private slots:
     }
 
     // A recalled table's round carries its lines but not the discount or the free item's choice as
-    // held: the order keeps them, its lines keep their modifiers and picks, and its bill shows it all.
+    // held: the order keeps them, its lines keep their modifiers and picks, its quote counts them,
+    // and its bill shows it all.
     void aRoundKeepsWhatTheTableWasHeldWith() {
         auto service = start();
         QVERIFY(service);
@@ -1669,6 +1670,17 @@ private slots:
         QCOMPARE(tickets.size(), 1);
         QVERIFY(tickets[0].contains(u"ADDED TO ORDER"_s) && tickets[0].contains(u"1 x Mineral water 500 ml"_s));
         QVERIFY(!tickets[0].contains(u"Margherita"_s));
+
+        // The pay sheet quotes the recalled cart, which has no discount of its own, at what paying
+        // it will cost; a discount the cashier gives at the sheet stands instead of the held one.
+        Json paying{{"branch_id", 1}, {"order_id", id}, {"type", "dine_in"}, {"items", recalled}};
+        Reply quote = client.post(u"orders/quote"_s, paying);
+        QCOMPARE(quote.status, 200);
+        QCOMPARE(quote.body["data"]["totals"]["discount_amount"], order["discount_amount"]);
+        QCOMPARE(quote.body["data"]["totals"]["total"], order["total"]);
+        paying["discount"] = {{"type", "flat"}, {"value", 100}};
+        QCOMPARE(client.post(u"orders/quote"_s, paying).body["data"]["totals"]["discount_amount"],
+                 Json(100.0));
 
         Reply bill = client.post(u"orders/%1/bill?role=receipt&paper=80mm&cut=1&drawer=0"_s.arg(id));
         const QString page = QString::fromLatin1(

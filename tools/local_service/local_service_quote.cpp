@@ -18,7 +18,12 @@ std::optional<OrderPrice> LocalService::pricedWithSwitches(const Json &body) con
 }
 
 LocalService::Answer LocalService::quoteOrder(Context &context) {
-    const std::optional<OrderPrice> price = pricedWithSwitches(context.call.body);
+    // A recalled order is quoted as its payment will be priced: with the discount and free item it
+    // was held with, which the till's cart does not carry.
+    Json body = context.call.body;
+    if (const auto id = body.find("order_id"); id != body.end() && id->is_number_integer())
+        if (const OrderRecord *order = orderById(id->get<std::int64_t>())) body = keptWith(order->data, body);
+    const std::optional<OrderPrice> price = pricedWithSwitches(body);
     if (!price) {
         Refusal refusal;
         refusal.add("items", "A product of this order is not on the menu.");

@@ -1,0 +1,106 @@
+#pragma once
+
+// The till on a test ground selling against the local service program, with the demo branch's
+// counter and kitchen printers played here, and the steps the selling tests share: the open-orders
+// board, the pay sheet's exact cash, scans and waits for printed pages.
+
+#include "boot/end_to_end_till.h"
+#include "domain/cart_controller.h"
+#include "features/printing/local_printers.h"
+#include "support/await_task.h"
+#include "support/fake_printer.h"
+
+#include <tuple>
+
+// Mineral water, one variant and no options: a scan rings it at once.
+inline const QString waterCode = QStringLiteral("8964000003013");
+
+// How often the program printed a till call "<method> /api/v1/<path> <status>".
+inline int callsSeen(const LocalServiceProcess &service, const QString &call) {
+    return int(QString::fromUtf8(service.output()).split(QLatin1Char('\n')).count(call));
+}
+
+struct SellingTill : EndToEndTill {
+    fake_printer::FakePrinter receiptPrinter;
+    fake_printer::FakePrinter kitchenPrinter;
+
+    using EndToEndTill::EndToEndTill;
+
+    // The demo branch's counter and kitchen printers (the service's 1 and 2), played here.
+    void setUpPrinters() {
+        QVERIFY(receiptPrinter.listen() && kitchenPrinter.listen());
+        LocalPrinters &printers = root.registry().read(localPrintersProvider);
+        for (const auto &[id, role, port, serverId] :
+             {std::tuple(QStringLiteral("counter"), PrinterRole::receipt, receiptPrinter.port(), 1),
+              std::tuple(QStringLiteral("kitchen"), PrinterRole::kitchen, kitchenPrinter.port(), 2)})
+            awaitTask(printers.save(LocalPrinter{.id = id,
+                                                 .name = id,
+                                                 .role = role,
+                                                 .host = QStringLiteral("127.0.0.1"),
+                                                 .port = port,
+                                                 .serverPrinterId = serverId}));
+    }
+    // Opens the open-orders board from the rail and waits for the card whose heading names `table`.
+    bool openOrders(const QString &table) {
+        if (!h.click(QStringLiteral("rail-openOrders"))) return false;
+        return QTest::qWaitFor([&] { return cardOf(table) != nullptr; }, kStepTimeout);
+    }
+    // The card (named "table-card-<its key>") whose heading names `table`.
+    QQuickItem *cardOf(const QString &table) { return cardIn(h.view().contentItem(), table); }
+    static QQuickItem *cardIn(QQuickItem *item, const QString &table) {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == QStringLiteral("table-card-heading") &&
+            item->property("text").toString().contains(table)) {
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+                if (up->objectName().startsWith(QStringLiteral("table-card-"))) return up;
+            return nullptr;
+        }
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = cardIn(child, table)) return found;
+        return nullptr;
+    }
+    // Taps a control of that card. Cards are delegates: their parts are items under them, not
+    // always their QObject children.
+    bool tapOnCard(const QString &table, const QString &control) {
+        QQuickItem *card = cardOf(table);
+        QQuickItem *target = card ? itemIn(card, control) : nullptr;
+        return target && target->isVisible() && h.tap(target);
+    }
+    // The main action's "Pay", then "Exact" and "Charge" on the pay sheet, which starts on cash.
+    void payExactCash() {
+        QVERIFY(h.click(QStringLiteral("primary-main")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pay.exact")), kStepTimeout);
+        QVERIFY(h.click(QStringLiteral("pay.exact")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pay.charge")) &&
+                                     shown(QStringLiteral("pay.charge"))->isEnabled(),
+                                 kStepTimeout);
+        QVERIFY(h.click(QStringLiteral("pay.charge")));
+    }
+    // Waits until a printer has taken `count` connections and all of them ended.
+    static bool printed(fake_printer::FakePrinter &printer, int count) {
+        return QTest::qWaitFor([&] { return printer.closedCount() >= count; }, kStepTimeout) &&
+               printer.connections().size() == count;
+    }
+
+    QString notice() const { return textOf(QStringLiteral("notice-message")); }
+    int cartLines() { return int(root.registry().read(cartProvider).cart().lines.size()); }
+    // A scanner's burst is told from typing by its pace (at most 60 ms between keys); on a machine
+    // loaded far beyond a till's, the test's keys can come slower than that and land in the search
+    // box instead. Such a scan is cleared and made again, as a cashier would.
+    void scanOneLine(const QString &code) {
+        const int before = cartLines();
+        for (int attempt = 0; attempt < 3 && cartLines() == before; ++attempt) {
+            scan(code);
+            if (QTest::qWaitFor([&] { return cartLines() > before; }, 3000)) break;
+            h.find(QStringLiteral("menu-search"))->setProperty("text", QString());
+        }
+        QCOMPARE(cartLines(), before + 1);
+    }
+    // Water rung for a table, or for takeaway when no table is given.
+    void ringWaterFor(const QString &table) {
+        scanOneLine(waterCode);
+        QVERIFY(pickSegment(QStringLiteral("order-type"),
+                            table.isEmpty() ? QStringLiteral("Takeaway") : QStringLiteral("Dine-in")));
+        if (!table.isEmpty()) type(QStringLiteral("table-field"), table);
+    }
+};
