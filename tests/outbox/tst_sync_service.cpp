@@ -496,7 +496,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(SyncReport)
-
 QTEST_MAIN(TestSyncService)
 #include "tst_sync_service.moc"
