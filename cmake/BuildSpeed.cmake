@@ -31,9 +31,13 @@ set(TAVRILO_PCH_HEADERS
     <qcoro/qcorotask.h> <qcoro/qcorotimer.h> <qcoro/qcoronetworkreply.h>
     <nlohmann/json.hpp>)
 
-# Tests add the test framework and the fake service's server on top.
+# Tests add the test framework and the fake service's server on top, and last the metatypes of
+# outside types that tests compare or fetch: declared there, they come before every test source
+# (see tests/support/outside_metatypes.h; it includes only outside headers). Found through the
+# tests' include folder, so the precompiled header's text is the same in every checkout.
 set(TAVRILO_TEST_PCH_HEADERS ${TAVRILO_PCH_HEADERS}
-    <QtTest/QTest> <QtTest/QSignalSpy> <QtHttpServer/QHttpServer>)
+    <QtTest/QTest> <QtTest/QSignalSpy> <QtHttpServer/QHttpServer>
+    <support/outside_metatypes.h>)
 
 # The sanitized test build links one shared library and a test executable per test: the gold linker
 # does each in about half the time of the default one (app.so 17 s → 11 s, a test 1.4 s → 0.6 s).

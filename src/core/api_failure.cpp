@@ -25,9 +25,9 @@ const char *apiFailureKindName(ApiFailureKind kind) {
 }
 
 ApiFailure::ApiFailure(ApiFailureKind kind, QString message, FieldErrors fieldErrors,
-                       std::optional<nlohmann::ordered_json> body)
+                       std::optional<nlohmann::ordered_json> body, std::optional<int> status)
     : kind(kind), message(std::move(message)), fieldErrors(std::move(fieldErrors)), body(std::move(body)),
-      m_what(this->message.toUtf8()) {}
+      status(status), m_what(this->message.toUtf8()) {}
 
 bool ApiFailure::mayFallBackOffline() const {
     return kind == ApiFailureKind::offline || kind == ApiFailureKind::server ||

@@ -34,7 +34,8 @@ using FieldErrors = QMap<QString, QString>;
 class ApiFailure : public std::exception {
 public:
     ApiFailure(ApiFailureKind kind, QString message, FieldErrors fieldErrors = {},
-               std::optional<nlohmann::ordered_json> body = std::nullopt);
+               std::optional<nlohmann::ordered_json> body = std::nullopt,
+               std::optional<int> status = std::nullopt);
 
     const char *what() const noexcept override { return m_what.constData(); }
 
@@ -51,6 +52,9 @@ public:
     // The decoded answer of a failed exchange; none for transport errors and for failures that
     // other code builds.
     const std::optional<nlohmann::ordered_json> body;
+    // The HTTP status of a failed exchange, so a caller can tell a refusal of what it sent (4xx)
+    // from a service in trouble (5xx); none when no answer came or it could not be read.
+    const std::optional<int> status;
 
 private:
     QByteArray m_what;

@@ -188,7 +188,7 @@ QCoro::Task<ordered_json> TavriloApi::postObject(QString path, ordered_json body
 
 ApiFailure TavriloApi::fromStatus(int status, const ordered_json &body) {
     const ordered_json object = body.is_object() ? body : ordered_json::object();
-    if (status >= 500) return ApiFailure(ApiFailureKind::server, serverProblemMessage, {}, object);
+    if (status >= 500) return ApiFailure(ApiFailureKind::server, serverProblemMessage, {}, object, status);
 
     const auto message = object.find("message");
     const QString text = message != object.end() && message->is_string() ? textOf(*message) : genericMessage;
@@ -220,7 +220,7 @@ ApiFailure TavriloApi::fromStatus(int status, const ordered_json &body) {
         kind = ApiFailureKind::orderChanged;
     else if (status == 422)
         kind = ApiFailureKind::refused;
-    return ApiFailure(kind, text, std::move(fieldErrors), object);
+    return ApiFailure(kind, text, std::move(fieldErrors), object, status);
 }
 
 QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,

@@ -1,4 +1,5 @@
 #include "core/date_time.h"
+#include "support/outside_metatypes.h"
 
 #include <QFile>
 #include <QTest>
@@ -7,8 +8,6 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
-
-Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 
 namespace {
 constexpr std::int64_t at14_07_09_120 = 1709647629120000; // 2024-03-05T14:07:09.120Z

@@ -299,6 +299,8 @@ private slots:
             QCOMPARE(failure->kind, ApiFailureKind::server);
             QCOMPARE(failure->message, serverProblemText);
             QVERIFY(!failure->body);
+            // Nor does it pass for a refusal of what was sent.
+            QVERIFY(!failure->status);
         } else {
             const ApiAnswer answer = awaitTask(std::move(asking));
             QVERIFY(answer.bodyWasObject);
@@ -373,6 +375,7 @@ private slots:
         QCOMPARE(failure->kind, kind);
         QCOMPARE(failure->message, message);
         QCOMPARE(failure->code(), code.isNull() ? std::nullopt : std::optional(code));
+        QCOMPARE(failure->status, std::optional<int>(status));
         QVERIFY(failure->body.has_value());
         COMPARE_JSON(*failure->body, objectOrEmpty(body));
         QVERIFY(failure->fieldErrors.isEmpty());
@@ -553,6 +556,7 @@ private slots:
         QCOMPARE(failure->kind, kind);
         QCOMPARE(failure->message, message);
         QVERIFY(!failure->body);
+        QVERIFY(!failure->status);
         QVERIFY(failure->fieldErrors.isEmpty());
         QCOMPARE(till.events, QStringList{u"link:false"_s});
         if (scenario == u"connect") QCOMPARE(silent.connections(), 1);

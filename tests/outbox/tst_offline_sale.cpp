@@ -105,9 +105,48 @@ private slots:
         for (const QString &ref : parkedRefs)
             awaitTask(g.db.insert(parked(ref, ref, parkedClosed)));
         OfflineSale sale(g.store);
-        QCOMPARE(awaitTask(sale.nextSerial(localAt({}))), next);
+        QCOMPARE(awaitTask(sale.takeSerial(localAt({}))), next);
+        // Taken, it is not given again, though nothing was stored under it.
         const HeldSale held = awaitTask(sale.take(cashSale(u"new"_s)));
-        QCOMPARE(held.localRef, OfflineSale::localRef(u"Till 1"_s, localAt({}), next));
+        QCOMPARE(held.localRef, OfflineSale::localRef(u"Till 1"_s, localAt({}), next + 1));
+    }
+
+    void aSerialComesNotBackWhenItsParkedOrderHasGone() {
+        OfflineStoreGround g;
+        OfflineSale sale(g.store);
+        const std::int64_t serial = awaitTask(sale.takeSerial(localAt({})));
+        const QString parkedRef = OfflineSale::localRef(u"Till 1"_s, localAt({}), serial);
+        QCOMPARE(parkedRef, u"TILL-240305-0001"_s);
+        awaitTask(g.store.parkTable(3, std::nullopt, u"hold-1"_s, march5, parkedRef, u"dine_in"_s,
+                                    Json::object(), Json::object(), std::nullopt, u"4"_s));
+        // It went up: the service has it and the till lets its copy go.
+        awaitTask(g.store.linkHold(u"hold-1"_s, 640));
+        awaitTask(g.store.dropHold(u"hold-1"_s));
+
+        QCOMPARE(awaitTask(sale.take(cashSale(u"after"_s))).localRef, u"TILL-240305-0002"_s);
+        QCOMPARE(awaitTask(sale.takeSerial(localAt({}))), 3);
+        // The next day starts again from one.
+        QCOMPARE(awaitTask(sale.takeSerial(localAt(std::chrono::hours(24)))), 1);
+        QCOMPARE(awaitTask(sale.take(cashSale(u"later"_s))).localRef, u"TILL-240305-0004"_s);
+    }
+
+    void parkingsAndSalesTakenTogetherNeverShareASerial() {
+        OfflineStoreGround g;
+        OfflineSale sale(g.store);
+        std::vector<QCoro::Task<std::int64_t>> parkings;
+        std::vector<QCoro::Task<HeldSale>> takes;
+        for (int i = 0; i < 3; ++i) {
+            parkings.push_back(sale.takeSerial(localAt({})));
+            takes.push_back(sale.take(cashSale(u"t-%1"_s.arg(i))));
+        }
+        QSet<std::int64_t> serials;
+        for (auto &parking : parkings)
+            serials.insert(awaitTask(std::move(parking)));
+        for (auto &take : takes) {
+            const QString ref = awaitTask(std::move(take)).localRef;
+            serials.insert(ref.sliced(ref.lastIndexOf(u'-') + 1).toLongLong());
+        }
+        QCOMPARE(serials, (QSet<std::int64_t>{1, 2, 3, 4, 5, 6}));
     }
 
     void aRepeatedClientUuidAnswersTheFirstSale() {

@@ -92,19 +92,25 @@ private slots:
         QTest::addColumn<int>("refusedRounds");
         QTest::addColumn<int>("waitingRounds");
         QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("refused");
         QTest::addColumn<int>("needsAttention");
-        QTest::newRow("empty") << QStringList{} << 0 << 0 << 0 << 0;
-        QTest::newRow("pending and half-sent") << QStringList{u"pending"_s, u"syncing"_s} << 0 << 0 << 2 << 0;
-        QTest::newRow("an unknown status reads as pending") << QStringList{u"queued"_s} << 0 << 0 << 1 << 0;
+        QTest::newRow("empty") << QStringList{} << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("pending and half-sent")
+            << QStringList{u"pending"_s, u"syncing"_s} << 0 << 0 << 2 << 0 << 0;
+        QTest::newRow("an unknown status reads as pending")
+            << QStringList{u"queued"_s} << 0 << 0 << 1 << 0 << 0;
+        // A sale priced differently went up: the screen asks for a look, nothing waits.
         QTest::newRow("gone up, priced apart, refused")
-            << QStringList{u"synced"_s, u"discrepancy"_s, u"rejected"_s} << 0 << 0 << 0 << 2;
-        QTest::newRow("rounds") << QStringList{} << 1 << 2 << 2 << 1;
+            << QStringList{u"synced"_s, u"discrepancy"_s, u"rejected"_s} << 0 << 0 << 0 << 1 << 2;
+        QTest::newRow("only priced apart") << QStringList{u"discrepancy"_s} << 0 << 0 << 0 << 0 << 1;
+        QTest::newRow("rounds") << QStringList{} << 1 << 2 << 2 << 1 << 1;
     }
     void theCountsReadTheStatuses() {
         QFETCH(QStringList, statuses);
         QFETCH(int, refusedRounds);
         QFETCH(int, waitingRounds);
         QFETCH(int, pending);
+        QFETCH(int, refused);
         QFETCH(int, needsAttention);
         OutboxState state;
         for (const QString &status : statuses)
@@ -114,6 +120,7 @@ private slots:
         for (int i = 0; i < waitingRounds; ++i)
             state.rounds.push_back(roundOf(100 + i, std::nullopt));
         QCOMPARE(state.pending(), pending);
+        QCOMPARE(state.refused(), refused);
         QCOMPARE(state.needsAttention(), needsAttention);
         QCOMPARE(state.isEmpty(), statuses.isEmpty() && refusedRounds + waitingRounds == 0);
     }

@@ -264,11 +264,30 @@ private slots:
         QTest::newRow("unpaired") << 403
                                   << Json{{"terminal_status", "unpaired"}, {"message", "Pair this till."}}
                                   << u"pending"_s << 1 << u"Pair this till."_s << u"Pair this till."_s;
+        // Answers about the sale itself: sent again they would be refused again.
         QTest::newRow("order changed")
-            << 409 << Json{{"code", "order_changed"}, {"message", "Changed elsewhere."}} << u"pending"_s << 1
-            << u"Changed elsewhere."_s << u"Changed elsewhere."_s;
+            << 409 << Json{{"code", "order_changed"}, {"message", "Changed elsewhere."}} << u"rejected"_s << 0
+            << u"Changed elsewhere."_s << u"2 need a manager."_s;
+        QTest::newRow("order not found") << 404 << Json{{"message", "No such order."}} << u"rejected"_s << 0
+                                         << u"No such order."_s << u"2 need a manager."_s;
+        QTest::newRow("not found, no message") << 404 << Json::object() << u"rejected"_s << 0
+                                               << u"Something went wrong."_s << u"2 need a manager."_s;
+        QTest::newRow("bad request") << 400 << Json{{"message", "Bad body."}} << u"rejected"_s << 0
+                                     << u"Bad body."_s << u"2 need a manager."_s;
+        QTest::newRow("another conflict")
+            << 409 << Json{{"code", "stock_low"}, {"message", "Stock is low."}} << u"rejected"_s << 0
+            << u"Stock is low."_s << u"2 need a manager."_s;
+        QTest::newRow("gone") << 410 << Json{{"message", "Order gone."}} << u"rejected"_s << 0
+                              << u"Order gone."_s << u"2 need a manager."_s;
+        // Answers about the service or the pace: the same sale goes again later.
         QTest::newRow("server") << 500 << Json::object() << u"pending"_s << 1 << QString()
                                 << SyncService::connectionReason;
+        QTest::newRow("service unavailable") << 503 << Json{{"message", "Down."}} << u"pending"_s << 1
+                                             << QString() << SyncService::connectionReason;
+        QTest::newRow("too many requests") << 429 << Json{{"message", "Slow down."}} << u"pending"_s << 1
+                                           << u"Slow down."_s << SyncService::connectionReason;
+        QTest::newRow("request time-out")
+            << 408 << Json::object() << u"pending"_s << 1 << QString() << SyncService::connectionReason;
         QTest::newRow("no link") << -1 << Json::object() << u"pending"_s << 1 << QString()
                                  << SyncService::connectionReason;
         QTest::newRow("an answer without an order")
@@ -306,6 +325,37 @@ private slots:
         QCOMPARE(t.service.count("POST", u"orders"_s), status < 0 ? 0 : stopped ? 1 : 2);
         QCOMPARE(t.row(u"s2"_s).status, stopped ? u"pending"_s : rowStatus);
         QCOMPARE(t.row(u"s2"_s).attempts, 0);
+    }
+
+    void aSaleTheServiceCannotFindWaitsForTheCashierWithoutHoldingBackTheRest() {
+        SyncGround t;
+        t.sale(u"gone"_s);
+        t.sale(u"s1"_s, {.minute = 1});
+        t.sale(u"s2"_s, {.minute = 2});
+        bool found = false;
+        t.service.on("POST", "orders").handle([&found, next = 1000](const ReceivedRequest &r) mutable {
+            if (r.json["client_uuid"] == "gone" && !found)
+                return FakeReply::json(404, {{"message", "That order is not on this branch."}});
+            const int id = next++;
+            return FakeReply::json(201, {{"data", {{"id", id}, {"total", 10}}}});
+        });
+
+        QCOMPARE(t.run().sentence(), u"2 sent · 1 need a manager."_s);
+        const OutboxOrder refused = t.row(u"gone"_s);
+        QCOMPARE(refused.status, u"rejected"_s);
+        QCOMPARE(refused.lastError, std::optional<QString>(u"That order is not on this branch."_s));
+        QCOMPARE(t.row(u"s2"_s).status, u"synced"_s);
+
+        // It does not go again by itself, so it cannot come first on every pass.
+        t.sale(u"s3"_s, {.minute = 3});
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(t.service.count("POST", u"orders"_s), 4);
+
+        // Sent again by hand once the service has it, it goes up.
+        found = true;
+        awaitTask(t.g.store.retry(refused.id));
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(t.row(u"gone"_s).status, u"synced"_s);
     }
 
     void theServiceHearsHowManyWaitBehindEachSale() {
@@ -495,8 +545,6 @@ private slots:
         QCOMPARE(report.sentence(), sentence);
     }
 };
-
-Q_DECLARE_METATYPE(SyncReport)
 
 QTEST_MAIN(TestSyncService)
 #include "tst_sync_service.moc"

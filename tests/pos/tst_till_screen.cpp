@@ -65,8 +65,9 @@ struct PosTill : scan_menu::Till {
         registry->read(cartProvider).add(cola, cola->variants.front(), LineChoice{.quantity = units});
     }
     const Cart &cart() { return registry->read(cartProvider).cart(); }
-    // Three sales held on the till, `refused` of them refused by the service; the outbox loaded.
-    void holdSales(int refused) {
+    // Three sales held on the till, `refused` of them refused by the service and the next
+    // `pricedApart` taken by it at another total; the outbox loaded.
+    void holdSales(int refused, int pricedApart = 0) {
         OfflineStore &store = registry->read(offlineStoreProvider);
         for (int i = 1; i <= 3; ++i)
             awaitTask(store.holdSale(3, u"s%1"_s.arg(i), u"FT-0%1"_s.arg(i), Json{{"type", "takeaway"}},
@@ -74,6 +75,8 @@ struct PosTill : scan_menu::Till {
         const auto rows = awaitTask(store.allHeld());
         for (int i = 0; i < refused; ++i)
             awaitTask(store.markRejected(rows.at(i).id, u"Refused."_s));
+        for (int i = refused; i < refused + pricedApart; ++i)
+            awaitTask(store.markDiscrepancy(rows.at(i).id, u"A-%1"_s.arg(i), 900 + i, Json{{"total", 12}}));
         awaitTask(registry->read(outboxProvider).load());
     }
     int signedOut() const { return h.root()->property("signedOut").toInt(); }
@@ -213,21 +216,27 @@ private slots:
     // What waits to go up: the held-sales button and badge, the strip's cell and the rail's cell.
     void heldSales_data() {
         QTest::addColumn<int>("refused");
+        QTest::addColumn<int>("pricedApart");
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("red");
-        QTest::newRow("three pending") << 0 << 3 << false;
-        QTest::newRow("one refused") << 1 << 1 << true;
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("three pending") << 0 << 0 << 3 << false << u"3 SALES WAITING TO SYNC"_s;
+        QTest::newRow("one refused") << 1 << 0 << 1 << true << u"3 SALES WAITING TO SYNC"_s;
+        // It went up at the service's figure: nothing of it waits.
+        QTest::newRow("one priced differently") << 0 << 1 << 2 << false << u"2 SALES WAITING TO SYNC"_s;
     }
     void heldSales() {
         QFETCH(int, refused);
+        QFETCH(int, pricedApart);
         QFETCH(int, count);
         QFETCH(bool, red);
+        QFETCH(QString, waiting);
         const QColor tone = red ? TavriloTokens::light.danger : TavriloTokens::light.warning;
         PosTill medium({800, 1000});
         QVERIFY(medium.load());
         QTRY_VERIFY(medium.visible(u"top-bar"_s));
         QVERIFY(!medium.visible(u"top-bar-held"_s));
-        medium.holdSales(refused);
+        medium.holdSales(refused, pricedApart);
         QTRY_VERIFY(medium.visible(u"top-bar-held"_s));
         QQuickItem *held = medium.h.findVisible(u"top-bar-held"_s);
         QCOMPARE(held->property("count").toInt(), count);
@@ -238,11 +247,11 @@ private slots:
         QTRY_VERIFY(expanded.visible(u"status-strip"_s));
         QVERIFY(!expanded.visible(u"rail-held"_s));
         QVERIFY(!expanded.visible(u"status-waiting"_s));
-        expanded.holdSales(refused);
+        expanded.holdSales(refused, pricedApart);
         QTRY_VERIFY(expanded.visible(u"rail-held"_s));
         QCOMPARE(expanded.h.findVisible(u"rail-held"_s)->property("count").toInt(), count);
         QCOMPARE(expanded.h.findVisible(u"rail-held"_s)->property("tone").value<QColor>(), tone);
-        QCOMPARE(expanded.text(u"status-waiting-text"_s), u"3 SALES WAITING TO SYNC"_s);
+        QCOMPARE(expanded.text(u"status-waiting-text"_s), waiting);
         QCOMPARE(expanded.colorOf(u"status-waiting-text"_s), tone);
 
         // Either way to the outbox screen: the top bar's button, the strip's cell.

@@ -6,14 +6,13 @@
 #include "features/pos/price_override.h"
 #include "shifts/shift_till.h"
 #include "support/metatypes.h"
+#include "support/outside_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(std::optional<Json>)
 
 namespace {
 // A bundle whose data carries this "settings" value (none: no bundle at all).

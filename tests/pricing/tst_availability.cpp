@@ -1,11 +1,10 @@
 #include "support/metatypes.h"
 #include "features/pricing/availability.h"
+#include "support/outside_metatypes.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
-
-Q_DECLARE_METATYPE(std::vector<std::int64_t>)
 
 namespace {
 // 2024-03-04 is a Monday.

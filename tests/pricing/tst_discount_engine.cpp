@@ -3,16 +3,15 @@
 #include "features/pricing/discount_rules.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
+#include "support/outside_metatypes.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(std::vector<double>)
 Q_DECLARE_METATYPE(std::vector<Campaign>)
 Q_DECLARE_METATYPE(std::optional<ManualDiscount>)
-Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 
 namespace {
 // Money off every line unless products are named.

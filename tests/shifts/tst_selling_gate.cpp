@@ -9,13 +9,12 @@
 #include "features/shifts/cash_movement_settings.h"
 #include "features/shifts/current_shift.h"
 #include "shift_till.h"
+#include "support/outside_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using Json = nlohmann::ordered_json;
-
-Q_DECLARE_METATYPE(std::optional<Json>)
 
 namespace {
 // A bundle with this data; none stands for no bundle loaded.

@@ -1,13 +1,15 @@
 #pragma once
 
-// Qt Test data columns of types that tests of several files use, declared once here: a test
-// folder's sources compile together, where a second declaration of one type would not build.
+// Qt Test data columns of the project's types that tests of several files use, declared once
+// here: a test folder's sources compile together, where a second declaration of one type would
+// not build. Outside types are declared in outside_metatypes.h.
 
 #include "core/api_failure.h"
 #include "domain/cart.h"
 #include "features/pricing/payment_split.h"
 #include "features/printing/printer_records.h"
 #include "support/fake_service.h"
+#include "support/outside_metatypes.h"
 
 #include <QList>
 #include <QMetaType>
@@ -25,9 +27,5 @@ Q_DECLARE_METATYPE(LocalPrinter)
 Q_DECLARE_METATYPE(QList<LocalPrinter>)
 Q_DECLARE_METATYPE(std::optional<LocalPrinter>)
 Q_DECLARE_METATYPE(PaymentAmounts)
-Q_DECLARE_METATYPE(nlohmann::ordered_json)
-Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<double>)
-Q_DECLARE_METATYPE(std::optional<QStringList>)
 // Steps a test takes on the cart controller before it looks.
 Q_DECLARE_METATYPE(std::function<void(CartController &)>)

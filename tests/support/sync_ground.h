@@ -14,8 +14,13 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <QMetaType>
+
 #include <cstdint>
 #include <optional>
+
+// Compared and used as a data column: declared before any test that reads this ground can.
+Q_DECLARE_METATYPE(SyncReport)
 
 // One sale as a test stores it: a takeaway quoted at 10, rung at the ground's start.
 struct GroundSale {

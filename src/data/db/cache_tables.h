@@ -2,7 +2,8 @@
 
 // The latest copies of service answers, kept so the till can go on when the service cannot be
 // reached: the menu bundle of each branch (bundle_snapshots), answers of read-only calls under a
-// key (server_reads) and the dispatch board of each branch (board_snapshots).
+// key (server_reads) and the dispatch board of each branch (board_snapshots). server_reads also
+// keeps the highest local reference serial given each day, under "local_ref:<yyMMdd>".
 
 #include "data/db/table_description.h"
 

@@ -2,6 +2,7 @@
 
 #include "data/db/offline_store.h"
 
+#include "core/json_values.h"
 #include "data/db/offline_store_jobs.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ QCoro::Task<QString> OfflineStore::holdNumberedSale(NumberedSale sale) {
         const auto stored =
             s.singleOrNone<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, sale.clientUuid)});
         if (stored) return stored->localRef;
-        const QString localRef = sale.reference(highestSerialIn(s, sale.dayTag) + 1);
+        const QString localRef = sale.reference(takeSerialIn(s, sale.dayTag, now));
         auto row =
             OutboxOrdersCompanion::insert(sale.clientUuid, sale.branchId, sale.rungAt.instant(),
                                           jsonText(sale.payload), jsonText(sale.quotedTotals), localRef, now);
@@ -80,8 +81,22 @@ QCoro::Task<QString> OfflineStore::holdNumberedSale(NumberedSale sale) {
     });
 }
 
-QCoro::Task<std::int64_t> OfflineStore::highestSerial(QString dayTag) {
-    return m_db.run([dayTag](SqlSession &s) { return highestSerialIn(s, dayTag); });
+QCoro::Task<std::int64_t> OfflineStore::takeSerial(QString dayTag) {
+    return m_db.transaction([dayTag, now = now()](SqlSession &s) { return takeSerialIn(s, dayTag, now); });
+}
+
+std::int64_t OfflineStore::takeSerialIn(SqlSession &s, const QString &dayTag, UtcTime now) {
+    // The day's mark is a row of server_reads under no company (0): the serials are this till's,
+    // whatever the company, and that table keeps a value under a key without a schema change.
+    const QString key = u"local_ref:"_s + dayTag;
+    const auto mark = s.singleOrNone<ServerReadsTable>(
+        {.where = equals(&ServerRead::key, key) && equals(&ServerRead::companyId, std::int64_t(0))});
+    const std::int64_t given = mark ? json_values::integerPart(decodeJson(mark->payload)).value_or(0) : 0;
+    const std::int64_t next = std::max(given, highestSerialIn(s, dayTag)) + 1;
+    auto row = ServerReadsCompanion::insert(key, jsonText(Json(next)), now);
+    row.companyId = std::int64_t(0);
+    s.insertOrUpdate(row);
+    return next;
 }
 
 std::int64_t OfflineStore::highestSerialIn(SqlSession &s, const QString &dayTag) {

@@ -119,13 +119,14 @@ public:
                            Json quotedTotals, StoredDateTime rungAt, std::optional<QString> settlesHoldUuid,
                            std::optional<std::int64_t> settlesOrderId);
     // Numbers and stores the sale in one transaction, so two sales taken at once never share a
-    // serial: the serial is 1 + the highest of the day's references (sales and parked orders, closed
-    // ones included). A client UUID already stored writes nothing; either way the task yields the
-    // stored row's reference.
+    // serial: the serial is taken as `takeSerial` takes it. A client UUID already stored writes
+    // nothing and takes no serial; either way the task yields the stored row's reference.
     QCoro::Task<QString> holdNumberedSale(NumberedSale sale);
-    // The highest serial among the references of that day (yyMMdd) of sales and parked orders; 0
-    // when there is none.
-    QCoro::Task<std::int64_t> highestSerial(QString dayTag);
+    // Takes the next serial of that day (yyMMdd), in one transaction: 1 + the highest the day has
+    // given. The highest given is kept in the database, so a serial never comes back, not even
+    // when the parked order that had it has gone up and been deleted; a day numbered before it
+    // was kept starts above its stored references (sales and parked orders, closed ones included).
+    QCoro::Task<std::int64_t> takeSerial(QString dayTag);
     // Newest first.
     QCoro::Task<std::vector<OutboxOrder>> allHeld();
     // The oldest sale that may go now, or none: a sale settling a parked order waits for that
@@ -307,6 +308,7 @@ private:
     }
     static void claimUnstamped(SqlSession &session, std::int64_t companyId);
     static std::int64_t highestSerialIn(SqlSession &session, const QString &dayTag);
+    static std::int64_t takeSerialIn(SqlSession &session, const QString &dayTag, UtcTime now);
     QCoro::Task<> update(std::int64_t id, OutboxOrdersCompanion values);
     UtcTime now() const { return m_clock.now(); }
 

@@ -95,10 +95,9 @@ QString OfflineSale::localRef(const QString &terminalName, LocalTime time, std::
     return prefixOf(terminalName) + u'-' + dayTag(time) + u'-' + u"%1"_s.arg(serial, 4, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<std::int64_t> OfflineSale::nextSerial(LocalTime time) {
-    auto reading = m_store.highestSerial(dayTag(time));
-    const std::int64_t highest = co_await reading;
-    co_return highest + 1;
+QCoro::Task<std::int64_t> OfflineSale::takeSerial(LocalTime time) {
+    auto taking = m_store.takeSerial(dayTag(time));
+    co_return co_await taking;
 }
 
 QString OfflineSale::newUuid() { return ::newUuid(); }

@@ -74,9 +74,9 @@ public:
     static QString localRef(const QString &terminalName, LocalTime time, std::int64_t serial);
     // The reference's date group, yyMMdd of the local date.
     static QString dayTag(LocalTime time);
-    // The next serial of the local day of `time`: one above the highest the day has given to a
-    // sale or a parked order.
-    QCoro::Task<std::int64_t> nextSerial(LocalTime time);
+    // Takes the next serial of the local day of `time` for a reference made outside `take` (a
+    // parked order's): one above the highest the day has given, never given again.
+    QCoro::Task<std::int64_t> takeSerial(LocalTime time);
     // A client UUID for any record the till makes before the service knows it.
     static QString newUuid();
 

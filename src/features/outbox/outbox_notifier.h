@@ -54,6 +54,7 @@ public:
 
     const OutboxState &state() const { return m_state; }
     int pending() const { return m_state.pending(); }
+    int refused() const { return m_state.refused(); }
     int needsAttention() const { return m_state.needsAttention(); }
     bool syncing() const { return m_state.syncing; }
     // Whether it follows the application's lifecycle now.

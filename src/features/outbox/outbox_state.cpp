@@ -13,11 +13,16 @@ int OutboxState::pending() const {
     return int(sales + waiting);
 }
 
-int OutboxState::needsAttention() const {
-    const auto sales = std::ranges::count_if(held, [](const OutboxOrder &row) {
-        return row.status == u"rejected"_s || row.status == u"discrepancy"_s;
-    });
-    const auto refused =
+int OutboxState::refused() const {
+    const auto sales =
+        std::ranges::count_if(held, [](const OutboxOrder &row) { return row.status == u"rejected"_s; });
+    const auto refusedRounds =
         std::ranges::count_if(rounds, [](const PendingRound &r) { return r.pushError.has_value(); });
-    return int(sales + refused);
+    return int(sales + refusedRounds);
+}
+
+int OutboxState::needsAttention() const {
+    const auto pricedApart =
+        std::ranges::count_if(held, [](const OutboxOrder &row) { return row.status == u"discrepancy"_s; });
+    return refused() + int(pricedApart);
 }

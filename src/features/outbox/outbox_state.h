@@ -20,7 +20,11 @@ struct OutboxState {
 
     // Sales still to go up (pending or half-sent) and rounds nobody refused.
     int pending() const;
-    // Sales the service priced differently or refused, and refused rounds.
+    // Sales and rounds the service refused: not up, and waiting for the cashier. With `pending`,
+    // all that has not gone up.
+    int refused() const;
+    // The refused ones and the sales the service priced differently. Those went up and stay so, so
+    // only the outbox screen counts them; what counts as waiting does not.
     int needsAttention() const;
     // Sales that have gone up stay listed, so an outbox holding only those is not empty.
     bool isEmpty() const { return held.empty() && rounds.empty(); }

@@ -16,6 +16,24 @@ using namespace sync_json;
 
 Q_LOGGING_CATEGORY(lcSync, "tavrilo.sync")
 
+namespace {
+// An answer about this one sale rather than about the link, the session or the service's health:
+// the service's own refusals, an order changed elsewhere, and any other 4xx but "too slow" and
+// "too many", which say to come back later.
+bool refusesThisSale(const ApiFailure &f) {
+    switch (f.kind) {
+    case ApiFailureKind::refused:
+    case ApiFailureKind::notAllowed:
+    case ApiFailureKind::orderChanged:
+        return true;
+    case ApiFailureKind::server:
+        return f.status && *f.status >= 400 && *f.status < 500 && *f.status != 408 && *f.status != 429;
+    default:
+        return false;
+    }
+}
+} // namespace
+
 SyncService::SyncService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock)
     : m_api(api), m_store(store), m_clock(clock) {}
 
@@ -205,13 +223,15 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
         result = co_await reject();
     } else if (f.fieldErrors.contains(u"shift"_s)) {
         result = co_await defer(drawerReason);
-    } else if (f.kind == ApiFailureKind::refused || f.kind == ApiFailureKind::notAllowed) {
-        result = co_await reject();
     } else if (f.kind == ApiFailureKind::unauthenticated) {
         result = co_await defer(signInReason);
-    } else if (f.kind == ApiFailureKind::unpaired || f.kind == ApiFailureKind::orderChanged) {
-        // Neither is a lost connection: the cashier reads what the service said.
+    } else if (f.kind == ApiFailureKind::unpaired) {
+        // Not a lost connection: the cashier reads what the service said.
         result = co_await defer(f.message);
+    } else if (refusesThisSale(f)) {
+        // Sent again it would be refused again, and being the oldest it would go first on every
+        // pass: it waits for the cashier with the service's words, and the sales behind it go on.
+        result = co_await reject();
     } else {
         result = co_await defer(connectionReason);
     }

@@ -5,9 +5,11 @@
 // call of `run` is one pass. It is the only code that settles an outbox sale as synced,
 // discrepancy or rejected.
 //
-// A sale the service has not answered for stays "pending" (one more attempt) and stops the pass;
-// the other queues never stop it. A stored sale that cannot be read is marked rejected, so one
-// bad row never holds the sales behind it back.
+// A sale the service refused for what it is (a 4xx about that sale, an order changed elsewhere)
+// is marked rejected with the service's message and the pass goes on. One that could not go up for
+// now (no link, no session, an unpaired till, its drawer not up yet, a service in trouble) stays
+// "pending" (one more attempt) and stops the pass; the other queues never stop it. A stored sale
+// that cannot be read is marked rejected too, so one bad row never holds the sales behind it back.
 
 #include "app/registry.h"
 #include "core/device_clock.h"

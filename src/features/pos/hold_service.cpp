@@ -147,7 +147,7 @@ QCoro::Task<HeldOrder> HoldService::parkHere(Cart cart, std::int64_t branchId, b
     const UtcTime now = registry().read(trustedClockProvider).now();
     const LocalTime localNow = LocalTime::fromUtc(now);
     const QString clientUuid = OfflineSale::newUuid();
-    auto numbering = OfflineSale(registry().read(offlineStoreProvider)).nextSerial(localNow);
+    auto numbering = OfflineSale(registry().read(offlineStoreProvider)).takeSerial(localNow);
     const std::int64_t serial = co_await numbering;
     const QString terminalName = registry().read(terminalProvider).terminal()->name;
     const QString localRef = OfflineSale::localRef(terminalName, localNow, serial);

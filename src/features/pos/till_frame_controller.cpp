@@ -77,7 +77,8 @@ int TillFrameController::pending() const {
 
 int TillFrameController::needsAttention() const {
     Registry *r = registry();
-    return r ? r->read(outboxProvider).needsAttention() : 0;
+    // A sale priced differently went up: the outbox screen still shows it, but nothing waits.
+    return r ? r->read(outboxProvider).refused() : 0;
 }
 
 QString TillFrameController::waitingText() const {
