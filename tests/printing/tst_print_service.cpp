@@ -174,6 +174,7 @@ private slots:
             {{"printer", {{"id", 3}}}},
             {{"printer", {{"id", 4}}}, {"escpos", base64("bar ticket").toStdString()}},
             {{"printer", {{"id", 3}}}, {"escpos", "not base64!"}},
+            {{"printer", {{"id", 3}}}, {"escpos", ""}},
             {{"printer", {{"id", 3}}}, {"escpos", base64("grill ticket").toStdString()}},
             "not a job",
         });
@@ -185,6 +186,7 @@ private slots:
                                 u"Printed at the pass."_s,
                                 u"This ticket does not print from the app."_s,
                                 u"Out of paper"_s,
+                                u"The service sent print data the till cannot read. Nothing was printed."_s,
                                 u"The service sent print data the till cannot read. Nothing was printed."_s,
                                 u"Printed on grill."_s,
                                 u"This ticket does not print from the app."_s,
@@ -246,6 +248,10 @@ private slots:
                                             << int(PrinterStatus::unsupported);
         QTest::newRow("not base64")
             << FakeReply::json(200, {{"data", {{"escpos", "G0A=G0A="}}}})
+            << u"The service sent print data the till cannot read. Nothing was printed."_s
+            << int(PrinterStatus::unknown);
+        QTest::newRow("empty print data")
+            << FakeReply::json(200, {{"data", {{"escpos", ""}}}})
             << u"The service sent print data the till cannot read. Nothing was printed."_s
             << int(PrinterStatus::unknown);
         const std::string tooLong =
@@ -432,6 +438,7 @@ private slots:
         QTest::newRow("service error") << FakeReply::json(500) << false;
         QTest::newRow("no bytes") << FakeReply::json(200, {{"data", {{"note", "later"}}}}) << false;
         QTest::newRow("not base64") << FakeReply::json(200, {{"data", {{"escpos", "%%%"}}}}) << false;
+        QTest::newRow("empty print data") << FakeReply::json(200, {{"data", {{"escpos", ""}}}}) << false;
     }
     void serviceTestPagesFallBackToTheLocalOne() {
         QFETCH(FakeReply, reply);

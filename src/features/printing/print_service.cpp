@@ -66,12 +66,14 @@ std::optional<std::int64_t> idAt(const ordered_json *json) {
     return std::nullopt;
 }
 
-// The service's base64 print data, decoded strictly; none when it is not base64 or too long.
+// The service's base64 print data, decoded strictly; none when it is not base64, too long or
+// empty: no bytes at all would print nothing and call it printed.
 std::optional<QByteArray> decodedBytes(const QString &base64) {
     // Four characters of base64 carry three bytes.
     if (base64.size() / 4 * 3 > PrintService::maxServiceBytes + 3) return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() > PrintService::maxServiceBytes) return std::nullopt;
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > PrintService::maxServiceBytes)
+        return std::nullopt;
     return std::move(decoded.decoded);
 }
 
@@ -337,8 +339,5 @@ QCoro::Task<std::optional<QByteArray>> PrintService::serviceShiftSlip(LocalPrint
     }
     const std::optional<QString> escpos = textAt(objectAt(answer, "data"), "escpos");
     if (!escpos) co_return std::nullopt;
-    std::optional<QByteArray> bytes = decodedBytes(*escpos);
-    // No bytes at all would print nothing and call it printed.
-    if (!bytes || bytes->isEmpty()) co_return std::nullopt;
-    co_return bytes;
+    co_return decodedBytes(*escpos);
 }
