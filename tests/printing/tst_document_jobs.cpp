@@ -50,10 +50,7 @@ ShiftSlipDocument slip() {
                                               {.company = u"Demo Bistro Ltd"_s});
 }
 
-
-
 } // namespace
-
 
 class TestDocumentJobs : public QObject {
     Q_OBJECT
@@ -66,7 +63,8 @@ private slots:
         counter.cutPaper = false;
         counter.openDrawer = true;
         Printing printing({printer(u"grill"_s, PrinterRole::kitchen, u"80mm"_s), counter});
-        const PrintOutcome outcome = awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first));
+        const PrintOutcome outcome =
+            awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first));
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.sentence(), u"Printed on counter."_s);
         QCOMPARE(printing.sent(), QStringList{u"counter x2"_s});
@@ -125,8 +123,8 @@ private slots:
         counter.openDrawer = true;
         const UtcTime at = UtcTime::fromMilliseconds(1'700'000'000'000);
         Printing printing({counter}, at);
-        QVERIFY(awaitTask(printing.service->printDocument(
-                              document, first ? ReceiptCopy::first : ReceiptCopy::again))
+        QVERIFY(awaitTask(printing.service->printDocument(document,
+                                                          first ? ReceiptCopy::first : ReceiptCopy::again))
                     .ok);
         const QByteArray kick = QByteArray::fromHex("1B700019FA");
         const QByteArray printed = printing.script->jobs.first().bytes;
@@ -145,14 +143,16 @@ private slots:
 
     void aReceiptWithoutAReceiptPrinter() {
         Printing printing({printer(u"grill"_s, PrinterRole::kitchen, u"80mm"_s)});
-        QCOMPARE(awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first)), PrintService::noReceiptPrinter());
+        QCOMPARE(awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first)),
+                 PrintService::noReceiptPrinter());
         QVERIFY(printing.script->made.isEmpty());
     }
 
     void aReceiptThePrinterRefuses() {
         Printing printing({printer(u"counter"_s, PrinterRole::receipt, u"80mm"_s)});
         printing.script->sendFailures.insert(u"counter"_s, PrintFailure(PrinterStatus::paperOut));
-        const PrintOutcome outcome = awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first));
+        const PrintOutcome outcome =
+            awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first));
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.printer->id, u"counter"_s);
         QCOMPARE(int(outcome.status), int(PrinterStatus::paperOut));

@@ -240,11 +240,15 @@ QCoro::Task<> OfflineHold::printReceipt(QString localRef, ReceiptDocument receip
         auto printing = service->printDocument(std::move(receipt), copy);
         outcome = co_await printing;
     } catch (...) {
-        outcome = PrintOutcome::broke(std::nullopt, std::current_exception(), "starting a held sale's receipt");
+        outcome =
+            PrintOutcome::broke(std::nullopt, std::current_exception(), "starting a held sale's receipt");
     }
     if (!alive.isAlive()) co_return;
     QMetaObject::invokeMethod(
-        this, [this, localRef = std::move(localRef), outcome = *outcome] { emit receiptPrinted(localRef, outcome); },
+        this,
+        [this, localRef = std::move(localRef), outcome = *outcome] {
+            emit receiptPrinted(localRef, outcome);
+        },
         Qt::QueuedConnection);
 }
 

@@ -17,7 +17,6 @@ Q_LOGGING_CATEGORY(lcPrintService, "tavrilo.printing.service")
 
 namespace {
 
-
 PrintOutcome unreadableAnswer(LocalPrinter printer) {
     return PrintOutcome::failed(std::move(printer),
                                 u"The service sent print data the till cannot read. Nothing was printed."_s,
@@ -270,11 +269,11 @@ QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document, 
         std::optional<RasterBitmap> image;
         if (document.wantsImage())
             image = m_receiptImages.render(document, m_receipts.viewData(document), printer->paper);
-        const QByteArray bytes = m_receipts
-                                     .escPos(document, EscPos::columnsFor(printer->paper), printer->cutPaper,
-                                             printer->openDrawer && copy == ReceiptCopy::first, image,
-                                             printer->paper)
-                                     .bytes();
+        const QByteArray bytes =
+            m_receipts
+                .escPos(document, EscPos::columnsFor(printer->paper), printer->cutPaper,
+                        printer->openDrawer && copy == ReceiptCopy::first, image, printer->paper)
+                .bytes();
         co_return co_await send(*printer, bytes);
     } catch (...) {
         co_return PrintOutcome::broke(printer, std::current_exception());
