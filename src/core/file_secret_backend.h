@@ -22,6 +22,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll() override;
+    SecretPlace place() const override { return SecretPlace::file; }
 
 private:
     QString m_path;

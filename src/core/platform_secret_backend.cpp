@@ -123,6 +123,7 @@ public:
     }
     QCoro::Task<> remove(QString key) override { return removeKey(std::move(key)); }
     QCoro::Task<> removeAll() override { return deleteItem(); }
+    SecretPlace place() const override { return SecretPlace::keyring; }
 };
 
 struct Surroundings {
@@ -227,6 +228,9 @@ public:
     }
     QCoro::Task<> remove(QString key) override { return removeVia(m_choice, std::move(key)); }
     QCoro::Task<> removeAll() override { return removeAllVia(m_choice); }
+    SecretPlace place() const override {
+        return m_choice->chosen ? m_choice->chosen->place() : SecretPlace::unknown;
+    }
 
 private:
     std::shared_ptr<Choice> m_choice;

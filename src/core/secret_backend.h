@@ -30,9 +30,14 @@ public:
           CashierSentence(folderNotWritableSentence(folder)) {}
 };
 
+// Where the secrets are kept, as far as a backend knows it.
+enum class SecretPlace { unknown, keyring, file };
+
 class SecretBackend {
 public:
     virtual ~SecretBackend() = default;
+    // Unknown until a backend that chooses has chosen.
+    virtual SecretPlace place() const { return SecretPlace::unknown; }
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
     virtual QCoro::Task<> remove(QString key) = 0;

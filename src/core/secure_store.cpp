@@ -49,6 +49,10 @@ SecureStore::SecureStore(SecretBackend &backend) : m_shared(std::make_shared<Sha
 
 SecureStore::~SecureStore() { m_shared->backend = nullptr; }
 
+SecretPlace SecureStore::place() const {
+    return m_shared->backend ? m_shared->backend->place() : SecretPlace::unknown;
+}
+
 // Cached values are answered as copies: QCoro 0.8 moves from an lvalue given to co_return.
 
 QCoro::Task<OptionalText> SecureStore::read(QString key, OnFailure onFailure) {

@@ -26,6 +26,9 @@ public:
     SecureStore(const SecureStore &) = delete;
     SecureStore &operator=(const SecureStore &) = delete;
 
+    // Where its backend keeps the secrets, so a failure can name what failed.
+    SecretPlace place() const;
+
     QCoro::Task<OptionalText> baseUrl();
     QCoro::Task<> setBaseUrl(OptionalText value);
     QCoro::Task<OptionalText> sessionToken();

@@ -160,7 +160,8 @@ void buildFixture(const QString &path, int version, const QString &key) {
 }
 
 OutboxOrdersCompanion sale(const QString &uuid) {
-    return OutboxOrdersCompanion::insert(uuid, 1, UtcTime::fromMicroseconds(0), u"{}"_s, u"{}"_s, u"R"_s, UtcTime::fromMicroseconds(0));
+    return OutboxOrdersCompanion::insert(uuid, 1, UtcTime::fromMicroseconds(0), u"{}"_s, u"{}"_s, u"R"_s,
+                                         UtcTime::fromMicroseconds(0));
 }
 
 QByteArray contentsOf(const QString &path) {
@@ -186,6 +187,10 @@ constexpr auto kOwnerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QF
 const QString keyUnreadable =
     u"Tavrilo could not read the key to this till's data from this computer's secure store, so the "
     u"data was not opened. Nothing was changed. If the keyring is locked, unlock it, then try again."_s;
+const QString keyFileUnreadable =
+    u"Tavrilo could not read the key to this till's data from its secrets file on this computer, so "
+    u"the data was not opened. Nothing was changed. Check that this user can read that file, then try "
+    u"again."_s;
 const QString keyMissing = u"The key to this till's data is missing from this computer's secure store, so "
                            u"the data cannot be opened. Nothing was deleted. Call support."_s;
 const QString damaged =
@@ -504,6 +509,33 @@ private slots:
         QCOMPARE(fileDigest(g.file()), before);
     }
 
+    // The sentence names what could not be read: the keyring, or the owner-only secrets file; a
+    // store whose place is not known yet names neither for sure.
+    void aFailedKeyReadNamesWhatFailed_data() {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QString>("names");
+        QTest::addColumn<QString>("neverNames");
+        QTest::newRow("keyring") << int(SecretPlace::keyring) << u"keyring"_s << u"file"_s;
+        QTest::newRow("secrets file") << int(SecretPlace::file) << u"secrets file"_s << u"keyring"_s;
+        QTest::newRow("not chosen yet") << int(SecretPlace::unknown) << u"secure store"_s << u"file"_s;
+    }
+    void aFailedKeyReadNamesWhatFailed() {
+        QFETCH(int, place);
+        QFETCH(QString, names);
+        QFETCH(QString, neverNames);
+        Ground g;
+        buildFixture(g.file(), 13, fixtureKey);
+        g.secrets->values[keyName] = fixtureKey;
+        g.secrets->place = SecretPlace(place);
+        g.secrets->failNext(Op::Read);
+        auto db = g.database();
+        const auto failed = finish(db->count<OutboxOrdersTable>());
+        QVERIFY(failed.failedWith<DatabaseKeyUnreadable>());
+        QVERIFY2(failureText(failed).contains(names), qPrintable(failureText(failed)));
+        QVERIFY2(!failureText(failed).contains(neverNames), qPrintable(failureText(failed)));
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
     // A store that could not answer (a locked keyring, a dismissed unlock prompt) once read as "no
     // key": a new key replaced the old one and the file could never be opened again.
     void aFailedKeyReadNeverReplacesTheKey() {
@@ -556,8 +588,8 @@ private slots:
         QTest::addColumn<SecretsDamage>("damage");
         QTest::addColumn<QString>("sentence");
         QTest::newRow("deleted") << SecretsDamage::deleted << keyMissing;
-        QTest::newRow("truncated") << SecretsDamage::truncated << keyUnreadable;
-        QTest::newRow("garbled") << SecretsDamage::garbled << keyUnreadable;
+        QTest::newRow("truncated") << SecretsDamage::truncated << keyFileUnreadable;
+        QTest::newRow("garbled") << SecretsDamage::garbled << keyFileUnreadable;
     }
     void aDamagedSecretsFileNeverCostsTheKey() {
         QFETCH(SecretsDamage, damage);
@@ -804,7 +836,8 @@ private slots:
         auto db = g.database();
         std::vector<TaskWatch<std::int64_t>> inserts;
         for (int i = 0; i < 20; ++i)
-            inserts.emplace_back(db->insert(RiderPingsCompanion::insert(UtcTime::fromMicroseconds(0), double(i), 0)));
+            inserts.emplace_back(
+                db->insert(RiderPingsCompanion::insert(UtcTime::fromMicroseconds(0), double(i), 0)));
         TaskWatch<std::vector<RiderPing>> read(db->select<RiderPingsTable>());
         QTRY_VERIFY(read.isDone());
         QVERIFY2(read.succeeded(), qPrintable(failureText(read)));

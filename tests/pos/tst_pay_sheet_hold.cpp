@@ -11,6 +11,7 @@
 #include "features/pos/pay_sheet_display.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/pricer.h"
+#include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_hold_till.h"
 #include "support/json_of.h"
@@ -226,6 +227,57 @@ private slots:
         QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
         QVERIFY(PayHoldTill::got(till.kitchenPrinter, 1));
         QTRY_COMPARE(till.registry->read(outboxProvider).pending(), 1);
+    }
+
+    // The drawer opens with the held sale's own receipt, never with a copy printed again.
+    void onlyTheHeldSalesOwnReceiptOpensTheDrawer() {
+        PayHoldTill till;
+        awaitTask(till.registry->read(localPrintersProvider)
+                      .save({.id = u"r1"_s,
+                             .name = u"Counter"_s,
+                             .host = u"127.0.0.1"_s,
+                             .port = till.receiptPrinter.port(),
+                             .openDrawer = true}));
+        till.ring(1);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->prints()->receiptPrinted());
+        sheet->prints()->printReceipt();
+        QVERIFY(PayHoldTill::got(till.receiptPrinter, 2));
+        QTRY_VERIFY(!sheet->prints()->printingReceipt());
+        QVERIFY(sheet->prints()->receiptPrinted());
+
+        const QByteArray kick = QByteArray::fromHex("1B700019FA");
+        const QList<QByteArray> &printed = till.receiptPrinter.connections();
+        QVERIFY(printed[0].contains(sheet->localRef().toUtf8()));
+        QCOMPARE(printed[0].count(kick), 1);
+        QVERIFY(printed[1].contains(sheet->localRef().toUtf8()));
+        QCOMPARE(printed[1].count(kick), 0);
+    }
+
+    // The sale is stored, but its printers cannot be read: the receipt and the kitchen still end,
+    // with a sentence, and the kitchen's slips are offered again.
+    void aHeldSaleWhosePrintersCannotBeReadSaysSo() {
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        awaitTask(till.database->execute(u"DROP TABLE local_printers"_s, {}));
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.outbox().size(), std::size_t(1));
+        const QString sentence = u"Printing stopped on this till. Try again."_s;
+        QTRY_VERIFY(!sheet->prints()->printingReceipt());
+        QVERIFY(!sheet->prints()->receiptPrinted());
+        QCOMPARE(sheet->prints()->receiptSentence(), sentence);
+        QTRY_VERIFY(!sheet->prints()->printingKitchen());
+        QVERIFY(sheet->prints()->kitchenFailed());
+        QCOMPARE(sheet->prints()->kitchenNoteText(), sentence);
+        QCOMPARE(sheet->prints()->state().kitchenSlips.size(), qsizetype(1));
+        QVERIFY(sheet->prints()->canPrintAgain());
+        QCOMPARE(till.receiptPrinter.connections().size(), qsizetype(0));
+        QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
     }
 
     // Three kitchen printers, the second of which is off: only its job goes again.

@@ -4,8 +4,10 @@
 // saved sale when the sheet has gone.
 
 #include "features/pos/after_sale.h"
+#include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_till.h"
+#include "support/fake_printer.h"
 #include "support/json_of.h"
 
 #include <QTest>
@@ -24,6 +26,21 @@ FakeReply savedAs(std::int64_t id, Json more = Json::object()) {
     Json data = {{"id", id}, {"order_no", "A-" + std::to_string(id)}};
     data.update(more);
     return FakeReply::json(201, {{"data", data}, {"kitchen", Json::array()}});
+}
+
+// A fake printer on this machine as one of the till's printers.
+void adopt(PayTill &till, const fake_printer::FakePrinter &printer, PrinterRole role, bool opensDrawer = false) {
+    awaitTask(till.registry->read(localPrintersProvider)
+                  .save({.id = role == PrinterRole::kitchen ? u"k1"_s : u"r1"_s,
+                         .name = role == PrinterRole::kitchen ? u"Kitchen"_s : u"Counter"_s,
+                         .role = role,
+                         .host = u"127.0.0.1"_s,
+                         .port = printer.port(),
+                         .openDrawer = opensDrawer}));
+}
+
+Json kitchenJob(const char *bytes) {
+    return {{"escpos", QByteArray(bytes).toBase64().toStdString()}, {"printer", {{"id", 31}}}};
 }
 
 FakeReply refusedFor(const char *field) {
@@ -376,7 +393,7 @@ private slots:
         connect(&after, &AfterSale::receiptPrinted, this,
                 [&](std::int64_t id, const PrintOutcome &) { printed = id; });
         connect(&after, &AfterSale::kitchenPrinted, this,
-                [&](std::int64_t, const QList<PrintOutcome> &outcomes) { kitchenJobs = outcomes.size(); });
+                [&](const QString &, const QList<PrintOutcome> &outcomes) { kitchenJobs = outcomes.size(); });
 
         auto sheet = till.openPriced();
         sheet->charge();
@@ -388,6 +405,115 @@ private slots:
         QTRY_COMPARE(printed, std::optional<std::int64_t>(42));
         QTRY_COMPARE(kitchenJobs, qsizetype(1));
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    // The drawer opens with the sale's own receipt; printing it again from the paid view never
+    // opens it, so no cashier can open the drawer without a sale.
+    void onlyTheSalesOwnReceiptOpensTheDrawer() {
+        PayTill till;
+        till.serveBundle();
+        fake_printer::FakePrinter counter;
+        QVERIFY(counter.listen());
+        adopt(till, counter, PrinterRole::receipt, true);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 88}, {"order_no", "A-88"}}}});
+        const QByteArray receipt = "receipt\n";
+        till.service.on("GET", u"orders/88/print"_s)
+            .reply(200, {{"data", {{"escpos", receipt.toBase64().toStdString()}}}});
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->prints()->receiptPrinted());
+        sheet->prints()->printReceipt();
+        QVERIFY(sheet->prints()->printingReceipt());
+        QTRY_VERIFY(!sheet->prints()->printingReceipt());
+        QVERIFY(sheet->prints()->receiptPrinted());
+
+        QStringList drawer;
+        for (const ReceivedRequest &asked : till.service.requestsTo("GET", u"orders/88/print"_s))
+            drawer.append(asked.query.queryItemValue(u"drawer"_s));
+        QCOMPARE(drawer, (QStringList{u"1"_s, u"0"_s}));
+        QTRY_COMPARE(counter.connections().size(), qsizetype(2));
+    }
+
+    // The kitchen cooks what the answer sends whether or not the answer names the order; without
+    // an id there is no receipt to print, and the kitchen's slip can still be printed again.
+    void kitchenJobsPrintWithoutAnOrderId() {
+        PayTill till;
+        till.serveBundle();
+        fake_printer::FakePrinter kitchen;
+        QVERIFY(kitchen.listen());
+        const quint16 port = kitchen.port();
+        kitchen.stopListening();
+        adopt(till, kitchen, PrinterRole::kitchen);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"order_no", "A-9"}}}, {"kitchen", Json::array({kitchenJob("grill")})}});
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QVERIFY(!sheet->state().orderId);
+        QVERIFY(sheet->prints()->printingKitchen());
+        QVERIFY(!sheet->prints()->printingReceipt());
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->prints()->printingKitchen(), 20'000);
+        QVERIFY(sheet->prints()->kitchenFailed());
+
+        QVERIFY(kitchen.listen(port));
+        sheet->prints()->printKitchen();
+        QVERIFY(sheet->prints()->printingKitchen());
+        QTRY_VERIFY(!sheet->prints()->printingKitchen());
+        QCOMPARE(sheet->prints()->kitchenNoteText(), PayPrintsSection::kitchenPrintedNote);
+        QCOMPARE(kitchen.received(), QByteArray("grill"));
+        QVERIFY(!sheet->prints()->hasReceiptOutcome());
+        QCOMPARE(till.service.count("GET", u"orders/0/print"_s), 0);
+    }
+
+    // Printers that cannot even be read still end the sale's prints, with a sentence, and the
+    // kitchen's jobs are offered again; whether the failure comes at once (a closed database) or
+    // from the database's worker (a query that fails).
+    void printsWhosePrintersCannotBeReadEndWithASentence_data() {
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("the database closed") << true;
+        QTest::newRow("the printers cannot be queried") << false;
+    }
+    void printsWhosePrintersCannotBeReadEndWithASentence() {
+        QFETCH(bool, closed);
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s)
+            .reply(201, {{"data", {{"id", 42}, {"order_no", "A-42"}}},
+                         {"kitchen", Json::array({kitchenJob("grill"), kitchenJob("bar")})}});
+        auto sheet = till.openPriced();
+        if (closed) {
+            awaitTask(till.database->close());
+            till.database = nullptr;
+        } else {
+            awaitTask(till.database->execute(u"DROP TABLE local_printers"_s, {}));
+        }
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        const QString sentence = u"Printing stopped on this till. Try again."_s;
+        QTRY_VERIFY(!sheet->prints()->printingReceipt());
+        QVERIFY(sheet->prints()->hasReceiptOutcome());
+        QVERIFY(!sheet->prints()->receiptPrinted());
+        QCOMPARE(sheet->prints()->receiptSentence(), sentence);
+        QTRY_VERIFY(!sheet->prints()->printingKitchen());
+        QVERIFY(sheet->prints()->kitchenFailed());
+        QCOMPARE(sheet->prints()->kitchenNoteText(), sentence);
+        QCOMPARE(sheet->prints()->state().kitchenJobs.size(), std::size_t(2));
+
+        // Both print again, and end again.
+        sheet->prints()->printReceipt();
+        sheet->prints()->printKitchen();
+        QVERIFY(sheet->prints()->printingReceipt());
+        QVERIFY(sheet->prints()->printingKitchen());
+        QTRY_VERIFY(!sheet->prints()->printingReceipt() && !sheet->prints()->printingKitchen());
+        QCOMPARE(sheet->prints()->receiptSentence(), sentence);
+        QVERIFY(sheet->prints()->kitchenFailed());
+        QCOMPARE(sheet->prints()->state().kitchenJobs.size(), std::size_t(2));
     }
 
     // The sale is on the service; a parked copy that cannot be tidied is no reason to ring it again.

@@ -50,10 +50,7 @@ ShiftSlipDocument slip() {
                                               {.company = u"Demo Bistro Ltd"_s});
 }
 
-
-
 } // namespace
-
 
 class TestDocumentJobs : public QObject {
     Q_OBJECT
@@ -66,7 +63,8 @@ private slots:
         counter.cutPaper = false;
         counter.openDrawer = true;
         Printing printing({printer(u"grill"_s, PrinterRole::kitchen, u"80mm"_s), counter});
-        const PrintOutcome outcome = awaitTask(printing.service->printDocument(receipt()));
+        const PrintOutcome outcome =
+            awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first));
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.sentence(), u"Printed on counter."_s);
         QCOMPARE(printing.sent(), QStringList{u"counter x2"_s});
@@ -96,7 +94,7 @@ private slots:
         ReceiptDocument document = receipt();
         document.settings["render"] = render.toStdString();
         Printing printing({printer(u"counter"_s, PrinterRole::receipt, paper)});
-        QVERIFY(awaitTask(printing.service->printDocument(document)).ok);
+        QVERIFY(awaitTask(printing.service->printDocument(document, ReceiptCopy::first)).ok);
         const QByteArray expected =
             ReceiptRenderer(*printing.till.clock)
                 .escPos(document, EscPos::columnsFor(paper), true, false, std::nullopt, paper)
@@ -106,16 +104,55 @@ private slots:
         QVERIFY(!expected.contains(QByteArray::fromHex("1D7630")));
     }
 
+    // Only a sale's first receipt kicks the drawer of a printer that opens it, as a picture or as
+    // text; a copy printed again is the same receipt without the kick.
+    void onlyTheFirstReceiptKicksTheDrawer_data() {
+        QTest::addColumn<QString>("render");
+        QTest::addColumn<bool>("first");
+        QTest::newRow("picture, first") << u"image"_s << true;
+        QTest::newRow("picture, again") << u"image"_s << false;
+        QTest::newRow("text, first") << u"text"_s << true;
+        QTest::newRow("text, again") << u"text"_s << false;
+    }
+    void onlyTheFirstReceiptKicksTheDrawer() {
+        QFETCH(QString, render);
+        QFETCH(bool, first);
+        ReceiptDocument document = receipt();
+        document.settings["render"] = render.toStdString();
+        LocalPrinter counter = printer(u"counter"_s, PrinterRole::receipt, u"80mm"_s);
+        counter.openDrawer = true;
+        const UtcTime at = UtcTime::fromMilliseconds(1'700'000'000'000);
+        Printing printing({counter}, at);
+        QVERIFY(awaitTask(printing.service->printDocument(document,
+                                                          first ? ReceiptCopy::first : ReceiptCopy::again))
+                    .ok);
+        const QByteArray kick = QByteArray::fromHex("1B700019FA");
+        const QByteArray printed = printing.script->jobs.first().bytes;
+        QCOMPARE(printed.count(kick), first ? 1 : 0);
+        // Nothing else differs.
+        QByteArray withoutKick = printed;
+        withoutKick.replace(kick, QByteArray());
+        if (!first) {
+            Printing firstTime({counter}, at);
+            QVERIFY(awaitTask(firstTime.service->printDocument(document, ReceiptCopy::first)).ok);
+            QByteArray firstWithoutKick = firstTime.script->jobs.first().bytes;
+            firstWithoutKick.replace(kick, QByteArray());
+            QCOMPARE(withoutKick, firstWithoutKick);
+        }
+    }
+
     void aReceiptWithoutAReceiptPrinter() {
         Printing printing({printer(u"grill"_s, PrinterRole::kitchen, u"80mm"_s)});
-        QCOMPARE(awaitTask(printing.service->printDocument(receipt())), PrintService::noReceiptPrinter());
+        QCOMPARE(awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first)),
+                 PrintService::noReceiptPrinter());
         QVERIFY(printing.script->made.isEmpty());
     }
 
     void aReceiptThePrinterRefuses() {
         Printing printing({printer(u"counter"_s, PrinterRole::receipt, u"80mm"_s)});
         printing.script->sendFailures.insert(u"counter"_s, PrintFailure(PrinterStatus::paperOut));
-        const PrintOutcome outcome = awaitTask(printing.service->printDocument(receipt()));
+        const PrintOutcome outcome =
+            awaitTask(printing.service->printDocument(receipt(), ReceiptCopy::first));
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.printer->id, u"counter"_s);
         QCOMPARE(int(outcome.status), int(PrinterStatus::paperOut));

@@ -110,7 +110,7 @@ private slots:
         const std::optional<LocalPrinter> printer = printing.service->printerFor();
         QCOMPARE(printer ? printer->id : QString(), chosen);
         if (chosen.isEmpty()) {
-            const PrintOutcome outcome = awaitTask(printing.service->printOrder(7));
+            const PrintOutcome outcome = awaitTask(printing.service->printOrder(7, ReceiptCopy::first));
             QCOMPARE(outcome, PrintService::noReceiptPrinter());
             QCOMPARE(outcome.sentence(), noReceipt);
             QCOMPARE(int(outcome.status), int(PrinterStatus::unavailable));
@@ -174,6 +174,7 @@ private slots:
             {{"printer", {{"id", 3}}}},
             {{"printer", {{"id", 4}}}, {"escpos", base64("bar ticket").toStdString()}},
             {{"printer", {{"id", 3}}}, {"escpos", "not base64!"}},
+            {{"printer", {{"id", 3}}}, {"escpos", ""}},
             {{"printer", {{"id", 3}}}, {"escpos", base64("grill ticket").toStdString()}},
             "not a job",
         });
@@ -185,6 +186,7 @@ private slots:
                                 u"Printed at the pass."_s,
                                 u"This ticket does not print from the app."_s,
                                 u"Out of paper"_s,
+                                u"The service sent print data the till cannot read. Nothing was printed."_s,
                                 u"The service sent print data the till cannot read. Nothing was printed."_s,
                                 u"Printed on grill."_s,
                                 u"This ticket does not print from the app."_s,
@@ -199,27 +201,39 @@ private slots:
     }
 
     void receiptsAndBillsAskTheService_data() {
-        QTest::addColumn<bool>("bill");
+        QTest::addColumn<QString>("print"); // "first", "again" or "bill"
+        QTest::addColumn<bool>("kicks"); // the printer opens the drawer
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("query");
-        QTest::newRow("receipt") << false << QByteArray("GET") << u"orders/7/print"_s
-                                 << u"role=receipt&paper=80mm&cut=0&drawer=1"_s;
-        QTest::newRow("bill never opens the drawer") << true << QByteArray("POST") << u"orders/7/bill"_s
+        QTest::newRow("a sale's receipt") << u"first"_s << true << QByteArray("GET") << u"orders/7/print"_s
+                                          << u"role=receipt&paper=80mm&cut=0&drawer=1"_s;
+        QTest::newRow("a printer that does not kick")
+            << u"first"_s << false << QByteArray("GET") << u"orders/7/print"_s
+            << u"role=receipt&paper=80mm&cut=0&drawer=0"_s;
+        QTest::newRow("a receipt printed again never opens the drawer")
+            << u"again"_s << true << QByteArray("GET") << u"orders/7/print"_s
+            << u"role=receipt&paper=80mm&cut=0&drawer=0"_s;
+        QTest::newRow("bill never opens the drawer") << u"bill"_s << true << QByteArray("POST")
+                                                     << u"orders/7/bill"_s
                                                      << u"role=receipt&paper=80mm&cut=0&drawer=0"_s;
     }
     void receiptsAndBillsAskTheService() {
-        QFETCH(bool, bill);
+        QFETCH(QString, print);
+        QFETCH(bool, kicks);
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QString, query);
         LocalPrinter desk = frontDesk();
         desk.copies = 3;
+        desk.openDrawer = kicks;
         ServicePrinting printing({desk});
         const QByteArray bytes("\x1b@\x00\xffreceipt\n", 12);
         printing.till.service.on(method, path).reply(200, printAnswer(bytes));
-        const PrintOutcome outcome =
-            awaitTask(bill ? printing.service->printBill(7) : printing.service->printOrder(7));
+        const PrintOutcome outcome = awaitTask(
+            print == u"bill"_s ? printing.service->printBill(7)
+                               : printing.service->printOrder(
+                                     7, print == u"first"_s ? ReceiptCopy::first : ReceiptCopy::again));
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.sentence(), u"Printed on Front desk."_s);
         const ReceivedRequest &asked = printing.till.service.last();
@@ -248,6 +262,10 @@ private slots:
             << FakeReply::json(200, {{"data", {{"escpos", "G0A=G0A="}}}})
             << u"The service sent print data the till cannot read. Nothing was printed."_s
             << int(PrinterStatus::unknown);
+        QTest::newRow("empty print data")
+            << FakeReply::json(200, {{"data", {{"escpos", ""}}}})
+            << u"The service sent print data the till cannot read. Nothing was printed."_s
+            << int(PrinterStatus::unknown);
         const std::string tooLong =
             QByteArray(PrintService::maxServiceBytes + 1, 'x').toBase64().toStdString();
         QTest::newRow("over 8 MiB")
@@ -268,7 +286,7 @@ private slots:
         printing.till.service.on("GET", u"orders/7/print"_s).handle([reply](const ReceivedRequest &) {
             return reply;
         });
-        const PrintOutcome outcome = awaitTask(printing.service->printOrder(7));
+        const PrintOutcome outcome = awaitTask(printing.service->printOrder(7, ReceiptCopy::first));
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.printer->id, u"r58"_s);
         QCOMPARE(outcome.sentence(), sentence);
@@ -279,7 +297,7 @@ private slots:
     void anUnreachableServiceIsNoFallBack() {
         ServicePrinting printing({counter()});
         printing.till.service.on("GET", u"orders/7/print"_s).drop();
-        const PrintOutcome outcome = awaitTask(printing.service->printOrder(7));
+        const PrintOutcome outcome = awaitTask(printing.service->printOrder(7, ReceiptCopy::first));
         QVERIFY(!outcome.ok);
         QCOMPARE(int(outcome.status), int(PrinterStatus::unreachable));
         QVERIFY(outcome.note && !outcome.note->isEmpty());
@@ -432,6 +450,7 @@ private slots:
         QTest::newRow("service error") << FakeReply::json(500) << false;
         QTest::newRow("no bytes") << FakeReply::json(200, {{"data", {{"note", "later"}}}}) << false;
         QTest::newRow("not base64") << FakeReply::json(200, {{"data", {{"escpos", "%%%"}}}}) << false;
+        QTest::newRow("empty print data") << FakeReply::json(200, {{"data", {{"escpos", ""}}}}) << false;
     }
     void serviceTestPagesFallBackToTheLocalOne() {
         QFETCH(FakeReply, reply);

@@ -191,6 +191,27 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // A float is an amount of the till like any other: finite and within its bound.
+    void amountsTheFloatTakes_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("nothing is no float") << QStringLiteral("") << true << 0.0;
+        QTest::newRow("digits and a point") << QStringLiteral(" 2500.75 ") << true << 2500.75;
+        QTest::newRow("the largest amount") << QStringLiteral("1000000000000") << true << 1e12;
+        QTest::newRow("past the largest amount") << QStringLiteral("1000000000001") << false << 0.0;
+        QTest::newRow("far past it") << QString(400, u'9') << false << 0.0;
+        QTest::newRow("two points") << QStringLiteral("12.5.3") << false << 0.0;
+    }
+    void amountsTheFloatTakes() {
+        QFETCH(QString, typed);
+        QFETCH(bool, taken);
+        QFETCH(double, amount);
+        const std::optional<double> read = OpenShiftForm::amountOf(typed);
+        QCOMPARE(read.has_value(), taken);
+        if (taken) QCOMPARE(*read, amount);
+    }
+
     void openDrawerIsOfferedToCarryOn_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("heldByService");

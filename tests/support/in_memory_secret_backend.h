@@ -23,6 +23,8 @@ public:
 
     // What the store holds; tests may fill or inspect it directly.
     std::map<QString, QString> values;
+    // Where the backend says it keeps them.
+    SecretPlace place = SecretPlace::unknown;
     // Every call in the order it was made: "read <key>", "write <key>", "remove <key>", "removeAll".
     QStringList log;
 
@@ -66,6 +68,7 @@ public:
     QCoro::Task<> write(QString key, QString value) override;
     QCoro::Task<> remove(QString key) override;
     QCoro::Task<> removeAll() override;
+    SecretPlace place() const override { return m_secrets->place; }
 
 private:
     std::shared_ptr<InMemorySecrets> m_secrets;

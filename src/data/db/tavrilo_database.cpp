@@ -292,7 +292,7 @@ QCoro::Task<OptionalText> TavriloDatabase::storedKey(std::shared_ptr<Core> core)
     }
     // Read as "no key", a store that did not answer would have a new key replace the one the file
     // was made with, and the file could never be opened again.
-    if (unreadable) throw DatabaseKeyUnreadable();
+    if (unreadable) throw DatabaseKeyUnreadable(core->store ? core->store->place() : SecretPlace::unknown);
     co_return stored;
 }
 

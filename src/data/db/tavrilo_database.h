@@ -60,14 +60,31 @@ public:
 };
 
 // The secure store could not be read for the key (a locked keyring, a dismissed unlock prompt, an
-// unreadable secrets file). Nothing was made or written: a new key would orphan the file.
+// unreadable secrets file); the sentence names the store's place when it is known. Nothing was
+// made or written: a new key would orphan the file.
 class DatabaseKeyUnreadable : public TillFailure {
 public:
-    DatabaseKeyUnreadable()
-        : TillFailure(
-              QStringLiteral("Tavrilo could not read the key to this till's data from this computer's "
-                             "secure store, so the data was not opened. Nothing was changed. If the "
-                             "keyring is locked, unlock it, then try again.")) {}
+    explicit DatabaseKeyUnreadable(SecretPlace place = SecretPlace::unknown)
+        : TillFailure(sentenceFor(place)) {}
+
+private:
+    static QString sentenceFor(SecretPlace place) {
+        switch (place) {
+        case SecretPlace::keyring:
+            return QStringLiteral("Tavrilo could not read the key to this till's data from this computer's "
+                                  "keyring, so the data was not opened. Nothing was changed. If the "
+                                  "keyring is locked, unlock it, then try again.");
+        case SecretPlace::file:
+            return QStringLiteral("Tavrilo could not read the key to this till's data from its secrets "
+                                  "file on this computer, so the data was not opened. Nothing was "
+                                  "changed. Check that this user can read that file, then try again.");
+        case SecretPlace::unknown:
+            break;
+        }
+        return QStringLiteral("Tavrilo could not read the key to this till's data from this computer's "
+                              "secure store, so the data was not opened. Nothing was changed. If the "
+                              "keyring is locked, unlock it, then try again.");
+    }
 };
 
 // The secure store holds no key while "tavrilo.db" is there. No key is made: the file could never

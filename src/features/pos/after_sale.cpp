@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <exception>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcAfterSale, "tavrilo.sale")
 
@@ -51,45 +52,54 @@ QCoro::Task<> AfterSale::settle(SavedSale sale) {
         m_cart.clear();
     else
         qCWarning(lcAfterSale) << "the cart changed while its sale was saved; it was left as it is";
-    if (sale.orderId) {
-        printReceipt(*sale.orderId);
-        if (!sale.kitchenJobs.isEmpty()) printKitchen(*sale.orderId, std::move(sale.kitchenJobs));
-    }
+    if (sale.orderId) printReceipt(*sale.orderId, ReceiptCopy::first);
+    // The kitchen cooks what the answer asks whether or not it names the order.
+    if (!sale.kitchenJobs.isEmpty()) printKitchen(std::move(sale.sale), std::move(sale.kitchenJobs));
 }
 
-QCoro::Task<> AfterSale::printReceipt(std::int64_t orderId) {
+QCoro::Task<> AfterSale::printReceipt(std::int64_t orderId, ReceiptCopy copy) {
     const ServiceLifetime::Token alive = m_lifetime.token();
+    std::optional<PrintOutcome> outcome;
     try {
         // The print service is rebuilt from the list, so read it only once the list is fresh.
         auto loading = m_printers.load();
         co_await loading;
         if (!alive.isAlive()) co_return;
         const std::shared_ptr<PrintService> service = m_print.service();
-        auto printing = service->printOrder(orderId);
-        const PrintOutcome outcome = co_await printing;
-        if (alive.isAlive()) emit receiptPrinted(orderId, outcome);
-    } catch (const std::exception &error) {
-        qCWarning(lcAfterSale) << "the receipt of order" << orderId << "could not start:" << error.what();
+        auto printing = service->printOrder(orderId, copy);
+        outcome = co_await printing;
+    } catch (...) {
+        outcome = PrintOutcome::broke(std::nullopt, std::current_exception(), "starting a sale's receipt");
     }
+    if (!alive.isAlive()) co_return;
+    QMetaObject::invokeMethod(
+        this, [this, orderId, outcome = *outcome] { emit receiptPrinted(orderId, outcome); },
+        Qt::QueuedConnection);
 }
 
-QCoro::Task<> AfterSale::printKitchen(std::int64_t orderId, QList<nlohmann::ordered_json> jobs) {
+QCoro::Task<> AfterSale::printKitchen(QString sale, QList<nlohmann::ordered_json> jobs) {
     const ServiceLifetime::Token alive = m_lifetime.token();
+    QList<PrintOutcome> outcomes;
     try {
         auto loading = m_printers.load();
         co_await loading;
         if (!alive.isAlive()) co_return;
         const std::shared_ptr<PrintService> service = m_print.service();
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (nlohmann::ordered_json &job : jobs)
-            list.push_back(std::move(job));
+        for (const nlohmann::ordered_json &job : jobs)
+            list.push_back(job);
         auto printing = service->printKitchenJobs(std::move(list));
-        const QList<PrintOutcome> outcomes = co_await printing;
-        if (alive.isAlive()) emit kitchenPrinted(orderId, outcomes);
-    } catch (const std::exception &error) {
-        qCWarning(lcAfterSale) << "the kitchen jobs of order" << orderId
-                               << "could not start:" << error.what();
+        outcomes = co_await printing;
+    } catch (...) {
+        // Every job failed, so every one is offered again.
+        const PrintOutcome broke =
+            PrintOutcome::broke(std::nullopt, std::current_exception(), "starting a sale's kitchen jobs");
+        outcomes = QList<PrintOutcome>(jobs.size(), broke);
     }
+    if (!alive.isAlive()) co_return;
+    QMetaObject::invokeMethod(
+        this, [this, sale = std::move(sale), outcomes] { emit kitchenPrinted(sale, outcomes); },
+        Qt::QueuedConnection);
 }
 
 std::unique_ptr<AfterSale> buildAfterSale(Registry &registry) {

@@ -9,9 +9,11 @@
 #include "core/service_lifetime.h"
 #include "domain/cart.h"
 #include "features/printing/print_outcome.h"
+#include "features/printing/print_service.h"
 
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -40,6 +42,9 @@ QCoro::Task<> clearParked(OfflineStore &store, Cart cart, ParkedTidy tidy);
 struct SavedSale {
     // The cart as it was sent; the cart is emptied only while it still is this one.
     std::shared_ptr<const Cart> cart{};
+    // The client UUID it was saved under: its kitchen's outcomes carry it, as an answer need not
+    // name an order.
+    QString sale{};
     std::optional<std::int64_t> orderId{};
     // The answer's kitchen jobs, each an object.
     QList<nlohmann::ordered_json> kitchenJobs{};
@@ -56,16 +61,18 @@ public:
     // them. A failure of the tidy-up is logged and changes nothing else: the sale is saved.
     QCoro::Task<> settle(SavedSale sale);
 
-    // The service's receipt of the order, and its kitchen jobs; each ends in its signal. Also the
-    // paid view's print-again actions.
-    QCoro::Task<> printReceipt(std::int64_t orderId);
-    QCoro::Task<> printKitchen(std::int64_t orderId, QList<nlohmann::ordered_json> jobs);
+    // The service's receipt of the order, and the sale's kitchen jobs; each ends in its signal,
+    // also when the printers cannot even be read. Also the paid view's print-again actions. The
+    // signal comes from the event loop, never from inside this call, so a caller learns what it
+    // started before it ends.
+    QCoro::Task<> printReceipt(std::int64_t orderId, ReceiptCopy copy);
+    QCoro::Task<> printKitchen(QString sale, QList<nlohmann::ordered_json> jobs);
 
 signals:
     // The receipt of an order by its id ended, printed or not.
     void receiptPrinted(std::int64_t orderId, const PrintOutcome &outcome);
-    // The kitchen jobs ended: one outcome per job, in order.
-    void kitchenPrinted(std::int64_t orderId, const QList<PrintOutcome> &outcomes);
+    // The kitchen jobs of a sale ended: one outcome per job, in order.
+    void kitchenPrinted(const QString &sale, const QList<PrintOutcome> &outcomes);
 
 private:
     OfflineStore &m_store;

@@ -119,7 +119,7 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
         qCWarning(lcOfflineHold) << "the cart changed while its sale was held; it was left as it is";
     refreshOutbox();
 
-    if (held.receipt) printReceipt(held.localRef, *held.receipt);
+    if (held.receipt) printReceipt(held.localRef, *held.receipt, ReceiptCopy::first);
     if (!held.slips.isEmpty()) printKitchen(held.localRef, held.slips);
     co_return HoldAnswer{.dealt = true, .held = std::move(held)};
 }
@@ -228,35 +228,50 @@ Quote OfflineHold::paidQuoteOf(const PayQuote &quote, const Cart &cart) {
     return paid;
 }
 
-QCoro::Task<> OfflineHold::printReceipt(QString localRef, ReceiptDocument receipt) {
+QCoro::Task<> OfflineHold::printReceipt(QString localRef, ReceiptDocument receipt, ReceiptCopy copy) {
     const ServiceLifetime::Token alive = m_lifetime.token();
+    std::optional<PrintOutcome> outcome;
     try {
         // The print service is rebuilt from the list, so read it only once the list is fresh.
         auto loading = m_registry->read(localPrintersProvider).load();
         co_await loading;
         if (!alive.isAlive()) co_return;
         const std::shared_ptr<PrintService> service = m_registry->read(printServiceProvider).service();
-        auto printing = service->printDocument(std::move(receipt));
-        const PrintOutcome outcome = co_await printing;
-        if (alive.isAlive()) emit receiptPrinted(localRef, outcome);
-    } catch (const std::exception &error) {
-        qCWarning(lcOfflineHold) << "the receipt of a held sale could not start:" << error.what();
+        auto printing = service->printDocument(std::move(receipt), copy);
+        outcome = co_await printing;
+    } catch (...) {
+        outcome =
+            PrintOutcome::broke(std::nullopt, std::current_exception(), "starting a held sale's receipt");
     }
+    if (!alive.isAlive()) co_return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, localRef = std::move(localRef), outcome = *outcome] {
+            emit receiptPrinted(localRef, outcome);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<> OfflineHold::printKitchen(QString localRef, QList<KitchenSlip> slips) {
     const ServiceLifetime::Token alive = m_lifetime.token();
+    QList<PrintOutcome> outcomes;
     try {
         auto loading = m_registry->read(localPrintersProvider).load();
         co_await loading;
         if (!alive.isAlive()) co_return;
         const std::shared_ptr<PrintService> service = m_registry->read(printServiceProvider).service();
-        auto printing = service->printKitchenTickets(std::move(slips));
-        const QList<PrintOutcome> outcomes = co_await printing;
-        if (alive.isAlive()) emit kitchenPrinted(localRef, outcomes);
-    } catch (const std::exception &error) {
-        qCWarning(lcOfflineHold) << "the kitchen tickets of a held sale could not start:" << error.what();
+        auto printing = service->printKitchenTickets(slips);
+        outcomes = co_await printing;
+    } catch (...) {
+        // Every slip failed, so every one is offered again.
+        const PrintOutcome broke = PrintOutcome::broke(std::nullopt, std::current_exception(),
+                                                       "starting a held sale's kitchen tickets");
+        outcomes = QList<PrintOutcome>(slips.size(), broke);
     }
+    if (!alive.isAlive()) co_return;
+    QMetaObject::invokeMethod(
+        this, [this, localRef = std::move(localRef), outcomes] { emit kitchenPrinted(localRef, outcomes); },
+        Qt::QueuedConnection);
 }
 
 std::unique_ptr<OfflineHold> buildOfflineHold(Registry &registry) {

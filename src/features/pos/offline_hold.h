@@ -15,6 +15,7 @@
 #include "features/pricing/tax_calculator.h"
 #include "features/printing/kitchen_ticket_document.h"
 #include "features/printing/print_outcome.h"
+#include "features/printing/print_service.h"
 #include "features/printing/receipt_document.h"
 
 #include <QList>
@@ -84,9 +85,11 @@ public:
     // the prints started, whether or not the sheet is still open.
     QCoro::Task<HoldAnswer> hold(SaleToHold sale);
 
-    // The receipt built here, and the kitchen slips; each ends in its signal. Also the paid view's
-    // print-again actions.
-    QCoro::Task<> printReceipt(QString localRef, ReceiptDocument receipt);
+    // The receipt built here, and the kitchen slips; each ends in its signal, also when the
+    // printers cannot even be read. Also the paid view's print-again actions. The signal comes
+    // from the event loop, never from inside this call, so a caller learns what it started before
+    // it ends.
+    QCoro::Task<> printReceipt(QString localRef, ReceiptDocument receipt, ReceiptCopy copy);
     QCoro::Task<> printKitchen(QString localRef, QList<KitchenSlip> slips);
 
     // The cart with the campaign's free lines added, for the kitchen; the cart as it is when the

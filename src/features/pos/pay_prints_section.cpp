@@ -4,6 +4,7 @@
 #include "features/pos/after_sale.h"
 #include "features/pos/offline_hold.h"
 #include "features/pos/pay_sheet_controller.h"
+#include "features/printing/print_service.h"
 
 #include <QStringList>
 
@@ -29,8 +30,8 @@ PayPrintsSection::PayPrintsSection(PaySheetController &sheet) : m_sheet(sheet) {
                 if (m_sheet.state().orderId == orderId) receiptEnded(outcome);
             });
     connect(&online, &AfterSale::kitchenPrinted, this,
-            [this](std::int64_t orderId, const QList<PrintOutcome> &outcomes) {
-                if (m_sheet.state().orderId == orderId) kitchenEnded(outcomes);
+            [this](const QString &sale, const QList<PrintOutcome> &outcomes) {
+                if (!m_state.sale.isEmpty() && m_state.sale == sale) kitchenEnded(outcomes);
             });
     OfflineHold &held = registry->read(offlineHoldProvider);
     connect(&held, &OfflineHold::receiptPrinted, this,
@@ -64,11 +65,13 @@ void PayPrintsSection::publish(State next) {
     refresh();
 }
 
-void PayPrintsSection::savedOnline(bool hasOrderId, std::vector<nlohmann::ordered_json> kitchenJobs) {
+void PayPrintsSection::savedOnline(const QString &sale, bool hasOrderId,
+                                   std::vector<nlohmann::ordered_json> kitchenJobs) {
     State next = m_state;
     // The after-sale service started these; their ends come back through its signals.
+    next.sale = sale;
     next.printingReceipt = hasOrderId;
-    next.printingKitchen = hasOrderId && !kitchenJobs.empty();
+    next.printingKitchen = !kitchenJobs.empty();
     next.kitchenJobs = std::move(kitchenJobs);
     publish(std::move(next));
 }
@@ -124,10 +127,10 @@ void PayPrintsSection::printReceipt() {
     next.printingReceipt = true;
     publish(std::move(next));
     if (sale.orderId)
-        registry->read(afterSaleProvider).printReceipt(*sale.orderId);
+        registry->read(afterSaleProvider).printReceipt(*sale.orderId, ReceiptCopy::again);
     else
         registry->read(offlineHoldProvider)
-            .printReceipt(sale.localRef.value_or(QString()), *m_state.offlineReceipt);
+            .printReceipt(sale.localRef.value_or(QString()), *m_state.offlineReceipt, ReceiptCopy::again);
 }
 
 void PayPrintsSection::printKitchen() {
@@ -138,13 +141,11 @@ void PayPrintsSection::printKitchen() {
     State next = m_state;
     next.printingKitchen = true;
     publish(std::move(next));
-    if (!m_state.kitchenJobs.empty() && sale.orderId)
+    if (!m_state.kitchenJobs.empty())
         registry->read(afterSaleProvider)
-            .printKitchen(*sale.orderId, QList<nlohmann::ordered_json>(m_state.kitchenJobs.begin(),
-                                                                       m_state.kitchenJobs.end()));
-    else if (!m_state.kitchenSlips.isEmpty())
+            .printKitchen(m_state.sale, QList<nlohmann::ordered_json>(m_state.kitchenJobs.begin(),
+                                                                      m_state.kitchenJobs.end()));
+    else
         registry->read(offlineHoldProvider)
             .printKitchen(sale.localRef.value_or(QString()), m_state.kitchenSlips);
-    else
-        kitchenEnded({});
 }

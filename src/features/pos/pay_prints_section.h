@@ -35,6 +35,8 @@ class PayPrintsSection : public QObject {
     Q_PROPERTY(bool printingKitchen READ printingKitchen NOTIFY changed)
 public:
     struct State {
+        // The client UUID the sale was saved under, which its kitchen jobs' outcomes carry.
+        QString sale{};
         // The service's kitchen jobs of the saved sale, each an object; after a print, the ones
         // that failed.
         std::vector<nlohmann::ordered_json> kitchenJobs{};
@@ -65,9 +67,9 @@ public:
     bool kitchenFailed() const { return m_state.kitchenFailed; }
     bool printingKitchen() const { return m_state.printingKitchen; }
 
-    // The sale saved on the service: the after-sale service started its receipt and these kitchen
-    // jobs, when it has an order ID.
-    void savedOnline(bool hasOrderId, std::vector<nlohmann::ordered_json> kitchenJobs);
+    // The sale saved on the service under the client UUID `sale`: the after-sale service started
+    // its receipt when it has an order ID, and these kitchen jobs.
+    void savedOnline(const QString &sale, bool hasOrderId, std::vector<nlohmann::ordered_json> kitchenJobs);
     // The sale held on the till: the offline hold started this receipt and these slips.
     void heldHere(std::optional<ReceiptDocument> receipt, QList<KitchenSlip> slips);
 

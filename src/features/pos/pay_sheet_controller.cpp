@@ -628,8 +628,10 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         const QString orderNo = paySheetSavedNumber(data);
         const double change = paySheetSavedChange(data);
         // Clearing the cart and printing follow the saved sale whether or not the sheet is open.
-        SavedSale saved{
-            .cart = cart, .orderId = orderId, .kitchenJobs = QList<Json>(jobs.begin(), jobs.end())};
+        SavedSale saved{.cart = cart,
+                        .sale = clientUuid,
+                        .orderId = orderId,
+                        .kitchenJobs = QList<Json>(jobs.begin(), jobs.end())};
         auto settling = afterSale.settle(std::move(saved));
         co_await settling;
         if (!self) co_return;
@@ -639,7 +641,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         next.change = change;
         next.orderId = orderId;
         publish(std::move(next));
-        m_prints->savedOnline(orderId.has_value(), jobs);
+        m_prints->savedOnline(clientUuid, orderId.has_value(), jobs);
         if (m_display) m_display->showPaid(m_cart.cart(), quote);
         co_return;
     }

@@ -1,5 +1,7 @@
 #include "features/printing/print_outcome.h"
 
+#include "core/failure_sentence.h"
+
 using namespace Qt::StringLiterals;
 
 PrintOutcome PrintOutcome::printed(LocalPrinter printer) {
@@ -12,6 +14,13 @@ PrintOutcome PrintOutcome::failed(std::optional<LocalPrinter> printer, QString n
 
 PrintOutcome PrintOutcome::fromFailure(LocalPrinter printer, const PrintFailure &failure) {
     return failed(std::move(printer), failure.sentence(), failure.status());
+}
+
+PrintOutcome PrintOutcome::broke(std::optional<LocalPrinter> printer, const std::exception_ptr &failure,
+                                 const char *doing) {
+    return failed(std::move(printer),
+                  failureSentence(failure, u"Printing stopped on this till. Try again."_s, {.doing = doing}),
+                  PrinterStatus::unknown);
 }
 
 QString PrintOutcome::sentence() const {

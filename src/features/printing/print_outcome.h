@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 struct PrintOutcome {
@@ -24,6 +25,11 @@ struct PrintOutcome {
     static PrintOutcome printed(LocalPrinter printer);
     static PrintOutcome failed(std::optional<LocalPrinter> printer, QString note, PrinterStatus status);
     static PrintOutcome fromFailure(LocalPrinter printer, const PrintFailure &failure);
+    // A print that broke on the till rather than at a printer (its printers could not be read, a
+    // bug): the failure's own sentence for the cashier, else a general one, the technical text
+    // going to the log only. `doing` names the print in that log line.
+    static PrintOutcome broke(std::optional<LocalPrinter> printer, const std::exception_ptr &failure,
+                              const char *doing = "printing");
 
     // "Printed on Counter." when ok, else the note or the status's message.
     QString sentence() const;

@@ -2,7 +2,6 @@
 
 #include "core/api_failure.h"
 #include "core/device_clock.h"
-#include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/kitchen_ticket_renderer.h"
@@ -17,15 +16,6 @@ using namespace Qt::StringLiterals;
 Q_LOGGING_CATEGORY(lcPrintService, "tavrilo.printing.service")
 
 namespace {
-
-// What the cashier sees when printing broke: the failure's own sentence, or one for a failure no
-// sentence was written for; the technical text goes to the log only.
-PrintOutcome brokeOnTheTill(std::optional<LocalPrinter> printer, const std::exception_ptr &failure) {
-    return PrintOutcome::failed(
-        std::move(printer),
-        failureSentence(failure, u"Printing stopped on this till. Try again."_s, {.doing = "printing"}),
-        PrinterStatus::unknown);
-}
 
 PrintOutcome unreadableAnswer(LocalPrinter printer) {
     return PrintOutcome::failed(std::move(printer),
@@ -66,12 +56,14 @@ std::optional<std::int64_t> idAt(const ordered_json *json) {
     return std::nullopt;
 }
 
-// The service's base64 print data, decoded strictly; none when it is not base64 or too long.
+// The service's base64 print data, decoded strictly; none when it is not base64, too long or
+// empty: no bytes at all would print nothing and call it printed.
 std::optional<QByteArray> decodedBytes(const QString &base64) {
     // Four characters of base64 carry three bytes.
     if (base64.size() / 4 * 3 > PrintService::maxServiceBytes + 3) return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() > PrintService::maxServiceBytes) return std::nullopt;
+    if (!decoded || decoded.decoded.isEmpty() || decoded.decoded.size() > PrintService::maxServiceBytes)
+        return std::nullopt;
     return std::move(decoded.decoded);
 }
 
@@ -136,23 +128,29 @@ QCoro::Task<PrintOutcome> PrintService::send(LocalPrinter printer, QByteArray by
     co_return PrintOutcome::printed(std::move(printer));
 }
 
-QCoro::Task<PrintOutcome> PrintService::printOrder(std::int64_t orderId, bool bill) {
+QCoro::Task<PrintOutcome> PrintService::printOrder(std::int64_t orderId, ReceiptCopy copy) {
     try {
-        co_return co_await printOrderUnguarded(orderId, bill);
+        co_return co_await printOrderUnguarded(orderId, false, copy == ReceiptCopy::first);
     } catch (...) {
-        co_return brokeOnTheTill(printerFor(), std::current_exception());
+        co_return PrintOutcome::broke(printerFor(), std::current_exception());
     }
 }
 
-QCoro::Task<PrintOutcome> PrintService::printBill(std::int64_t orderId) { return printOrder(orderId, true); }
+QCoro::Task<PrintOutcome> PrintService::printBill(std::int64_t orderId) {
+    try {
+        co_return co_await printOrderUnguarded(orderId, true, false);
+    } catch (...) {
+        co_return PrintOutcome::broke(printerFor(), std::current_exception());
+    }
+}
 
-QCoro::Task<PrintOutcome> PrintService::printOrderUnguarded(std::int64_t orderId, bool bill) {
+QCoro::Task<PrintOutcome> PrintService::printOrderUnguarded(std::int64_t orderId, bool bill, bool kick) {
     const std::optional<LocalPrinter> printer = printerFor();
     if (!printer) co_return noReceiptPrinter();
     const ApiQuery query{{u"role"_s, u"receipt"_s},
                          {u"paper"_s, printer->paper},
                          {u"cut"_s, yesNo(printer->cutPaper)},
-                         {u"drawer"_s, yesNo(printer->openDrawer && !bill)}};
+                         {u"drawer"_s, yesNo(printer->openDrawer && kick)}};
     const QString order = u"orders/"_s + QString::number(orderId);
     ordered_json answer;
     try {
@@ -186,7 +184,7 @@ QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenJobs(ordered_json job
         try {
             outcomes.append(co_await printKitchenJob(job));
         } catch (...) {
-            outcomes.append(brokeOnTheTill(std::nullopt, std::current_exception()));
+            outcomes.append(PrintOutcome::broke(std::nullopt, std::current_exception()));
         }
     }
     co_return outcomes;
@@ -213,7 +211,7 @@ QCoro::Task<std::optional<PrintOutcome>> PrintService::printCashMovement(CashMov
     try {
         co_return co_await send(*printer, cashMovementBytes(*printer, movement), 1);
     } catch (...) {
-        co_return brokeOnTheTill(printer, std::current_exception());
+        co_return PrintOutcome::broke(printer, std::current_exception());
     }
 }
 
@@ -243,7 +241,7 @@ QCoro::Task<PrintOutcome> PrintService::testPrint(LocalPrinter printer) {
     try {
         co_return co_await testPrintUnguarded(printer);
     } catch (...) {
-        co_return brokeOnTheTill(printer, std::current_exception());
+        co_return PrintOutcome::broke(printer, std::current_exception());
     }
 }
 
@@ -263,7 +261,7 @@ QCoro::Task<PrintOutcome> PrintService::testPrintUnguarded(LocalPrinter printer)
     co_return co_await send(printer, testPage(printer));
 }
 
-QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document) {
+QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document, ReceiptCopy copy) {
     const std::optional<LocalPrinter> printer = printerFor();
     if (!printer) co_return noReceiptPrinter();
     try {
@@ -271,13 +269,14 @@ QCoro::Task<PrintOutcome> PrintService::printDocument(ReceiptDocument document) 
         std::optional<RasterBitmap> image;
         if (document.wantsImage())
             image = m_receiptImages.render(document, m_receipts.viewData(document), printer->paper);
-        const QByteArray bytes = m_receipts
-                                     .escPos(document, EscPos::columnsFor(printer->paper), printer->cutPaper,
-                                             printer->openDrawer, image, printer->paper)
-                                     .bytes();
+        const QByteArray bytes =
+            m_receipts
+                .escPos(document, EscPos::columnsFor(printer->paper), printer->cutPaper,
+                        printer->openDrawer && copy == ReceiptCopy::first, image, printer->paper)
+                .bytes();
         co_return co_await send(*printer, bytes);
     } catch (...) {
-        co_return brokeOnTheTill(printer, std::current_exception());
+        co_return PrintOutcome::broke(printer, std::current_exception());
     }
 }
 
@@ -287,7 +286,7 @@ QCoro::Task<QList<PrintOutcome>> PrintService::printKitchenTickets(QList<Kitchen
         try {
             outcomes.append(co_await printKitchenTicket(std::move(slip)));
         } catch (...) {
-            outcomes.append(brokeOnTheTill(std::nullopt, std::current_exception()));
+            outcomes.append(PrintOutcome::broke(std::nullopt, std::current_exception()));
         }
     }
     co_return outcomes;
@@ -317,7 +316,7 @@ QCoro::Task<PrintOutcome> PrintService::printShift(ShiftSlipDocument slip,
                         .bytes();
         co_return co_await send(*printer, std::move(*bytes), 1);
     } catch (...) {
-        co_return brokeOnTheTill(printer, std::current_exception());
+        co_return PrintOutcome::broke(printer, std::current_exception());
     }
 }
 
@@ -337,8 +336,5 @@ QCoro::Task<std::optional<QByteArray>> PrintService::serviceShiftSlip(LocalPrint
     }
     const std::optional<QString> escpos = textAt(objectAt(answer, "data"), "escpos");
     if (!escpos) co_return std::nullopt;
-    std::optional<QByteArray> bytes = decodedBytes(*escpos);
-    // No bytes at all would print nothing and call it printed.
-    if (!bytes || bytes->isEmpty()) co_return std::nullopt;
-    co_return bytes;
+    co_return decodedBytes(*escpos);
 }

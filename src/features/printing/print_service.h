@@ -49,6 +49,11 @@ struct CashMovementPrint {
     std::optional<QString> by{};
 };
 
+// Which copy of a sale's receipt: only the first one, printed as the sale ends, opens the cash
+// drawer of a printer that kicks it; a copy printed again never does, so the drawer opens only
+// with a sale.
+enum class ReceiptCopy { first, again };
+
 class PrintService {
 public:
     using TransportFactory = std::function<std::unique_ptr<PrinterTransport>(const LocalPrinter &)>;
@@ -62,8 +67,8 @@ public:
 
     const QList<LocalPrinter> &printers() const { return m_printers; }
 
-    // The service's receipt of an order; a bill never opens the drawer.
-    QCoro::Task<PrintOutcome> printOrder(std::int64_t orderId, bool bill = false);
+    // The service's receipt of an order. A bill never opens the drawer.
+    QCoro::Task<PrintOutcome> printOrder(std::int64_t orderId, ReceiptCopy copy);
     QCoro::Task<PrintOutcome> printBill(std::int64_t orderId);
     // Kitchen jobs the service rendered ("escpos", "printer" with its "id", "note"), one after the
     // other; one outcome per job, in order. Anything but a list is no jobs.
@@ -77,7 +82,7 @@ public:
     QCoro::Task<PrintOutcome> testPrint(LocalPrinter printer);
 
     // The receipt of a sale the till holds, rendered here, with the printer's copies.
-    QCoro::Task<PrintOutcome> printDocument(ReceiptDocument document);
+    QCoro::Task<PrintOutcome> printDocument(ReceiptDocument document, ReceiptCopy copy);
     // Kitchen tickets built on the till, one after the other, each on the kitchen printer of its
     // service id (else the default, else the first); one outcome per slip, in order.
     QCoro::Task<QList<PrintOutcome>> printKitchenTickets(QList<KitchenSlip> slips);
@@ -97,7 +102,7 @@ private:
     // Copies below 1 print once.
     QCoro::Task<PrintOutcome> send(LocalPrinter printer, QByteArray bytes,
                                    std::optional<std::int64_t> copies = {});
-    QCoro::Task<PrintOutcome> printOrderUnguarded(std::int64_t orderId, bool bill);
+    QCoro::Task<PrintOutcome> printOrderUnguarded(std::int64_t orderId, bool bill, bool kick);
     QCoro::Task<PrintOutcome> printKitchenJob(nlohmann::ordered_json job);
     QCoro::Task<PrintOutcome> testPrintUnguarded(LocalPrinter printer);
     QCoro::Task<PrintOutcome> printKitchenTicket(KitchenSlip slip);

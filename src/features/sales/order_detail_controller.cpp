@@ -131,7 +131,7 @@ QCoro::Task<> OrderDetailController::runReprint() {
         co_await loading;
         if (!state || !live()) co_return;
         const std::shared_ptr<PrintService> service = m_registry->read(printServiceProvider).service();
-        auto printing = service->printOrder(orderId);
+        auto printing = service->printOrder(orderId, ReceiptCopy::again);
         const PrintOutcome outcome = co_await printing;
         sentence = outcome.sentence();
     } catch (const std::exception &error) {

@@ -9,7 +9,6 @@
 #include <QLocale>
 #include <QVariantMap>
 
-#include <cmath>
 #include <exception>
 
 OpenShiftForm::OpenShiftForm(QObject *parent) : QObject(parent), m_registry(Registry::currentOrNull()) {
@@ -83,7 +82,7 @@ std::optional<double> OpenShiftForm::amountOf(const QString &typed) {
     if (text.isEmpty()) return 0.0;
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
+    if (!ok || !Money::isAmount(value)) return std::nullopt;
     return value;
 }
 
