@@ -4,6 +4,7 @@
 #include "domain/half_and_half.h"
 #include "domain/menu.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 using Json = nlohmann::ordered_json;
@@ -23,6 +24,20 @@ std::optional<std::int64_t> optionalInt(const Json &value) {
 }
 
 std::int64_t intOr(const Json &value, std::int64_t fallback) { return optionalInt(value).value_or(fallback); }
+
+// A recalled line's quantity as the till could have rung it: missing reads as 1 and more than a
+// line can hold as the most; below 1 there is no line to ring, so none.
+std::optional<std::int64_t> lineQuantity(const Json &value) {
+    const std::int64_t quantity = intOr(value, 1);
+    if (quantity < 1) return std::nullopt;
+    return std::min(quantity, CartLine::maxQuantity);
+}
+
+// A deal pick's quantity within the same bounds, below 1 as 1: a pick is part of its line and is
+// never left out.
+std::int64_t pickQuantity(const Json &value) {
+    return std::clamp<std::int64_t>(intOr(value, 1), 1, CartLine::maxQuantity);
+}
 
 std::optional<double> optionalAmount(const Json &value) {
     if (!value.is_number()) return std::nullopt;
@@ -127,6 +142,7 @@ std::optional<double> heldDeliveryCharge(const Json &order) {
 struct LineParts {
     Found found;
     const Json &item;
+    std::int64_t quantity;
     std::vector<Modifier> modifiers;
     std::vector<DealPick> dealPicks;
     std::optional<double> typedPrice;
@@ -137,7 +153,7 @@ CartLine lineOf(LineParts parts, const MenuFinder &menu, const RecallGround &gro
     CartLineFields fields{.key = ground.nextKey(),
                           .product = parts.found.product,
                           .variant = *parts.found.variant,
-                          .quantity = intOr(field(parts.item, "quantity"), 1),
+                          .quantity = parts.quantity,
                           .modifiers = std::move(parts.modifiers),
                           .dealPicks = std::move(parts.dealPicks),
                           .notes = optionalText(field(parts.item, "notes")),
@@ -166,7 +182,7 @@ DealPick heldPick(const Json &component) {
             .label = name,
             .name = name,
             .variantName = textOrEmpty(field(component, "variant_name")),
-            .quantity = intOr(field(component, "quantity"), 1),
+            .quantity = pickQuantity(field(component, "quantity")),
             .priceDelta = optionalAmount(field(component, "price_delta")).value_or(0)};
 }
 
@@ -190,7 +206,7 @@ DealPick parkedPick(const Json &selection, const Product &product, const MenuFin
                   .label = {},
                   .name = {},
                   .variantName = {},
-                  .quantity = intOr(field(selection, "quantity"), 1),
+                  .quantity = pickQuantity(field(selection, "quantity")),
                   .priceDelta = 0};
     if (pick.halfVariantId)
         if (const auto half = menu.variant(*pick.halfVariantId)) pick.halfName = half->product->name;
@@ -223,16 +239,18 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
         if (field(item, "free_offer").is_object()) {
             cart.freeVariantId = variantId;
             cart.freeModifierIds = numbersIn(field(item, "modifiers"), "id");
-            if (found)
+            const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
+            if (found && quantity)
                 gift = CartLine(CartLineFields{
                     .key = u"free-"_s + QString::number(variantId),
                     .product = found->product,
                     .variant = *found->variant,
-                    .quantity = intOr(field(item, "quantity"), 1),
+                    .quantity = *quantity,
                     .modifiers = ModifierIndex(found->product.get()).named(field(item, "modifiers"), "id")});
             continue;
         }
-        if (!found) {
+        const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
+        if (!found || !quantity) {
             ++recalled.counts.leftOut;
             continue;
         }
@@ -244,6 +262,7 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
         cart.lines.push_back(
             lineOf({.found = *found,
                     .item = item,
+                    .quantity = *quantity,
                     .modifiers = ModifierIndex(found->product.get()).named(field(item, "modifiers"), "id"),
                     .dealPicks = std::move(picks),
                     .typedPrice = keptTypedPrice ? optionalAmount(field(item, "unit_price")) : std::nullopt},
@@ -272,7 +291,8 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
     const Json &items = field(payload, "items");
     for (const Json &item : items.is_array() ? items : Json::array()) {
         const auto found = menu.variant(intOr(field(item, "variant_id"), 0));
-        if (!found) {
+        const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
+        if (!found || !quantity) {
             ++recalled.counts.leftOut;
             continue;
         }
@@ -283,6 +303,7 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
         cart.lines.push_back(
             lineOf({.found = *found,
                     .item = item,
+                    .quantity = *quantity,
                     .modifiers = ModifierIndex(found->product.get()).named(field(item, "modifier_ids")),
                     .dealPicks = std::move(picks),
                     .typedPrice = optionalAmount(field(item, "unit_price"))},
