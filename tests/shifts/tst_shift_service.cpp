@@ -150,7 +150,9 @@ private slots:
         QTest::addColumn<Json>("answer");
         QTest::addColumn<ServerId>("serverId");
         QTest::newRow("id") << Json{{"data", {{"id", 41}}}} << ServerId(41);
-        QTest::newRow("fraction cut off") << Json{{"data", {{"id", 41.9}}}} << ServerId(41);
+        QTest::newRow("whole decimal") << Json{{"data", {{"id", 41.0}}}} << ServerId(41);
+        QTest::newRow("fraction: no id") << Json{{"data", {{"id", 41.9}}}} << ServerId();
+        QTest::newRow("beyond the range: no id") << Json{{"data", {{"id", 1e80}}}} << ServerId();
         QTest::newRow("no id") << Json{{"data", Json::object()}} << ServerId();
         QTest::newRow("no data") << Json::object() << ServerId();
         QTest::newRow("id as text") << Json{{"data", {{"id", "41"}}}} << ServerId();

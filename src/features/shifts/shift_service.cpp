@@ -200,7 +200,7 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
         co_return std::nullopt;
     }
 
-    const std::optional<std::int64_t> serviceId = json_values::integerPart(json_values::at(shift, "id"));
+    const std::optional<std::int64_t> serviceId = json_values::wholeId(json_values::at(shift, "id"));
     // The service knows the drawer by the client uuid it was opened under; the till's sales must
     // name it by that one.
     const Json &givenUuid = json_values::at(shift, "client_uuid");
@@ -270,7 +270,7 @@ QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
     const std::optional<Json> data = co_await posting;
     alive.check();
     if (!data) co_return false;
-    const std::optional<std::int64_t> serverId = json_values::integerPart(json_values::at(*data, "id"));
+    const std::optional<std::int64_t> serverId = json_values::wholeId(json_values::at(*data, "id"));
     auto updating = m_store.updateShift(clientUuid, {.serverId = serverId, .openSynced = true});
     co_await updating;
     alive.check();
