@@ -20,9 +20,11 @@ const Json &field(const Json &object, const char *key) {
 }
 
 // An id only when the number is a whole one within the 64-bit range.
-std::optional<std::int64_t> optionalId(const Json &value) { return json_values::wholeId(value); }
+std::optional<std::int64_t> recallId(const Json &value) { return json_values::wholeId(value); }
 
-std::int64_t idOr(const Json &value, std::int64_t fallback) { return optionalId(value).value_or(fallback); }
+std::int64_t recallIdOr(const Json &value, std::int64_t fallback) {
+    return recallId(value).value_or(fallback);
+}
 
 // A count: any number, its fraction cut off; anything else reads as 1.
 std::int64_t countOf(const Json &value) { return value.is_number() ? catalogue::readInt(value) : 1; }
@@ -64,7 +66,7 @@ std::vector<std::int64_t> numbersIn(const Json &value, const char *key = nullptr
     std::vector<std::int64_t> ids;
     if (!value.is_array()) return ids;
     for (const Json &entry : value)
-        if (const auto id = optionalId(key ? field(entry, key) : entry)) ids.push_back(*id);
+        if (const auto id = recallId(key ? field(entry, key) : entry)) ids.push_back(*id);
     return ids;
 }
 
@@ -126,7 +128,7 @@ std::vector<std::vector<Modifier>> halfModifiersOf(const Product &product, const
 
 std::optional<CartCustomer> customerOf(const Json &value) {
     if (!value.is_object()) return std::nullopt;
-    CartCustomer customer{.id = optionalId(field(value, "id")),
+    CartCustomer customer{.id = recallId(field(value, "id")),
                           .name = textOrEmpty(field(value, "name")),
                           .phone = textOrEmpty(field(value, "phone")),
                           .address = textOrEmpty(field(value, "address"))};
@@ -163,7 +165,7 @@ CartLine lineOf(LineParts parts, const MenuFinder &menu, const RecallGround &gro
                           .halfProduct = {},
                           .halfVariant = {},
                           .halfModifiers = {}};
-    if (const auto halfId = optionalId(field(parts.item, "half_variant_id")))
+    if (const auto halfId = recallId(field(parts.item, "half_variant_id")))
         if (const auto half = menu.variant(*halfId)) {
             fields.halfProduct = half->product;
             fields.halfVariant = *half->variant;
@@ -176,9 +178,9 @@ CartLine lineOf(LineParts parts, const MenuFinder &menu, const RecallGround &gro
 DealPick heldPick(const Json &component) {
     const Json &halves = field(component, "halves");
     const QString name = textOrEmpty(field(component, "name"));
-    return {.dealItemId = idOr(field(component, "deal_item_id"), 0),
-            .variantId = idOr(field(component, "variant_id"), 0),
-            .halfVariantId = optionalId(field(component, "half_variant_id")),
+    return {.dealItemId = recallIdOr(field(component, "deal_item_id"), 0),
+            .variantId = recallIdOr(field(component, "variant_id"), 0),
+            .halfVariantId = recallId(field(component, "half_variant_id")),
             .halfName =
                 halves.is_array() && halves.size() >= 2 ? textOrEmpty(field(halves[1], "name")) : QString(),
             .label = name,
@@ -201,9 +203,9 @@ const DealOption *dealOption(const Product &product, std::int64_t dealItemId, st
 // A payload keeps only what was chosen; the deal on the menu gives back what it cost and what it
 // was called, a second half at the half-and-half rule of both options' upgrade prices.
 DealPick parkedPick(const Json &selection, const Product &product, const MenuFinder &menu) {
-    DealPick pick{.dealItemId = idOr(field(selection, "deal_item_id"), 0),
-                  .variantId = idOr(field(selection, "product_variant_id"), 0),
-                  .halfVariantId = optionalId(field(selection, "half_variant_id")),
+    DealPick pick{.dealItemId = recallIdOr(field(selection, "deal_item_id"), 0),
+                  .variantId = recallIdOr(field(selection, "product_variant_id"), 0),
+                  .halfVariantId = recallId(field(selection, "half_variant_id")),
                   .halfName = {},
                   .label = {},
                   .name = {},
@@ -236,7 +238,7 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
     std::optional<CartLine> gift;
     const Json &items = field(order, "items");
     for (const Json &item : items.is_array() ? items : Json::array()) {
-        const std::int64_t variantId = idOr(field(item, "product_variant_id"), 0);
+        const std::int64_t variantId = recallIdOr(field(item, "product_variant_id"), 0);
         const auto found = menu.variant(variantId);
         if (field(item, "free_offer").is_object()) {
             cart.freeVariantId = variantId;
@@ -272,14 +274,14 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
     }
     cart.orderType = optionalText(field(order, "type")).value_or(ground.current.orderType);
     cart.tableNumber = optionalText(field(order, "table_number"));
-    cart.orderId = optionalId(field(order, "id"));
+    cart.orderId = recallId(field(order, "id"));
     cart.clientUuid = optionalText(field(order, "client_uuid"));
     cart.orderNo = optionalText(field(order, "order_no"));
     cart.sentLines = cart.lines;
     if (gift) cart.sentLines.push_back(*gift);
     cart.linesVersion = optionalText(field(order, "lines_version"));
     cart.serverTakesRounds = optionalFlag(field(order, "takes_rounds"));
-    cart.areaId = optionalId(field(order, "area_id"));
+    cart.areaId = recallId(field(order, "area_id"));
     cart.typedDeliveryCharge = heldDeliveryCharge(order);
     cart.cardBin = optionalText(field(order, "card_bin"));
     recalled.counts.loaded = int(cart.lines.size());
@@ -292,7 +294,7 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
     Cart &cart = recalled.cart;
     const Json &items = field(payload, "items");
     for (const Json &item : items.is_array() ? items : Json::array()) {
-        const auto found = menu.variant(idOr(field(item, "variant_id"), 0));
+        const auto found = menu.variant(recallIdOr(field(item, "variant_id"), 0));
         const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
         if (!found || !quantity) {
             ++recalled.counts.leftOut;
@@ -314,12 +316,12 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
     cart.orderType = optionalText(field(payload, "type")).value_or(ground.current.orderType);
     cart.tableNumber = optionalText(field(payload, "table_number"));
     cart.sentLines = cart.lines;
-    cart.areaId = optionalId(field(payload, "area_id"));
+    cart.areaId = recallId(field(payload, "area_id"));
     cart.typedDeliveryCharge = optionalAmount(field(payload, "delivery_charge"));
     cart.customer = customerOf(field(payload, "customer"));
-    cart.channelId = optionalId(field(payload, "channel_id"));
+    cart.channelId = recallId(field(payload, "channel_id"));
     cart.channelRef = optionalText(field(payload, "channel_ref"));
-    cart.freeVariantId = optionalId(field(payload, "free_variant_id"));
+    cart.freeVariantId = recallId(field(payload, "free_variant_id"));
     cart.freeModifierIds = numbersIn(field(payload, "free_modifier_ids"));
     cart.cardBin = optionalText(field(payload, "card_bin"));
     if (!parkedUuid.isEmpty()) cart.parkedUuid = parkedUuid;
@@ -335,14 +337,14 @@ Recalled recallHeldWithRound(const Json &order, const Json &round, const QString
     cart.lines = loaded.lines;
     cart.orderType = optionalText(field(order, "type")).value_or(loaded.orderType);
     cart.tableNumber = loaded.tableNumber ? loaded.tableNumber : optionalText(field(order, "table_number"));
-    cart.orderId = optionalId(field(order, "id"));
+    cart.orderId = recallId(field(order, "id"));
     cart.clientUuid = optionalText(field(order, "client_uuid"));
     cart.orderNo = optionalText(field(order, "order_no"));
     cart.serverTakesRounds = optionalFlag(field(order, "takes_rounds"));
     // The waiting round is the kitchen's already.
     cart.sentLines = loaded.lines;
     cart.linesVersion = linesVersion;
-    cart.areaId = optionalId(field(order, "area_id"));
+    cart.areaId = recallId(field(order, "area_id"));
     cart.typedDeliveryCharge =
         loaded.typedDeliveryCharge ? loaded.typedDeliveryCharge : heldDeliveryCharge(order);
     return {.cart = std::move(cart), .counts = parked.counts};

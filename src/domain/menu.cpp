@@ -55,7 +55,7 @@ std::optional<QString> optionalTextForm(const Json &value) {
 
 CreditCustomer CreditCustomer::fromJson(const Json &json) {
     const JsonFields f(json, "a credit customer");
-    return {.id = f.integer("id"),
+    return {.id = f.id("id"),
             .name = f.textOr("name", QString()),
             .phone = optionalTextForm(f["phone"]),
             .address = optionalTextForm(f["address"])};
