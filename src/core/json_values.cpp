@@ -34,4 +34,23 @@ std::optional<std::int64_t> integerPart(const Json &value) {
     return std::nullopt;
 }
 
+std::optional<std::int64_t> wholeIdOf(double number) {
+    // -2^63 is the lowest id and 2^63 the first double past the highest; both are exact.
+    constexpr double limit = 9223372036854775808.0;
+    if (!std::isfinite(number) || number != std::trunc(number)) return std::nullopt;
+    if (number < -limit || number >= limit) return std::nullopt;
+    return static_cast<std::int64_t>(number);
+}
+
+std::optional<std::int64_t> wholeId(const Json &value) {
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > std::uint64_t(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return std::int64_t(n);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) return wholeIdOf(value.get<double>());
+    return std::nullopt;
+}
+
 } // namespace json_values

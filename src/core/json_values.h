@@ -20,5 +20,10 @@ QString textForm(const Json &value);
 const Json &at(const Json &object, const char *key);
 // A JSON number's integer part (toward zero, held to the 64-bit range); none for anything else.
 std::optional<std::int64_t> integerPart(const Json &value);
+// An id: a whole number within the 64-bit range. A fraction, a number beyond the range, NaN or
+// infinity is no id and gives none, so an id can never be cut or clamped into another record's.
+std::optional<std::int64_t> wholeIdOf(double number);
+// A JSON number read as an id under the same rule (an integer exactly); none for anything else.
+std::optional<std::int64_t> wholeId(const Json &value);
 
 } // namespace json_values

@@ -27,6 +27,15 @@ std::optional<std::int64_t> optionalInt(const Json &value) {
     return catalogue::readInt(value);
 }
 
+// An id that is given but is none reads as 0, which names nothing: a campaign meant for one
+// branch or channel must not run in all of them.
+std::int64_t scopeId(const Json &value) { return catalogue::readId(value).value_or(0); }
+
+std::optional<std::int64_t> optionalScopeId(const Json &value) {
+    if (value.is_null()) return std::nullopt;
+    return scopeId(value);
+}
+
 // A plain date is local midnight; an unreadable one is no limit at all.
 std::optional<QDateTime> date(const Json &value) {
     if (!value.is_string() || value.get_ref<const std::string &>().empty()) return std::nullopt;
@@ -44,15 +53,14 @@ std::optional<QString> timeBound(const Json &value) {
 CampaignChannel channelOf(const Json &entry) {
     const catalogue::JsonFields fields(entry, "a campaign channel");
     const Json &id = fields["order_channel_id"];
-    return {.channelId = id.is_null() ? std::nullopt : std::optional(catalogue::readInt(id)),
-            .kind = fields.textOr("kind", QString())};
+    return {.channelId = optionalScopeId(id), .kind = fields.textOr("kind", QString())};
 }
 } // namespace
 
 Campaign Campaign::fromJson(const Json &json) {
     const catalogue::JsonFields f(json, "a campaign");
     Campaign c;
-    c.id = f.integer("id");
+    c.id = f.id("id");
     c.name = f.textOr("name", QStringLiteral("null"));
     c.scope = f.textOr("scope", QStringLiteral("all"));
     c.discountType = f.textOr("discount_type", QStringLiteral("percent"));
@@ -65,16 +73,16 @@ Campaign Campaign::fromJson(const Json &json) {
     c.startsAtTime = timeBound(f["starts_at_time"]);
     c.endsAtTime = timeBound(f["ends_at_time"]);
     c.orderTypes = leniently(f["order_types"], catalogue::textForm);
-    c.branchId = optionalInt(f["branch_id"]);
+    c.branchId = optionalScopeId(f["branch_id"]);
     c.priority = f.integer("priority");
     c.isActive = !(f["is_active"].is_boolean() && !f["is_active"].get<bool>());
-    c.categoryIds = leniently(f["category_ids"], catalogue::readInt);
-    c.productIds = leniently(f["product_ids"], catalogue::readInt);
+    c.categoryIds = leniently(f["category_ids"], scopeId);
+    c.productIds = leniently(f["product_ids"], scopeId);
     c.rewardType = f.textOr("reward_type", QStringLiteral("discount"));
     c.freeQuantity = f.has("free_quantity") && !f["free_quantity"].is_null() ? f.integer("free_quantity") : 1;
     c.buyQuantity = optionalInt(f["buy_quantity"]);
     c.rewardRepeats = f.isTrue("reward_repeats");
-    c.rewardVariantIds = leniently(f["reward_variant_ids"], catalogue::readInt);
+    c.rewardVariantIds = leniently(f["reward_variant_ids"], scopeId);
     if (f["channels"].is_array())
         for (const Json &entry : f["channels"])
             if (entry.is_object()) c.channels.push_back(channelOf(entry));

@@ -2,6 +2,9 @@
 
 #include "core/money.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 template <class T> void replace(std::optional<T> &field, const std::optional<T> &given) {
     if (given) field = given;
@@ -72,9 +75,14 @@ Cart Cart::copyWith(const Changes &c) const {
 }
 
 std::int64_t Cart::itemCount() const {
+    // Held at the top of the range rather than wrapped, and a line counts no less than nothing,
+    // whatever the lines hold.
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
     std::int64_t count = 0;
-    for (const CartLine &line : lines)
-        count += line.quantity();
+    for (const CartLine &line : lines) {
+        const std::int64_t quantity = std::max<std::int64_t>(line.quantity(), 0);
+        count = quantity > most - count ? most : count + quantity;
+    }
     return count;
 }
 

@@ -56,6 +56,9 @@ struct CartLineFields {
 
 class CartLine {
 public:
+    // The most of one line the cashier can ring: the quantity dialog takes four digits.
+    static constexpr std::int64_t maxQuantity = 9999;
+
     // A line without a product stands for an empty product.
     explicit CartLine(CartLineFields fields);
 

@@ -1,9 +1,11 @@
 #include "domain/cart_recall.h"
 
+#include "core/json_values.h"
 #include "core/money.h"
 #include "domain/half_and_half.h"
 #include "domain/menu.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 using Json = nlohmann::ordered_json;
@@ -17,12 +19,29 @@ const Json &field(const Json &object, const char *key) {
     return found == object.end() ? missing : *found;
 }
 
-std::optional<std::int64_t> optionalInt(const Json &value) {
-    if (!value.is_number()) return std::nullopt;
-    return catalogue::readInt(value);
+// An id only when the number is a whole one within the 64-bit range.
+std::optional<std::int64_t> recallId(const Json &value) { return json_values::wholeId(value); }
+
+std::int64_t recallIdOr(const Json &value, std::int64_t fallback) {
+    return recallId(value).value_or(fallback);
 }
 
-std::int64_t intOr(const Json &value, std::int64_t fallback) { return optionalInt(value).value_or(fallback); }
+// A count: any number, its fraction cut off; anything else reads as 1.
+std::int64_t countOf(const Json &value) { return value.is_number() ? catalogue::readInt(value) : 1; }
+
+// A recalled line's quantity as the till could have rung it: missing reads as 1 and more than a
+// line can hold as the most; below 1 there is no line to ring, so none.
+std::optional<std::int64_t> lineQuantity(const Json &value) {
+    const std::int64_t quantity = countOf(value);
+    if (quantity < 1) return std::nullopt;
+    return std::min(quantity, CartLine::maxQuantity);
+}
+
+// A deal pick's quantity within the same bounds, below 1 as 1: a pick is part of its line and is
+// never left out.
+std::int64_t pickQuantity(const Json &value) {
+    return std::clamp<std::int64_t>(countOf(value), 1, CartLine::maxQuantity);
+}
 
 std::optional<double> optionalAmount(const Json &value) {
     if (!value.is_number()) return std::nullopt;
@@ -47,7 +66,7 @@ std::vector<std::int64_t> numbersIn(const Json &value, const char *key = nullptr
     std::vector<std::int64_t> ids;
     if (!value.is_array()) return ids;
     for (const Json &entry : value)
-        if (const auto id = optionalInt(key ? field(entry, key) : entry)) ids.push_back(*id);
+        if (const auto id = recallId(key ? field(entry, key) : entry)) ids.push_back(*id);
     return ids;
 }
 
@@ -109,7 +128,7 @@ std::vector<std::vector<Modifier>> halfModifiersOf(const Product &product, const
 
 std::optional<CartCustomer> customerOf(const Json &value) {
     if (!value.is_object()) return std::nullopt;
-    CartCustomer customer{.id = optionalInt(field(value, "id")),
+    CartCustomer customer{.id = recallId(field(value, "id")),
                           .name = textOrEmpty(field(value, "name")),
                           .phone = textOrEmpty(field(value, "phone")),
                           .address = textOrEmpty(field(value, "address"))};
@@ -127,6 +146,7 @@ std::optional<double> heldDeliveryCharge(const Json &order) {
 struct LineParts {
     Found found;
     const Json &item;
+    std::int64_t quantity;
     std::vector<Modifier> modifiers;
     std::vector<DealPick> dealPicks;
     std::optional<double> typedPrice;
@@ -137,7 +157,7 @@ CartLine lineOf(LineParts parts, const MenuFinder &menu, const RecallGround &gro
     CartLineFields fields{.key = ground.nextKey(),
                           .product = parts.found.product,
                           .variant = *parts.found.variant,
-                          .quantity = intOr(field(parts.item, "quantity"), 1),
+                          .quantity = parts.quantity,
                           .modifiers = std::move(parts.modifiers),
                           .dealPicks = std::move(parts.dealPicks),
                           .notes = optionalText(field(parts.item, "notes")),
@@ -145,7 +165,7 @@ CartLine lineOf(LineParts parts, const MenuFinder &menu, const RecallGround &gro
                           .halfProduct = {},
                           .halfVariant = {},
                           .halfModifiers = {}};
-    if (const auto halfId = optionalInt(field(parts.item, "half_variant_id")))
+    if (const auto halfId = recallId(field(parts.item, "half_variant_id")))
         if (const auto half = menu.variant(*halfId)) {
             fields.halfProduct = half->product;
             fields.halfVariant = *half->variant;
@@ -158,15 +178,15 @@ CartLine lineOf(LineParts parts, const MenuFinder &menu, const RecallGround &gro
 DealPick heldPick(const Json &component) {
     const Json &halves = field(component, "halves");
     const QString name = textOrEmpty(field(component, "name"));
-    return {.dealItemId = intOr(field(component, "deal_item_id"), 0),
-            .variantId = intOr(field(component, "variant_id"), 0),
-            .halfVariantId = optionalInt(field(component, "half_variant_id")),
+    return {.dealItemId = recallIdOr(field(component, "deal_item_id"), 0),
+            .variantId = recallIdOr(field(component, "variant_id"), 0),
+            .halfVariantId = recallId(field(component, "half_variant_id")),
             .halfName =
                 halves.is_array() && halves.size() >= 2 ? textOrEmpty(field(halves[1], "name")) : QString(),
             .label = name,
             .name = name,
             .variantName = textOrEmpty(field(component, "variant_name")),
-            .quantity = intOr(field(component, "quantity"), 1),
+            .quantity = pickQuantity(field(component, "quantity")),
             .priceDelta = optionalAmount(field(component, "price_delta")).value_or(0)};
 }
 
@@ -183,14 +203,14 @@ const DealOption *dealOption(const Product &product, std::int64_t dealItemId, st
 // A payload keeps only what was chosen; the deal on the menu gives back what it cost and what it
 // was called, a second half at the half-and-half rule of both options' upgrade prices.
 DealPick parkedPick(const Json &selection, const Product &product, const MenuFinder &menu) {
-    DealPick pick{.dealItemId = intOr(field(selection, "deal_item_id"), 0),
-                  .variantId = intOr(field(selection, "product_variant_id"), 0),
-                  .halfVariantId = optionalInt(field(selection, "half_variant_id")),
+    DealPick pick{.dealItemId = recallIdOr(field(selection, "deal_item_id"), 0),
+                  .variantId = recallIdOr(field(selection, "product_variant_id"), 0),
+                  .halfVariantId = recallId(field(selection, "half_variant_id")),
                   .halfName = {},
                   .label = {},
                   .name = {},
                   .variantName = {},
-                  .quantity = intOr(field(selection, "quantity"), 1),
+                  .quantity = pickQuantity(field(selection, "quantity")),
                   .priceDelta = 0};
     if (pick.halfVariantId)
         if (const auto half = menu.variant(*pick.halfVariantId)) pick.halfName = half->product->name;
@@ -218,21 +238,23 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
     std::optional<CartLine> gift;
     const Json &items = field(order, "items");
     for (const Json &item : items.is_array() ? items : Json::array()) {
-        const std::int64_t variantId = intOr(field(item, "product_variant_id"), 0);
+        const std::int64_t variantId = recallIdOr(field(item, "product_variant_id"), 0);
         const auto found = menu.variant(variantId);
         if (field(item, "free_offer").is_object()) {
             cart.freeVariantId = variantId;
             cart.freeModifierIds = numbersIn(field(item, "modifiers"), "id");
-            if (found)
+            const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
+            if (found && quantity)
                 gift = CartLine(CartLineFields{
                     .key = u"free-"_s + QString::number(variantId),
                     .product = found->product,
                     .variant = *found->variant,
-                    .quantity = intOr(field(item, "quantity"), 1),
+                    .quantity = *quantity,
                     .modifiers = ModifierIndex(found->product.get()).named(field(item, "modifiers"), "id")});
             continue;
         }
-        if (!found) {
+        const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
+        if (!found || !quantity) {
             ++recalled.counts.leftOut;
             continue;
         }
@@ -244,6 +266,7 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
         cart.lines.push_back(
             lineOf({.found = *found,
                     .item = item,
+                    .quantity = *quantity,
                     .modifiers = ModifierIndex(found->product.get()).named(field(item, "modifiers"), "id"),
                     .dealPicks = std::move(picks),
                     .typedPrice = keptTypedPrice ? optionalAmount(field(item, "unit_price")) : std::nullopt},
@@ -251,14 +274,14 @@ Recalled recallHeld(const Json &order, const RecallGround &ground) {
     }
     cart.orderType = optionalText(field(order, "type")).value_or(ground.current.orderType);
     cart.tableNumber = optionalText(field(order, "table_number"));
-    cart.orderId = optionalInt(field(order, "id"));
+    cart.orderId = recallId(field(order, "id"));
     cart.clientUuid = optionalText(field(order, "client_uuid"));
     cart.orderNo = optionalText(field(order, "order_no"));
     cart.sentLines = cart.lines;
     if (gift) cart.sentLines.push_back(*gift);
     cart.linesVersion = optionalText(field(order, "lines_version"));
     cart.serverTakesRounds = optionalFlag(field(order, "takes_rounds"));
-    cart.areaId = optionalInt(field(order, "area_id"));
+    cart.areaId = recallId(field(order, "area_id"));
     cart.typedDeliveryCharge = heldDeliveryCharge(order);
     cart.cardBin = optionalText(field(order, "card_bin"));
     recalled.counts.loaded = int(cart.lines.size());
@@ -271,8 +294,9 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
     Cart &cart = recalled.cart;
     const Json &items = field(payload, "items");
     for (const Json &item : items.is_array() ? items : Json::array()) {
-        const auto found = menu.variant(intOr(field(item, "variant_id"), 0));
-        if (!found) {
+        const auto found = menu.variant(recallIdOr(field(item, "variant_id"), 0));
+        const std::optional<std::int64_t> quantity = lineQuantity(field(item, "quantity"));
+        if (!found || !quantity) {
             ++recalled.counts.leftOut;
             continue;
         }
@@ -283,6 +307,7 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
         cart.lines.push_back(
             lineOf({.found = *found,
                     .item = item,
+                    .quantity = *quantity,
                     .modifiers = ModifierIndex(found->product.get()).named(field(item, "modifier_ids")),
                     .dealPicks = std::move(picks),
                     .typedPrice = optionalAmount(field(item, "unit_price"))},
@@ -291,12 +316,12 @@ Recalled recallParked(const Json &payload, const QString &parkedUuid, const Reca
     cart.orderType = optionalText(field(payload, "type")).value_or(ground.current.orderType);
     cart.tableNumber = optionalText(field(payload, "table_number"));
     cart.sentLines = cart.lines;
-    cart.areaId = optionalInt(field(payload, "area_id"));
+    cart.areaId = recallId(field(payload, "area_id"));
     cart.typedDeliveryCharge = optionalAmount(field(payload, "delivery_charge"));
     cart.customer = customerOf(field(payload, "customer"));
-    cart.channelId = optionalInt(field(payload, "channel_id"));
+    cart.channelId = recallId(field(payload, "channel_id"));
     cart.channelRef = optionalText(field(payload, "channel_ref"));
-    cart.freeVariantId = optionalInt(field(payload, "free_variant_id"));
+    cart.freeVariantId = recallId(field(payload, "free_variant_id"));
     cart.freeModifierIds = numbersIn(field(payload, "free_modifier_ids"));
     cart.cardBin = optionalText(field(payload, "card_bin"));
     if (!parkedUuid.isEmpty()) cart.parkedUuid = parkedUuid;
@@ -312,14 +337,14 @@ Recalled recallHeldWithRound(const Json &order, const Json &round, const QString
     cart.lines = loaded.lines;
     cart.orderType = optionalText(field(order, "type")).value_or(loaded.orderType);
     cart.tableNumber = loaded.tableNumber ? loaded.tableNumber : optionalText(field(order, "table_number"));
-    cart.orderId = optionalInt(field(order, "id"));
+    cart.orderId = recallId(field(order, "id"));
     cart.clientUuid = optionalText(field(order, "client_uuid"));
     cart.orderNo = optionalText(field(order, "order_no"));
     cart.serverTakesRounds = optionalFlag(field(order, "takes_rounds"));
     // The waiting round is the kitchen's already.
     cart.sentLines = loaded.lines;
     cart.linesVersion = linesVersion;
-    cart.areaId = optionalInt(field(order, "area_id"));
+    cart.areaId = recallId(field(order, "area_id"));
     cart.typedDeliveryCharge =
         loaded.typedDeliveryCharge ? loaded.typedDeliveryCharge : heldDeliveryCharge(order);
     return {.cart = std::move(cart), .counts = parked.counts};

@@ -8,7 +8,8 @@
 //
 // The readers take the order as it comes: a key of an unexpected type, or a number that is no
 // amount where an amount belongs, counts as missing (an id as 0, a quantity as 1), never as a
-// failure.
+// failure; so does an id that is no whole number within the 64-bit range. A quantity is held to what the till
+// can ring: a line of less than 1 is left out and counted, more than `CartLine::maxQuantity` reads as that.
 
 #include "domain/cart.h"
 
@@ -21,8 +22,8 @@
 
 class Menu;
 
-// What a recall did: the order lines left out because their variant is no longer on the menu, and
-// the lines the new cart holds.
+// What a recall did: the order lines left out because their variant is no longer on the menu or
+// their quantity is below 1, and the lines the new cart holds.
 struct RecallCounts {
     int leftOut = 0;
     int loaded = 0;

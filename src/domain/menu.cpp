@@ -1,5 +1,6 @@
 #include "domain/menu.h"
 
+#include "core/json_values.h"
 #include "core/money.h"
 
 #include <algorithm>
@@ -54,7 +55,7 @@ std::optional<QString> optionalTextForm(const Json &value) {
 
 CreditCustomer CreditCustomer::fromJson(const Json &json) {
     const JsonFields f(json, "a credit customer");
-    return {.id = f.integer("id"),
+    return {.id = f.id("id"),
             .name = f.textOr("name", QString()),
             .phone = optionalTextForm(f["phone"]),
             .address = optionalTextForm(f["address"])};
@@ -83,19 +84,18 @@ Menu Menu::fromBundle(const Json &data) {
     if (const Json &areas = valueAt(data, "areas"); areas.is_array()) {
         for (const Json &area : areas) {
             if (!area.is_object()) continue;
-            const Json &id = valueAt(area, "id");
-            if (!id.is_number()) continue;
+            const std::optional<std::int64_t> id = json_values::wholeId(valueAt(area, "id"));
+            if (!id) continue;
             // Only a number that is an amount is the area's own; anything else leaves the shop's charge.
             const Json &charge = valueAt(area, "delivery_charge");
             const bool isCharge = charge.is_number() && Money::isAmount(charge.get<double>());
-            menu.areaCharges[catalogue::readInt(id)] =
-                isCharge ? std::optional(charge.get<double>()) : std::nullopt;
+            menu.areaCharges[*id] = isCharge ? std::optional(charge.get<double>()) : std::nullopt;
         }
     }
     menu.currencySymbol = textSetting(valueAt(settings, "business.currency_symbol"), menu.currencySymbol);
     menu.companyName = textSetting(valueAt(company, "name"), menu.companyName);
     if (const Json &branch = valueAt(data, "branch"); branch.is_object()) {
-        if (const Json &id = valueAt(branch, "id"); id.is_number()) menu.branchId = catalogue::readInt(id);
+        if (const auto id = json_values::wholeId(valueAt(branch, "id"))) menu.branchId = *id;
         if (const Json &city = valueAt(branch, "city"); city.is_string())
             menu.city = catalogue::textForm(city);
     }

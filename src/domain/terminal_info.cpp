@@ -1,26 +1,15 @@
 #include "domain/terminal_info.h"
 
-#include <cmath>
-#include <limits>
+#include "core/json_values.h"
 
 using nlohmann::ordered_json;
 
 namespace {
-// Any JSON number, truncated towards zero; none for anything else or a value no integer can hold.
+// An id under the key: a whole number within the 64-bit range; none for anything else.
 std::optional<qint64> integerAt(const ordered_json &json, const char *key) {
     const auto found = json.find(key);
-    if (found == json.end() || !found->is_number()) return std::nullopt;
-    if (found->is_number_integer()) {
-        if (found->is_number_unsigned() &&
-            found->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return found->get<qint64>();
-    }
-    const double value = std::trunc(found->get<double>());
-    // 2^63 is the first double past the range; its negative is still inside.
-    if (!std::isfinite(value) || value >= 9223372036854775808.0 || value < -9223372036854775808.0)
-        return std::nullopt;
-    return qint64(value);
+    if (found == json.end()) return std::nullopt;
+    return json_values::wholeId(*found);
 }
 
 std::optional<QString> textAt(const ordered_json &json, const char *key) {

@@ -137,9 +137,8 @@ private slots:
         COMPARE_JSON(awaitTask(till.auth.signIn(u"x@shop.test"_s, u"pw"_s)).toJson(),
                      jsonOf(session.toStdString()));
         QCOMPARE(till.stored(u"tavrilo.auth.pin_email"_s).has_value(), offersPin);
-        // Ids are numbers only: "12" as text and no id at all both remember user 0; 4.9 is 4.
-        const std::int64_t id = user.contains(u"4.9"_s) ? 4 : 0;
-        QCOMPARE(awaitTask(till.ground.store.credentialForUser(id)).value().name, rowName);
+        // Ids are whole numbers only: "12" as text, 4.9 and no id at all all remember user 0.
+        QCOMPARE(awaitTask(till.ground.store.credentialForUser(0)).value().name, rowName);
     }
 
     void answerWithoutToken() {

@@ -143,11 +143,12 @@ void TestCatalogue::reads_data() {
     QTest::newRow("amount: tax rate as text")
         << field(&Tax::rateCard) << QByteArray(R"({"rate_card": "16"})") << QByteArray("16");
 
-    // Id lists take each element as an integer; anything but a list is no ids, not a failure.
+    // Id lists take each element as an id, 0 where it is none (a fraction among them); anything but
+    // a list is no ids, not a failure.
     const Probe ids = field(&Variant::optionValueIds);
     QTest::newRow("ids: mixed elements")
         << ids << QByteArray(R"({"option_value_ids": [1, "2", " 3 ", "x", 4.7, null]})")
-        << QByteArray("[1, 2, 3, 0, 4, 0]");
+        << QByteArray("[1, 2, 3, 0, 0, 0]");
     QTest::newRow("ids: a text") << ids << QByteArray(R"({"option_value_ids": "1,2"})") << QByteArray("[]");
     QTest::newRow("ids: an object") << field(&Tax::appliesToIds)
                                     << QByteArray(R"({"applies_to_ids": {"1": 1}})") << QByteArray("[]");
@@ -192,6 +193,22 @@ void TestCatalogue::reads_data() {
         << field(&Product::departmentId) << QByteArray(R"({"department_id": "7"})") << QByteArray("7");
     QTest::newRow("optional integer: unreadable text")
         << field(&Product::categoryId) << QByteArray(R"({"category_id": "x"})") << QByteArray("0");
+
+    // Ids are whole numbers within the 64-bit range, or their digits; anything else is no id (0),
+    // never cut or clamped into another record's.
+    const Probe variantId = field(&Variant::id);
+    QTest::newRow("id: number") << variantId << QByteArray(R"({"id": 41})") << QByteArray("41");
+    QTest::newRow("id: whole decimal") << variantId << QByteArray(R"({"id": 41.0})") << QByteArray("41");
+    QTest::newRow("id: digits") << variantId << QByteArray(R"({"id": " 41 "})") << QByteArray("41");
+    QTest::newRow("id: fraction") << variantId << QByteArray(R"({"id": 41.9})") << QByteArray("0");
+    QTest::newRow("id: past the range") << variantId << QByteArray(R"({"id": 1e80})") << QByteArray("0");
+    QTest::newRow("id: unsigned past the range")
+        << field(&Modifier::groupId) << QByteArray(R"({"modifier_group_id": 18446744073709551615})")
+        << QByteArray("0");
+    QTest::newRow("id: highest") << field(&Tax::id) << QByteArray(R"({"id": 9223372036854775807})")
+                                 << QByteArray("9223372036854775807");
+    QTest::newRow("optional id: fraction names nothing")
+        << field(&Product::categoryId) << QByteArray(R"({"category_id": 3.5})") << QByteArray("0");
 
     // Flags: only true is true; "can_be_half" is true unless it is false.
     const Probe canBeHalf = field(&Product::canBeHalf);

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -153,11 +155,13 @@ private slots:
         OfflineStoreGround g;
         g.clock.set(g.at(15));
         awaitTask(g.store.scopeTo(7));
-        const Json order{{"id", 42.9}, {"table_number", "5"}, {"lines", Json::array()}};
+        const Json order{{"id", 42.0}, {"table_number", "5"}, {"lines", Json::array()}};
         awaitTask(g.store.rememberServerHold(3, order));
-        // Not a positive id: nothing is written.
-        for (const Json &skipped : {Json{{"id", 0}}, Json{{"type", "dine_in"}}, Json{{"id", "43"}},
-                                    Json{{"id", -2}}, Json{{"id", 0.5}}})
+        // Not a positive whole id: nothing is written.
+        for (const Json &skipped :
+             {Json{{"id", 0}}, Json{{"type", "dine_in"}}, Json{{"id", "43"}}, Json{{"id", -2}},
+              Json{{"id", 0.5}}, Json{{"id", 43.9}}, Json{{"id", 1e80}},
+              Json{{"id", std::numeric_limits<std::uint64_t>::max()}}})
             awaitTask(g.store.rememberServerHold(3, skipped));
         const auto rows = awaitTask(g.store.rememberedHolds(3));
         QCOMPARE(rows.size(), std::size_t(1));

@@ -9,9 +9,7 @@ using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
-Campaign campaignOf(const QByteArray &json) {
-    return Campaign::fromJson(jsonOf(json.toStdString()));
-}
+Campaign campaignOf(const QByteArray &json) { return Campaign::fromJson(jsonOf(json.toStdString())); }
 
 UtcTime at(const QString &iso) {
     const std::optional<UtcTime> time = parseIsoToUtc(iso);
@@ -137,6 +135,14 @@ private slots:
         QVERIFY(!branchFour.takesBranch(9));
         QVERIFY(branchFour.appliesToType(u"delivery"_s));
         QVERIFY(!branchFour.appliesToType(u"dine_in"_s));
+
+        // A branch given that is no id is none of the branches, not all of them.
+        for (const char *json :
+             {R"({"branch_id": 4.5})", R"({"branch_id": 1e80})", R"({"branch_id": "x"})"}) {
+            const Campaign nowhere = campaignOf(json);
+            QVERIFY2(!nowhere.takesBranch(4), json);
+            QVERIFY2(!nowhere.takesBranch(9223372036854775807), json);
+        }
     }
 
     void channels_data() {

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
@@ -326,6 +327,15 @@ private slots:
         const Cart cents{.lines = {CartLine(with(plain(cola, 0), [](auto &f) { f.variant.price = 0.1; })),
                                    CartLine(with(plain(cola, 0), [](auto &f) { f.variant.price = 0.2; }))}};
         COMPARE_EXACT(cents.itemsTotal(), 0.3);
+
+        // Lines no till could ring still count without wrapping round.
+        constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+        const Cart huge{.lines = {CartLine(plain(cola, 0, most)), CartLine(plain(cola, 0, 2)),
+                                  CartLine(plain(cola, 0, most))}};
+        QCOMPARE(huge.itemCount(), most);
+        const Cart negative{.lines = {CartLine(plain(cola, 0, -most)), CartLine(plain(cola, 0, 3)),
+                                      CartLine(plain(cola, 0, -most))}};
+        QCOMPARE(negative.itemCount(), 3);
     }
 
     void takesRounds_data() {

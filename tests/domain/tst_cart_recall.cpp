@@ -1,13 +1,14 @@
-#include "support/metatypes.h"
 #include "domain/cart_controller.h"
 #include "domain/cart_fields.h"
 #include "domain/recall_menu.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using cart_fields::changedFields;
@@ -291,6 +292,95 @@ private slots:
         cart.loadHeld({{"items", {item}}}, recall_menu::menu());
         QCOMPARE(int(cart.cart().lines.size()), 1);
         QTEST(cart.cart().lines[0].typedPrice(), "typed");
+    }
+
+    // A quantity that came back from the service or a kept payload is held to what the till could
+    // have rung: a line of less than one is left out like a line off the menu, and more than the
+    // quantity dialog takes reads as its most, so no total is negative or beyond reason.
+    void recalledQuantities_data() {
+        QTest::addColumn<bool>("fromService"); // else a parked payload
+        QTest::addColumn<ordered_json>("quantity");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<std::int64_t>("items");
+        QTest::addColumn<double>("total");
+        const auto rows = [](const char *name, const ordered_json &quantity, QList<int> counts,
+                             std::int64_t items) {
+            // Beside the line: one cola.
+            const double total = double(items) * 850 + 120;
+            QTest::addRow("held, %s", name) << true << quantity << counts << items << total;
+            QTest::addRow("parked, %s", name) << false << quantity << counts << items << total;
+        };
+        rows("-2", -2, {1, 1}, 0);
+        rows("0", 0, {1, 1}, 0);
+        rows("a half", 0.5, {1, 1}, 0);
+        rows("lowest", std::numeric_limits<std::int64_t>::min(), {1, 1}, 0);
+        rows("-1e300", -1e300, {1, 1}, 0);
+        rows("3", 3, {0, 2}, 3);
+        rows("2.9", 2.9, {0, 2}, 2);
+        rows("the most", 9999, {0, 2}, 9999);
+        rows("one more", 10000, {0, 2}, 9999);
+        rows("highest", std::numeric_limits<std::int64_t>::max(), {0, 2}, 9999);
+        rows("beyond 64 bits", std::numeric_limits<std::uint64_t>::max(), {0, 2}, 9999);
+        rows("1e300", 1e300, {0, 2}, 9999);
+        rows("as text", "-2", {0, 2}, 1);
+        rows("null", nullptr, {0, 2}, 1);
+    }
+    void recalledQuantities() {
+        QFETCH(bool, fromService);
+        QFETCH(ordered_json, quantity);
+        QFETCH(QList<int>, counts);
+        QFETCH(std::int64_t, items);
+        QFETCH(double, total);
+        const char *variantKey = fromService ? "product_variant_id" : "variant_id";
+        const ordered_json order{
+            {"items", {{{variantKey, 101}, {"quantity", quantity}}, {{variantKey, 200}, {"quantity", 1}}}}};
+        CartController cart;
+        const RecallCounts loaded = fromService ? cart.loadHeld(order, recall_menu::menu())
+                                                : cart.loadParked(order, recall_menu::menu(), u"p"_s);
+        QCOMPARE(countsOf(loaded), counts);
+        QCOMPARE(cart.cart().itemCount(), items + 1);
+        QCOMPARE(cart.cart().itemsTotal(), total);
+        for (const CartLine &line : cart.cart().sentLines)
+            QVERIFY(line.quantity() >= 1 && line.quantity() <= 9999);
+    }
+
+    // A deal's picks and a campaign's gift come back within the same bounds: a pick is part of its
+    // line and reads as one when below it; a gift of less than one is nothing the kitchen has.
+    void recalledPartQuantities_data() {
+        QTest::addColumn<ordered_json>("quantity");
+        QTest::addColumn<std::int64_t>("pick");
+        QTest::addColumn<QStringList>("gift");
+        QTest::newRow("-2") << ordered_json(-2) << std::int64_t(1) << QStringList{};
+        QTest::newRow("0") << ordered_json(0) << std::int64_t(1) << QStringList{};
+        QTest::newRow("2") << ordered_json(2) << std::int64_t(2) << QStringList{u"free-200 v200 x2"_s};
+        QTest::newRow("highest") << ordered_json(std::numeric_limits<std::int64_t>::max())
+                                 << std::int64_t(9999) << QStringList{u"free-200 v200 x9999"_s};
+    }
+    void recalledPartQuantities() {
+        QFETCH(ordered_json, quantity);
+        QFETCH(std::int64_t, pick);
+        QFETCH(QStringList, gift);
+        // The upgrade to a pepperoni costs 151 a pick.
+        const ordered_json held{
+            {"items",
+             {{{"product_variant_id", 300},
+               {"components",
+                {{{"deal_item_id", 5}, {"variant_id", 111}, {"quantity", quantity}, {"price_delta", 151}}}}},
+              {{"free_offer", {{"id", 3}}}, {"product_variant_id", 200}, {"quantity", quantity}}}}};
+        const ordered_json parked{
+            {"items",
+             {{{"variant_id", 300},
+               {"deal_selections",
+                {{{"deal_item_id", 5}, {"product_variant_id", 111}, {"quantity", quantity}}}}}}}};
+        CartController cart;
+        QCOMPARE(countsOf(cart.loadHeld(held, recall_menu::menu())), (QList<int>{0, 1}));
+        QCOMPARE(cart.cart().lines[0].dealPicks()[0].quantity, pick);
+        QCOMPARE(cart.cart().lines[0].unitPrice(), 1200 + 151.0 * double(pick));
+        QCOMPARE(describe({cart.cart().sentLines.begin() + 1, cart.cart().sentLines.end()}), gift);
+
+        QCOMPARE(countsOf(cart.loadParked(parked, recall_menu::menu(), u"p"_s)), (QList<int>{0, 1}));
+        QCOMPARE(cart.cart().lines[0].dealPicks()[0].quantity, pick);
+        QCOMPARE(cart.cart().lines[0].unitPrice(), 1200 + 151.0 * double(pick));
     }
 
     // What was rung on a parked table comes back at the same price, deal upgrades included, though

@@ -193,7 +193,8 @@ private slots:
         const Menu menu = menuOf(R"({"settings": {"order.delivery_charge": 200},
           "areas": [{"id": 1, "delivery_charge": 120}, {"id": 2, "delivery_charge": null},
                     {"id": 3, "delivery_charge": "90"}, {"id": "4", "delivery_charge": 10},
-                    {"id": 5.7, "delivery_charge": 55}, {"id": 6, "delivery_charge": 1e307}, "not an area"]})");
+                    {"id": 5.0, "delivery_charge": 55}, {"id": 7.5, "delivery_charge": 70},
+                    {"id": 6, "delivery_charge": 1e307}, "not an area"]})");
         QTEST(menu.deliveryChargeFor(area, orderType, typed), "charge");
         QCOMPARE(menu.areaCharges.size(), 5u);
     }

@@ -1,4 +1,3 @@
-#include "support/metatypes.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -7,6 +6,7 @@
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
 
@@ -16,7 +16,6 @@
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-
 
 namespace {
 const QString kTerminalKey = u"tavrilo.terminal.info"_s;
@@ -103,10 +102,10 @@ private slots:
             << uR"({"offline_selling":0})"_s
             << uR"({"id":0,"name":"Till","branch_id":0,"branch":"","offline_selling":true,)"
                uR"("company_id":null,"business_date":null})"_s;
-        QTest::newRow("decimals are truncated")
-            << uR"({"id":7.9,"branch_id":-2.5,"company_id":12.0})"_s
-            << uR"({"id":7,"name":"Till","branch_id":-2,"branch":"","offline_selling":true,)"
-               uR"("company_id":12,"business_date":null})"_s;
+        QTest::newRow("whole decimals are ids, fractions none")
+            << uR"({"id":7.0,"branch_id":-2.5,"company_id":12.9})"_s
+            << uR"({"id":7,"name":"Till","branch_id":0,"branch":"","offline_selling":true,)"
+               uR"("company_id":null,"business_date":null})"_s;
         QTest::newRow("wrong types take the defaults")
             << uR"({"id":"7","name":5,"branch_id":true,"branch":[],"company_id":"3",)"
                uR"("business_date":20240501})"_s

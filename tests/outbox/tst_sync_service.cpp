@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, sentence);
         SyncGround t;
         t.sale(u"s1"_s, {.quoted = 10.00});
-        Json data = {{"id", 70.9}, {"order_no", "B-7"}, {"items_total", "12"}, {"tax_amount", 1.5}};
+        Json data = {{"id", 70.0}, {"order_no", "B-7"}, {"items_total", "12"}, {"tax_amount", 1.5}};
         if (!total.is_null()) data["total"] = total;
         t.service.on("POST", "orders").reply(201, {{"data", data}});
 

@@ -92,7 +92,7 @@ private slots:
     void readAccounts() {
         const PaymentAccountList list = accountsOf(R"([
             {"id": 1, "name": "Machine A", "method": "card"},
-            {"id": 2.9, "name": "Transfer", "kind": "bank", "is_default": "true"},
+            {"id": 2.0, "name": "Transfer", "kind": "bank", "is_default": "true"},
             {"id": 3, "name": "Purse"},
             {"id": "4", "name": "Text id"},
             {"id": 5},

@@ -25,7 +25,6 @@ UtcTime localMidnightPlus(int hour, int minute) {
 
 } // namespace
 
-
 class TestDocumentReaders : public QObject {
     Q_OBJECT
 private slots:
@@ -218,21 +217,35 @@ private slots:
         QVERIFY(!receipt.logoFor(u"76mm"_s));
     }
 
-    // A logo prints only when its data holds every row it claims, within the printer's bounds.
+    // A logo prints only when its data holds every row it claims, within the printer's bounds. Its
+    // rows go out in whole bytes, the dots past its width blank.
     void printableLogo_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("prints");
-        QTest::newRow("exactly full") << 16 << 3 << QByteArray(6, '\xff') << true;
-        QTest::newRow("a part byte per row") << 12 << 3 << QByteArray(6, '\xff') << true;
-        QTest::newRow("a row short") << 16 << 3 << QByteArray(5, '\xff') << false;
-        QTest::newRow("no width") << 0 << 3 << QByteArray(6, '\xff') << false;
-        QTest::newRow("widest") << 1152 << 1 << QByteArray(144, '\xff') << true;
-        QTest::newRow("too wide") << 1160 << 1 << QByteArray(145, '\xff') << false;
-        QTest::newRow("tallest") << 8 << 4096 << QByteArray(4096, '\xff') << true;
-        QTest::newRow("too tall") << 8 << 4097 << QByteArray(4097, '\xff') << false;
-        QTest::newRow("no height") << 8 << 0 << QByteArray(1, '\xff') << false;
+        QTest::addColumn<int>("dotsWidth");
+        QTest::addColumn<QByteArray>("dots");
+        QTest::newRow("exactly full")
+            << 16 << 3 << QByteArray(6, '\xff') << true << 16 << QByteArray(6, '\xff');
+        QTest::newRow("a part byte per row")
+            << 12 << 3 << QByteArray(6, '\xff') << true << 16 << QByteArray::fromHex("fff0fff0fff0");
+        QTest::newRow("one dot of a byte")
+            << 9 << 2 << QByteArray::fromHex("81ff7f7f") << true << 16 << QByteArray::fromHex("81807f00");
+        QTest::newRow("narrower than a byte")
+            << 3 << 2 << QByteArray::fromHex("bfe0") << true << 8 << QByteArray::fromHex("a0e0");
+        QTest::newRow("more data than rows")
+            << 12 << 1 << QByteArray::fromHex("abcdef") << true << 16 << QByteArray::fromHex("abc0");
+        QTest::newRow("a row short") << 16 << 3 << QByteArray(5, '\xff') << false << 0 << QByteArray();
+        QTest::newRow("a part row short") << 12 << 3 << QByteArray(5, '\xff') << false << 0 << QByteArray();
+        QTest::newRow("no width") << 0 << 3 << QByteArray(6, '\xff') << false << 0 << QByteArray();
+        QTest::newRow("widest") << 1152 << 1 << QByteArray(144, '\xff') << true << 1152
+                                << QByteArray(144, '\xff');
+        QTest::newRow("too wide") << 1160 << 1 << QByteArray(145, '\xff') << false << 0 << QByteArray();
+        QTest::newRow("tallest") << 8 << 4096 << QByteArray(4096, '\xff') << true << 8
+                                 << QByteArray(4096, '\xff');
+        QTest::newRow("too tall") << 8 << 4097 << QByteArray(4097, '\xff') << false << 0 << QByteArray();
+        QTest::newRow("no height") << 8 << 0 << QByteArray(1, '\xff') << false << 0 << QByteArray();
     }
     void printableLogo() {
         QFETCH(int, width);
@@ -243,9 +256,9 @@ private slots:
         const std::optional<RasterBitmap> dots = ReceiptRenderer::printableLogo(logo);
         QCOMPARE(bool(dots), prints);
         if (dots) {
-            QCOMPARE(dots->width, width);
+            QTEST(dots->width, "dotsWidth");
             QCOMPARE(dots->height, height);
-            QCOMPARE(dots->bytes, data);
+            QTEST(dots->bytes, "dots");
         }
     }
 

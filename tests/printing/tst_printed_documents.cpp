@@ -27,7 +27,8 @@ Json logo16x2() { return {{"width", 16}, {"height", 2}, {"data", "gAGAAQ=="}}; }
 ReceiptDocument everything() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro Ltd"}};
-    receipt.branch = documentJson(R"({"name": "Main Street", "address": "Plot 14, Main Street, Gulberg III, Lahore",
+    receipt.branch =
+        documentJson(R"({"name": "Main Street", "address": "Plot 14, Main Street, Gulberg III, Lahore",
         "phone": "042-111-222-333", "ntn": "1234567-8", "strn": " 17-00-1234-567-89 "})");
     receipt.settings = documentJson(R"({"show_company_name": true, "header_text": "Fresh & hot\nsince 1998",
         "show_branch_name": 1, "show_address": "yes", "show_phone": true, "show_tax_numbers": true,
@@ -72,7 +73,8 @@ ReceiptDocument plainSale() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro Ltd"}};
     receipt.branch = {{"name", "Main Street"}, {"address", ""}, {"phone", "042-111-222-333"}};
-    receipt.settings = documentJson(R"({"show_company_name": true, "show_branch_name": true, "show_address": true,
+    receipt.settings =
+        documentJson(R"({"show_company_name": true, "show_branch_name": true, "show_address": true,
         "show_phone": true, "show_customer": true, "show_order_type": true, "show_cashier": true,
         "show_tax_numbers": true, "footer": "Thank you!"})");
     receipt.order = documentJson(R"({"order_no": "T3-000124", "type": "takeaway", "type_label": "Takeaway",
@@ -135,6 +137,20 @@ ReceiptDocument badLogo() {
     receipt.logo = {
         {"80mm",
          {{"width", 384}, {"height", 10}, {"data", QByteArray(100, '\xff').toBase64().toStdString()}}}};
+    return receipt;
+}
+
+// A logo 12 dots wide, so each of its two rows takes a byte and a half; the data's spare dots are
+// set, and must not print.
+ReceiptDocument narrowLogo() {
+    ReceiptDocument receipt = plainSale();
+    receipt.logo = {{"80mm",
+                     {{"width", 12},
+                      {"height", 2},
+                      {"data", QByteArray::fromHex("811f"
+                                                   "42af")
+                                   .toBase64()
+                                   .toStdString()}}}};
     return receipt;
 }
 
@@ -266,6 +282,7 @@ private slots:
         QTest::newRow("receipt-pre-payment-48") << prePayment() << u"80mm"_s << true << false;
         QTest::newRow("receipt-switches-off-32") << switchesOff() << u"58mm"_s << true << false;
         QTest::newRow("receipt-bad-logo-48") << badLogo() << u"80mm"_s << false << true;
+        QTest::newRow("receipt-narrow-logo-48") << narrowLogo() << u"80mm"_s << true << false;
     }
     void receipts() {
         QFETCH(ReceiptDocument, document);

@@ -193,7 +193,7 @@ private slots:
         QTest::newRow("only an id") << uR"({"id":7})"_s
                                     << withDefaults(u"server-7"_s, uR"({"server_printer_id":7})"_s);
         QTest::newRow("wrong types take defaults")
-            << uR"({"id":7.8,"name":5,"paper":80,"host":1,"port":"9100","copies":"2","role":3,)"
+            << uR"({"id":7.0,"name":5,"paper":80,"host":1,"port":"9100","copies":"2","role":3,)"
                uR"("cut_paper":"no","open_drawer":"yes"})"_s
             << withDefaults(u"server-7"_s, uR"({"server_printer_id":7})"_s);
         QTest::newRow("id as digits")

@@ -190,6 +190,18 @@ private slots:
         QVERIFY(black(0, 0) && black(15, 0) && black(1, 1) && black(14, 1));
         QVERIFY(!black(1, 0) && !black(0, 1) && !black(8, 0) && !black(7, 1));
         QVERIFY(!ReceiptImage::logoImage(document, u"80mm"_s));
+
+        // A width between two bytes: each row still takes whole bytes, and the picture is as wide
+        // as the logo.
+        document.logo = {{"58mm", logo(12, 2,
+                                       QByteArray::fromHex("801f"
+                                                           "4020"))}};
+        const auto narrow = ReceiptImage::logoImage(document, u"58mm"_s);
+        QVERIFY(narrow);
+        QCOMPARE(narrow->size(), QSize(12, 2));
+        const auto dark = [&](int x, int y) { return narrow->pixelColor(x, y) == QColor(Qt::black); };
+        QVERIFY(dark(0, 0) && dark(11, 0) && dark(1, 1) && dark(10, 1));
+        QVERIFY(!dark(1, 0) && !dark(10, 0) && !dark(0, 1) && !dark(11, 1) && !dark(3, 1));
     }
 
     void noLogo_data() {

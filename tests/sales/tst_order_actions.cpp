@@ -115,9 +115,11 @@ private slots:
     void theIdGoesIntoThePathAsANumber_data() {
         QTest::addColumn<Json>("id");
         QTest::addColumn<QString>("path");
-        QTest::newRow("fraction") << Json(42.9) << u"orders/42/fiscal/send"_s;
+        QTest::newRow("whole decimal") << Json(42.0) << u"orders/42/fiscal/send"_s;
+        // No id: none of these is taken for another order's.
+        QTest::newRow("fraction") << Json(42.9) << u"orders/0/fiscal/send"_s;
         QTest::newRow("text") << Json("42/../../auth/logout") << u"orders/0/fiscal/send"_s;
-        QTest::newRow("beyond the range") << Json(1e30) << u"orders/9223372036854775807/fiscal/send"_s;
+        QTest::newRow("beyond the range") << Json(1e30) << u"orders/0/fiscal/send"_s;
     }
     void theIdGoesIntoThePathAsANumber() {
         QFETCH(Json, id);

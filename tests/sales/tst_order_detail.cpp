@@ -444,7 +444,7 @@ private slots:
         till.service.on("GET", u"orders/5/print"_s)
             .waitFor(gate)
             .reply(200, {{"data", {{"escpos", QByteArray("RECEIPT\n").toBase64().toStdString()}}}});
-        OrderDetailController detail(till.registry.registry(), Json{{"id", 5.9}}, u"Rs"_s);
+        OrderDetailController detail(till.registry.registry(), Json{{"id", 5.0}}, u"Rs"_s);
         detail.state().setMessage(u"Sent."_s);
         detail.reprint();
         QCOMPARE(detail.message(), QString());

@@ -51,7 +51,7 @@ private slots:
     }
 
     void mergeKeepsKeysTheAnswerLacks() {
-        OrderDetailState state(Json{{"id", 9.7}, {"total", 100}, {"status", "completed"}}, "Rs");
+        OrderDetailState state(Json{{"id", 9.0}, {"total", 100}, {"status", "completed"}}, "Rs");
         QSignalSpy changed(&state, &OrderDetailState::orderChanged);
         QCOMPARE(state.orderId(), 9);
         state.merge(Json{{"total", 80}, {"returns", Json::array({Json{{"id", 1}}})}});

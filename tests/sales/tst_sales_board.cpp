@@ -15,6 +15,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -134,12 +136,12 @@ private slots:
     }
 
     // No drawer: the day. A drawer with its own read: that read and its copy time. A drawer whose
-    // read gave nothing: the day's sales of that drawer, "shift_id" read as a number and truncated.
+    // read gave nothing: the day's sales of that drawer, "shift_id" read as a whole number.
     void shownSales() {
         SalesPicture picture;
         picture.daySales = std::vector<Json>{boardSale(1, "takeaway", 11), boardSale(2, "takeaway", 12),
                                              boardSale(3, "takeaway")};
-        (*picture.daySales)[2]["shift_id"] = "11.7";
+        (*picture.daySales)[2]["shift_id"] = "11.0";
         picture.dayCopiedAt = boardAt(8);
         QCOMPARE(salesShownOf(picture).sales.size(), std::size_t(3));
 
@@ -296,6 +298,36 @@ private slots:
         QCOMPARE(card.orderId, 0);
         QCOMPARE(card.total, std::optional(0.0));
         QVERIFY(card.meta.isEmpty());
+    }
+
+    // A sale's id is a whole number within the 64-bit range, given as a number or as its digits;
+    // anything else is no id (0), never cut or clamped into another sale's.
+    void saleIds_data() {
+        QTest::addColumn<Json>("id");
+        QTest::addColumn<qint64>("orderId");
+        QTest::newRow("number") << Json(41) << qint64(41);
+        QTest::newRow("whole decimal") << Json(41.0) << qint64(41);
+        QTest::newRow("digits") << Json(" 41 ") << qint64(41);
+        QTest::newRow("highest digits") << Json("9223372036854775807") << std::numeric_limits<qint64>::max();
+        QTest::newRow("fraction") << Json(41.9) << qint64(0);
+        QTest::newRow("fraction as text") << Json("41.9") << qint64(0);
+        QTest::newRow("1e80") << jsonOf("1e80") << qint64(0);
+        QTest::newRow("-1e80") << jsonOf("-1e80") << qint64(0);
+        QTest::newRow("1e80 as text") << Json("1e80") << qint64(0);
+        QTest::newRow("beyond the 64-bit range")
+            << Json(std::numeric_limits<std::uint64_t>::max()) << qint64(0);
+        QTest::newRow("not a number") << Json("A-7") << qint64(0);
+    }
+    void saleIds() {
+        QFETCH(Json, id);
+        QFETCH(qint64, orderId);
+        const SalesCard card = salesSaleCard(Json{{"id", id}, {"order_no", "A-7"}}, boardBusinessDate, false);
+        QCOMPARE(qint64(card.orderId), orderId);
+        // The sales of one drawer are picked by the same reading of "shift_id".
+        SalesPicture picture;
+        picture.daySales = std::vector<Json>{Json{{"id", 1}, {"shift_id", id}}};
+        picture.pickedShiftId = orderId;
+        QCOMPARE(salesShownOf(picture).sales.size(), std::size_t(orderId != 0 ? 1 : 0));
     }
 
     void clocks_data() {

@@ -150,7 +150,9 @@ private slots:
         QTest::addColumn<Json>("answer");
         QTest::addColumn<ServerId>("serverId");
         QTest::newRow("id") << Json{{"data", {{"id", 41}}}} << ServerId(41);
-        QTest::newRow("fraction cut off") << Json{{"data", {{"id", 41.9}}}} << ServerId(41);
+        QTest::newRow("whole decimal") << Json{{"data", {{"id", 41.0}}}} << ServerId(41);
+        QTest::newRow("fraction: no id") << Json{{"data", {{"id", 41.9}}}} << ServerId();
+        QTest::newRow("beyond the range: no id") << Json{{"data", {{"id", 1e80}}}} << ServerId();
         QTest::newRow("no id") << Json{{"data", Json::object()}} << ServerId();
         QTest::newRow("no data") << Json::object() << ServerId();
         QTest::newRow("id as text") << Json{{"data", {{"id", "41"}}}} << ServerId();
@@ -299,6 +301,89 @@ private slots:
         QVERIFY(till.stored(u"old"_s).closeSynced);
         QCOMPARE(awaitTask(till.shifts.current(7)), adopted);
         QCOMPARE(till.sentPaths(), QStringList{u"GET shifts/current"_s});
+    }
+
+    // A till reset or paired again finds its drawer open on the service: its sales must name the
+    // drawer by the uuid the service knows it by, or every one of them is refused there.
+    void takenOverDrawerKeepsTheServicesUuid_data() {
+        QTest::addColumn<Json>("givenUuid");
+        QTest::addColumn<QString>("keptUuid"); // empty: one the till makes
+        QTest::newRow("given") << Json("7d3f0c1e-opened-elsewhere") << u"7d3f0c1e-opened-elsewhere"_s;
+        QTest::newRow("missing") << Json() << QString();
+        QTest::newRow("empty") << Json("") << QString();
+        QTest::newRow("a number") << Json(12) << QString();
+    }
+    void takenOverDrawerKeepsTheServicesUuid() {
+        QFETCH(Json, givenUuid);
+        QFETCH(QString, keptUuid);
+        ShiftServiceTill till;
+        Json shift{{"id", 77}, {"opening_float", 300}, {"opened_at", kStartText}};
+        if (!givenUuid.is_null()) shift["client_uuid"] = givenUuid;
+        till.serviceDrawer(shift);
+        const auto adopted = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
+        QVERIFY(adopted);
+        if (keptUuid.isEmpty())
+            QVERIFY(isClientUuid(adopted->clientUuid));
+        else
+            QCOMPARE(adopted->clientUuid, keptUuid);
+        QCOMPARE(adopted->serverId, ServerId(77));
+        QVERIFY(adopted->openSynced);
+        QCOMPARE(awaitTask(till.shifts.current(7)), adopted);
+
+        // Matched from then on, and nothing of it goes up again.
+        QCOMPARE(awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s)), adopted);
+        QVERIFY(awaitTask(till.shifts.pushOpen(adopted->clientUuid)));
+        QCOMPARE(till.service.count("POST", "shifts/open"), 0);
+        QCOMPARE(awaitTask(till.g.store.holdingForReset()).openDrawers, 1);
+    }
+
+    // The service may name by its client uuid a drawer the till holds a row of already.
+    void serviceDrawerTheTillHasARowOf_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("openAfter");
+        // Its opening went up but the answer gave no id.
+        QTest::newRow("open, no server id") << u"open"_s << true;
+        // Ended when the service seemed to have none: open there after all.
+        QTest::newRow("abandoned") << u"abandoned"_s << true;
+        // Counted here; the close was refused just now and goes up later.
+        QTest::newRow("counted and closed") << u"counted"_s << false;
+    }
+    void serviceDrawerTheTillHasARowOf() {
+        QFETCH(QString, state);
+        QFETCH(bool, openAfter);
+        ShiftServiceTill till;
+        if (state == u"open") {
+            till.seed(u"mine"_s, 0, std::nullopt, 300);
+            awaitTask(till.g.store.updateShift(u"mine"_s, {.openSynced = true}));
+        } else if (state == u"abandoned") {
+            till.seed(u"mine"_s, 0, 77, 300);
+            awaitTask(till.g.store.updateShift(
+                u"mine"_s,
+                {.closedAt = StoredDateTime(till.g.at(5)), .status = u"closed"_s, .closeSynced = true}));
+        } else {
+            till.seedClosed(u"mine"_s, 0, 77, 1000);
+            till.service.on("POST", "shifts/close").reply(422, {{"message", "Not now."}});
+        }
+        till.serviceDrawer(Json{{"id", 77}, {"client_uuid", "mine"}, {"opening_float", 300}});
+
+        const auto current = awaitTask(till.shifts.reconcile(3, 7, u"Front till"_s));
+        const LocalShift row = till.stored(u"mine"_s);
+        QCOMPARE(current, openAfter ? std::optional(row) : std::nullopt);
+        QCOMPARE(awaitTask(till.shifts.current(7)), current);
+        QCOMPARE(row.serverId, ServerId(77));
+        if (openAfter) {
+            QCOMPARE(row.status, u"open"_s);
+            QCOMPARE(row.openingFloat, 300.0);
+            QCOMPARE(row.closedAt, std::nullopt);
+            QVERIFY(row.openSynced);
+            QVERIFY(!row.closeSynced);
+        } else {
+            QCOMPARE(row.status, u"closed"_s);
+            QCOMPARE(row.countedCash, std::optional(1000.0));
+            QVERIFY(!row.closeSynced);
+        }
+        QCOMPARE(awaitTask(till.g.store.holdingForReset()).openDrawers, openAfter ? 1 : 0);
+        QCOMPARE(till.service.count("POST", "shifts/open"), 0);
     }
 
     void takenOverDrawerWithoutAReadableOpeningTimeOpensNow_data() {

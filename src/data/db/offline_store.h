@@ -270,9 +270,11 @@ public:
     QCoro::Task<std::optional<LocalShift>> openShift(std::int64_t terminalId);
     // Takes over the service's drawer that `values` describes (client UUID, terminal and server id
     // given) as an open drawer whose close has not gone up, unless an open drawer of the terminal
-    // already holds that server id: then nothing is written. Look and write are one transaction,
-    // so two hands taking over the same drawer leave one row. Answers the open row holding it.
-    QCoro::Task<LocalShift> adoptShift(LocalShiftsCompanion values);
+    // already holds that server id or a row already has that client UUID. An open row is answered
+    // as it is; an abandoned one (closed without a count) is opened again with `values`; one the
+    // cashier closed with a count stays closed and the answer is none. Look and write are one
+    // transaction, so two hands taking over the same drawer leave one row.
+    QCoro::Task<std::optional<LocalShift>> adoptShift(LocalShiftsCompanion values);
     // Closed at or after `since`, newest first.
     QCoro::Task<std::vector<LocalShift>> closedShifts(StoredDateTime since, std::int64_t terminalId);
     // Drawers whose opening or closing has not gone up, oldest first; every company.

@@ -33,10 +33,11 @@ QCoro::Task<std::optional<LocalShift>> OfflineStore::openShift(std::int64_t term
     });
 }
 
-QCoro::Task<LocalShift> OfflineStore::adoptShift(LocalShiftsCompanion values) {
+QCoro::Task<std::optional<LocalShift>> OfflineStore::adoptShift(LocalShiftsCompanion values) {
     values = values.copyWith(m_scope);
     values.status = u"open"_s;
     values.closeSynced = false;
+    const QString uuid = *values.clientUuid.get();
     const std::optional<std::int64_t> serverId =
         values.serverId.present() ? values.serverId.get() : std::nullopt;
     Condition holding = mine(&LocalShift::companyId) &&
@@ -44,18 +45,33 @@ QCoro::Task<LocalShift> OfflineStore::adoptShift(LocalShiftsCompanion values) {
                         equals(&LocalShift::status, u"open"_s);
     // A drawer the service sent without an id cannot be told apart from another: it is taken as new.
     if (serverId) holding = holding && equals(&LocalShift::serverId, *serverId);
-    return m_db.transaction([values = std::move(values), holding = std::move(holding),
-                             check = serverId.has_value()](SqlSession &s) {
+    return m_db.transaction([values = std::move(values), holding = std::move(holding), uuid,
+                             check = serverId.has_value()](SqlSession &s) -> std::optional<LocalShift> {
+        // The service names the drawer by the client uuid it was opened under, which may be one
+        // of this till's own rows.
+        const Condition same = equals(&LocalShift::clientUuid, uuid);
+        if (std::optional<LocalShift> known =
+                firstOf(s.select<LocalShiftsTable>({.where = same, .limit = 1}))) {
+            if (known->status == u"open") return known;
+            // Counted and closed here: that close stands and goes up later; the till has no
+            // open drawer until it has.
+            if (known->countedCash) return std::nullopt;
+            // Ended here when the service seemed to have no drawer: it is open after all, and the
+            // sales that name it belong to it again.
+            LocalShiftsCompanion reopened = values;
+            reopened.closedAt = std::nullopt;
+            s.update(same, reopened);
+            return s.single<LocalShiftsTable>({.where = same});
+        }
         if (check) {
             std::optional<LocalShift> held = firstOf(
                 s.select<LocalShiftsTable>({.where = holding,
                                             .orderBy = {descending(&LocalShift::openedAt), storedLast()},
                                             .limit = 1}));
-            if (held) return std::move(*held);
+            if (held) return held;
         }
         s.insert(values);
-        return s.single<LocalShiftsTable>(
-            {.where = equals(&LocalShift::clientUuid, *values.clientUuid.get())});
+        return s.single<LocalShiftsTable>({.where = same});
     });
 }
 

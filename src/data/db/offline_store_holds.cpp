@@ -3,6 +3,7 @@
 
 #include "data/db/offline_store.h"
 
+#include "core/json_values.h"
 #include "data/db/offline_store_jobs.h"
 
 #include <cmath>
@@ -13,13 +14,12 @@ using namespace offline_store_detail;
 
 namespace {
 
-// The service's order id, when it is a positive number (a fraction cut off).
+// The service's order id, when it is a positive whole number.
 std::optional<std::int64_t> serverOrderIdOf(const Json &order) {
-    const auto id = order.find("id");
-    if (id == order.end() || !id->is_number()) return std::nullopt;
-    const double value = std::trunc(id->get<double>());
-    if (!(value >= 1) || value >= double(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-    return id->is_number_integer() ? id->get<std::int64_t>() : std::int64_t(value);
+    const auto found = order.find("id");
+    if (found == order.end()) return std::nullopt;
+    const std::optional<std::int64_t> id = json_values::wholeId(*found);
+    return id && *id >= 1 ? id : std::nullopt;
 }
 
 // Text as the service sent it; a number as its digits (some answers give table numbers as numbers).

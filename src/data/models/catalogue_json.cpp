@@ -1,5 +1,6 @@
 #include "data/models/catalogue_json.h"
 
+#include "core/json_values.h"
 #include "core/money.h"
 
 #include <charconv>
@@ -60,12 +61,18 @@ double readMoney(const Json &value) {
     return Money::isAmount(amount) ? amount : 0;
 }
 
+std::optional<std::int64_t> readId(const Json &value) {
+    if (value.is_number()) return json_values::wholeId(value);
+    if (value.is_string()) return parsed<std::int64_t>(value);
+    return std::nullopt;
+}
+
 std::vector<std::int64_t> readIds(const Json &value) {
     std::vector<std::int64_t> ids;
     if (!value.is_array()) return ids;
     ids.reserve(value.size());
     for (const Json &element : value)
-        ids.push_back(readInt(element));
+        ids.push_back(readId(element).value_or(0));
     return ids;
 }
 
@@ -88,6 +95,11 @@ std::optional<std::int64_t> JsonFields::optionalInteger(std::string_view key) co
     const Json &value = (*this)[key];
     if (value.is_null()) return std::nullopt;
     return readInt(value);
+}
+
+std::optional<std::int64_t> JsonFields::optionalId(std::string_view key) const {
+    if ((*this)[key].is_null()) return std::nullopt;
+    return id(key);
 }
 
 QString JsonFields::textOr(std::string_view key, const QString &fallback) const {

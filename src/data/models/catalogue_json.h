@@ -35,7 +35,13 @@ std::int64_t readInt(const Json &value);
 // that, or when the number is no amount (`Money::isAmount`: not finite, or beyond ±1e12), 0.
 double readMoney(const Json &value);
 
-// A list gives each element through readInt; anything else gives an empty list.
+// An id: a JSON number only when it is a whole number within the 64-bit range
+// (`json_values::wholeId`), a text only when it is a decimal integer, white space around it
+// allowed; none for anything else, so no id is ever cut or clamped into another's.
+std::optional<std::int64_t> readId(const Json &value);
+
+// A list gives each element through readId, 0 where it gives none; anything else gives an empty
+// list.
 std::vector<std::int64_t> readIds(const Json &value);
 
 // A text gives itself; any other value its JSON text ("5", "7.5", "true", "null").
@@ -58,6 +64,8 @@ public:
     bool has(std::string_view key) const { return m_object.contains(key); }
 
     std::int64_t integer(std::string_view key) const { return readInt((*this)[key]); }
+    // readId; 0, the id of nothing, when it gives none.
+    std::int64_t id(std::string_view key) const { return readId((*this)[key]).value_or(0); }
     double money(std::string_view key) const { return readMoney((*this)[key]); }
     std::vector<std::int64_t> ids(std::string_view key) const { return readIds((*this)[key]); }
     QString text(std::string_view key) const { return textForm((*this)[key]); }
@@ -66,6 +74,8 @@ public:
 
     // None when the key is absent or null, else readInt.
     std::optional<std::int64_t> optionalInteger(std::string_view key) const;
+    // None when the key is absent or null, else `id`: a value given that is no id names nothing.
+    std::optional<std::int64_t> optionalId(std::string_view key) const;
     // The text form; `fallback` when the key is absent or null.
     QString textOr(std::string_view key, const QString &fallback) const;
     // A text, or none when absent or null; any other value throws.

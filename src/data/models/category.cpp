@@ -3,9 +3,9 @@
 Category Category::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a category");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .name = f.text("name"),
         .imageUrl = f.optionalText("image_url"),
-        .departmentId = f.optionalInteger("department_id"),
+        .departmentId = f.optionalId("department_id"),
     };
 }

@@ -5,7 +5,7 @@ using namespace Qt::StringLiterals;
 DealOption DealOption::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a deal option");
     return {
-        .variantId = f.integer("product_variant_id"),
+        .variantId = f.id("product_variant_id"),
         .name = f.text("name"),
         .variantName = f.textOr("variant_name", {}),
         .optionValueIds = f.ids("option_value_ids"),
@@ -20,7 +20,7 @@ DealItem DealItem::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a deal item");
     const auto variant = f.object("variant");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .isChoice = f.isTrue("is_choice"),
         .quantity = f.integer("quantity"),
         .name = f.optionalText("name"),

@@ -5,7 +5,7 @@
 ModifierOptionPrice ModifierOptionPrice::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a modifier option price");
     return {
-        .optionValueId = f.integer("variant_option_value_id"),
+        .optionValueId = f.id("variant_option_value_id"),
         .priceDelta = f.money("price_delta"),
     };
 }
@@ -13,8 +13,8 @@ ModifierOptionPrice ModifierOptionPrice::fromJson(const catalogue::Json &json) {
 Modifier Modifier::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a modifier");
     return {
-        .id = f.integer("id"),
-        .groupId = f.integer("modifier_group_id"),
+        .id = f.id("id"),
+        .groupId = f.id("modifier_group_id"),
         .name = f.text("name"),
         .rawDisplayName = f.optionalText("display_name"),
         .imageUrl = f.optionalText("image_url"),
@@ -38,18 +38,18 @@ double Modifier::priceFor(const std::vector<std::int64_t> &chosenValueIds) const
 ModifierGroup ModifierGroup::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a modifier group");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .name = f.text("name"),
         .minSelect = f.integer("min_select"),
         .maxSelect = f.integer("max_select"),
         .isRequired = f.isTrue("is_required"),
         .perHalf = f.isTrue("per_half"),
         .modifiers = f.records<Modifier>("modifiers"),
-        .optionScopes = f.list(
-            "option_scopes",
-            [](const catalogue::Json &scope) {
-                return catalogue::JsonFields(scope, "an option scope").integer("variant_option_value_id");
-            }),
+        .optionScopes =
+            f.list("option_scopes",
+                   [](const catalogue::Json &scope) {
+                       return catalogue::JsonFields(scope, "an option scope").id("variant_option_value_id");
+                   }),
     };
 }
 

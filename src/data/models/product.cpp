@@ -7,10 +7,10 @@ Product Product::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a product");
     const auto places = f.object("places");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .name = f.text("name"),
         .type = f.text("type"),
-        .categoryId = f.optionalInteger("category_id"),
+        .categoryId = f.optionalId("category_id"),
         // A product may be halved unless the service says otherwise in so many words.
         .canBeHalf = f["can_be_half"] != catalogue::Json(false),
         .availableDays = f.integers("available_days"),
@@ -20,7 +20,7 @@ Product Product::fromJson(const catalogue::Json &json) {
         .cities = places ? places->texts("cities") : std::vector<QString>{},
         .branchIds = places ? places->integers("branch_ids") : std::vector<std::int64_t>{},
         .placesLabel = f.optionalText("places_label"),
-        .departmentId = f.optionalInteger("department_id"),
+        .departmentId = f.optionalId("department_id"),
         .imageUrl = f.optionalText("image_url"),
         .barcode = f.optionalText("barcode"),
         .variants = f.records<Variant>("variants"),

@@ -3,8 +3,8 @@
 Variant Variant::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a variant");
     return {
-        .id = f.integer("id"),
-        .productId = f.integer("product_id"),
+        .id = f.id("id"),
+        .productId = f.id("product_id"),
         .name = f.text("name"),
         .price = f.money("price"),
         .optionValueIds = f.ids("option_value_ids"),
@@ -18,7 +18,7 @@ Variant Variant::fromJson(const catalogue::Json &json) {
 VariantOptionValue VariantOptionValue::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a variant option value");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .name = f.text("name"),
         .imageUrl = f.optionalText("image_url"),
         .halfAndHalf = f.isTrue("half_and_half"),
@@ -28,7 +28,7 @@ VariantOptionValue VariantOptionValue::fromJson(const catalogue::Json &json) {
 VariantOptionType VariantOptionType::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a variant option type");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .name = f.text("name"),
         .sortOrder = f.integer("sort_order"),
         .values = f.records<VariantOptionValue>("values"),

@@ -5,7 +5,7 @@ using namespace Qt::StringLiterals;
 Tax Tax::fromJson(const catalogue::Json &json) {
     const catalogue::JsonFields f(json, "a tax");
     return {
-        .id = f.integer("id"),
+        .id = f.id("id"),
         .name = f.text("name"),
         .rateCash = f.money("rate_cash"),
         .rateCard = f.money("rate_card"),

@@ -71,9 +71,9 @@ QCoro::Task<Approval> ApprovalService::approve(ApprovalAction action, std::int64
     if (!token.is_null() && !token.is_string())
         throw std::runtime_error("the approval answer holds a token that is not text");
     const ordered_json &id = json_values::at(approver, "id");
-    const std::optional<std::int64_t> approverId = json_values::integerPart(id);
+    const std::optional<std::int64_t> approverId = json_values::wholeId(id);
     if (!id.is_null() && !approverId)
-        throw std::runtime_error("the approval answer holds an approver id that is not a number");
+        throw std::runtime_error("the approval answer holds an approver id that is not a whole number");
     const ordered_json &name = json_values::at(approver, "name");
     const QString approverName = name.is_null() ? QStringLiteral("Manager") : json_values::textForm(name);
 

@@ -83,11 +83,11 @@ QCoro::Task<Session> AuthService::signInOnline(Secret kind, QString email, QStri
         auto remembering = m_credentials.rememberPin(email, secret);
         co_await remembering;
     } else {
-        const std::optional<std::int64_t> branchId = json_values::integerPart(json_values::at(user, "branch_id"));
-        auto remembering =
-            m_credentials.rememberSignIn(json_values::integerPart(json_values::at(user, "id")).value_or(0), email,
-                                         json_values::textForm(json_values::at(user, "name")),
-                                         json_values::textForm(json_values::at(user, "role")), branchId, secret);
+        const std::optional<std::int64_t> branchId = json_values::wholeId(json_values::at(user, "branch_id"));
+        auto remembering = m_credentials.rememberSignIn(
+            json_values::wholeId(json_values::at(user, "id")).value_or(0), email,
+            json_values::textForm(json_values::at(user, "name")),
+            json_values::textForm(json_values::at(user, "role")), branchId, secret);
         co_await remembering;
     }
     alive.check();
@@ -265,7 +265,7 @@ Session AuthService::sessionFrom(const ordered_json &user) {
     s.role = json_values::textForm(at(user, "role"));
     const ordered_json &branch = at(user, "branch");
     if (branch.is_object()) s.branchName = json_values::textForm(at(branch, "name"));
-    s.branchId = json_values::integerPart(at(user, "branch_id"));
+    s.branchId = json_values::wholeId(at(user, "branch_id"));
     s.mayOverridePrice = at(user, "may_override_price") == ordered_json(true);
     s.isOffline = false;
     if (const ordered_json &email = at(user, "email"); email.is_string())

@@ -22,7 +22,7 @@ Session Session::fromJson(const ordered_json &json) {
     s.roleLabel = json_values::textForm(at(json, "role_label"));
     s.role = json_values::textForm(at(json, "role"));
     s.branchName = optionalText(at(json, "branch_name"));
-    s.branchId = json_values::integerPart(at(json, "branch_id"));
+    s.branchId = json_values::wholeId(at(json, "branch_id"));
     s.mayOverridePrice = at(json, "may_override_price") == ordered_json(true);
     s.isOffline = at(json, "is_offline") == ordered_json(true);
     s.email = optionalText(at(json, "email"));

@@ -1,5 +1,6 @@
 #include "features/outbox/offline_kitchen_ticket.h"
 
+#include "core/json_values.h"
 #include "features/printing/document_values.h"
 
 #include <algorithm>
@@ -42,6 +43,16 @@ std::optional<std::int64_t> kitchenWholeNumber(const Json &value) {
     if (!std::isfinite(read) || std::abs(read) > 9e15) return std::nullopt;
     if (value.is_number_integer()) return value.get<std::int64_t>();
     return std::int64_t(std::trunc(read));
+}
+
+// An id: a whole number, or text that spells one; none for anything else.
+std::optional<std::int64_t> kitchenId(const Json &value) {
+    if (value.is_string()) {
+        bool ok = false;
+        const qlonglong id = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+        return ok ? std::optional<std::int64_t>(id) : std::nullopt;
+    }
+    return json_values::wholeId(value);
 }
 
 Json kitchenOptionalText(const std::optional<QString> &text) {
@@ -162,11 +173,11 @@ OfflineKitchenTicket::Department OfflineKitchenTicket::departmentFor(const Produ
     for (const Json &entry : *list) {
         if (!entry.is_object()) continue;
         const auto entryId = entry.find("id");
-        if (entryId == entry.end() || kitchenWholeNumber(*entryId) != id) continue;
+        if (entryId == entry.end() || kitchenId(*entryId) != id) continue;
         if (const QString name = document_values::text(document_values::at(entry, "name")); !name.isEmpty())
             department.name = name;
         department.sortOrder = kitchenWholeNumber(document_values::at(entry, "sort_order")).value_or(9999);
-        department.printerId = kitchenWholeNumber(document_values::at(entry, "printer_id"));
+        department.printerId = kitchenId(document_values::at(entry, "printer_id"));
         break;
     }
     return department;

@@ -29,7 +29,7 @@ std::optional<Json> dataOf(const ApiAnswer &answer) {
     return data;
 }
 
-std::optional<std::int64_t> wholeNumber(const Json &value) { return json_values::integerPart(value); }
+std::optional<std::int64_t> wholeNumber(const Json &value) { return json_values::wholeId(value); }
 
 std::optional<double> amount(const Json &value) {
     double read = 0;

@@ -35,7 +35,7 @@ QCoro::Task<Posted> post(TavriloApi &api, QString path, Json body);
 std::optional<Json> storedObject(const QString &text);
 // The answer's "data" when it is a map.
 std::optional<Json> dataOf(const ApiAnswer &answer);
-// A JSON number's whole part; none for anything else.
+// A JSON number that is a whole id within the 64-bit range; none for anything else.
 std::optional<std::int64_t> wholeNumber(const Json &value);
 // An amount given as a number or as numeric text; none for anything else.
 std::optional<double> amount(const Json &value);

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "core/bounded_json.h"
+#include "core/json_values.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -40,11 +41,10 @@ Json holdDataOf(const Json &answer) {
     return found != answer.end() && found->is_object() ? *found : Json::object();
 }
 
-// The service's id of the order it answered with, when that is a number.
+// The service's id of the order it answered with, when that is a whole number.
 std::optional<std::int64_t> holdOrderId(const Json &data) {
     const auto found = data.find("id");
-    if (found == data.end() || !found->is_number()) return std::nullopt;
-    return found->is_number_integer() ? found->get<std::int64_t>() : std::int64_t(found->get<double>());
+    return found == data.end() ? std::nullopt : json_values::wholeId(*found);
 }
 
 // Why no ticket is built here: nothing when the shop prints no kitchen tickets (there is nothing

@@ -3,6 +3,7 @@
 #include "core/client_uuid.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
@@ -60,8 +61,7 @@ std::vector<Json> paySheetKitchenJobs(const Json &answer) {
 
 std::optional<std::int64_t> paySheetSavedId(const Json &data) {
     const auto id = data.find("id");
-    if (id == data.end() || !id->is_number()) return std::nullopt;
-    return id->is_number_float() ? static_cast<std::int64_t>(id->get<double>()) : id->get<std::int64_t>();
+    return id == data.end() ? std::nullopt : json_values::wholeId(*id);
 }
 
 QString paySheetSavedNumber(const Json &data) {

@@ -1,6 +1,7 @@
 #include "features/pos/quantity_dialog.h"
 
 #include "app/qml_dialog.h"
+#include "domain/cart_line.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -40,7 +41,7 @@ void QuantityDialogController::edit(const QString &text) {
 
 void QuantityDialogController::apply() {
     const std::optional<int> value = valueOf(m_text);
-    if (!value || *value >= 10000) return;
+    if (!value || *value > CartLine::maxQuantity) return;
     m_answer.give(value);
     emit closeRequested();
 }

@@ -1,5 +1,6 @@
 #include "features/pos/sale_option.h"
 
+#include "core/json_values.h"
 #include "data/models/catalogue_json.h"
 
 std::vector<SaleOption> SaleOption::listOf(const nlohmann::ordered_json &value) {
@@ -9,7 +10,7 @@ std::vector<SaleOption> SaleOption::listOf(const nlohmann::ordered_json &value) 
         if (!entry.is_object()) continue;
         const catalogue::JsonFields fields(entry, "a sale option");
         SaleOption option;
-        if (fields["id"].is_number()) option.id = catalogue::readInt(fields["id"]);
+        if (const auto id = json_values::wholeId(fields["id"])) option.id = *id;
         option.name = fields.textOr("name", QString());
         if (!fields["summary"].is_null()) {
             const QString summary = fields.text("summary");

@@ -1,5 +1,7 @@
 #include "features/pricing/payment_accounts.h"
 
+#include "core/json_values.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -25,13 +27,12 @@ std::vector<PaymentAccountOption> PaymentAccountOption::fromBundle(const Json *d
         if (!entry.is_object()) continue;
         const auto id = entry.find("id");
         const std::optional<QString> name = textAt(entry, "name");
-        if (id == entry.end() || !id->is_number() || !name) continue;
-        const std::int64_t number = id->is_number_float()
-                                        ? static_cast<std::int64_t>(std::trunc(id->get<double>()))
-                                        : id->get<std::int64_t>();
+        const std::optional<std::int64_t> number =
+            id == entry.end() ? std::nullopt : json_values::wholeId(*id);
+        if (!number || !name) continue;
         const auto isDefault = entry.find("is_default");
         options.push_back(
-            {.id = number,
+            {.id = *number,
              .name = *name,
              .method = textAt(entry, "method").value_or(textAt(entry, "kind").value_or(u"wallet"_s)),
              .isDefault = isDefault != entry.end() && isDefault->is_boolean() && isDefault->get<bool>()});

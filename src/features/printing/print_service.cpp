@@ -2,6 +2,7 @@
 
 #include "core/api_failure.h"
 #include "core/device_clock.h"
+#include "core/json_values.h"
 #include "core/tavrilo_api.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/kitchen_ticket_renderer.h"
@@ -36,17 +37,12 @@ std::optional<QString> textAt(const ordered_json *json, const char *key) {
     return QString::fromStdString(found->get<std::string>());
 }
 
-// A printer id as the service writes it: a number (truncated) or a numeric text.
+// A printer id as the service writes it: a whole number or a numeric text.
 std::optional<std::int64_t> idAt(const ordered_json *json) {
     if (!json) return std::nullopt;
     const auto found = json->find("id");
     if (found == json->end()) return std::nullopt;
-    if (found->is_number_integer()) return found->get<std::int64_t>();
-    if (found->is_number_float()) {
-        const double value = found->get<double>();
-        if (value > -9.2e18 && value < 9.2e18) return std::int64_t(value);
-        return std::nullopt;
-    }
+    if (found->is_number()) return json_values::wholeId(*found);
     if (found->is_string()) {
         bool ok = false;
         const std::int64_t value =

@@ -1,6 +1,7 @@
 #include "features/printing/printer_records.h"
 
 #include "core/bounded_json.h"
+#include "core/json_values.h"
 #include "features/printing/document_values.h"
 #include "platform/spooler_texts.h"
 
@@ -97,9 +98,9 @@ std::optional<std::int64_t> servedInteger(const ordered_json &json, const char *
     return value.is_number() ? truncatedNumber(value) : std::nullopt;
 }
 
-// The service's printer id: a number, or the digits of one.
+// The service's printer id: a whole number, or the digits of one.
 std::optional<std::int64_t> servedId(const ordered_json &value) {
-    if (value.is_number()) return truncatedNumber(value);
+    if (value.is_number()) return json_values::wholeId(value);
     if (!value.is_string()) return std::nullopt;
     bool ok = false;
     const std::int64_t id = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);

@@ -158,7 +158,9 @@ std::optional<QImage> ReceiptImage::logoImage(const ReceiptDocument &document, c
     if (!logo) return std::nullopt;
     const std::optional<RasterBitmap> dots = ReceiptRenderer::printableLogo(*logo);
     if (!dots) return std::nullopt;
-    QImage image(dots->width, dots->height, QImage::Format_Mono);
+    // Drawn at the logo's own width, without the padding its rows carry.
+    const int width = int(integer(at(*logo, "width")));
+    QImage image(width, dots->height, QImage::Format_Mono);
     if (image.isNull()) return std::nullopt;
     image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
     image.fill(0);
@@ -167,7 +169,7 @@ std::optional<QImage> ReceiptImage::logoImage(const ReceiptDocument &document, c
     const auto *data = reinterpret_cast<const unsigned char *>(dots->bytes.constData());
     for (int i = 0; i < dots->height; ++i) {
         uchar *line = image.scanLine(i);
-        for (int j = 0; j < dots->width; ++j) {
+        for (int j = 0; j < width; ++j) {
             const qsizetype at = rowBytes * i + j / 8;
             if (at < dots->bytes.size() && (data[at] & (0x80 >> (j % 8)))) line[j / 8] |= 0x80 >> (j % 8);
         }

@@ -85,8 +85,18 @@ std::optional<RasterBitmap> ReceiptRenderer::printableLogo(const Json &logo) {
     if (!data.is_string()) return std::nullopt;
     auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(data.get<std::string>()),
                                                   QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.size() < (width + 7) / 8 * height) return std::nullopt;
-    return RasterBitmap{int(width), int(height), std::move(decoded.decoded)};
+    const qsizetype rowBytes = (width + 7) / 8;
+    if (!decoded || decoded.decoded.size() < rowBytes * height) return std::nullopt;
+    // The printer counts a row in whole bytes: a width between two bytes goes out padded to the
+    // next one, or each row would start inside the one before. The padding is paper, whatever the
+    // data holds there.
+    QByteArray dots = decoded.decoded.left(rowBytes * height);
+    if (const int spare = int(rowBytes * 8 - width); spare > 0) {
+        const char kept = char(0xFF << spare);
+        for (qsizetype end = rowBytes - 1; end < dots.size(); end += rowBytes)
+            dots[end] = char(dots[end] & kept);
+    }
+    return RasterBitmap{int(rowBytes * 8), int(height), std::move(dots)};
 }
 
 EscPos ReceiptRenderer::escPos(const ReceiptDocument &document, int columns, bool cut, bool drawer,

@@ -39,7 +39,8 @@ public:
                   const std::optional<RasterBitmap> &image, const QString &paper) const;
 
     // The logo's dots when its size is sane and its data holds every row it claims; none
-    // otherwise, so a bad logo can never make the printer take the receipt's text as dots.
+    // otherwise, so a bad logo can never make the printer take the receipt's text as dots. Rows
+    // go out in whole bytes: a width that is no multiple of 8 is padded with paper to the next.
     static std::optional<RasterBitmap> printableLogo(const ReceiptDocument::Json &logo);
 
 private:

@@ -118,7 +118,7 @@ QVariantList KitchenTicketList::rows() const {
     QVariantList out;
     if (!m_tickets || m_error) return out;
     for (const Json &ticket : *m_tickets) {
-        const std::int64_t id = of::integer(of::at(ticket, "id"));
+        const std::int64_t id = of::id(of::at(ticket, "id"));
         const auto result = m_results.find(id);
         out.append(QVariantMap{
             {QStringLiteral("id"), QVariant::fromValue(qint64(id))},
@@ -153,7 +153,7 @@ QCoro::Task<> KitchenTicketList::runReprintAll() {
     QPointer self(this);
     std::vector<std::int64_t> ids;
     for (const Json &ticket : m_tickets.value_or(std::vector<Json>{}))
-        ids.push_back(of::integer(of::at(ticket, "id")));
+        ids.push_back(of::id(of::at(ticket, "id")));
     for (const std::int64_t id : ids) {
         if (!self || !live()) co_return;
         if (m_busy.contains(id)) continue;

@@ -2,6 +2,7 @@
 
 #include "core/bounded_json.h"
 #include "features/sales/order_fields.h"
+#include "features/sales/sales_texts.h"
 
 #include <QStringList>
 
@@ -50,9 +51,7 @@ QString OpenOrder::orderType() const { return order_fields::text(order_fields::a
 
 std::optional<std::int64_t> OpenOrder::orderId() const {
     if (isLocal()) return std::nullopt;
-    const std::optional<double> id = numberOf(order_fields::at(m_order, "id"));
-    if (!id) return std::nullopt;
-    return order_fields::integer(Json(*id));
+    return salesIdOf(order_fields::at(m_order, "id"));
 }
 
 bool OpenOrder::isConfirmed() const {

@@ -5,9 +5,7 @@
 OrderDetailState::OrderDetailState(order_fields::Json order, QString symbol, QObject *parent)
     : QObject(parent), m_given(std::move(order)), m_symbol(std::move(symbol)) {}
 
-std::int64_t OrderDetailState::orderId() const {
-    return order_fields::integer(order_fields::at(order(), "id"));
-}
+std::int64_t OrderDetailState::orderId() const { return order_fields::id(order_fields::at(order(), "id")); }
 
 void OrderDetailState::merge(const order_fields::Json &answer) {
     if (!answer.is_object()) return;

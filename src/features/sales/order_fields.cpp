@@ -1,5 +1,6 @@
 #include "features/sales/order_fields.h"
 
+#include "core/json_values.h"
 #include "core/money.h"
 
 #include <cmath>
@@ -29,6 +30,8 @@ std::int64_t integer(const Json &value) {
     if (whole < -limit) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(whole);
 }
+
+std::int64_t id(const Json &value) { return json_values::wholeId(value).value_or(0); }
 
 double number(const Json &value) { return value.is_number() ? value.get<double>() : 0.0; }
 

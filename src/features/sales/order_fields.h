@@ -20,6 +20,9 @@ using Json = nlohmann::ordered_json;
 const Json &at(const Json &map, std::string_view key);
 // A number truncated towards zero (a number beyond the 64-bit range clamps); anything else gives 0.
 std::int64_t integer(const Json &value);
+// A number that is a whole id within the 64-bit range; anything else (a fraction, a number beyond
+// the range) gives 0, the id of nothing.
+std::int64_t id(const Json &value);
 // A number as a floating-point value; anything else gives 0.
 double number(const Json &value);
 // "" for null; a text as it stands; a number as its decimal text ("12", "2.5"); true/false as

@@ -27,7 +27,7 @@ constexpr std::array<ReturnCondition, 3> returnConditions{{
 ReturnLineRow ReturnLineRow::from(const order_fields::Json &line, int index) {
     ReturnLineRow row;
     row.key = QString::number(index);
-    row.orderItemId = order_fields::integer(order_fields::at(line, "order_item_id"));
+    row.orderItemId = order_fields::id(order_fields::at(line, "order_item_id"));
     row.name = order_fields::text(order_fields::at(line, "name"));
     row.returnable = order_fields::number(order_fields::at(line, "returnable"));
     QStringList parts;

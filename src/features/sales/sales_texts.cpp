@@ -1,6 +1,7 @@
 #include "features/sales/sales_texts.h"
 
 #include "core/date_time.h"
+#include "core/json_values.h"
 #include "features/printing/document_values.h"
 
 #include <QRegularExpression>
@@ -56,15 +57,13 @@ QString salesItemCount(double count) {
 }
 
 std::optional<std::int64_t> salesIdOf(const SalesJson &value) {
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        if (!std::isfinite(number)) return std::nullopt;
-        return std::int64_t(std::trunc(number));
-    }
+    if (value.is_number()) return json_values::wholeId(value);
     if (value.is_string()) {
+        const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
         bool ok = false;
-        const double number = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
-        if (ok && std::isfinite(number)) return std::int64_t(std::trunc(number));
+        if (const qlonglong id = text.toLongLong(&ok); ok) return std::int64_t(id);
+        const double number = text.toDouble(&ok);
+        if (ok) return json_values::wholeIdOf(number);
     }
     return std::nullopt;
 }

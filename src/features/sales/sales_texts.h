@@ -29,5 +29,6 @@ QString salesDayText(QDate date);
 QString salesQuantityText(double quantity);
 // "1 item", "3 items", "1.5 items"; empty for nothing.
 QString salesItemCount(double count);
-// A value read as a number (a number, or a text that spells one) and truncated; none otherwise.
+// A value read as an id (a number, or a text that spells one) when it is a whole number within the
+// 64-bit range; none otherwise.
 std::optional<std::int64_t> salesIdOf(const SalesJson &value);

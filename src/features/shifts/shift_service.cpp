@@ -200,13 +200,32 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
         co_return std::nullopt;
     }
 
-    const std::optional<std::int64_t> serviceId = json_values::integerPart(json_values::at(shift, "id"));
+    const std::optional<std::int64_t> serviceId = json_values::wholeId(json_values::at(shift, "id"));
+    // The service knows the drawer by the client uuid it was opened under; the till's sales must
+    // name it by that one.
+    const Json &givenUuid = json_values::at(shift, "client_uuid");
+    const std::optional<QString> serviceUuid =
+        givenUuid.is_string() && !givenUuid.get_ref<const std::string &>().empty()
+            ? std::optional(QString::fromStdString(givenUuid.get<std::string>()))
+            : std::nullopt;
     if (local) {
-        if (local->serverId && local->serverId == serviceId) {
-            if (!shift.contains("opening_float")) co_return local;
-            const double serviceFloat = Money::round(cash_json::money(shift["opening_float"]));
-            if (serviceFloat == Money::round(local->openingFloat)) co_return local;
-            auto updating = m_store.updateShift(local->clientUuid, {.openingFloat = serviceFloat});
+        const bool sameId = local->serverId && local->serverId == serviceId;
+        if (sameId || serviceUuid == local->clientUuid) {
+            LocalShiftsCompanion changes;
+            bool changed = false;
+            if (serviceId && local->serverId != serviceId) {
+                changes.serverId = *serviceId;
+                changed = true;
+            }
+            if (shift.contains("opening_float")) {
+                const double serviceFloat = Money::round(cash_json::money(shift["opening_float"]));
+                if (serviceFloat != Money::round(local->openingFloat)) {
+                    changes.openingFloat = serviceFloat;
+                    changed = true;
+                }
+            }
+            if (!changed) co_return local;
+            auto updating = m_store.updateShift(local->clientUuid, changes);
             co_await updating;
             alive.check();
             auto reading = m_store.shiftFor(local->clientUuid);
@@ -224,8 +243,8 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
     std::optional<UtcTime> opened;
     if (openedAt.is_string()) opened = parseIsoToUtc(QString::fromStdString(openedAt.get<std::string>()));
     const Json &openedBy = json_values::at(shift, "opened_by");
-    LocalShiftsCompanion row =
-        LocalShiftsCompanion::insert(newUuid(), branchId, terminalId, opened.value_or(m_clock.now()));
+    LocalShiftsCompanion row = LocalShiftsCompanion::insert(serviceUuid.value_or(newUuid()), branchId,
+                                                            terminalId, opened.value_or(m_clock.now()));
     row.terminalName = terminalName;
     row.openedBy = openedBy.is_string() ? std::optional(QString::fromStdString(openedBy.get<std::string>()))
                                         : std::nullopt;
@@ -251,7 +270,7 @@ QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
     const std::optional<Json> data = co_await posting;
     alive.check();
     if (!data) co_return false;
-    const std::optional<std::int64_t> serverId = json_values::integerPart(json_values::at(*data, "id"));
+    const std::optional<std::int64_t> serverId = json_values::wholeId(json_values::at(*data, "id"));
     auto updating = m_store.updateShift(clientUuid, {.serverId = serverId, .openSynced = true});
     co_await updating;
     alive.check();
@@ -371,7 +390,8 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
         // Totals that cannot be read count as zero: the sale still counts as one of the drawer's.
         const Json quoted = objectFromText(sale.quotedTotals).value_or(Json::object());
         const double discount = cash_json::money(json_values::at(quoted, "discount_amount"));
-        if (const Json &source = json_values::at(quoted, "discount_source"); source.is_string() && discount > 0)
+        if (const Json &source = json_values::at(quoted, "discount_source");
+            source.is_string() && discount > 0)
             addTo(bySource, "source", source.get<std::string>(), discount);
         items += cash_json::money(json_values::at(quoted, "items_total"));
         discounts += discount;

@@ -1,0 +1,64 @@
+// How the service's JSON numbers are read as ids: only a whole number within the 64-bit range is
+// one, so an id past the range or with a fraction never becomes another record's id.
+
+#include "core/json_values.h"
+#include "support/json_of.h"
+#include "support/metatypes.h"
+
+#include <QTest>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+using Json = nlohmann::ordered_json;
+using Id = std::optional<std::int64_t>;
+
+namespace {
+constexpr std::int64_t highestId = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t lowestId = std::numeric_limits<std::int64_t>::min();
+
+QString wholeIdText(Id id) { return id ? QString::number(*id) : QStringLiteral("none"); }
+} // namespace
+
+class TestJsonValues : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeIds_data() {
+        QTest::addColumn<Json>("value");
+        // "none" for no id.
+        QTest::addColumn<QString>("id");
+        QTest::newRow("integer") << Json(41) << wholeIdText(41);
+        QTest::newRow("negative") << Json(-7) << wholeIdText(-7);
+        QTest::newRow("zero") << Json(0) << wholeIdText(0);
+        QTest::newRow("highest") << Json(highestId) << wholeIdText(highestId);
+        QTest::newRow("lowest") << Json(lowestId) << wholeIdText(lowestId);
+        QTest::newRow("one past the highest")
+            << Json(std::uint64_t(highestId) + 1) << wholeIdText(std::nullopt);
+        QTest::newRow("highestId unsigned")
+            << Json(std::numeric_limits<std::uint64_t>::max()) << wholeIdText(std::nullopt);
+        QTest::newRow("whole decimal") << Json(41.0) << wholeIdText(41);
+        QTest::newRow("fraction") << Json(41.9) << wholeIdText(std::nullopt);
+        QTest::newRow("negative fraction") << Json(-0.5) << wholeIdText(std::nullopt);
+        QTest::newRow("2^53") << Json(9007199254740992.0) << wholeIdText(9007199254740992);
+        QTest::newRow("-2^63 as a decimal") << Json(-9223372036854775808.0) << wholeIdText(lowestId);
+        QTest::newRow("2^63 as a decimal") << Json(9223372036854775808.0) << wholeIdText(std::nullopt);
+        QTest::newRow("1e80") << jsonOf("1e80") << wholeIdText(std::nullopt);
+        QTest::newRow("-1e80") << jsonOf("-1e80") << wholeIdText(std::nullopt);
+        QTest::newRow("nan") << Json(std::numeric_limits<double>::quiet_NaN()) << wholeIdText(std::nullopt);
+        QTest::newRow("infinity") << Json(std::numeric_limits<double>::infinity())
+                                  << wholeIdText(std::nullopt);
+        QTest::newRow("text") << Json("41") << wholeIdText(std::nullopt);
+        QTest::newRow("null") << Json() << wholeIdText(std::nullopt);
+        QTest::newRow("flag") << Json(true) << wholeIdText(std::nullopt);
+        QTest::newRow("list") << Json::array({41}) << wholeIdText(std::nullopt);
+    }
+    void wholeIds() {
+        QFETCH(Json, value);
+        QTEST(wholeIdText(json_values::wholeId(value)), "id");
+        if (value.is_number_float()) QTEST(wholeIdText(json_values::wholeIdOf(value.get<double>())), "id");
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJsonValues)
+#include "tst_json_values.moc"
