@@ -85,7 +85,8 @@ private slots:
         QTest::addColumn<QString>("sentence"); // empty: the save's own failure stands
         QTest::newRow("device clock set back") << u"clock"_s << OfflineHold::rolledBackMessage;
         QTest::newRow("menu too old") << u"stale"_s << OfflineHold::staleMenuMessage;
-        QTest::newRow("till may not sell offline") << u"online only"_s << QString();
+        QTest::newRow("till may not sell offline")
+            << u"online only"_s << PaySheetController::notKeptOfflineMessage;
     }
     void holdingIsRefused() {
         QFETCH(QString, why);

@@ -700,7 +700,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         }
         if (approval) failed = needsRemove ? removeNeedsInternetMessage : creditNeedsInternetMessage;
     } else if (refusal) {
-        failed = refusal->message;
+        // A sale held on the till has returned above: what reaches here was not kept anywhere.
+        failed = refusal->kind == ApiFailureKind::offline ? notKeptOfflineMessage : refusal->message;
     }
     if (!self) co_return;
     next = m_state;

@@ -151,6 +151,10 @@ public:
     static inline const QString creditNeedsInternetMessage =
         QStringLiteral("Going past a credit limit needs the internet. Take the money now, or wait.");
     static inline const QString unexpectedMessage = QStringLiteral("Something went wrong.");
+    // The client's own sentence for no connection says the sale is kept; on a till that does not
+    // take sales offline nothing was.
+    static inline const QString notKeptOfflineMessage =
+        QStringLiteral("No connection, and this till does not take sales offline. The sale was not saved.");
     static inline const QString cardPartOverMessage = QStringLiteral("The card part is more than the bill.");
     // The most a transaction ID keeps.
     static constexpr int referenceLength = 120;
