@@ -9,6 +9,8 @@
 #include "features/pos/add_to_cart.h"
 #include "features/pos/options_sheet_controller.h"
 
+#include "event_wait.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
@@ -39,17 +41,6 @@ std::size_t chipsOf(const OptionsSheet &sheet) {
     for (const SheetRow &row : sheetRows(sheet))
         chips += row.chips.size() + 1;
     return chips;
-}
-
-// Runs the event loop until `done` holds or 5 s pass.
-bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 void openToFirstFrame(benchmark::State &state) {

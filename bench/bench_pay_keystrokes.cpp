@@ -12,21 +12,15 @@
 // the sheet's controller, or any object it hands out as a constant property, emits while the key is
 // handled, the properties that name that signal as their NOTIFY.
 
-#include "app/app_state.h"
-#include "core/stored_image_provider.h"
+#include "demo_till.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
-#include "features/auth/session.h"
 #include "features/pos/open_pay_sheet.h"
-#include "support/fake_service_till.h"
-#include "support/qml_harness.h"
 #include "support/task_watch.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -36,61 +30,15 @@
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
 namespace {
-using Json = nlohmann::ordered_json;
+using namespace demo_till;
 
-constexpr auto tillPage = R"(
-import QtQuick
-import Tavrilo
-Rectangle {
-    color: TavriloTheme.tokens.background
-    PosScreen { anchors.fill: parent }
-}
-)";
-
-// Mineral water: one variant, no options, so a tap rings it at once.
-constexpr auto tappedTile = "product-tile-31";
 constexpr auto typed = "1234.50";
-
-std::optional<Json> demoMenu() {
-    QFile file(QStringLiteral(TAVRILO_DEMO_DATA));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return Json::parse(file.readAll().toStdString()).at("menu");
-}
-
-// Runs the event loop until `done` holds or 5 s pass.
-bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-struct DemoTill : FakeServiceTill {
-    QmlHarness h;
-
-    explicit DemoTill(Json menu) {
-        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
-        pair(Json{{"id", 1}, {"name", "Front till"}, {"branch_id", 1}});
-        service.on("GET", "pos/offline-bundle").reply(200, {{"data", std::move(menu)}});
-        // The water's price, as the service would quote it.
-        service.on("POST", "orders/quote")
-            .reply(200, {{"data", {{"totals", {{"items_total", 80}, {"total", 80}}}}}});
-        Session session;
-        session.userName = QStringLiteral("Cara Cashier");
-        session.role = QStringLiteral("cashier");
-        registry->set(sessionProvider, std::optional(session));
-    }
-};
 
 // Counts the notified property reads of a controller and of every object it hands out as a
 // constant property.
@@ -144,9 +92,12 @@ void payKeystrokesOnScreen(benchmark::State &state) {
         return;
     }
     DemoTill till(std::move(*menu));
+    // The water's price, as the service would quote it.
+    till.service.on("POST", "orders/quote")
+        .reply(200, {{"data", {{"totals", {{"items_total", 80}, {"total", 80}}}}}});
     till.h.view().requestActivate();
-    if (!till.h.loadSource(tillPage) || !waitFor([&] { return till.h.findVisible(tappedTile) != nullptr; }) ||
-        !till.h.click(QString::fromLatin1(tappedTile))) {
+    if (!till.h.loadSource(tillPage) || !waitFor([&] { return till.h.findVisible(waterTile) != nullptr; }) ||
+        !till.h.click(QString::fromLatin1(waterTile))) {
         state.SkipWithError("the till did not ring the water");
         return;
     }

@@ -5,73 +5,22 @@
 //
 // Each round starts from an empty cart whose frame has been drawn, so every tap rings a new line.
 
-#include "app/app_state.h"
-#include "core/stored_image_provider.h"
+#include "demo_till.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
-#include "features/auth/session.h"
-#include "support/fake_service_till.h"
-#include "support/qml_harness.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
-using Json = nlohmann::ordered_json;
-
-constexpr auto tillPage = R"(
-import QtQuick
-import Tavrilo
-Rectangle {
-    color: TavriloTheme.tokens.background
-    PosScreen { anchors.fill: parent }
-}
-)";
-
-// Mineral water: one variant, no options, so a tap rings it at once.
-constexpr auto tappedTile = "product-tile-31";
-
-std::optional<Json> demoMenu() {
-    QFile file(QStringLiteral(TAVRILO_DEMO_DATA));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return Json::parse(file.readAll().toStdString()).at("menu");
-}
-
-// Runs the event loop until `done` holds or 5 s pass.
-bool waitFor(const std::function<bool()> &done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 5000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-struct DemoTill : FakeServiceTill {
-    QmlHarness h;
-
-    explicit DemoTill(Json menu) {
-        // As the till draws pictures; the fake service serves none, so each tile keeps its initials.
-        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
-        pair(Json{{"id", 1}, {"name", "Front till"}, {"branch_id", 1}});
-        service.on("GET", "pos/offline-bundle").reply(200, {{"data", std::move(menu)}});
-        Session session;
-        session.userName = QStringLiteral("Cara Cashier");
-        session.role = QStringLiteral("cashier");
-        registry->set(sessionProvider, std::optional(session));
-    }
-};
+using namespace demo_till;
 
 void tapToLineOnScreen(benchmark::State &state) {
     auto menu = demoMenu();
@@ -80,7 +29,7 @@ void tapToLineOnScreen(benchmark::State &state) {
         return;
     }
     DemoTill till(std::move(*menu));
-    if (!till.h.loadSource(tillPage) || !waitFor([&] { return till.h.findVisible(tappedTile) != nullptr; })) {
+    if (!till.h.loadSource(tillPage) || !waitFor([&] { return till.h.findVisible(waterTile) != nullptr; })) {
         state.SkipWithError("the till did not show the tile");
         return;
     }
@@ -120,7 +69,7 @@ void tapToLineOnScreen(benchmark::State &state) {
         }
         shownAfter = -1;
         timer.start();
-        if (!till.h.click(QString::fromLatin1(tappedTile)) || !waitFor([&] { return shownAfter >= 0; })) {
+        if (!till.h.click(QString::fromLatin1(waterTile)) || !waitFor([&] { return shownAfter >= 0; })) {
             state.SkipWithError("the tap drew no line");
             break;
         }
