@@ -32,8 +32,6 @@ bool isSha256(const QString &text) {
     return hex.match(text.trimmed()).hasMatch();
 }
 
-bool isHttps(const QUrl &url) { return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty(); }
-
 // The folder, the owner's alone: made 0700 when missing; one that is a link or someone else's is
 // not used.
 bool makePrivateFolder(const QString &path) {
@@ -73,7 +71,8 @@ SelfUpdater::SelfUpdater(InstallerLauncher &launcher, bool installedFromStore, Q
       m_network(std::make_unique<QNetworkAccessManager>()) {
     // Nothing of the service's: no cookies kept, no cache, no credentials.
     m_network->setCookieJar(nullptr);
-    m_network->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    // The address is https (`canInstall`), and a redirect may not leave it: one to plain http fails.
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 SelfUpdater::~SelfUpdater() { *m_alive = false; }
@@ -120,23 +119,14 @@ QCoro::Task<QString> SelfUpdater::download(AppUpdate update, DownloadStop *stopT
     }
 
     QNetworkRequest request{QUrl(*update.url)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     QPointer<QNetworkReply> reply = m_network->get(request);
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
     auto writeFailed = std::make_shared<bool>(false);
-    auto tooBad = std::make_shared<bool>(false);
 
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, tooBad](const QUrl &next) {
-        // A link that leaves https is not followed.
-        if (isHttps(next)) {
-            emit reply->redirectAllowed();
-        } else {
-            *tooBad = true;
-            reply->abort();
-        }
-    });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, hash, writeFailed] {
         const QByteArray chunk = reply->readAll();
         if (*writeFailed) return;
@@ -168,6 +158,7 @@ QCoro::Task<QString> SelfUpdater::download(AppUpdate update, DownloadStop *stopT
 
     const bool gone = !*alive || !reply;
     bool failed = gone || reply->error() != QNetworkReply::NoError;
+    if (!gone && failed) qCInfo(lcSelfUpdate) << "the download failed:" << reply->error();
     if (!failed) {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         failed = status < 200 || status > 299;
@@ -190,7 +181,6 @@ QCoro::Task<QString> SelfUpdater::download(AppUpdate update, DownloadStop *stopT
     if (failed) {
         removeFile(part);
         if (stop && stop->isStopped()) throw UpdateFailure(stoppedMessage);
-        if (*tooBad) qCInfo(lcSelfUpdate) << "the download was redirected away from https";
         throw UpdateFailure(downloadFailedMessage);
     }
     const QByteArray digest = hash->result().toHex();

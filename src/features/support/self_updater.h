@@ -2,7 +2,7 @@
 
 // Downloads the installer the version answer points to and checks it against the published
 // SHA-256 digest before anything else sees it. The download goes over https only (a redirect to
-// anything else ends it), with a client of its own: none of the service's headers, no base address.
+// plain http ends it), with a client of its own: none of the service's headers, no base address.
 // The file is written to a private folder in the till's data location ("updates", the owner's
 // alone), first as "<name>.part", created afresh without following links and hashed while it
 // streams; only a file whose digest matched is renamed to its final name. Then the platform's
