@@ -144,6 +144,8 @@ ScreenScaffold {
                 TextArea {
                     id: report
                     objectName: "support-report"
+                    // Fills the box, so a report starts at its top and wraps down.
+                    height: 68
                     padding: 0
                     background: null
                     wrapMode: TextEdit.Wrap
