@@ -4,8 +4,11 @@
 // Screenshots of the banner, the required screen and the dialogs.
 
 #include "app/notices/notice_messenger.h"
+#include "domain/cart_controller.h"
+#include "features/support/self_update_dialog.h"
 #include "features/support/self_updater.h"
 #include "support/fake_service_till.h"
+#include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "till_support/installer_server.h"
 #include "till_support/recording_launcher.h"
@@ -172,6 +175,33 @@ private slots:
         QVERIFY(!h.screenshot(u"update-self-update-done"_s).isEmpty());
         QVERIFY(h.click(u"self-update-close"_s));
         QTRY_VERIFY(!h.findVisible(u"self-update-title"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A sale on the till comes first, also on "Try again"; once it is gone the download runs.
+    void aSaleOnTheTillComesFirst() {
+        UpdateTill till;
+        InstallerServer server;
+        const QString sum =
+            QString::fromLatin1(QCryptographicHash::hash(server.body, QCryptographicHash::Sha256).toHex());
+        till.answer({{"version", "1.0.50"}, {"build", 50}, {"update_available", true},
+                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()}, {"sha256", sum.toStdString()}});
+        const auto cola = std::make_shared<const Product>(Product::fromJson(
+            jsonOf(R"({"id": 20, "name": "Cola", "category_id": 2, "variants": [{"id": 200, "name": "Can", "price": 120}]})")));
+        CartController &cart = till.registry->read(cartProvider);
+        cart.add(cola, cola->variants.at(0));
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(tillPart));
+        QTRY_COMPARE(updateText(h, u"update-banner-action"_s), u"Update now"_s);
+        QVERIFY(h.click(u"update-banner-action"_s));
+        QTRY_COMPARE(updateText(h, u"self-update-error"_s), SelfUpdateDialogController::cartMessage);
+        QVERIFY(h.click(u"self-update-retry"_s));
+        QTRY_COMPARE(updateText(h, u"self-update-error"_s), SelfUpdateDialogController::cartMessage);
+        QVERIFY(server.asked.isEmpty());
+        cart.clear();
+        QVERIFY(h.click(u"self-update-retry"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.launcher->launched.isEmpty(), 10'000);
+        QCOMPARE(server.asked, QStringList{u"/tavrilo-50.deb"_s});
         QML_VERIFY_CLEAN(h);
     }
 
