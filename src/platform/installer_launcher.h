@@ -25,4 +25,5 @@ public:
 };
 
 inline const Provider<InstallerLauncher> installerLauncherProvider{
-    "installerLauncher", [](Registry &) -> std::unique_ptr<InstallerLauncher> { return std::make_unique<ManualInstall>(); }};
+    "installerLauncher",
+    [](Registry &) -> std::unique_ptr<InstallerLauncher> { return std::make_unique<ManualInstall>(); }};

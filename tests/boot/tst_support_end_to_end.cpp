@@ -13,8 +13,9 @@ private slots:
     void theBannerSupportAndARequiredUpdate() {
         LocalServiceProcess service;
         QVERIFY(service.start());
-        QVERIFY(operatorCall(service.baseUrl(), u"update"_s,
-                             R"({"offered": true, "build": 50, "version": "1.0.50", "notes": "Faster receipts."})"));
+        QVERIFY(operatorCall(
+            service.baseUrl(), u"update"_s,
+            R"({"offered": true, "build": 50, "version": "1.0.50", "notes": "Faster receipts."})"));
         TillGround ground;
         SellingTill till(ground);
         QVERIFY(till.load());
@@ -40,7 +41,8 @@ private slots:
             QTest::keyClick(&till.h.view(), c.toLatin1());
         QVERIFY(till.h.click(u"support-send"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"support-result"_s),
-                                  u"Sent to Tavrilo support as report 1. We will get back to you."_s, kStepTimeout);
+                                  u"Sent to Tavrilo support as report 1. We will get back to you."_s,
+                                  kStepTimeout);
         QCOMPARE(callsSeen(service, u"POST /api/v1/terminals/diagnostics 200"_s), 1);
         QVERIFY(!till.h.screenshot(u"end-to-end-support"_s).isEmpty());
 

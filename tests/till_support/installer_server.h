@@ -65,7 +65,8 @@ public:
         configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
         m_server.setSslConfiguration(configuration);
         connect(&m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection()) take(socket);
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                take(socket);
         });
         if (!m_server.listen(QHostAddress::LocalHost)) qFatal("installer server: cannot listen");
     }
@@ -102,10 +103,12 @@ private:
         asked.append(path);
         const QByteArray length = "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
         if (path == QLatin1String("/tavrilo-50.deb") || path == QLatin1String("/dl/tavrilo.deb")) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + length + "\r\n" + body);
-        } else if (path == QLatin1String("/no-length.deb")) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + length + "\r\n" +
                           body);
+        } else if (path == QLatin1String("/no-length.deb")) {
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n" +
+                body);
             closeAfterWrite(socket);
         } else if (path == QLatin1String("/held.deb")) {
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + length + "\r\n" +
@@ -115,8 +118,8 @@ private:
             else
                 m_held.append(socket);
         } else if (path == QLatin1String("/to-https.deb")) {
-            socket->write("HTTP/1.1 302 Found\r\nLocation: " + url(QStringLiteral("dl/tavrilo.deb")).toLatin1() +
-                          "\r\nContent-Length: 0\r\n\r\n");
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " +
+                          url(QStringLiteral("dl/tavrilo.deb")).toLatin1() + "\r\nContent-Length: 0\r\n\r\n");
         } else if (path == QLatin1String("/to-http.deb")) {
             socket->write("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:" +
                           QByteArray::number(m_server.serverPort()) +

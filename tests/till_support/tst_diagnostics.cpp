@@ -57,10 +57,18 @@ private slots:
              .queue = u"office-queue"_s,
              .copies = 2,
              .isDefault = false},
-            {.id = u"p3"_s, .name = u"Pass"_s, .role = PrinterRole::kitchen, .transport = PrintTransport::bluetooth,
+            {.id = u"p3"_s,
+             .name = u"Pass"_s,
+             .role = PrinterRole::kitchen,
+             .transport = PrintTransport::bluetooth,
              .mac = u"AA:BB"_s}};
-        const TerminalInfo terminal{.id = 4, .name = u"Front"_s, .branchId = 3, .branch = u"Mall Road"_s,
-                                    .offlineSelling = false, .companyId = 9, .businessDate = std::nullopt};
+        const TerminalInfo terminal{.id = 4,
+                                    .name = u"Front"_s,
+                                    .branchId = 3,
+                                    .branch = u"Mall Road"_s,
+                                    .offlineSelling = false,
+                                    .companyId = 9,
+                                    .businessDate = std::nullopt};
         const Json snapshot = Diagnostics::snapshotOf(&bundle, outboxWith(2, 1, 4), printers, terminal);
         QCOMPARE(QString::fromStdString(snapshot.dump()),
                  QString::fromStdString(jsonOf(R"({"app_version":"1.0.48","app_build":49,
@@ -94,11 +102,14 @@ private slots:
         awaitTask(secure.setDeviceToken(u"device-token-secret"_s));
         awaitTask(secure.setPinEmail(u"pin-mail@secret.test"_s));
         awaitTask(till.registry->read(localPrintersProvider)
-                      .save(LocalPrinter{.id = u"p"_s, .name = u"Counter"_s, .transport = PrintTransport::usb,
+                      .save(LocalPrinter{.id = u"p"_s,
+                                         .name = u"Counter"_s,
+                                         .transport = PrintTransport::usb,
                                          .queue = u"printer-key-secret"_s}));
         const QString text = QString::fromStdString(Diagnostics(till.registry.registry()).gather().dump());
-        for (const QString &secret : {u"session-token-secret"_s, u"device-token-secret"_s, u"pin-mail"_s,
-                                      u"printer-key-secret"_s, awaitTask(secure.databaseKey()).value_or(u"?"_s)})
+        for (const QString &secret :
+             {u"session-token-secret"_s, u"device-token-secret"_s, u"pin-mail"_s, u"printer-key-secret"_s,
+              awaitTask(secure.databaseKey()).value_or(u"?"_s)})
             QVERIFY2(!text.contains(secret), qPrintable(secret));
         QVERIFY(text.contains(u"\"Counter\""_s));
         QVERIFY(text.contains(u"\"Mall Road\""_s));
@@ -108,7 +119,9 @@ private slots:
         QTest::addColumn<QByteArray>("snapshot");
         QTest::addColumn<QList<SupportHeadline>>("lines");
         const auto lines = [](SupportHeadline connection, SupportHeadline menu, SupportHeadline waiting,
-                              SupportHeadline printers) { return QList<SupportHeadline>{connection, menu, waiting, printers}; };
+                              SupportHeadline printers) {
+            return QList<SupportHeadline>{connection, menu, waiting, printers};
+        };
         const SupportHeadline online{u"Connection"_s, u"Talking to the server"_s, false};
         QTest::newRow("one sale, one printer")
             << QByteArray(R"({"bundle":{"loaded":true,"is_stale":false,"from_cache":false},
@@ -125,7 +138,8 @@ private slots:
                      {u"Printers"_s, u"2 set up, 1 not finished"_s, true});
         QTest::newRow("nothing at all")
             << QByteArray(R"({"bundle":{"loaded":false},"outbox":{},"printers":[]})")
-            << lines(online, {u"Menu"_s, u"Never pulled"_s, true}, {u"Waiting to sync"_s, u"0 sales"_s, false},
+            << lines(online, {u"Menu"_s, u"Never pulled"_s, true},
+                     {u"Waiting to sync"_s, u"0 sales"_s, false},
                      {u"Printers"_s, u"None set up on this till"_s, true});
     }
     void headlines() {
@@ -146,14 +160,14 @@ private slots:
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("noteSent");
-        QTest::newRow("the service's message") << u"  Kitchen printer stopped.  "_s << 200
-                                               << QByteArray(R"({"message":"Ticket 41 opened."})")
-                                               << u"Ticket 41 opened."_s << true;
+        QTest::newRow("the service's message")
+            << u"  Kitchen printer stopped.  "_s << 200 << QByteArray(R"({"message":"Ticket 41 opened."})")
+            << u"Ticket 41 opened."_s << true;
         QTest::newRow("no message") << u"x"_s << 200 << QByteArray("{}") << Diagnostics::sentMessage << true;
-        QTest::newRow("an empty note is left out") << QString() << 200 << QByteArray("{}")
-                                                   << Diagnostics::sentMessage << false;
-        QTest::newRow("a note of blanks is left out") << u"   "_s << 200 << QByteArray("{}")
-                                                      << Diagnostics::sentMessage << false;
+        QTest::newRow("an empty note is left out")
+            << QString() << 200 << QByteArray("{}") << Diagnostics::sentMessage << false;
+        QTest::newRow("a note of blanks is left out")
+            << u"   "_s << 200 << QByteArray("{}") << Diagnostics::sentMessage << false;
         QTest::newRow("refused") << u"x"_s << 422 << QByteArray(R"({"message":"No."})")
                                  << Diagnostics::notSentMessage << true;
         QTest::newRow("no connection") << u"x"_s << 0 << QByteArray() << Diagnostics::notSentMessage << true;
@@ -173,7 +187,8 @@ private slots:
         Diagnostics diagnostics(till.registry.registry());
         QCOMPARE(awaitTask(diagnostics.send(note)), shown);
         const Json body = till.service.requestsTo("POST", u"terminals/diagnostics"_s).value(0).json;
-        QCOMPARE(keysOf(body), noteSent ? (QStringList{u"snapshot"_s, u"note"_s}) : QStringList{u"snapshot"_s});
+        QCOMPARE(keysOf(body),
+                 noteSent ? (QStringList{u"snapshot"_s, u"note"_s}) : QStringList{u"snapshot"_s});
         if (noteSent) QCOMPARE(QString::fromStdString(body["note"].get<std::string>()), note.trimmed());
         QCOMPARE(keysOf(body["snapshot"]).first(), u"app_version"_s);
     }

@@ -4,11 +4,11 @@
 // https, and the private folder and the ".part" file that is never written through a link.
 
 #include "features/support/self_updater.h"
-#include "till_support/update_metatypes.h"
 #include "platform/installer_launcher.h"
 #include "support/await_task.h"
 #include "till_support/installer_server.h"
 #include "till_support/recording_launcher.h"
+#include "till_support/update_metatypes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,14 +21,14 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace {
 QString digestOf(const QByteArray &bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
 AppUpdate offered(const QString &url, const QString &sha256, std::optional<std::int64_t> build = 50) {
-    return AppUpdate{.version = u"1.0.50"_s, .build = build, .url = url, .updateAvailable = true, .sha256 = sha256};
+    return AppUpdate{
+        .version = u"1.0.50"_s, .build = build, .url = url, .updateAvailable = true, .sha256 = sha256};
 }
 
 QByteArray contentsOf(const QString &path) {
@@ -53,7 +53,9 @@ struct UpdaterGround {
     SelfUpdater updater{launcher, false, folder.path()};
     InstallerServer server;
     QString updates() const { return folder.filePath(u"updates"_s); }
-    QStringList filesThere() const { return QDir(updates()).entryList(QDir::Files | QDir::System | QDir::Hidden); }
+    QStringList filesThere() const {
+        return QDir(updates()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
 };
 } // namespace
 
@@ -76,10 +78,11 @@ private slots:
         QTest::newRow("mandatory plays no part") << mandatoryOnly << false << false;
         QTest::newRow("plain http") << offered(u"http://dl.example/t.deb"_s, digest) << false << false;
         QTest::newRow("no url") << offered(QString(), digest) << false << false;
-        QTest::newRow("upper case with blanks") << offered(good.url.value(), u"  "_s + QString(64, u'F') + u"\t"_s)
-                                                << false << true;
+        QTest::newRow("upper case with blanks")
+            << offered(good.url.value(), u"  "_s + QString(64, u'F') + u"\t"_s) << false << true;
         QTest::newRow("63 digits") << offered(good.url.value(), QString(63, u'a')) << false << false;
-        QTest::newRow("not hexadecimal") << offered(good.url.value(), QString(63, u'a') + u'g') << false << false;
+        QTest::newRow("not hexadecimal")
+            << offered(good.url.value(), QString(63, u'a') + u'g') << false << false;
         AppUpdate noDigest = good;
         noDigest.sha256.reset();
         QTest::newRow("no digest") << noDigest << false << false;
@@ -99,14 +102,15 @@ private slots:
         QTest::newRow("build 50") << u"https://dl.example/a/tavrilo.deb"_s << 50 << u"tavrilo-50.deb"_s;
         QTest::newRow("no build") << u"https://dl.example/tavrilo.deb"_s << -1 << u"tavrilo-new.deb"_s;
         QTest::newRow("no suffix") << u"https://dl.example/latest"_s << 50 << u"tavrilo-50"_s;
-        QTest::newRow("a suffix that is no plain word") << u"https://dl.example/x.d-b"_s << 50 << u"tavrilo-50"_s;
+        QTest::newRow("a suffix that is no plain word")
+            << u"https://dl.example/x.d-b"_s << 50 << u"tavrilo-50"_s;
     }
     void fileNames() {
         QFETCH(QString, url);
         QFETCH(int, build);
         QFETCH(QString, name);
-        QCOMPARE(SelfUpdater::fileNameFor(offered(url, QString(64, u'a'),
-                                                  build < 0 ? std::nullopt : std::optional<std::int64_t>(build))),
+        QCOMPARE(SelfUpdater::fileNameFor(offered(
+                     url, QString(64, u'a'), build < 0 ? std::nullopt : std::optional<std::int64_t>(build))),
                  name);
     }
 
@@ -137,14 +141,16 @@ private slots:
                                        : digestOf(QByteArray("something else"));
         QList<double> progress;
         QString file;
-        const std::optional<QString> failure = failureOf(
-            g.updater.download(offered(g.server.url(path), digest), nullptr, [&](double p) { progress.append(p); }),
-            &file);
+        const std::optional<QString> failure =
+            failureOf(g.updater.download(offered(g.server.url(path), digest), nullptr,
+                                         [&](double p) { progress.append(p); }),
+                      &file);
         if (matches) {
             QCOMPARE(failure, std::nullopt);
             QCOMPARE(file, earlier);
             QCOMPARE(contentsOf(file), g.server.body);
-            QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+            QCOMPARE(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                     QFile::Permissions());
         } else {
             QCOMPARE(failure, std::optional(SelfUpdater::mismatchMessage));
             QCOMPARE(contentsOf(earlier), QByteArray("the installer of an earlier download"));
@@ -159,8 +165,9 @@ private slots:
             QVERIFY(std::all_of(progress.begin(), progress.end(), [](double p) { return p == 1.0; }));
         }
         // The folder is the owner's alone.
-        QCOMPARE(QFileInfo(g.updates()).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                          QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+        QCOMPARE(QFileInfo(g.updates()).permissions() &
+                     ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                       QFile::WriteUser | QFile::ExeUser),
                  QFile::Permissions());
     }
 
@@ -168,7 +175,8 @@ private slots:
     void aStopEndsTheDownload() {
         UpdaterGround g;
         DownloadStop stop;
-        auto task = g.updater.download(offered(g.server.url(u"held.deb"_s), digestOf(g.server.body)), &stop, {});
+        auto task =
+            g.updater.download(offered(g.server.url(u"held.deb"_s), digestOf(g.server.body)), &stop, {});
         QTRY_COMPARE(g.server.asked, QStringList{u"/held.deb"_s});
         QTRY_COMPARE(g.filesThere(), QStringList{u"tavrilo-50.deb.part"_s});
         stop.stop();
@@ -189,8 +197,8 @@ private slots:
         QFETCH(QString, sentence);
         UpdaterGround g;
         QString file;
-        const std::optional<QString> failure =
-            failureOf(g.updater.download(offered(g.server.url(path), digestOf(g.server.body)), nullptr, {}), &file);
+        const std::optional<QString> failure = failureOf(
+            g.updater.download(offered(g.server.url(path), digestOf(g.server.body)), nullptr, {}), &file);
         QCOMPARE(failure.value_or(u"downloaded"_s), sentence.isEmpty() ? u"downloaded"_s : sentence);
         QCOMPARE(g.filesThere(), sentence.isEmpty() ? QStringList{u"tavrilo-50.deb"_s} : QStringList());
         // Nothing on plain http was ever asked for.
@@ -209,10 +217,11 @@ private slots:
         }
         QVERIFY(QFile::link(elsewhere, g.updates() + u"/tavrilo-50.deb.part"_s));
         QString file;
-        QCOMPARE(failureOf(g.updater.download(offered(g.server.url(u"tavrilo-50.deb"_s), digestOf(g.server.body)),
-                                              nullptr, {}),
-                           &file),
-                 std::nullopt);
+        QCOMPARE(
+            failureOf(g.updater.download(offered(g.server.url(u"tavrilo-50.deb"_s), digestOf(g.server.body)),
+                                         nullptr, {}),
+                      &file),
+            std::nullopt);
         QCOMPARE(contentsOf(elsewhere), QByteArray("not the installer's"));
         QCOMPARE(contentsOf(file), g.server.body);
     }
@@ -220,8 +229,9 @@ private slots:
     // An update that is not installable is refused before anything is asked.
     void refusesWhatCannotBeInstalled() {
         UpdaterGround g;
-        QCOMPARE(failureOf(g.updater.download(offered(g.server.url(u"tavrilo-50.deb"_s), u"abc"_s), nullptr, {})),
-                 std::optional(SelfUpdater::notInstallableMessage));
+        QCOMPARE(
+            failureOf(g.updater.download(offered(g.server.url(u"tavrilo-50.deb"_s), u"abc"_s), nullptr, {})),
+            std::optional(SelfUpdater::notInstallableMessage));
         QVERIFY(g.server.asked.isEmpty());
     }
 
@@ -229,9 +239,10 @@ private slots:
     void theHandOverSaysWhereTheFileIs() {
         RecordingLauncher launcher;
         SelfUpdater updater(launcher, false);
-        QCOMPARE(updater.install(u"/data/updates/tavrilo-50.deb"_s),
-                 u"The update is downloaded and checked: /data/updates/tavrilo-50.deb. Install it, then start "
-                 u"Tavrilo again."_s);
+        QCOMPARE(
+            updater.install(u"/data/updates/tavrilo-50.deb"_s),
+            u"The update is downloaded and checked: /data/updates/tavrilo-50.deb. Install it, then start "
+            u"Tavrilo again."_s);
         QCOMPARE(launcher.launched, QStringList{u"/data/updates/tavrilo-50.deb"_s});
     }
 };

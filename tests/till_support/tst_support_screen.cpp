@@ -40,7 +40,8 @@ Json offeredUpdate(bool mandatory = false) {
     return {{"data",
              {{"version", "1.0.50"},
               {"build", 50},
-              {"url", "https:/" "/downloads.tavrilo.example/tavrilo-50.deb"},
+              {"url", "https:/"
+                      "/downloads.tavrilo.example/tavrilo-50.deb"},
               {"update_available", true},
               {"mandatory", mandatory},
               {"sha256", std::string(64, 'a')}}}};
@@ -64,7 +65,8 @@ private slots:
         QVERIFY(h.load(u"features/support/SupportScreen.qml"_s));
         QTRY_COMPARE(supportText(h, u"support-update-status"_s), u"Tavrilo 1.0.50 (50) is out."_s);
         QCOMPARE(supportText(h, u"screen-scaffold-title"_s), u"Support"_s);
-        QVERIFY(supportText(h, u"support-intro"_s).startsWith(u"Tavrilo 1.0.48 (49). Write what went wrong"_s));
+        QVERIFY(
+            supportText(h, u"support-intro"_s).startsWith(u"Tavrilo 1.0.48 (49). Write what went wrong"_s));
         QCOMPARE(supportText(h, u"support-line-0"_s), u"Talking to the server"_s);
         QTRY_COMPARE(supportText(h, u"support-line-1"_s), u"Never pulled"_s);
         QCOMPARE(supportText(h, u"support-line-2"_s), u"0 sales"_s);
@@ -91,7 +93,9 @@ private slots:
         till.service.on("GET", u"pos/offline-bundle"_s).reply(500);
         till.service.on("GET", u"app/version"_s).reply(200, {{"data", Json::object()}});
         auto answer = std::make_shared<FakeGate>();
-        till.service.on("POST", u"terminals/diagnostics"_s).waitFor(answer).reply(200, {{"message", "Ticket 41."}});
+        till.service.on("POST", u"terminals/diagnostics"_s)
+            .waitFor(answer)
+            .reply(200, {{"message", "Ticket 41."}});
         QmlHarness h;
         QVERIFY(h.load(u"features/support/SupportScreen.qml"_s));
         QQuickItem *report = h.find(u"support-report"_s);
@@ -104,7 +108,8 @@ private slots:
         answer->open();
         QTRY_COMPARE(supportText(h, u"support-result"_s), u"Ticket 41."_s);
         QCOMPARE(supportText(h, u"support-report"_s), u"Printer jams"_s);
-        QCOMPARE(QString::fromStdString(till.service.last().json["note"].get<std::string>()), u"Printer jams"_s);
+        QCOMPARE(QString::fromStdString(till.service.last().json["note"].get<std::string>()),
+                 u"Printer jams"_s);
 
         QVERIFY(supportClick(h, u"support-copy"_s));
         const Json copied = jsonOf(QGuiApplication::clipboard()->text().toUtf8());
@@ -124,14 +129,15 @@ private slots:
         for (const QString &uuid : {u"s1"_s, u"s2"_s})
             awaitTask(till.store().holdSale(3, uuid, u"L"_s, Json::object(), Json::object(), t, std::nullopt,
                                             std::nullopt));
-        awaitTask(till.store().holdCashMovement(1.0, 3, u"cm"_s, u"in"_s, std::nullopt, 1, u"Float"_s, std::nullopt,
-                                                t, u"d"_s));
+        awaitTask(till.store().holdCashMovement(1.0, 3, u"cm"_s, u"in"_s, std::nullopt, 1, u"Float"_s,
+                                                std::nullopt, t, u"d"_s));
         QmlHarness h;
         QVERIFY(h.load(u"features/support/SupportScreen.qml"_s));
         QVERIFY(supportClick(h, u"reset-till"_s));
         QTRY_VERIFY(h.findVisible(u"reset-blocked-text"_s));
         QCOMPARE(supportText(h, u"reset-blocked-text"_s),
-                 TillReset::holdingMessage + u"\n\n•  2 sales not sent to the server\n•  1 cash in or out not sent"_s);
+                 TillReset::holdingMessage +
+                     u"\n\n•  2 sales not sent to the server\n•  1 cash in or out not sent"_s);
         QVERIFY(!h.screenshot(u"support-reset-blocked"_s).isEmpty());
         QVERIFY(h.click(u"reset-blocked-ok"_s));
         QTRY_VERIFY(!h.findVisible(u"reset-blocked-text"_s));
@@ -165,10 +171,12 @@ private slots:
         TillGround ground;
         AppRestart root(nullptr);
         ground.follow(root);
-        root.registry().put(deviceWipeGroundProvider,
-                            std::make_unique<DeviceWipeGround>(DeviceWipeGround{
-                                .secrets = [s = ground.sharedSecrets()] { return std::make_unique<InMemorySecretBackend>(s); },
-                                .databaseFolder = ground.folder()}));
+        root.registry().put(
+            deviceWipeGroundProvider,
+            std::make_unique<DeviceWipeGround>(DeviceWipeGround{
+                .secrets =
+                    [s = ground.sharedSecrets()] { return std::make_unique<InMemorySecretBackend>(s); },
+                .databaseFolder = ground.folder()}));
         ground.store(u"tavrilo.terminal.device_token"_s, u"device-token"_s);
         ground.store(u"tavrilo.terminal.info"_s, u"{\"id\":4,\"name\":\"Front\",\"branch_id\":3}"_s);
         QVERIFY(root.registry().read(apiProvider).setBaseUrl(service.baseUrl()));

@@ -23,8 +23,9 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString tillRefusal = u"That PIN was not accepted. With no internet, only a manager who has authorised on this "
-                            u"till before can approve."_s;
+const QString tillRefusal =
+    u"That PIN was not accepted. With no internet, only a manager who has authorised on this "
+    u"till before can approve."_s;
 
 struct ResetTill {
     OfflineStoreGround ground;
@@ -60,7 +61,8 @@ struct ResetTill {
 QString outcomeOf(QCoro::Task<TillResetApproval> task) {
     try {
         const TillResetApproval approval = awaitTask(std::move(task));
-        return u"approved %1 %2"_s.arg(approval.approverName, approval.confirmed ? u"confirmed"_s : u"here"_s);
+        return u"approved %1 %2"_s.arg(approval.approverName,
+                                       approval.confirmed ? u"confirmed"_s : u"here"_s);
     } catch (const ApprovalRefused &refused) {
         return u"refused "_s + refused.message;
     } catch (const ApiFailure &failure) {
@@ -81,25 +83,27 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("pin");
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("confirmed") << 200 << QByteArray(R"({"approver":{"name":"Olga Owner"},"x":1})") << u"1111"_s
-                                   << u"approved Olga Owner confirmed"_s;
-        QTest::newRow("confirmed without an approver") << 200 << QByteArray("{}") << u"1111"_s
-                                                       << u"approved Manager confirmed"_s;
-        QTest::newRow("an approver that is no object") << 200 << QByteArray(R"({"approver":"Olga"})") << u"1111"_s
-                                                       << u"error"_s;
+        QTest::newRow("confirmed") << 200 << QByteArray(R"({"approver":{"name":"Olga Owner"},"x":1})")
+                                   << u"1111"_s << u"approved Olga Owner confirmed"_s;
+        QTest::newRow("confirmed without an approver")
+            << 200 << QByteArray("{}") << u"1111"_s << u"approved Manager confirmed"_s;
+        QTest::newRow("an approver that is no object")
+            << 200 << QByteArray(R"({"approver":"Olga"})") << u"1111"_s << u"error"_s;
         QTest::newRow("422 stays in the dialog")
             << 422 << QByteArray(R"({"message":"That PIN belongs to no manager."})") << u"2468"_s
             << u"service refused That PIN belongs to no manager."_s;
         QTest::newRow("403 is a refusal, not a way round")
             << 403 << QByteArray(R"({"message":"Only an owner may reset a till."})") << u"2468"_s
             << u"service notAllowed Only an owner may reset a till."_s;
-        QTest::newRow("500, a manager of this till") << 500 << QByteArray("{}") << u"2468"_s
-                                                     << u"approved Rosa Manager here"_s;
-        QTest::newRow("500, a PIN nobody has here") << 500 << QByteArray("{}") << u"1357"_s
-                                                    << u"refused "_s + tillRefusal;
-        QTest::newRow("refused session") << 401 << QByteArray("{}") << u"2468"_s << u"approved Rosa Manager here"_s;
+        QTest::newRow("500, a manager of this till")
+            << 500 << QByteArray("{}") << u"2468"_s << u"approved Rosa Manager here"_s;
+        QTest::newRow("500, a PIN nobody has here")
+            << 500 << QByteArray("{}") << u"1357"_s << u"refused "_s + tillRefusal;
+        QTest::newRow("refused session")
+            << 401 << QByteArray("{}") << u"2468"_s << u"approved Rosa Manager here"_s;
         QTest::newRow("a till the service no longer knows")
-            << 403 << QByteArray(R"({"terminal_status":"unpaired"})") << u"2468"_s << u"approved Rosa Manager here"_s;
+            << 403 << QByteArray(R"({"terminal_status":"unpaired"})") << u"2468"_s
+            << u"approved Rosa Manager here"_s;
         QTest::newRow("no connection") << 0 << QByteArray() << u"2468"_s << u"approved Rosa Manager here"_s;
     }
     void authorise() {

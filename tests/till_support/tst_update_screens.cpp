@@ -69,16 +69,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("action");
         QTest::newRow("installable here")
-            << QByteArray::fromStdString(Json{{"version", "1.0.50"}, {"build", 50}, {"update_available", true},
-                                              {"url", "https:/" "/dl.example/t.deb"}, {"sha256", digest}}
-                                             .dump())
+            << QByteArray::fromStdString(Json{
+                   {"version", "1.0.50"},
+                   {"build", 50},
+                   {"update_available", true},
+                   {"url", "https:/"
+                           "/dl.example/t.deb"},
+                   {"sha256", digest}}.dump())
             << u"Tavrilo 1.0.50 (50) is out. Take it after closing."_s << u"Update now"_s;
-        QTest::newRow("plain http")
-            << QByteArray::fromStdString(Json{{"version", "1.0.50"}, {"update_available", true},
-                                              {"notes", "Faster receipts."}, {"url", "http:/" "/dl.example/t.deb"},
-                                              {"sha256", digest}}
-                                             .dump())
-            << u"Tavrilo 1.0.50 (?) is out. Faster receipts."_s << u"Download"_s;
+        QTest::newRow("plain http") << QByteArray::fromStdString(Json{
+                                           {"version", "1.0.50"},
+                                           {"update_available", true},
+                                           {"notes", "Faster receipts."},
+                                           {"url", "http:/"
+                                                   "/dl.example/t.deb"},
+                                           {"sha256", digest}}.dump())
+                                    << u"Tavrilo 1.0.50 (?) is out. Faster receipts."_s << u"Download"_s;
         QTest::newRow("no link") << QByteArray(R"({"version":"1.0.50","build":50,"update_available":true})")
                                  << u"Tavrilo 1.0.50 (50) is out. Take it after closing."_s << u"How"_s;
     }
@@ -94,7 +100,8 @@ private slots:
         QCOMPARE(updateText(h, u"update-banner-text"_s), text);
         QCOMPARE(updateText(h, u"update-banner-action"_s), action);
         QVERIFY(!h.findVisible(u"update-required"_s));
-        QVERIFY(!h.screenshot(u"update-banner-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+        QVERIFY(!h.screenshot(u"update-banner-"_s +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
                      .isEmpty());
         QVERIFY(h.click(u"update-banner-close"_s));
         QTRY_VERIFY(!h.findVisible(u"update-banner"_s));
@@ -105,8 +112,13 @@ private slots:
     // to copy, and a browser that will not open plain http leads to the details.
     void theRequiredScreen() {
         UpdateTill till;
-        till.answer({{"version", "1.0.52"}, {"build", 52}, {"mandatory", true}, {"update_available", false},
-                     {"notes", "The tax rules changed."}, {"url", "http:/" "/dl.example/t.deb"}});
+        till.answer({{"version", "1.0.52"},
+                     {"build", 52},
+                     {"mandatory", true},
+                     {"update_available", false},
+                     {"notes", "The tax rules changed."},
+                     {"url", "http:/"
+                             "/dl.example/t.deb"}});
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(tillPart));
         QTRY_VERIFY(h.findVisible(u"update-required"_s));
@@ -116,11 +128,13 @@ private slots:
         QCOMPARE(updateText(h, u"update-required-file"_s), u"Linux package"_s);
         QCOMPARE(updateText(h, u"update-required-notes"_s), u"The tax rules changed."_s);
         QVERIFY(!h.findVisible(u"update-required-now"_s));
-        QCOMPARE(updateText(h, u"update-link-url"_s), u"http:/" "/dl.example/t.deb"_s);
+        QCOMPARE(updateText(h, u"update-link-url"_s), u"http:/"
+                                                      "/dl.example/t.deb"_s);
         QVERIFY(!h.screenshot(u"update-required"_s).isEmpty());
 
         QVERIFY(h.click(u"update-link-copy"_s));
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"http:/" "/dl.example/t.deb"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"http:/"
+                                                       "/dl.example/t.deb"_s);
         QCOMPARE(till.registry->read(noticeMessengerProvider).message(),
                  u"Link copied. Open it in the browser to download the installer."_s);
         QVERIFY(h.click(u"update-link-download"_s));
@@ -159,8 +173,11 @@ private slots:
         InstallerServer server;
         const QString sum =
             QString::fromLatin1(QCryptographicHash::hash(server.body, QCryptographicHash::Sha256).toHex());
-        till.answer({{"version", "1.0.50"}, {"build", 50}, {"update_available", true},
-                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()}, {"sha256", sum.toStdString()}});
+        till.answer({{"version", "1.0.50"},
+                     {"build", 50},
+                     {"update_available", true},
+                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()},
+                     {"sha256", sum.toStdString()}});
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(tillPart));
         QTRY_COMPARE(updateText(h, u"update-banner-action"_s), u"Update now"_s);
@@ -168,8 +185,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!till.launcher->launched.isEmpty(), 10'000);
         const QString file = till.folder.filePath(u"updates/tavrilo-50.deb"_s);
         QCOMPARE(till.launcher->launched, QStringList{file});
-        QTRY_COMPARE(updateText(h, u"self-update-status"_s),
-                     u"The update is downloaded and checked: %1. Install it, then start Tavrilo again."_s.arg(file));
+        QTRY_COMPARE(
+            updateText(h, u"self-update-status"_s),
+            u"The update is downloaded and checked: %1. Install it, then start Tavrilo again."_s.arg(file));
         QCOMPARE(updateText(h, u"self-update-title"_s), u"Tavrilo 1.0.50 (50)"_s);
         QCOMPARE(updateText(h, u"self-update-close"_s), u"Close"_s);
         QVERIFY(!h.screenshot(u"update-self-update-done"_s).isEmpty());
@@ -184,10 +202,13 @@ private slots:
         InstallerServer server;
         const QString sum =
             QString::fromLatin1(QCryptographicHash::hash(server.body, QCryptographicHash::Sha256).toHex());
-        till.answer({{"version", "1.0.50"}, {"build", 50}, {"update_available", true},
-                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()}, {"sha256", sum.toStdString()}});
-        const auto cola = std::make_shared<const Product>(Product::fromJson(
-            jsonOf(R"({"id": 20, "name": "Cola", "category_id": 2, "variants": [{"id": 200, "name": "Can", "price": 120}]})")));
+        till.answer({{"version", "1.0.50"},
+                     {"build", 50},
+                     {"update_available", true},
+                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()},
+                     {"sha256", sum.toStdString()}});
+        const auto cola = std::make_shared<const Product>(Product::fromJson(jsonOf(
+            R"({"id": 20, "name": "Cola", "category_id": 2, "variants": [{"id": 200, "name": "Can", "price": 120}]})")));
         CartController &cart = till.registry->read(cartProvider);
         cart.add(cola, cola->variants.at(0));
         QmlHarness h({1000, 640});
@@ -209,13 +230,17 @@ private slots:
     void aMismatchIsSaid() {
         UpdateTill till;
         InstallerServer server;
-        till.answer({{"version", "1.0.50"}, {"build", 50}, {"update_available", true},
-                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()}, {"sha256", digest}});
+        till.answer({{"version", "1.0.50"},
+                     {"build", 50},
+                     {"update_available", true},
+                     {"url", server.url(u"tavrilo-50.deb"_s).toStdString()},
+                     {"sha256", digest}});
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(tillPart));
         QTRY_COMPARE(updateText(h, u"update-banner-action"_s), u"Update now"_s);
         QVERIFY(h.click(u"update-banner-action"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(updateText(h, u"self-update-error"_s), SelfUpdater::mismatchMessage, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(updateText(h, u"self-update-error"_s), SelfUpdater::mismatchMessage,
+                                  10'000);
         QVERIFY(h.findVisible(u"self-update-retry"_s));
         QVERIFY(!h.screenshot(u"update-self-update-mismatch"_s).isEmpty());
         QVERIFY(till.launcher->launched.isEmpty());

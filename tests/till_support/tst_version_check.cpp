@@ -3,15 +3,14 @@
 // "up to date", and "Check" asking again with only the latest answer counting.
 
 #include "features/support/app_update.h"
-#include "till_support/update_metatypes.h"
 #include "support/fake_service_till.h"
+#include "till_support/update_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
 
 namespace {
 bool settled(const AppUpdateCheck &check) { return check.phase() != AppUpdateCheck::Phase::asking; }
@@ -37,16 +36,22 @@ private slots:
         QTest::addColumn<AppUpdate>("expected");
         QTest::addColumn<QString>("label");
 
-        const QByteArray full = QByteArray::fromStdString(
-            Json{{"data",
-                  {{"version", "1.0.50"}, {"build", 50}, {"url", "https:/" "/dl.example/t.deb"},
-                   {"update_available", true}, {"mandatory", true}, {"notes", "Faster receipts."},
-                   {"released_at", "2026-12-01"}, {"sha256", "ab"}}}}
-                .dump());
+        const QByteArray full = QByteArray::fromStdString(Json{
+            {"data",
+             {{"version", "1.0.50"},
+              {"build", 50},
+              {"url", "https:/"
+                      "/dl.example/t.deb"},
+              {"update_available", true},
+              {"mandatory", true},
+              {"notes", "Faster receipts."},
+              {"released_at", "2026-12-01"},
+              {"sha256", "ab"}}}}.dump());
         QTest::newRow("every field") << full << false
                                      << AppUpdate{.version = u"1.0.50"_s,
                                                   .build = 50,
-                                                  .url = u"https:/" "/dl.example/t.deb"_s,
+                                                  .url = u"https:/"
+                                                         "/dl.example/t.deb"_s,
                                                   .updateAvailable = true,
                                                   .mandatory = true,
                                                   .notes = u"Faster receipts."_s,
@@ -54,20 +59,22 @@ private slots:
                                                   .sha256 = u"ab"_s}
                                      << u"1.0.50 (50)"_s;
         QTest::newRow("no data") << QByteArray(R"({"version":"9"})") << false << AppUpdate{} << u"unknown"_s;
-        QTest::newRow("data not an object") << QByteArray(R"({"data":[1]})") << false << AppUpdate{}
-                                            << u"unknown"_s;
+        QTest::newRow("data not an object")
+            << QByteArray(R"({"data":[1]})") << false << AppUpdate{} << u"unknown"_s;
         QTest::newRow("flags as text count false")
             << QByteArray(R"({"data":{"version":"2","update_available":"true","mandatory":1}})") << false
             << AppUpdate{.version = u"2"_s} << u"2 (?)"_s;
         QTest::newRow("a build with a fraction counts whole")
             << QByteArray(R"({"data":{"version":"2","build":51.0}})") << false
             << AppUpdate{.version = u"2"_s, .build = 51} << u"2 (51)"_s;
-        QTest::newRow("nulls are missing") << QByteArray(R"({"data":{"version":null,"url":null,"build":null}})")
-                                           << false << AppUpdate{} << u"unknown"_s;
-        QTest::newRow("build as text") << QByteArray(R"({"data":{"version":"2","build":"50","update_available":true}})")
-                                       << true << AppUpdate{} << u"unknown"_s;
-        QTest::newRow("url as a number") << QByteArray(R"({"data":{"url":5,"update_available":true}})") << true
-                                         << AppUpdate{} << u"unknown"_s;
+        QTest::newRow("nulls are missing")
+            << QByteArray(R"({"data":{"version":null,"url":null,"build":null}})") << false << AppUpdate{}
+            << u"unknown"_s;
+        QTest::newRow("build as text")
+            << QByteArray(R"({"data":{"version":"2","build":"50","update_available":true}})") << true
+            << AppUpdate{} << u"unknown"_s;
+        QTest::newRow("url as a number") << QByteArray(R"({"data":{"url":5,"update_available":true}})")
+                                         << true << AppUpdate{} << u"unknown"_s;
         QTest::newRow("notes as an object")
             << QByteArray(R"({"data":{"notes":{},"update_available":true,"mandatory":true}})") << true
             << AppUpdate{} << u"unknown"_s;
@@ -120,7 +127,8 @@ private slots:
         int asked = 0;
         till.service.on("GET", u"app/version"_s).handle([&](const ReceivedRequest &) {
             FakeReply reply = FakeReply::json(
-                200, {{"data", {{"version", ++asked == 1 ? "1.0.60" : "1.0.61"}, {"update_available", true}}}});
+                200,
+                {{"data", {{"version", ++asked == 1 ? "1.0.60" : "1.0.61"}, {"update_available", true}}}});
             if (asked == 1) reply.gate = firstAnswer;
             return reply;
         });

@@ -46,7 +46,8 @@ LocalService::Answer LocalService::updateOperatorCall(const Call &call) {
             }
             (key == "offered" ? next.offered : next.mandatory) = value.get<bool>();
         } else if (key == "build") {
-            if (value.is_number_integer() && value.get<std::int64_t>() > 0 && value.get<std::int64_t>() < 1000000)
+            if (value.is_number_integer() && value.get<std::int64_t>() > 0 &&
+                value.get<std::int64_t>() < 1000000)
                 next.build = value.get<std::int64_t>();
             else
                 refusal.add("build", "The build is a whole number above 0.");
@@ -84,7 +85,9 @@ LocalService::Answer LocalService::appVersion(Context &context) {
             {{"data",
               {{"version", text(m_update.version)},
                {"build", m_update.build},
-               {"url", text(QStringLiteral("http://127.0.0.1:%1%2%3").arg(m_port).arg(downloadsRoot, fileOf(m_update.build)))},
+               {"url", text(QStringLiteral("http://127.0.0.1:%1%2%3")
+                                .arg(m_port)
+                                .arg(downloadsRoot, fileOf(m_update.build)))},
                {"update_available", newer},
                {"mandatory", newer && m_update.mandatory},
                {"notes", text(m_update.notes)},
@@ -110,7 +113,8 @@ LocalService::Answer LocalService::resetTerminal(Context &context) {
     }
     for (const StaffMember &staff : m_data.staff) {
         const bool owner = staff.role == QLatin1String("company_owner");
-        const bool manager = staff.role == QLatin1String("branch_manager") && staff.branchId == m_data.branchId;
+        const bool manager =
+            staff.role == QLatin1String("branch_manager") && staff.branchId == m_data.branchId;
         if (!(owner || manager) || !verifyArgon2id(staff.pinHash, pin)) continue;
         // The old terminal is switched off: its token and sessions no longer open anything.
         const std::int64_t terminalId = context.terminal->id;
@@ -122,7 +126,8 @@ LocalService::Answer LocalService::resetTerminal(Context &context) {
                 {{"message", "This till has been switched off."},
                  {"approver", {{"id", staff.id}, {"name", text(staff.name)}}}}};
     }
-    refusal.add("pin", "That PIN was not accepted. Only the owner or a manager of this branch can reset a till.");
+    refusal.add("pin",
+                "That PIN was not accepted. Only the owner or a manager of this branch can reset a till.");
     return {422, refusal.body()};
 }
 
@@ -137,8 +142,9 @@ LocalService::Answer LocalService::receiveDiagnostics(Context &context) {
         refusal.add("note", "The note is a text of at most 500 characters.");
     if (refusal.any()) return {422, refusal.body()};
     ++m_reportsReceived;
-    return {200, {{"message", text(QStringLiteral("Sent to Tavrilo support as report %1. We will get back to you.")
-                                        .arg(m_reportsReceived))}}};
+    return {200,
+            {{"message", text(QStringLiteral("Sent to Tavrilo support as report %1. We will get back to you.")
+                                  .arg(m_reportsReceived))}}};
 }
 
 } // namespace local_service

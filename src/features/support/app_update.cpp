@@ -17,7 +17,8 @@ Q_LOGGING_CATEGORY(lcVersionCheck, "tavrilo.support.version")
 std::optional<QString> textAt(const Json &data, const char *key) {
     const Json &value = json_values::at(data, key);
     if (value.is_null()) return std::nullopt;
-    if (!value.is_string()) throw UnreadableAppUpdate(std::string("the version answer's \"") + key + "\" is not text");
+    if (!value.is_string())
+        throw UnreadableAppUpdate(std::string("the version answer's \"") + key + "\" is not text");
     return QString::fromStdString(value.get<std::string>());
 }
 

@@ -48,7 +48,8 @@ bool flagAt(const Json &object, const char *key) {
 } // namespace
 
 Json Diagnostics::snapshotOf(const CachedMenuBundle *bundle, const OutboxState &outbox,
-                             const QList<LocalPrinter> &printers, const std::optional<TerminalInfo> &terminal) {
+                             const QList<LocalPrinter> &printers,
+                             const std::optional<TerminalInfo> &terminal) {
     Json snapshot = Json::object();
     snapshot["app_version"] = this_build::version.toStdString();
     snapshot["app_build"] = this_build::build;
@@ -88,7 +89,8 @@ Json Diagnostics::gather() const {
     const BundleHolder &bundle = m_registry.read(bundleProvider);
     const auto value = bundle.status() == LoadStatus::value ? bundle.value() : nullptr;
     return snapshotOf(value.get(), m_registry.read(outboxProvider).state(),
-                      m_registry.read(localPrintersProvider).printers(), m_registry.read(terminalProvider).terminal());
+                      m_registry.read(localPrintersProvider).printers(),
+                      m_registry.read(terminalProvider).terminal());
 }
 
 QCoro::Task<QString> Diagnostics::send(QString note) {
@@ -119,7 +121,8 @@ QList<SupportHeadline> Diagnostics::headlinesOf(const Json &snapshot) {
     const Json &outbox = json_values::at(snapshot, "outbox");
     const std::int64_t pending = countAt(outbox, "pending");
     const std::int64_t attention = countAt(outbox, "needs_attention");
-    QString waiting = QString::number(pending) + (pending == 1 ? QStringLiteral(" sale") : QStringLiteral(" sales"));
+    QString waiting =
+        QString::number(pending) + (pending == 1 ? QStringLiteral(" sale") : QStringLiteral(" sales"));
     if (attention != 0) waiting += QStringLiteral(", %1 need a person").arg(attention);
 
     const Json &printers = json_values::at(snapshot, "printers");
@@ -139,11 +142,13 @@ QList<SupportHeadline> Diagnostics::headlinesOf(const Json &snapshot) {
 
     return {
         {QStringLiteral("Connection"),
-         fromCache ? QStringLiteral("Reading its own copy — offline") : QStringLiteral("Talking to the server"),
+         fromCache ? QStringLiteral("Reading its own copy — offline")
+                   : QStringLiteral("Talking to the server"),
          fromCache},
         {QStringLiteral("Menu"),
          !loaded ? QStringLiteral("Never pulled")
-                 : stale ? QStringLiteral("Too old to sell on") : QStringLiteral("Up to date"),
+         : stale ? QStringLiteral("Too old to sell on")
+                 : QStringLiteral("Up to date"),
          !loaded || stale},
         {QStringLiteral("Waiting to sync"), waiting, attention != 0},
         {QStringLiteral("Printers"), printerText, total == 0 || unfinished > 0},

@@ -28,10 +28,11 @@ struct SupportHeadline {
 
 class Diagnostics {
 public:
-    static inline const QString sentMessage = QStringLiteral("Sent to Tavrilo support. We will get back to you.");
-    static inline const QString notSentMessage =
-        QStringLiteral("That could not be sent — the till needs the internet to file a report. Read the details "
-                       "out instead, or try again when the connection is back.");
+    static inline const QString sentMessage =
+        QStringLiteral("Sent to Tavrilo support. We will get back to you.");
+    static inline const QString notSentMessage = QStringLiteral(
+        "That could not be sent — the till needs the internet to file a report. Read the details "
+        "out instead, or try again when the connection is back.");
 
     // Reads the providers of `registry` when asked; it must outlive the object.
     explicit Diagnostics(Registry &registry) : m_registry(registry) {}

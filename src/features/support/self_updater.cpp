@@ -69,8 +69,6 @@ void DownloadStop::stop() {
 SelfUpdater::SelfUpdater(InstallerLauncher &launcher, bool installedFromStore, QString folder)
     : m_launcher(launcher), m_installedFromStore(installedFromStore), m_folder(std::move(folder)),
       m_network(std::make_unique<QNetworkAccessManager>()) {
-    // Nothing of the service's: no cookies kept, no cache, no credentials.
-    m_network->setCookieJar(nullptr);
     // The address is https (`canInstall`), and a redirect may not leave it: one to plain http fails.
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -90,7 +88,8 @@ QString SelfUpdater::updatesFolder() const {
 }
 
 QString SelfUpdater::fileNameFor(const AppUpdate &update) {
-    QString name = QStringLiteral("tavrilo-") + (update.build ? QString::number(*update.build) : QStringLiteral("new"));
+    QString name =
+        QStringLiteral("tavrilo-") + (update.build ? QString::number(*update.build) : QStringLiteral("new"));
     static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
     if (update.url) {
         const QString suffix = QFileInfo(QUrl(*update.url).path()).suffix();

@@ -76,7 +76,8 @@ public:
 
     // The checked installer's path, or UpdateFailure. `onProgress` hears received / total while the
     // total is known.
-    QCoro::Task<QString> download(AppUpdate update, DownloadStop *stop, std::function<void(double)> onProgress);
+    QCoro::Task<QString> download(AppUpdate update, DownloadStop *stop,
+                                  std::function<void(double)> onProgress);
     // Hands the checked file to the platform; its sentence for the person at the till.
     QString install(const QString &file);
 

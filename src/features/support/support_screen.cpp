@@ -101,13 +101,15 @@ void SupportScreenController::publish(State next) {
 QVariantList SupportScreenController::headlines() const {
     QVariantList rows;
     for (const SupportHeadline &line : Diagnostics::headlinesOf(m_snapshot))
-        rows.append(QVariantMap{{u"label"_s, line.label}, {u"value"_s, line.value}, {u"flagged"_s, line.flagged}});
+        rows.append(
+            QVariantMap{{u"label"_s, line.label}, {u"value"_s, line.value}, {u"flagged"_s, line.flagged}});
     return rows;
 }
 
 QString SupportScreenController::intro() const {
     return u"Tavrilo "_s + this_build::label() +
-           u". Write what went wrong and send it — Tavrilo support receives it with this till’s details. Nothing "
+           u". Write what went wrong and send it — Tavrilo support receives it with this till’s details. "
+           u"Nothing "
            u"secret and nobody’s customer is in it: no password, no PIN, no printer key, no order."_s;
 }
 
@@ -147,7 +149,8 @@ void SupportScreenController::check() {
 void SupportScreenController::runUpdateAction(QQuickItem *context) {
     if (updateAction().isEmpty()) return;
     const AppUpdate &update = m_check->update();
-    ::runUpdateAction(context, updateActionFor(update, m_updater->canInstall(update), installedFromStore()), update);
+    ::runUpdateAction(context, updateActionFor(update, m_updater->canInstall(update), installedFromStore()),
+                      update);
 }
 
 void SupportScreenController::send(const QString &note) {
@@ -243,7 +246,8 @@ QCoro::Task<> SupportScreenController::reset(QPointer<QQuickItem> context) {
         }
         if (!self || !live()) co_return;
         const DeviceWipeGround ground = m_registry->read(deviceWipeGroundProvider);
-        const QString message = approval->grantedOnTill ? reset_messages::approvedHere : reset_messages::confirmed;
+        const QString message =
+            approval->grantedOnTill ? reset_messages::approvedHere : reset_messages::confirmed;
         auto restarting = root->wipeAndRestart(message, [ground]() { return wipeThisDevice(ground); });
     } catch (...) {
         const QString sentence =

@@ -21,7 +21,8 @@ bool serviceUnreachable(ApiFailureKind kind) {
 }
 } // namespace
 
-TillReset::TillReset(TavriloApi &api, OfflineStore &store, ApprovalService &approvals, TerminalNotifier &terminal)
+TillReset::TillReset(TavriloApi &api, OfflineStore &store, ApprovalService &approvals,
+                     TerminalNotifier &terminal)
     : m_api(api), m_store(store), m_approvals(approvals), m_terminal(terminal) {}
 
 QCoro::Task<TillHolding> TillReset::holding() { return m_store.holdingForReset(); }
@@ -51,12 +52,14 @@ QCoro::Task<TillResetApproval> TillReset::authorise(QString pin) {
     if (!approver.is_null() && !approver.is_object())
         throw std::runtime_error("the reset answer's approver is not an object");
     const Json &name = json_values::at(approver, "name");
-    co_return TillResetApproval{name.is_null() ? QStringLiteral("Manager") : json_values::textForm(name), true};
+    co_return TillResetApproval{name.is_null() ? QStringLiteral("Manager") : json_values::textForm(name),
+                                true};
 }
 
 std::unique_ptr<TillReset> buildTillReset(Registry &registry) {
     return std::make_unique<TillReset>(registry.read(apiProvider), registry.read(offlineStoreProvider),
-                                       registry.read(approvalServiceProvider), registry.read(terminalProvider));
+                                       registry.read(approvalServiceProvider),
+                                       registry.read(terminalProvider));
 }
 
 QCoro::Task<bool> wipeThisDevice(DeviceWipeGround ground) {

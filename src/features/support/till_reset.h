@@ -77,7 +77,7 @@ QCoro::Task<bool> wipeThisDevice(DeviceWipeGround ground);
 namespace reset_messages {
 inline const QString confirmed = QStringLiteral(
     "This till is new again, and the old one has been switched off. Pair it with the branch code.");
-inline const QString approvedHere =
-    QStringLiteral("This till is new again. It had no connection, so the old till is still listed: ask the owner "
-                   "to switch it off in Admin > Terminals.");
+inline const QString approvedHere = QStringLiteral(
+    "This till is new again. It had no connection, so the old till is still listed: ask the owner "
+    "to switch it off in Admin > Terminals.");
 } // namespace reset_messages

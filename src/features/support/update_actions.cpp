@@ -24,9 +24,9 @@ void notify(const QString &message, NoticeTone tone,
     registry->read(noticeMessengerProvider).showNotice(message, tone, duration);
 }
 
-const QString storeAdvice = QStringLiteral(
-    " Press Get updates, and update Tavrilo when the cart is empty. If Tavrilo is not listed yet, the Store has "
-    "not received this version — try again later.");
+const QString storeAdvice = QStringLiteral(" Press Get updates, and update Tavrilo when the cart is empty. "
+                                           "If Tavrilo is not listed yet, the Store has "
+                                           "not received this version — try again later.");
 } // namespace
 
 UpdateAction updateActionFor(const AppUpdate &update, bool canInstall, bool fromStore) {
@@ -71,7 +71,8 @@ QCoro::Task<> openStoreForUpdate(QPointer<QQuickItem> context) {
     auto opening = openStoreUpdates();
     const bool opened = co_await opening;
     if (!context) co_return;
-    notify((opened ? QStringLiteral("The Microsoft Store has opened.") : QStringLiteral("Open the Microsoft Store.")) +
+    notify((opened ? QStringLiteral("The Microsoft Store has opened.")
+                   : QStringLiteral("Open the Microsoft Store.")) +
                storeAdvice,
            NoticeTone::info, std::chrono::milliseconds(8000));
 }
@@ -89,8 +90,9 @@ QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update) {
     }
     if (!context) co_return;
     if (opened)
-        notify(QStringLiteral("The download has opened in the browser. Run the installer when it finishes — best "
-                              "after closing time."),
+        notify(QStringLiteral(
+                   "The download has opened in the browser. Run the installer when it finishes — best "
+                   "after closing time."),
                NoticeTone::info);
     else
         showUpdateDetails(context, update);
@@ -115,7 +117,8 @@ void runUpdateAction(QQuickItem *context, UpdateAction action, const AppUpdate &
 
 void copyUpdateLink(const QString &url) {
     if (QClipboard *clipboard = QGuiApplication::clipboard()) clipboard->setText(url);
-    notify(QStringLiteral("Link copied. Open it in the browser to download the installer."), NoticeTone::success);
+    notify(QStringLiteral("Link copied. Open it in the browser to download the installer."),
+           NoticeTone::success);
 }
 
 AppUpdateController::AppUpdateController(QObject *parent) : QObject(parent) {
