@@ -6,6 +6,7 @@
 #include "core/bounded_json.h"
 #include "local_service/local_service.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -229,6 +230,24 @@ private slots:
                                                   {"shift_client_uuid", "d-1"}}));
         keep("shifts/{id}/declaration", till.get(u"shifts/1/declaration"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
+
+        // The support screens: the version check without and with the operator's offer, a report,
+        // and the reset, after which the terminal is switched off.
+        keep("app/version (nothing offered)", till.get(u"app/version?build=49&platform=linux"_s));
+        m_service->setUpdateOffer({.offered = true,
+                                   .version = u"1.0.50"_s,
+                                   .build = 50,
+                                   .mandatory = true,
+                                   .notes = u"Faster receipts."_s});
+        keep("app/version", till.get(u"app/version?build=49&platform=linux"_s));
+        keep("app/version (another platform)", till.get(u"app/version?build=49&platform=windows"_s));
+        keep("terminals/diagnostics (refused)", till.post(u"terminals/diagnostics"_s, {{"note", "no snapshot"}}));
+        keep("terminals/diagnostics",
+             till.post(u"terminals/diagnostics"_s,
+                       {{"snapshot", {{"app_version", "1.0.48"}, {"app_build", 49}}}, {"note", "Printer jams"}}));
+        keep("terminals/reset (refused)", till.post(u"terminals/reset"_s, {{"pin", "0000"}}));
+        keep("terminals/reset", till.post(u"terminals/reset"_s, {{"pin", "2468"}}));
+        keep("terminals/mine (switched off)", till.get(u"terminals/mine"_s));
     }
 
     void theServiceAnswersWhatTheTillReads_data() {
@@ -252,6 +271,21 @@ private slots:
                             {"user.may_override_price", "flag"},
                             {"user.has_pin", "flag"}});
         addRows("approvals", {{"data.token", "text"}});
+        addRows("app/version", {{"data.version", "text"},
+                                {"data.build", "integer"},
+                                {"data.url", "text"},
+                                {"data.update_available", "flag"},
+                                {"data.mandatory", "flag"},
+                                {"data.notes", "text"},
+                                {"data.released_at", "text"},
+                                {"data.sha256", "text"}});
+        addRows("app/version (nothing offered)", {{"data", "object"}});
+        addRows("app/version (another platform)", {{"data", "object"}});
+        addRows("terminals/diagnostics", {{"message", "text"}});
+        addRows("terminals/diagnostics (refused)", {{"message", "text"}, {"errors.snapshot", "list"}});
+        addRows("terminals/reset", {{"approver.name", "text"}});
+        addRows("terminals/reset (refused)", {{"message", "text"}, {"errors.pin", "list"}});
+        addRows("terminals/mine (switched off)", {{"terminal_status", "text"}, {"message", "text"}});
         addRows("shifts/open", {{"data.id", "integer"}, {"data.client_uuid", "text"}});
         addRows("shifts/current", {{"shift.id", "integer"}, {"shift.status", "text"}});
 
@@ -434,6 +468,41 @@ private slots:
         QVERIFY(items.is_array() && !items.empty());
         for (const Json &item : items)
             QVERIFY2(!item.contains(key.toStdString()), qPrintable(QString::fromStdString(item.dump())));
+    }
+
+    // The support calls say what the service did and hand back nothing the till sent; the offered
+    // installer is served with the digest the version answer publishes, and nothing is offered to
+    // a build that has it already.
+    void theSupportCalls() {
+        QCOMPARE(m_answers[u"app/version (nothing offered)"_s]["data"].size(), 0u);
+        QCOMPARE(m_answers[u"app/version (another platform)"_s]["data"].size(), 0u);
+        const Json &offer = m_answers[u"app/version"_s]["data"];
+        QVERIFY(offer["update_available"].get<bool>());
+        QVERIFY(offer["mandatory"].get<bool>());
+        for (const char *answer : {"terminals/diagnostics", "terminals/reset"}) {
+            const QString text = QString::fromStdString(m_answers[QString::fromLatin1(answer)].dump());
+            for (const QString &sent : {u"snapshot"_s, u"Printer jams"_s, u"2468"_s, u"pin"_s})
+                QVERIFY2(!text.contains(sent), qPrintable(text));
+        }
+        QCOMPARE(m_answers[u"terminals/mine (switched off)"_s]["terminal_status"].get<std::string>(), "unpaired");
+
+        QNetworkAccessManager network;
+        std::unique_ptr<QNetworkReply> reply(
+            network.get(QNetworkRequest(QUrl(QString::fromStdString(offer["url"].get<std::string>())))));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(reply->isFinished() || finished.wait(10000));
+        const QByteArray installer = reply->readAll();
+        QVERIFY(!installer.isEmpty());
+        QCOMPARE(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString(),
+                 offer["sha256"].get<std::string>());
+
+        ContractClient later(m_service->baseUrl());
+        const Json current = later.get(u"app/version?build=50&platform=linux"_s);
+        QCOMPARE(later.lastStatus, 200);
+        QVERIFY(!current["data"]["update_available"].get<bool>());
+        QVERIFY(!current["data"]["mandatory"].get<bool>());
+        later.get(u"app/version?platform=linux"_s);
+        QCOMPARE(later.lastStatus, 422);
     }
 
     void cleanupTestCase() { m_service.reset(); }

@@ -159,6 +159,9 @@ const LocalService::Route LocalService::routes[] = {
     {"GET", "channels", true, true, &LocalService::channels},
     {"GET", "customers", true, true, &LocalService::customers},
     {"GET", "employees/lookup", true, true, &LocalService::lookUpEmployee},
+    {"GET", "app/version", false, false, &LocalService::appVersion},
+    {"POST", "terminals/reset", true, false, &LocalService::resetTerminal},
+    {"POST", "terminals/diagnostics", true, false, &LocalService::receiveDiagnostics},
 };
 
 LocalService::LocalService(Options options, QObject *parent)
@@ -229,6 +232,11 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
             emit answered(QString::fromLatin1(call.method), fullPath, 200);
             writePicture(socket, picture, clock ? clock() : QDateTime::currentDateTimeUtc());
         }
+        return true;
+    }
+    if (fullPath.startsWith(downloadsRoot) && call.method == "GET" &&
+        serveDownload(fullPath.mid(downloadsRoot.size()), socket)) {
+        emit answered(QString::fromLatin1(call.method), fullPath, 200);
         return true;
     }
     if (!fullPath.startsWith(apiRoot)) {
@@ -360,6 +368,7 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
         m_switches = next;
         return {200, switchesJson()};
     }
+    if (call.path == QLatin1String("update")) return updateOperatorCall(call);
     if (call.path == QLatin1String("terminals/approve") && call.method == "POST")
         return {200, {{"approved", approveWaiting()}}};
     return {404, {{"message", "Not found."}}};

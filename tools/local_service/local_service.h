@@ -41,6 +41,19 @@ struct Switches {
     double surcharge = 0;        // added to every priced total above 0, quotes and sales alike
 };
 
+// The update the operator offers tills through "app/version", with the installer it serves under
+// "/downloads/".
+struct UpdateOffer {
+    bool offered = false;
+    QString version = QStringLiteral("1.0.50");
+    std::int64_t build = 50;
+    bool mandatory = false;
+    QString notes{};
+};
+
+// Where the offered installer is served.
+inline const QString downloadsRoot = QStringLiteral("/downloads/");
+
 class LocalService : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -56,6 +69,8 @@ public:
 
     const Switches &switches() const { return m_switches; }
     void setSwitches(const Switches &switches) { m_switches = switches; }
+    const UpdateOffer &updateOffer() const { return m_update; }
+    void setUpdateOffer(const UpdateOffer &offer) { m_update = offer; }
     // Approves every registration that waits; gives how many there were.
     int approveWaiting();
 
@@ -160,6 +175,14 @@ private:
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);
     Answer recordCashMovement(Context &);
+    // The support screens' calls and the update offer: local_service_support.cpp.
+    Answer appVersion(Context &);
+    Answer resetTerminal(Context &);
+    Answer receiveDiagnostics(Context &);
+    Answer updateOperatorCall(const Call &call);
+    Json updateOfferJson() const;
+    // Writes the offered installer when `name` is its file; false otherwise.
+    bool serveDownload(const QString &name, QTcpSocket *socket);
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,
@@ -201,6 +224,8 @@ private:
     DemoData m_data;
     ServiceState m_state;
     Switches m_switches;
+    UpdateOffer m_update;
+    int m_reportsReceived = 0;
     quint16 m_port = 0;
 };
 

@@ -23,7 +23,8 @@ Item {
         "held": heldScreen,
         "sales": salesScreen,
         "printers": printersScreen,
-        "openOrders": tablesScreen
+        "openOrders": tablesScreen,
+        "support": supportScreen
     })
 
     readonly property alias frame: tillFrame
@@ -60,11 +61,16 @@ Item {
     function signOut() { pos.signedOut() }
 
     TillFrameController { id: tillFrame }
+    // The version answer: the banner over the selling area, and the screen that takes the whole
+    // till's place while an update is required.
+    AppUpdateController { id: updates }
 
     StackView {
         id: navigator
         objectName: "pos-navigator"
         anchors.fill: parent
+        visible: !updates.requiresUpdate
+        enabled: visible
         initialItem: till
         onDepthChanged: if (depth === 1) pos.currentPlace = "till"
     }
@@ -93,6 +99,17 @@ Item {
     Component {
         id: printersScreen
         PrintersScreen {}
+    }
+
+    Component {
+        id: supportScreen
+        SupportScreen {}
+    }
+
+    Loader {
+        anchors.fill: parent
+        active: updates.requiresUpdate
+        sourceComponent: UpdateRequiredScreen { controller: updates }
     }
 
     Component {
@@ -180,6 +197,11 @@ Item {
 
                 StandingStrip {
                     Layout.fillWidth: true
+                }
+                UpdateBanner {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    controller: updates
                 }
                 ResponsiveLayout {
                     objectName: "pos-layout"

@@ -1,0 +1,115 @@
+#pragma once
+
+// What the update screens offer, and the ways of getting a new build: the in-app download, the
+// store (none on this platform), the browser, or the details with the link to copy. The banner,
+// the required screen, the details dialog and the support screen's update row share them.
+
+#include "features/support/app_update.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+class QQuickItem;
+class SelfUpdater;
+
+// The one action an update gets, by the first rule that holds.
+enum class UpdateAction { updateNow, store, how, download };
+
+UpdateAction updateActionFor(const AppUpdate &update, bool canInstall, bool fromStore);
+QString updateActionLabel(UpdateAction action);
+
+// Each opens over the window of `context`; a notice or dialog due after a wait is skipped once
+// `context` has gone.
+void showSelfUpdate(QQuickItem *context, const AppUpdate &update);
+void showUpdateDetails(QQuickItem *context, const AppUpdate &update);
+QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update);
+QCoro::Task<> openStoreForUpdate(QPointer<QQuickItem> context);
+// Runs `action` for `update`.
+void runUpdateAction(QQuickItem *context, UpdateAction action, const AppUpdate &update);
+
+// The version answer as the update screens show it, on the registry of the current generation.
+// The banner's dismissal lives here, so it lasts as long as the till screen that holds it.
+class AppUpdateController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool bannerShown READ bannerShown NOTIFY stateChanged)
+    Q_PROPERTY(bool requiresUpdate READ requiresUpdate NOTIFY stateChanged)
+    Q_PROPERTY(QString label READ label NOTIFY stateChanged)
+    Q_PROPERTY(QString bannerText READ bannerText NOTIFY stateChanged)
+    Q_PROPERTY(QString notes READ notes NOTIFY stateChanged)
+    Q_PROPERTY(QString actionLabel READ actionLabel NOTIFY stateChanged)
+    Q_PROPERTY(bool canInstall READ canInstall NOTIFY stateChanged)
+    Q_PROPERTY(bool fromStore READ fromStore CONSTANT)
+    Q_PROPERTY(QString url READ url NOTIFY stateChanged)
+    Q_PROPERTY(QString thisBuild READ thisBuild CONSTANT)
+    Q_PROPERTY(QString fileKind READ fileKind CONSTANT)
+public:
+    explicit AppUpdateController(QObject *parent = nullptr);
+
+    bool bannerShown() const;
+    bool requiresUpdate() const;
+    QString label() const { return update().label(); }
+    QString bannerText() const;
+    QString notes() const { return update().notes.value_or(QString()); }
+    QString actionLabel() const;
+    bool canInstall() const;
+    bool fromStore() const;
+    QString url() const { return update().url.value_or(QString()); }
+    QString thisBuild() const;
+    QString fileKind() const;
+
+    Q_INVOKABLE void dismissBanner();
+    // The banner's one action.
+    Q_INVOKABLE void act(QQuickItem *context);
+    Q_INVOKABLE void updateNow(QQuickItem *context);
+    Q_INVOKABLE void openStore(QQuickItem *context);
+    Q_INVOKABLE void download(QQuickItem *context);
+    Q_INVOKABLE void copyLink();
+
+signals:
+    void stateChanged();
+
+private:
+    const AppUpdate &update() const;
+    bool live() const;
+
+    QPointer<Registry> m_registry;
+    AppUpdateCheck *m_check = nullptr;
+    SelfUpdater *m_updater = nullptr;
+    bool m_dismissed = false;
+};
+
+// The controller of the details dialog: the answer it was opened for.
+class UpdateDetailsController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by showUpdateDetails")
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString text READ text CONSTANT)
+    Q_PROPERTY(QString url READ url CONSTANT)
+    Q_PROPERTY(bool fromStore READ fromStore CONSTANT)
+public:
+    explicit UpdateDetailsController(AppUpdate update, QObject *parent = nullptr);
+
+    QString title() const;
+    QString text() const;
+    QString url() const { return m_update.url.value_or(QString()); }
+    bool fromStore() const;
+
+    Q_INVOKABLE void download(QQuickItem *context);
+    Q_INVOKABLE void openStore(QQuickItem *context);
+    Q_INVOKABLE void copyLink();
+
+signals:
+    void closeRequested();
+
+private:
+    AppUpdate m_update;
+};
+
+// Puts the link on the clipboard and says so.
+void copyUpdateLink(const QString &url);
