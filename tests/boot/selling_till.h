@@ -22,8 +22,8 @@ inline int callsSeen(const LocalServiceProcess &service, const QString &call) {
 
 // Every till call is answered `ms` later (0: at once); the service acts on it at once all the same.
 inline bool delayAnswers(const QUrl &baseUrl, int ms) {
-    return operatorCall(baseUrl, QStringLiteral("switches"), QByteArray(R"({"delay_ms": )") +
-                                                                  QByteArray::number(ms) + QByteArray("}"));
+    return operatorCall(baseUrl, QStringLiteral("switches"),
+                        QByteArray(R"({"delay_ms": )") + QByteArray::number(ms) + QByteArray("}"));
 }
 
 struct SellingTill : EndToEndTill {

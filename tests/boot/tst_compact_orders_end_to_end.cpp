@@ -5,8 +5,8 @@
 // sheet closed while its sale saves lets no second one open, and a cart changed while its sale
 // saves is cleared once it is saved.
 
-#include "boot/selling_till.h"
 #include "app/notices/notice_messenger.h"
+#include "boot/selling_till.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
 #include "features/outbox/outbox_notifier.h"
@@ -24,7 +24,9 @@ struct CompactTill : SellingTill {
     using SellingTill::SellingTill;
 
     // The orders the service made, and those it answered again for a key it already had.
-    static int made(const LocalServiceProcess &service) { return callsSeen(service, u"POST /api/v1/orders 201"_s); }
+    static int made(const LocalServiceProcess &service) {
+        return callsSeen(service, u"POST /api/v1/orders 201"_s);
+    }
     static int knownAgain(const LocalServiceProcess &service) {
         return callsSeen(service, u"POST /api/v1/orders 200"_s);
     }
@@ -35,7 +37,8 @@ struct CompactTill : SellingTill {
         int count = 0;
         for (const Json &order : answer.value("data", Json::array()))
             if (const auto number = order.find("table_number");
-                number != order.end() && number->is_string() && number->get<std::string>() == table.toStdString())
+                number != order.end() && number->is_string() &&
+                number->get<std::string>() == table.toStdString())
                 ++count;
         return count;
     }
@@ -95,7 +98,8 @@ private slots:
         // Table 4 held, its answer lost: parked here under the key the service has, and the pass
         // that sends it makes no second order.
         TavriloApi &api = till.root.registry().read(apiProvider);
-        api.setTimeouts({.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(1500)});
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(1500)});
         QVERIFY(delayAnswers(service.baseUrl(), kLostAnswer));
         till.ringWater(u"4"_s);
         till.press(Qt::Key_F6);
@@ -106,7 +110,8 @@ private slots:
         api.setTimeouts({});
         OfflineStore &store = till.root.registry().read(offlineStoreProvider);
         OutboxNotifier &outbox = till.root.registry().read(outboxProvider);
-        QTRY_VERIFY_WITH_TIMEOUT((awaitTask(outbox.sync()), awaitTask(store.localHolds()).empty()), kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT((awaitTask(outbox.sync()), awaitTask(store.localHolds()).empty()),
+                                 kStepTimeout);
         QCOMPARE(CompactTill::made(service), 3);
         QCOMPARE(CompactTill::knownAgain(service), 1);
         QCOMPARE(till.openOrdersFor(u"4"_s), 1);

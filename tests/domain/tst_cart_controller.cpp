@@ -511,11 +511,12 @@ private slots:
             c.setTableNumber(u"4"_s);
         }) << true;
         QTest::newRow("a line added") << Steps([](CartController &c) { addPlain(c, cola, 0); }) << false;
-        QTest::newRow("a quantity") << Steps([](CartController &c) { c.setQuantity(u"line-0"_s, 3); }) << false;
-        QTest::newRow("a line's note") << Steps([](CartController &c) { c.setNote(u"line-0"_s, u"hot"_s); })
-                                       << false;
-        QTest::newRow("a typed price") << Steps([](CartController &c) { c.setPrice(u"line-0"_s, 400); })
-                                       << false;
+        QTest::newRow("a quantity") << Steps([](CartController &c) { c.setQuantity(u"line-0"_s, 3); })
+                                    << false;
+        QTest::newRow("a line's note")
+            << Steps([](CartController &c) { c.setNote(u"line-0"_s, u"hot"_s); }) << false;
+        QTest::newRow("a typed price")
+            << Steps([](CartController &c) { c.setPrice(u"line-0"_s, 400); }) << false;
         QTest::newRow("cleared") << Steps([](CartController &c) { c.clear(); }) << false;
         QTest::newRow("an order recalled") << Steps([](CartController &c) {
             c.loadHeld({{"id", 9}, {"type", "takeaway"}}, std::make_shared<const Menu>());

@@ -332,21 +332,31 @@ private slots:
         till.ring(1);
         till.quoteAt(500);
         auto gate = std::make_shared<FakeGate>();
-        till.service.on("POST", u"orders"_s).waitFor(gate).handle([](const ReceivedRequest &) { return savedAs(9); });
+        till.service.on("POST", u"orders"_s).waitFor(gate).handle([](const ReceivedRequest &) {
+            return savedAs(9);
+        });
         auto sheet = till.openPriced();
         sheet->charge();
         QTRY_COMPARE(till.service.count("POST", u"orders"_s), 1);
         QVERIFY(sheet->saving());
         const std::shared_ptr<const Cart> sent = till.cart().snapshot();
         switch (change) {
-        case 0: sheet->notes()->setDispatch(true); break;
-        case 1: sheet->notes()->setSendToAuthority(!sent->sendToAuthority.value_or(false)); break;
+        case 0:
+            sheet->notes()->setDispatch(true);
+            break;
+        case 1:
+            sheet->notes()->setSendToAuthority(!sent->sendToAuthority.value_or(false));
+            break;
         case 2:
             sheet->offers()->setPromoCode(u"SPRING"_s);
             sheet->offers()->applyPromo();
             break;
-        case 3: till.cart().setTableNumber(u"4"_s); break;
-        default: till.ring(4); break;
+        case 3:
+            till.cart().setTableNumber(u"4"_s);
+            break;
+        default:
+            till.ring(4);
+            break;
         }
         if (change < 3) QVERIFY(till.cart().snapshot() == sent);
         gate->open();

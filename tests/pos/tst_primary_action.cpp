@@ -85,9 +85,7 @@ struct PrimaryTill {
                                co_await qCoro(gate.get(), &FakeGate::opened);
                            }));
     }
-    void closeSheet() {
-        std::exchange(sheetOpen, std::make_shared<FakeGate>())->open();
-    }
+    void closeSheet() { std::exchange(sheetOpen, std::make_shared<FakeGate>())->open(); }
     qsizetype orderPosts() { return till.service.count("POST", u"orders"_s); }
 };
 

@@ -133,7 +133,8 @@ QCoro::Task<std::optional<QString>> HoldService::noteHere(QCoro::Task<> writing,
     co_return std::nullopt;
 }
 
-QCoro::Task<HeldOrder> HoldService::tookIt(Json answer, std::int64_t branchId, std::optional<QString> unnoted) {
+QCoro::Task<HeldOrder> HoldService::tookIt(Json answer, std::int64_t branchId,
+                                           std::optional<QString> unnoted) {
     const Json data = holdDataOf(answer);
     if (holdOrderId(data)) {
         auto remembering = noteHere(registry().read(offlineStoreProvider).rememberServerHold(branchId, data),

@@ -108,4 +108,6 @@ void TillOrders::tell(const QString &sale, const HoldNotice &notice) {
     m_registry->read(noticeMessengerProvider).showNotice(notice.text, notice.tone);
 }
 
-std::unique_ptr<TillOrders> buildTillOrders(Registry &registry) { return std::make_unique<TillOrders>(registry); }
+std::unique_ptr<TillOrders> buildTillOrders(Registry &registry) {
+    return std::make_unique<TillOrders>(registry);
+}
