@@ -70,9 +70,16 @@ struct Cart {
     std::optional<QString> linesVersion{};
     // The recalled order's own word on whether it takes further kitchen rounds.
     std::optional<bool> serverTakesRounds{};
+    // The client UUID this cart's sale or order goes up under, from its first attempt to send it
+    // until its lines change: every later attempt (after a lost answer, a closed sheet, a second
+    // tap) carries the same one, so the service takes it once. It is also how the end of a send
+    // knows the cart still holds what it sent, whatever else was changed on it meanwhile. A
+    // cleared or recalled cart has none.
+    std::optional<QString> saleUuid{};
 
     // A given value replaces its field and an absent one keeps it, so only the clear flags empty a
-    // field; a clear flag wins over a value given for the same field.
+    // field; a clear flag wins over a value given for the same field. Lines given make the cart
+    // another sale: it loses its sale UUID.
     struct Changes {
         std::optional<std::vector<CartLine>> lines{};
         std::optional<QString> orderType{};

@@ -1,5 +1,7 @@
 #include "domain/cart_controller.h"
 
+#include "core/client_uuid.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -269,7 +271,23 @@ void CartController::clear() {
     publish(std::move(empty));
 }
 
+QString CartController::saleUuid() {
+    if (m_cart->saleUuid) return *m_cart->saleUuid;
+    Cart next = *m_cart;
+    next.saleUuid = m_cart->parkedUuid.value_or(newUuid());
+    // Not published: a holder of the previous snapshot holds the same sale, told by its UUID.
+    m_cart = std::make_shared<const Cart>(std::move(next));
+    return *m_cart->saleUuid;
+}
+
+bool CartController::clearSale(const QString &uuid) {
+    if (!carries(uuid)) return false;
+    clear();
+    return true;
+}
+
 RecallCounts CartController::publishRecalled(Recalled recalled) {
+    recalled.cart.saleUuid.reset();
     publish(std::move(recalled.cart));
     return recalled.counts;
 }

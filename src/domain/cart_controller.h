@@ -101,6 +101,16 @@ public:
     // An empty cart of the same order type; the line keys count on.
     void clear();
 
+    // The client UUID of the cart's sale, made on its first attempt to go up (a recalled parked
+    // order keeps the one it was parked under) and kept until its lines change or the cart is
+    // cleared or replaced. Giving it one publishes nothing: the cart shows no different.
+    QString saleUuid();
+    // The cart still holds the sale or order sent under `uuid`, however its other choices moved.
+    bool carries(const QString &uuid) const { return !uuid.isEmpty() && m_cart->saleUuid == uuid; }
+    // Empties the cart only while it carries that sale; false when the cashier has gone on to
+    // another (a changed or recalled cart), which is kept.
+    bool clearSale(const QString &uuid);
+
     // Recalls a held order in the service's shape. What the kitchen has (its lines and a gift line
     // "free-<variant id>") becomes the cart's sent lines.
     RecallCounts loadHeld(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu);

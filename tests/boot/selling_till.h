@@ -20,6 +20,12 @@ inline int callsSeen(const LocalServiceProcess &service, const QString &call) {
     return int(QString::fromUtf8(service.output()).split(QLatin1Char('\n')).count(call));
 }
 
+// Every till call is answered `ms` later (0: at once); the service acts on it at once all the same.
+inline bool delayAnswers(const QUrl &baseUrl, int ms) {
+    return operatorCall(baseUrl, QStringLiteral("switches"),
+                        QByteArray(R"({"delay_ms": )") + QByteArray::number(ms) + QByteArray("}"));
+}
+
 struct SellingTill : EndToEndTill {
     fake_printer::FakePrinter receiptPrinter;
     fake_printer::FakePrinter kitchenPrinter;
@@ -83,6 +89,12 @@ struct SellingTill : EndToEndTill {
     }
 
     QString notice() const { return textOf(QStringLiteral("notice-message")); }
+    // The window of a phone-sized till: the cart strip at the foot and the cart in its sheet.
+    void goCompact() {
+        h.view().resize(QSize(1000, 470));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pos-compact")), kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("cart-strip")), kStepTimeout);
+    }
     int cartLines() { return int(root.registry().read(cartProvider).cart().lines.size()); }
     // A scanner's burst is told from typing by its pace (at most 60 ms between keys); on a machine
     // loaded far beyond a till's, the test's keys can come slower than that and land in the search

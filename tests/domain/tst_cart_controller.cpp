@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 
 #include <functional>
 
@@ -488,6 +489,67 @@ private slots:
                                               {"order.default_type", "delivery"}})}});
         bundle.refresh();
         QTRY_COMPARE(cart.cart().orderType, u"delivery"_s);
+    }
+
+    // A cart keeps the sale UUID of its first attempt through every choice but its lines: an
+    // order sent again is the same order, and the end of a send finds its cart whatever object
+    // now carries it. Other lines, a cleared cart or a recalled order are another sale.
+    void theSaleOutlivesChoicesButNotLines_data() {
+        QTest::addColumn<Steps>("meanwhile");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("nothing") << Steps([](CartController &) {}) << true;
+        QTest::newRow("payment-time choices") << Steps([](CartController &c) {
+            c.setSendToAuthority(true);
+            c.setSendToAuthority(true);
+            c.setDispatch(true);
+            c.setCampaign(8);
+            c.declineOffer();
+            c.setPromoCode(u"spring"_s);
+            c.setFreeItem(200, {7});
+            c.setCardBin(u"123456"_s);
+            c.setDiscount({.type = u"percent"_s, .value = 10, .reason = std::nullopt}, u"tok-d"_s);
+            c.setTableNumber(u"4"_s);
+        }) << true;
+        QTest::newRow("a line added") << Steps([](CartController &c) { addPlain(c, cola, 0); }) << false;
+        QTest::newRow("a quantity") << Steps([](CartController &c) { c.setQuantity(u"line-0"_s, 3); })
+                                    << false;
+        QTest::newRow("a line's note")
+            << Steps([](CartController &c) { c.setNote(u"line-0"_s, u"hot"_s); }) << false;
+        QTest::newRow("a typed price")
+            << Steps([](CartController &c) { c.setPrice(u"line-0"_s, 400); }) << false;
+        QTest::newRow("cleared") << Steps([](CartController &c) { c.clear(); }) << false;
+        QTest::newRow("an order recalled") << Steps([](CartController &c) {
+            c.loadHeld({{"id", 9}, {"type", "takeaway"}}, std::make_shared<const Menu>());
+        }) << false;
+    }
+    void theSaleOutlivesChoicesButNotLines() {
+        QFETCH(Steps, meanwhile);
+        QFETCH(bool, same);
+        CartController cart;
+        addPlain(cart, margherita, 0);
+        QSignalSpy published(&cart, &CartController::stateChanged);
+        const QString sale = cart.saleUuid();
+        QCOMPARE(QUuid::fromString(sale).version(), QUuid::Random);
+        QCOMPARE(published.count(), 0);
+        QCOMPARE(cart.saleUuid(), sale);
+        QVERIFY(cart.carries(sale));
+
+        meanwhile(cart);
+        QCOMPARE(cart.carries(sale), same);
+        QCOMPARE(cart.saleUuid() == sale, same);
+        const std::size_t lines = cart.cart().lines.size();
+        QCOMPARE(cart.clearSale(sale), same);
+        QCOMPARE(cart.cart().isEmpty(), same || lines == 0);
+        QVERIFY(!cart.carries(QString()));
+    }
+
+    // A recalled parked order goes up under the UUID it was parked with.
+    void aParkedOrderKeepsItsOwnUuid() {
+        CartController cart;
+        cart.loadParked({{"type", "takeaway"}}, std::make_shared<const Menu>(), u"parked-1"_s);
+        addPlain(cart, cola, 0);
+        QCOMPARE(cart.saleUuid(), u"parked-1"_s);
+        QVERIFY(cart.carries(u"parked-1"_s));
     }
 
     void defaultsGoneBeforeTheirFirstTurnApplyNothing() {

@@ -5,6 +5,7 @@
 #include "pos/hold_till.h"
 #include "support/json_of.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -84,8 +85,9 @@ private slots:
                    {{"data", {{"id", 81}, {"order_no", "A-81"}, {"table_number", "4"}, {"type", "dine_in"}}},
                     {"kitchen", Json::array({kitchenJob("PIZZA x2"), "not a job"})}});
         HoldService &holds = till.holds;
-        const HeldOrder held = awaitTask(delivery ? holds.placeDelivery(tableCart(till, u"delivery"_s))
-                                                  : holds.holdOrder(tableCart(till)));
+        Cart cart = tableCart(till, delivery ? u"delivery"_s : u"dine_in"_s);
+        cart.saleUuid = u"sale-81"_s;
+        const HeldOrder held = awaitTask(delivery ? holds.placeDelivery(cart) : holds.holdOrder(cart));
 
         QCOMPARE(held, (HeldOrder{.orderNo = u"A-81"_s}));
         const Json body = till.service.last().json;
@@ -96,6 +98,7 @@ private slots:
         else
             QVERIFY(!body.contains("status"));
         COMPARE_JSON(body["shift_client_uuid"], Json("drawer-1"));
+        COMPARE_JSON(body["client_uuid"], Json("sale-81"));
         QVERIFY(till.kitchenGot(1));
         QCOMPARE(till.kitchen.received(), QByteArray("PIZZA x2"));
 
@@ -144,7 +147,11 @@ private slots:
         QCOMPARE(held.printerNote, std::nullopt);
         QVERIFY(row.localRef.startsWith(u"FRON-"_s));
         QVERIFY(row.localRef.endsWith(u"-0001"_s));
+        // The service may have the order whose answer was lost: it goes up again under the same key.
         QCOMPARE(row.clientUuid.size(), 36);
+        const QList<ReceivedRequest> posts = till.service.requestsTo("POST", u"orders"_s);
+        QCOMPARE(posts.size(), 1);
+        COMPARE_JSON(posts[0].json["client_uuid"], Json(row.clientUuid.toStdString()));
         QCOMPARE(row.branchId, 3);
         QCOMPARE(row.shiftClientUuid, u"drawer-1"_s);
         QCOMPARE(row.tableNumber, u"4"_s);
@@ -321,6 +328,34 @@ private slots:
         QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
         QCOMPARE(awaitTask(till.store().rememberedHolds(3)).size(), std::size_t(1));
         QVERIFY(till.kitchenGot(1));
+    }
+
+    // The service took the order, but this till could not write down what follows from it: the
+    // outcome says both, and is still the service's order.
+    void takenButNotNotedHere_data() {
+        QTest::addColumn<bool>("round");
+        QTest::newRow("held order not kept") << false;
+        QTest::newRow("sent round not dropped") << true;
+    }
+    void takenButNotNotedHere() {
+        QFETCH(bool, round);
+        HoldTill till;
+        const QString path = round ? u"orders/55/lines"_s : u"orders"_s;
+        till.service.on("POST", path).reply(201, {{"data", {{"id", 55}, {"order_no", "A-55"}}}});
+        if (round) {
+            awaitTask(till.store().queueRound(3, u"2"_s, 55, Json{{"items", Json::array()}}, u"4"_s));
+            awaitTask(till.database->execute(u"CREATE TRIGGER keep_rounds BEFORE DELETE ON pending_rounds "
+                                             "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"_s,
+                                             {}));
+        } else {
+            awaitTask(till.database->execute(u"DROP TABLE server_holds"_s, {}));
+        }
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"failed after the service took the order: .*"_s));
+        const HeldOrder held = awaitTask(round ? till.holds.sendRound(recalledCart(till))
+                                               : till.holds.holdOrder(tableCart(till)));
+        QCOMPARE(held, (HeldOrder{.orderNo = u"A-55"_s, .unnotedNote = HoldService::unnotedNote}));
+        QCOMPARE(till.service.count("POST", path), 1);
     }
 
     void roundRefusedKeepsTheWaitingRound() {

@@ -39,6 +39,33 @@ class TestPaySheetHold : public QObject {
     Q_OBJECT
 
 private slots:
+    // A choice made on the cart while its sale is held here leaves it the same sale: it is
+    // cleared. Other lines are another sale and stay.
+    void aCartChangedWhileHoldingIsStillTheSale_data() {
+        QTest::addColumn<bool>("line");
+        QTest::newRow("a choice") << false;
+        QTest::newRow("a line") << true;
+    }
+    void aCartChangedWhileHoldingIsStillTheSale() {
+        QFETCH(bool, line);
+        PayHoldTill till;
+        till.ring(1, 2);
+        till.quoteAt(1000);
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s).waitFor(gate).drop();
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), 1);
+        if (line)
+            till.ring(1);
+        else
+            till.cart().setTableNumber(u"4"_s);
+        gate->open();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.outbox().size(), std::size_t(1));
+        QCOMPARE(till.cart().cart().isEmpty(), !line);
+    }
+
     void aCashSaleIsStoredPrintedHereAndTheCartCleared() {
         PayHoldTill till;
         till.ring(1, 2);

@@ -4,11 +4,13 @@
 // saved sale when the sheet has gone.
 
 #include "features/pos/after_sale.h"
+#include "features/pos/till_orders.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_till.h"
 #include "support/fake_printer.h"
 #include "support/json_of.h"
+#include "support/patience.h"
 
 #include <QTest>
 
@@ -273,6 +275,94 @@ private slots:
         QCOMPARE(sent.size(), 3);
         COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
         QVERIFY(sent[2].json["client_uuid"] != sent[0].json["client_uuid"]);
+    }
+
+    // The sale's UUID is the cart's, not the sheet's: a sheet closed while it saves keeps the till
+    // busy (no second sheet opens) until the save ends, and a sheet opened again after the answer
+    // was lost sends the same sale.
+    void aSheetClosedWhileSavingAndOpenedAgainSendsTheSameSale() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        int posts = 0;
+        till.service.on("POST", u"orders"_s).handle([&](const ReceivedRequest &) {
+            // Lost a while after it came, so the sheet is closed while it saves.
+            FakeReply lost;
+            lost.action = FakeReply::Action::drop;
+            lost.delay = std::chrono::milliseconds(1000);
+            return posts++ < 1 ? lost : savedAs(9);
+        });
+        TillOrders &orders = till.registry->read(tillOrdersProvider);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), 1);
+        QVERIFY(orders.busy());
+        sheet.reset();
+        QVERIFY(orders.busy());
+        QVERIFY(!orders.claim());
+        QTRY_VERIFY_WITH_TIMEOUT(!orders.busy(), kPatience);
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+
+        sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QVERIFY(till.cart().cart().isEmpty());
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders"_s);
+        QCOMPARE(sent.size(), 2);
+        COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
+    }
+
+    // What changes the cart while its sale is saved: the sheet's own controls are locked; any
+    // other choice leaves it the same sale, cleared once saved. Other lines are another sale, kept.
+    void aCartChangedWhileSavingIsStillTheSale_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("the sheet's dispatch") << 0 << true;
+        QTest::newRow("the sheet's fiscal answer") << 1 << true;
+        QTest::newRow("the sheet's promo") << 2 << true;
+        QTest::newRow("a choice on the cart") << 3 << true;
+        QTest::newRow("a line on the cart") << 4 << false;
+    }
+    void aCartChangedWhileSavingIsStillTheSale() {
+        QFETCH(int, change);
+        QFETCH(bool, cleared);
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(500);
+        auto gate = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s).waitFor(gate).handle([](const ReceivedRequest &) {
+            return savedAs(9);
+        });
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), 1);
+        QVERIFY(sheet->saving());
+        const std::shared_ptr<const Cart> sent = till.cart().snapshot();
+        switch (change) {
+        case 0:
+            sheet->notes()->setDispatch(true);
+            break;
+        case 1:
+            sheet->notes()->setSendToAuthority(!sent->sendToAuthority.value_or(false));
+            break;
+        case 2:
+            sheet->offers()->setPromoCode(u"SPRING"_s);
+            sheet->offers()->applyPromo();
+            break;
+        case 3:
+            till.cart().setTableNumber(u"4"_s);
+            break;
+        default:
+            till.ring(4);
+            break;
+        }
+        if (change < 3) QVERIFY(till.cart().snapshot() == sent);
+        gate->open();
+        QTRY_VERIFY(sheet->paid());
+        QTRY_COMPARE(till.cart().cart().isEmpty(), cleared);
+        QCOMPARE(till.service.count("POST", u"orders"_s), 1);
     }
 
     void theFiscalAnswerDefaultsToTheShopsSetting_data() {

@@ -15,7 +15,10 @@
 #include "support/patience.h"
 #include "support/qml_harness.h"
 
+#include <QRegularExpression>
 #include <QTest>
+
+#include <qcoro/qcorosignal.h>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -71,6 +74,18 @@ struct PrimaryTill {
                                co_return;
                            }));
     }
+    // A pay sheet that stays open until `closeSheet()`.
+    std::shared_ptr<FakeGate> sheetOpen = std::make_shared<FakeGate>();
+    void fakeOpenPaySheet() {
+        till.registry->set(paySheetOpenerProvider,
+                           PaySheetOpener([this](QQuickItem *, std::shared_ptr<const Menu>,
+                                                 std::optional<QString>) -> QCoro::Task<void> {
+                               ++sheets;
+                               const std::shared_ptr<FakeGate> gate = sheetOpen;
+                               co_await qCoro(gate.get(), &FakeGate::opened);
+                           }));
+    }
+    void closeSheet() { std::exchange(sheetOpen, std::make_shared<FakeGate>())->open(); }
     qsizetype orderPosts() { return till.service.count("POST", u"orders"_s); }
 };
 
@@ -221,6 +236,113 @@ private slots:
         gate->open();
         QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         QCOMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
+        QCOMPARE(t.orderPosts(), 1);
+    }
+
+    // Two main actions on one till (the compact strip's and the cart sheet's): one key press acts
+    // once, and a control not on screen leaves the keys alone.
+    void oneGuardPerTill() {
+        PrimaryTill t;
+        t.fakeOpenPaySheet();
+        auto gate = std::make_shared<FakeGate>();
+        t.till.service.on("POST", u"orders"_s)
+            .waitFor(gate)
+            .reply(201, {{"data", {{"id", 81}, {"order_no", "A-81"}}}});
+        PrimaryActionController second;
+        second.setContext(t.window.root());
+        t.add(0);
+        t.press(TillIntent::hold);
+        QVERIFY(t.action->busy() && second.busy());
+        QVERIFY(!second.secondEnabled());
+        t.press(TillIntent::pay);
+        second.tapMain();
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!second.busy(), kPatience);
+        QCOMPARE(t.orderPosts(), 1);
+        QCOMPARE(t.sheets, 0);
+
+        t.add(0);
+        t.press(TillIntent::pay);
+        QCOMPARE(t.sheets, 1);
+        QVERIFY(t.action->busy() && second.busy());
+        t.action->tapSecond();
+        second.tapMain();
+        QTest::qWait(20);
+        QCOMPARE(t.sheets, 1);
+        QCOMPARE(t.orderPosts(), 1);
+        t.closeSheet();
+        QTRY_VERIFY(!second.busy());
+
+        // Hidden, the first control's keys are the second's alone; hidden too, nothing answers.
+        t.window.root()->setVisible(false);
+        QQuickItem shown(t.window.root()->parentItem());
+        second.setContext(&shown);
+        t.press(TillIntent::pay);
+        QCOMPARE(t.sheets, 2);
+        t.closeSheet();
+        QTRY_VERIFY(!second.busy());
+        shown.setVisible(false);
+        t.press(TillIntent::pay);
+        t.press(TillIntent::hold);
+        QTest::qWait(20);
+        QCOMPARE(t.sheets, 2);
+        QCOMPARE(t.orderPosts(), 1);
+    }
+
+    // A hold ends the same whether its control is still there (opening the compact cart sheet
+    // drops the strip's): the cart still holding the order that went up is cleared, whatever
+    // other choice was made on it meanwhile, and the notice shows. A cart with other lines by
+    // then is another order and stays.
+    void aHoldOutlivesItsControl_data() {
+        QTest::addColumn<bool>("controlGone");
+        QTest::addColumn<bool>("choiceMeanwhile");
+        QTest::addColumn<bool>("lineMeanwhile");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("control gone") << true << false << false << true;
+        QTest::newRow("control gone, a choice made meanwhile") << true << true << false << true;
+        QTest::newRow("a choice made meanwhile") << false << true << false << true;
+        QTest::newRow("control gone, a line added meanwhile") << true << false << true << false;
+    }
+    void aHoldOutlivesItsControl() {
+        QFETCH(bool, controlGone);
+        QFETCH(bool, choiceMeanwhile);
+        QFETCH(bool, lineMeanwhile);
+        QFETCH(bool, cleared);
+        PrimaryTill t;
+        auto gate = std::make_shared<FakeGate>();
+        t.till.service.on("POST", u"orders"_s)
+            .waitFor(gate)
+            .reply(201, {{"data", {{"id", 81}, {"order_no", "A-81"}}}});
+        t.add(0, 2);
+        t.action->tapSecond();
+        QTRY_COMPARE_WITH_TIMEOUT(t.orderPosts(), 1, kPatience);
+        if (controlGone) t.action.reset();
+        if (choiceMeanwhile) t.cart().setTableNumber(u"9"_s);
+        if (lineMeanwhile) t.add(1);
+        PrimaryActionController after;
+        QVERIFY(after.busy());
+        after.tapSecond();
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(!after.busy(), kPatience);
+        QCOMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
+        QCOMPARE(t.cart().cart().isEmpty(), cleared);
+        QCOMPARE(t.orderPosts(), 1);
+    }
+
+    // The service took the hold but this till could not keep its copy: the cashier is told the
+    // service has it, and the cart is done with, so a second tap does not send it again.
+    void aHoldTakenButNotNotedIsStillTaken() {
+        PrimaryTill t;
+        t.till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 81}, {"order_no", "A-81"}}}});
+        awaitTask(t.till.database->execute(u"DROP TABLE server_holds"_s, {}));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"failed after the service took the order: .*"_s));
+        t.add(0);
+        t.action->tapSecond();
+        QTRY_VERIFY_WITH_TIMEOUT(t.notices().shown(), kPatience);
+        QCOMPARE(t.notices().message(), u"Order placed. The kitchen has it. "_s + HoldService::unnotedNote);
+        QCOMPARE(int(t.notices().tone()), int(NoticeTone::warning));
+        QVERIFY(t.cart().cart().isEmpty());
         QCOMPARE(t.orderPosts(), 1);
     }
 

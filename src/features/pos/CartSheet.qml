@@ -83,10 +83,13 @@ Popup {
             }
         }
 
+        // Built only while the sheet is shown: a closed sheet's cart panel would be a second main
+        // action on the till, and costs the start its build.
         Loader {
             objectName: "cart-sheet-content"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            active: sheet.visible
             sourceComponent: sheet.content
         }
     }

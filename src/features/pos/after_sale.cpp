@@ -47,10 +47,9 @@ QCoro::Task<> AfterSale::settle(SavedSale sale) {
         qCWarning(lcAfterSale) << "a paid order's parked copy could not be tidied:" << error.what();
     }
     if (!alive.isAlive()) co_return;
-    // A cashier who went on ringing a new sale meanwhile keeps it.
-    if (m_cart.snapshot() == sale.cart)
-        m_cart.clear();
-    else
+    // A cashier who went on ringing a new sale meanwhile keeps it; a choice made on this one while
+    // it was saved leaves it this sale.
+    if (!m_cart.clearSale(sale.sale))
         qCWarning(lcAfterSale) << "the cart changed while its sale was saved; it was left as it is";
     if (sale.orderId) printReceipt(*sale.orderId, ReceiptCopy::first);
     // The kitchen cooks what the answer asks whether or not it names the order.

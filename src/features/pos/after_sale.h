@@ -40,10 +40,10 @@ QCoro::Task<> clearParked(OfflineStore &store, Cart cart, ParkedTidy tidy);
 
 // A sale the service took.
 struct SavedSale {
-    // The cart as it was sent; the cart is emptied only while it still is this one.
+    // The cart as it was sent.
     std::shared_ptr<const Cart> cart{};
-    // The client UUID it was saved under: its kitchen's outcomes carry it, as an answer need not
-    // name an order.
+    // The cart's sale UUID it was saved under: the cart is emptied only while it still carries
+    // it, and its kitchen's outcomes carry it, as an answer need not name an order.
     QString sale{};
     std::optional<std::int64_t> orderId{};
     // The answer's kitchen jobs, each an object.

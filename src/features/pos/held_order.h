@@ -14,6 +14,9 @@ struct HeldOrder {
     // What went wrong with the kitchen's tickets, told in the warning tone; for a round queued on
     // this till with every ticket printed, that the bill catches up later.
     std::optional<QString> printerNote{};
+    // The service took it, but this till could not note it (the held order kept for the open
+    // orders, the sent round dropped from its queue).
+    std::optional<QString> unnotedNote{};
 
     bool operator==(const HeldOrder &) const = default;
 };

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QStringList>
 
 using namespace Qt::StringLiterals;
 
@@ -18,10 +19,19 @@ bool holdWantsRemoveApproval(const ApiFailure &failure) {
     return failure.fieldErrors.contains(u"remove_approval_token"_s);
 }
 
+// An order the service took whose kitchen tickets failed, or that this till could not note, is
+// said in the warning tone; the cart is done with all the same.
+std::optional<HoldNotice> holdWarning(const HeldOrder &held, const QString &tookText) {
+    if (!held.printerNote && !held.unnotedNote) return std::nullopt;
+    QStringList sentences{held.printerNote.value_or(tookText)};
+    if (held.unnotedNote) sentences.append(*held.unnotedNote);
+    return HoldNotice{sentences.join(u' '), NoticeTone::warning, true};
+}
+
 } // namespace
 
 HoldNotice HoldActions::heldNotice(const HeldOrder &held) {
-    if (held.printerNote) return {*held.printerNote, NoticeTone::warning, true};
+    if (auto warning = holdWarning(held, placedText)) return *warning;
     if (held.localRef)
         return {u"Table parked on this till ("_s + *held.localRef +
                     u"). It goes up to the other tills when the internet is back."_s,
@@ -30,19 +40,19 @@ HoldNotice HoldActions::heldNotice(const HeldOrder &held) {
 }
 
 HoldNotice HoldActions::deliveryNotice(const HeldOrder &held) {
-    if (held.printerNote) return {*held.printerNote, NoticeTone::warning, true};
+    const QString number = held.orderNo ? u" ("_s + *held.orderNo + u')' : QString();
+    if (auto warning = holdWarning(held, u"Delivery placed"_s + number + u'.')) return *warning;
     if (held.localRef)
         return {u"Delivery saved on this till ("_s + *held.localRef +
                     u"). It goes to the dispatch board when the internet is back."_s,
                 NoticeTone::info, true};
-    const QString number = held.orderNo ? u" ("_s + *held.orderNo + u')' : QString();
     return {u"Delivery placed"_s + number +
                 u". It is on the dispatch board — the money is taken when it is marked delivered."_s,
             NoticeTone::success, true};
 }
 
 HoldNotice HoldActions::roundNotice(const HeldOrder &held) {
-    if (held.printerNote) return {*held.printerNote, NoticeTone::warning, true};
+    if (auto warning = holdWarning(held, roundSentText)) return *warning;
     return {roundSentText, NoticeTone::success, true};
 }
 

@@ -17,10 +17,14 @@
 #include "features/printing/print_service_provider.h"
 #include "features/shifts/current_shift.h"
 
+#include <QLoggingCategory>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHoldService, "tavrilo.hold")
 
 ApiFailure holdRefusal(const QString &message) { return ApiFailure(ApiFailureKind::refused, message); }
 
@@ -95,11 +99,13 @@ QCoro::Task<HeldOrder> HoldService::placeNew(Cart cart, bool confirmed) {
     const std::int64_t branch = branchId();
     if (branch < 1) throw holdRefusal(unknownBranchMessage(registry().read(terminalProvider)));
 
+    const QString clientUuid = cart.saleUuid.value_or(OfflineSale::newUuid());
     Json body = cart.toPayload(branch);
     if (confirmed)
         body["status"] = "confirmed";
     else
         body["hold"] = true;
+    body["client_uuid"] = clientUuid.toStdString();
     if (const auto drawer = holdOpenDrawer(registry())) body["shift_client_uuid"] = drawer->toStdString();
 
     std::optional<Json> answer;
@@ -110,22 +116,35 @@ QCoro::Task<HeldOrder> HoldService::placeNew(Cart cart, bool confirmed) {
         if (!failure.mayFallBackOffline()) throw;
     }
     if (!answer) {
-        auto parking = parkHere(std::move(cart), branch, confirmed);
+        auto parking = parkHere(std::move(cart), branch, confirmed, clientUuid);
         co_return co_await parking;
     }
     auto taking = tookIt(std::move(*answer), branch);
     co_return co_await taking;
 }
 
-QCoro::Task<HeldOrder> HoldService::tookIt(Json answer, std::int64_t branchId) {
+QCoro::Task<std::optional<QString>> HoldService::noteHere(QCoro::Task<> writing, const char *what) {
+    try {
+        co_await writing;
+    } catch (const std::exception &error) {
+        qCWarning(lcHoldService) << what << "failed after the service took the order:" << error.what();
+        co_return unnotedNote;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<HeldOrder> HoldService::tookIt(Json answer, std::int64_t branchId,
+                                           std::optional<QString> unnoted) {
     const Json data = holdDataOf(answer);
     if (holdOrderId(data)) {
-        auto remembering = registry().read(offlineStoreProvider).rememberServerHold(branchId, data);
-        co_await remembering;
+        auto remembering = noteHere(registry().read(offlineStoreProvider).rememberServerHold(branchId, data),
+                                    "keeping the held order");
+        if (auto failed = co_await remembering) unnoted = failed;
     }
     auto printing = printServiceJobs(std::move(answer));
     std::optional<QString> note = co_await printing;
-    co_return HeldOrder{.orderNo = holdOrderNo(data), .printerNote = std::move(note)};
+    co_return HeldOrder{
+        .orderNo = holdOrderNo(data), .printerNote = std::move(note), .unnotedNote = std::move(unnoted)};
 }
 
 Json HoldService::mayWorkOffline(const QString &offlineOffMessage, const QString &staleMessage) {
@@ -136,7 +155,8 @@ Json HoldService::mayWorkOffline(const QString &offlineOffMessage, const QString
     return bundle->data;
 }
 
-QCoro::Task<HeldOrder> HoldService::parkHere(Cart cart, std::int64_t branchId, bool confirmed) {
+QCoro::Task<HeldOrder> HoldService::parkHere(Cart cart, std::int64_t branchId, bool confirmed,
+                                             QString clientUuid) {
     mayWorkOffline(confirmed ? deliveryOfflineOffMessage : parkOfflineOffMessage, staleParkMessage);
     const QString table = cart.tableNumber.value_or(QString());
     if (cart.orderType == u"dine_in" && !table.isEmpty()) {
@@ -146,7 +166,6 @@ QCoro::Task<HeldOrder> HoldService::parkHere(Cart cart, std::int64_t branchId, b
 
     const UtcTime now = registry().read(trustedClockProvider).now();
     const LocalTime localNow = LocalTime::fromUtc(now);
-    const QString clientUuid = OfflineSale::newUuid();
     auto numbering = OfflineSale(registry().read(offlineStoreProvider)).takeSerial(localNow);
     const std::int64_t serial = co_await numbering;
     const QString terminalName = registry().read(terminalProvider).terminal()->name;
@@ -200,11 +219,13 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
         auto queueing = roundOffline(std::move(cart), branch, orderId, payload, expected);
         co_return co_await queueing;
     }
+    std::optional<QString> unnoted;
     if (waiting) {
-        auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
-        co_await dropping;
+        auto dropping =
+            noteHere(registry().read(offlineStoreProvider).dropRound(orderId), "dropping the sent round");
+        unnoted = co_await dropping;
     }
-    auto taking = tookIt(std::move(*answer), branch);
+    auto taking = tookIt(std::move(*answer), branch, std::move(unnoted));
     co_return co_await taking;
 }
 

@@ -56,6 +56,8 @@ public:
         QStringLiteral("This table has already gone up to the server. Open it again from Open orders.");
     static inline const QString roundQueuedNote =
         QStringLiteral("Sent to the kitchen. The bill catches up when the connection is back.");
+    static inline const QString unnotedNote = QStringLiteral(
+        "The service has it, but this till could not note it: check Open orders before sending it again.");
     // Kitchen printing is on, but the till has no menu to build the tickets from.
     static inline const QString noMenuNote =
         QStringLiteral("Saved, but no kitchen ticket was printed: the menu is not loaded on this till.");
@@ -65,6 +67,8 @@ public:
 
     explicit HoldService(Registry &registry) : m_registry(&registry) {}
 
+    // The order goes up, and is parked here when it cannot, under the cart's sale UUID (a new one
+    // when it has none), so an order whose answer was lost is known again when it is sent again.
     QCoro::Task<HeldOrder> holdOrder(Cart cart);
     QCoro::Task<HeldOrder> placeDelivery(Cart cart);
     // `removeApprovalToken` is a manager's approval for taking lines off the placed order; none on
@@ -76,13 +80,17 @@ public:
 
 private:
     QCoro::Task<HeldOrder> placeNew(Cart cart, bool confirmed);
-    QCoro::Task<HeldOrder> parkHere(Cart cart, std::int64_t branchId, bool confirmed);
+    QCoro::Task<HeldOrder> parkHere(Cart cart, std::int64_t branchId, bool confirmed, QString clientUuid);
     QCoro::Task<HeldOrder> roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,
                                         nlohmann::ordered_json payload,
                                         std::optional<QString> expectedVersion);
     QCoro::Task<HeldOrder> roundOnParkedTable(Cart cart, std::int64_t branchId);
     // What the service answered: the order remembered for the branch, its kitchen jobs printed.
-    QCoro::Task<HeldOrder> tookIt(nlohmann::ordered_json answer, std::int64_t branchId);
+    QCoro::Task<HeldOrder> tookIt(nlohmann::ordered_json answer, std::int64_t branchId,
+                                  std::optional<QString> unnoted = std::nullopt);
+    // Runs a write of this till's own records after the service took the order; its failure is
+    // logged and told as the unnoted note, as the order is on the service all the same.
+    static QCoro::Task<std::optional<QString>> noteHere(QCoro::Task<> writing, const char *what);
     QCoro::Task<std::optional<QString>> printServiceJobs(nlohmann::ordered_json answer);
     QCoro::Task<std::optional<QString>> printSlips(QList<KitchenSlip> slips);
     // The whole cart as "new" tickets, for an order parked here.

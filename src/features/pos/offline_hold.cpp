@@ -113,9 +113,7 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
 
     CartController &cartController = registry.read(cartProvider);
     // A cashier who went on ringing a new sale meanwhile keeps it.
-    if (cartController.snapshot() == sale.cart)
-        cartController.clear();
-    else
+    if (!cartController.clearSale(sale.attemptUuid))
         qCWarning(lcOfflineHold) << "the cart changed while its sale was held; it was left as it is";
     refreshOutbox();
 

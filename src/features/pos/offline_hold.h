@@ -36,7 +36,7 @@ struct SaleToHold {
     std::shared_ptr<const Cart> cart{};
     // The quote the save pays: the service's, or the till's own.
     PayQuote quote{};
-    // The UUID made for this save attempt.
+    // The cart's sale UUID it was charged under; the cart is emptied only while it carries it.
     QString attemptUuid{};
     // By method, on the quote's total.
     PaymentAmounts payments{};

@@ -113,7 +113,8 @@ void PayMethodsSection::setCardBin(const QString &text) {
     // Whatever way it came (typed, pasted, from the cart), only the first six digits stay.
     const QString digits = cardBinOf(text);
     const bool sameAsBefore = digits == m_sheet.state().cardBin;
-    if (!sameAsBefore && (digits.size() == 6 || digits.isEmpty())) {
+    // The cart being saved is not changed under it.
+    if (!sameAsBefore && (digits.size() == 6 || digits.isEmpty()) && !m_sheet.saving()) {
         m_sheet.restate([&](PaySheetController::State &s) {
             s.cardBin = digits;
             m_sheet.cart().setCardBin(digits);

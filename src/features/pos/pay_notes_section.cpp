@@ -83,6 +83,11 @@ void PayNotesSection::refresh() {
     if (rowsMoved) emit quoteRowsChanged();
 }
 
-void PayNotesSection::setDispatch(bool dispatch) { m_sheet.cart().setDispatch(dispatch); }
+// The cart being saved is not changed under it.
+void PayNotesSection::setDispatch(bool dispatch) {
+    if (!m_sheet.saving()) m_sheet.cart().setDispatch(dispatch);
+}
 
-void PayNotesSection::setSendToAuthority(bool send) { m_sheet.cart().setSendToAuthority(send); }
+void PayNotesSection::setSendToAuthority(bool send) {
+    if (!m_sheet.saving()) m_sheet.cart().setSendToAuthority(send);
+}

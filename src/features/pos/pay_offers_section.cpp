@@ -73,7 +73,8 @@ void PayOffersSection::refresh() {
 
 void PayOffersSection::tapOffer(qint64 offerId) {
     const std::optional<PayQuote> &quote = m_sheet.state().quote;
-    if (!offersPickable() || !quote) return;
+    // The cart being saved is not changed under it.
+    if (!offersPickable() || !quote || m_sheet.saving()) return;
     const bool applied = quote->campaignId == offerId;
     m_sheet.restate([&](PaySheetController::State &) {
         if (applied)
@@ -93,7 +94,7 @@ QCoro::Task<> PayOffersSection::askFreeItem() {
     const Cart &cart = m_sheet.cart().cart();
     const std::optional<FreeItemChoice> choice = co_await pickFreeItem(
         host, *quote->freeGift, m_sheet.menu(), cart.freeModifierIds, cart.freeVariantId);
-    if (!self || !choice || !m_sheet.registry()) co_return;
+    if (!self || !choice || !m_sheet.registry() || m_sheet.saving()) co_return;
     m_sheet.restate([&](PaySheetController::State &) {
         m_sheet.cart().setFreeItem(choice->variantId, choice->modifierIds);
     });
@@ -104,11 +105,12 @@ void PayOffersSection::setPromoCode(const QString &text) {
 }
 
 void PayOffersSection::applyPromo() {
-    if (m_sheet.cart().cart().discount) return;
+    if (m_sheet.cart().cart().discount || m_sheet.saving()) return;
     m_sheet.restate([&](PaySheetController::State &s) { m_sheet.cart().setPromoCode(s.promoCode); });
 }
 
 void PayOffersSection::clearPromo() {
+    if (m_sheet.saving()) return;
     m_sheet.restate([&](PaySheetController::State &s) {
         s.promoCode.clear();
         m_sheet.cart().setPromoCode(std::nullopt);

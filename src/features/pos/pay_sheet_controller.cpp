@@ -1,6 +1,5 @@
 #include "features/pos/pay_sheet_controller.h"
 
-#include "core/client_uuid.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
@@ -16,6 +15,7 @@
 #include "features/pos/after_sale.h"
 #include "features/pos/fiscal_question.h"
 #include "features/pos/pay_methods.h"
+#include "features/pos/till_orders.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/pricer.h"
 #include "features/shifts/current_shift.h"
@@ -514,19 +514,6 @@ Json PaySheetController::paymentRow(const QString &method, double amount) const 
     return row;
 }
 
-QString PaySheetController::saleUuidFor(const Cart &cart, std::int64_t branchId) {
-    if (cart.parkedUuid) return *cart.parkedUuid;
-    // The fiscal answer may be given or changed between attempts; the sale stays the same sale.
-    Json order = cart.toPayload(branchId);
-    order.erase("send_to_authority");
-    std::string key = order.dump();
-    if (!m_saleUuid || key != m_saleUuidKey) {
-        m_saleUuid = newUuid();
-        m_saleUuidKey = std::move(key);
-    }
-    return *m_saleUuid;
-}
-
 Json PaySheetController::saveBody(const Cart &cart, std::int64_t branchId, const PayQuote &quote,
                                   const QString &clientUuid, const std::optional<QString> &creditApproval,
                                   const std::optional<QString> &removeApproval) const {
@@ -572,6 +559,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     const QPointer<Registry> registry = m_registry;
     const auto open = [&] { return self && registry && !registry->isTornDown(); };
     const PayQuote quote = *m_state.quote;
+    // No other pay sheet or hold starts until this save has ended, also once the sheet is closed.
+    const TillOrders::Claim busy = m_registry->read(tillOrdersProvider).keepBusy();
 
     State next = m_state;
     next.saving = true;
@@ -590,7 +579,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         publish(std::move(next));
         co_return;
     }
-    const QString clientUuid = saleUuidFor(*cart, *branch);
+    // The cart's own: a sheet closed and opened again, or a retry, sends the same sale.
+    const QString clientUuid = m_cart.saleUuid();
     const QString path = cart->orderId ? u"orders/%1/complete"_s.arg(*cart->orderId) : u"orders"_s;
     const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
     // The sheet's state may go with the sheet; what the rest of the save needs is held here.

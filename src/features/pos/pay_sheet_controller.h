@@ -288,7 +288,6 @@ private:
     void settle();
     // The client UUID of this sale: a recalled parked order's own, else one kept while the cart's
     // order stays the same.
-    QString saleUuidFor(const Cart &cart, std::int64_t branchId);
     nlohmann::ordered_json saveBody(const Cart &cart, std::int64_t branchId, const PayQuote &quote,
                                     const QString &clientUuid, const std::optional<QString> &creditApproval,
                                     const std::optional<QString> &removeApproval) const;
@@ -316,9 +315,6 @@ private:
     bool m_chargeEnabled = false;
     // Quote cycles started; only the latest may change the state.
     std::uint64_t m_cycles = 0;
-    std::optional<QString> m_saleUuid;
-    // The cart's order the UUID was made for.
-    std::string m_saleUuidKey;
     std::unique_ptr<PayMethodsSection> m_methods;
     std::unique_ptr<PayCashSection> m_cash;
     std::unique_ptr<PayOffersSection> m_offers;

@@ -10,7 +10,6 @@
 #include "features/display/customer_display.h"
 #include "features/display/display_state.h"
 #include "features/pos/hold_actions.h"
-#include "features/pos/hold_service.h"
 #include "features/pos/pay_sheet_opener.h"
 #include "features/pos/till_intents.h"
 
@@ -60,6 +59,8 @@ PrimaryActionController::PrimaryActionController(QObject *parent)
     : QObject(parent), m_registry(Registry::currentOrNull()) {
     Registry *r = registry();
     if (!r) return;
+    m_orders = &r->read(tillOrdersProvider);
+    connect(m_orders, &TillOrders::busyChanged, this, &PrimaryActionController::refresh);
     connect(&r->read(cartProvider), &CartController::stateChanged, this, &PrimaryActionController::refresh);
     connect(&r->read(dineInHoldsFirstProvider), &DerivedValueBase::changed, this,
             &PrimaryActionController::refresh);
@@ -78,22 +79,19 @@ void PrimaryActionController::refresh() {
     if (!r) return;
     PrimaryActionView next =
         primaryActionOf(r->read(cartProvider).cart(), r->read(dineInHoldsFirstProvider).value(),
-                        r->read(deliveryPaysOnReturnProvider).value(), m_busy);
-    if (next == m_view) return;
+                        r->read(deliveryPaysOnReturnProvider).value(), busy());
+    // The busy flag is told even when the view stays the same, as for an empty cart.
+    if (next == m_view && m_shownBusy == busy()) return;
     m_view = std::move(next);
+    m_shownBusy = busy();
     emit stateChanged();
 }
 
-void PrimaryActionController::setBusy(bool busy) {
-    if (m_busy == busy) return;
-    m_busy = busy;
-    const PrimaryActionView before = m_view;
-    refresh();
-    if (m_view == before) emit stateChanged();
-}
-
 void PrimaryActionController::onIntent(TillIntent intent) {
-    if (m_busy || !m_view.hasLines) return;
+    if (busy() || !m_view.hasLines) return;
+    // A control built but not on screen (the cart sheet's while it is closed) leaves the key to
+    // the one shown.
+    if (m_context && !m_context->isVisible()) return;
     if (intent == TillIntent::pay)
         pay();
     else if (intent == TillIntent::hold)
@@ -108,8 +106,12 @@ void PrimaryActionController::tapSecond() {
 }
 
 void PrimaryActionController::pay() {
-    if (!m_view.payEnabled || !registry()) return;
-    auto opening = paying();
+    Registry *r = registry();
+    if (!m_view.payEnabled || !r || !m_orders) return;
+    if (missingTable(*r, r->read(cartProvider).cart())) return;
+    std::optional<TillOrders::Claim> claim = m_orders->claim();
+    if (!claim) return;
+    auto opening = paying(std::move(*claim));
 }
 
 void PrimaryActionController::place() {
@@ -119,12 +121,14 @@ void PrimaryActionController::place() {
     if (cart.orderId || cart.parkedUuid) return;
     if (missingTable(*r, cart)) return;
     const bool delivery = cart.orderType == u"delivery" && r->read(deliveryPaysOnReturnProvider).value();
-    auto placingNow = placing(delivery);
+    if (m_orders) m_orders->place(delivery);
 }
 
 void PrimaryActionController::sendRound() {
-    if (!m_view.roundEnabled || !registry()) return;
-    auto sending = sendingRound();
+    Registry *r = registry();
+    if (!m_view.roundEnabled || !r || !m_orders) return;
+    const auto &terminal = r->read(terminalProvider).terminal();
+    m_orders->sendRound(HoldActions::managerPinOn(m_context, terminal ? terminal->branchId : 0));
 }
 
 bool PrimaryActionController::missingTable(Registry &registry, const Cart &cart) {
@@ -134,10 +138,10 @@ bool PrimaryActionController::missingTable(Registry &registry, const Cart &cart)
     return true;
 }
 
-QCoro::Task<> PrimaryActionController::paying() {
+// The claim keeps the till busy while the sheet is open, so no second sheet or hold starts.
+QCoro::Task<> PrimaryActionController::paying([[maybe_unused]] TillOrders::Claim claim) {
     QPointer self(this);
     Registry &r = *registry();
-    if (missingTable(r, r.read(cartProvider).cart())) co_return;
     // A copy: the opener may be replaced while the sheet is open.
     const PaySheetOpener open = r.read(paySheetOpenerProvider);
     if (!open) {
@@ -156,62 +160,4 @@ QCoro::Task<> PrimaryActionController::paying() {
     // The display follows the cart as the sheet left it (cleared after a sale).
     auto showing = held->read(customerDisplayProvider)
                        .show(cartState(held->read(cartProvider).cart(), *menu), held->read(brandProvider));
-}
-
-QCoro::Task<> PrimaryActionController::placing(bool delivery) {
-    QPointer self(this);
-    Registry &r = *registry();
-    QPointer<Registry> held(&r);
-    // Taken first: the notice is told by the messenger of this generation only.
-    QPointer<NoticeMessenger> messenger(&r.read(noticeMessengerProvider));
-    HoldService holds(r);
-    Cart cart = r.read(cartProvider).cart();
-    setBusy(true);
-    try {
-        auto sending = delivery ? HoldActions::placeDelivery(holds, std::move(cart))
-                                : HoldActions::hold(holds, std::move(cart));
-        const HoldNotice notice = co_await sending;
-        if (self && held && !held->isTornDown()) {
-            if (notice.clearsCart) held->read(cartProvider).clear();
-            if (messenger) messenger->showNotice(notice.text, notice.tone);
-        }
-    } catch (const HoldInterrupted &) {
-        // The till restarted meanwhile; nobody is left to tell.
-    } catch (const std::exception &error) {
-        qCWarning(lcPrimaryAction) << "placing the order failed:" << error.what();
-    }
-    if (self) setBusy(false);
-}
-
-QCoro::Task<> PrimaryActionController::sendingRound() {
-    QPointer self(this);
-    Registry &r = *registry();
-    QPointer<Registry> held(&r);
-    QPointer<NoticeMessenger> messenger(&r.read(noticeMessengerProvider));
-    HoldService holds(r);
-    const auto &terminal = r.read(terminalProvider).terminal();
-    const AskRemoveApproval askPin = HoldActions::managerPinOn(m_context, terminal ? terminal->branchId : 0);
-    // The controls are live while the manager types, and stay disabled through the second try.
-    const AskRemoveApproval ask = [self, askPin]() -> QCoro::Task<std::optional<Approval>> {
-        if (!self) co_return std::nullopt;
-        self->setBusy(false);
-        auto asking = askPin();
-        std::optional<Approval> approval = co_await asking;
-        if (!self) co_return std::nullopt;
-        if (approval && approval->token) self->setBusy(true);
-        co_return approval;
-    };
-    setBusy(true);
-    try {
-        auto sending = HoldActions::sendRound(holds, r.read(cartProvider).cart(), ask);
-        const std::optional<HoldNotice> notice = co_await sending;
-        if (notice && self && held && !held->isTornDown()) {
-            if (notice->clearsCart) held->read(cartProvider).clear();
-            if (messenger) messenger->showNotice(notice->text, notice->tone);
-        }
-    } catch (const HoldInterrupted &) {
-    } catch (const std::exception &error) {
-        qCWarning(lcPrimaryAction) << "sending the round failed:" << error.what();
-    }
-    if (self) setBusy(false);
 }

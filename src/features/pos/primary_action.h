@@ -2,12 +2,15 @@
 
 // The till's main action: the big button that pays or places the order, and beside it the actions
 // that hold it, pay at once instead of placing, or send a placed table's next round to the kitchen.
-// Which is which follows the cart and the shop's order settings. While a hold, a delivery or a
-// round is on its way every action is disabled and the shortcut keys are ignored; the outcome is
-// told in one notice, and a cart the service (or this till) took is cleared.
+// Which is which follows the cart and the shop's order settings. The till's one guard (TillOrders)
+// is busy while a hold, a delivery, a round, a pay sheet or a sale being saved is under way, from
+// whichever control: then every action is disabled and the shortcut keys are ignored. The outcome
+// is told by TillOrders, so it holds when this control has gone. Only a control on screen answers
+// the keys.
 
 #include "app/registry.h"
 #include "domain/cart.h"
+#include "features/pos/till_orders.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,7 +77,7 @@ public:
     explicit PrimaryActionController(QObject *parent = nullptr);
 
     const PrimaryActionView &view() const { return m_view; }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_orders && m_orders->busy(); }
     bool hasLines() const { return m_view.hasLines; }
     bool newOrder() const { return m_view.newOrder; }
     bool placeFirst() const { return m_view.placeFirst; }
@@ -103,17 +106,15 @@ signals:
 private:
     Registry *registry() const;
     void refresh();
-    void setBusy(bool busy);
     void onIntent(TillIntent intent);
     // True, after telling the cashier, when a dine-in order lacks the table number the shop requires.
     bool missingTable(Registry &registry, const Cart &cart);
 
-    QCoro::Task<> paying();
-    QCoro::Task<> placing(bool delivery);
-    QCoro::Task<> sendingRound();
+    QCoro::Task<> paying(TillOrders::Claim claim);
 
     QPointer<Registry> m_registry;
+    QPointer<TillOrders> m_orders;
     QPointer<QQuickItem> m_context;
-    bool m_busy = false;
+    bool m_shownBusy = false;
     PrimaryActionView m_view;
 };

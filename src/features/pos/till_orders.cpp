@@ -1,0 +1,113 @@
+#include "features/pos/till_orders.h"
+
+#include "app/notices/notice_messenger.h"
+#include "domain/cart_controller.h"
+#include "features/pos/hold_service.h"
+
+#include <QLoggingCategory>
+
+#include <exception>
+#include <utility>
+
+namespace {
+Q_LOGGING_CATEGORY(lcTillOrders, "tavrilo.primaryaction")
+} // namespace
+
+TillOrders::Claim::Claim(Claim &&other) noexcept : m_owner(std::exchange(other.m_owner, nullptr)) {}
+
+TillOrders::Claim &TillOrders::Claim::operator=(Claim &&other) noexcept {
+    if (this != &other) {
+        release();
+        m_owner = std::exchange(other.m_owner, nullptr);
+    }
+    return *this;
+}
+
+void TillOrders::Claim::release() {
+    if (const QPointer<TillOrders> owner = std::exchange(m_owner, nullptr)) owner->release();
+}
+
+TillOrders::TillOrders(Registry &registry, QObject *parent) : QObject(parent), m_registry(&registry) {}
+
+std::optional<TillOrders::Claim> TillOrders::claim() {
+    if (busy()) return std::nullopt;
+    return keepBusy();
+}
+
+TillOrders::Claim TillOrders::keepBusy() {
+    if (++m_claims == 1) emit busyChanged();
+    return Claim(this);
+}
+
+void TillOrders::release() {
+    if (m_claims > 0 && --m_claims == 0) emit busyChanged();
+}
+
+bool TillOrders::place(bool delivery) {
+    if (!m_registry || m_registry->isTornDown()) return false;
+    std::optional<Claim> held = claim();
+    if (!held) return false;
+    CartController &cart = m_registry->read(cartProvider);
+    const QString sale = cart.saleUuid();
+    auto placingNow = placing(std::move(*held), cart.cart(), sale, delivery);
+    return true;
+}
+
+bool TillOrders::sendRound(AskRemoveApproval askPin) {
+    if (!m_registry || m_registry->isTornDown()) return false;
+    std::optional<Claim> held = claim();
+    if (!held) return false;
+    CartController &cart = m_registry->read(cartProvider);
+    const QString sale = cart.saleUuid();
+    auto sending = sendingRound(std::move(*held), cart.cart(), sale, std::move(askPin));
+    return true;
+}
+
+QCoro::Task<> TillOrders::placing([[maybe_unused]] Claim claim, Cart cart, QString sale, bool delivery) {
+    const ServiceLifetime::Token alive = m_lifetime.token();
+    HoldService holds(*m_registry);
+    try {
+        auto sending = delivery ? HoldActions::placeDelivery(holds, std::move(cart))
+                                : HoldActions::hold(holds, std::move(cart));
+        const HoldNotice notice = co_await sending;
+        if (alive.isAlive()) tell(sale, notice);
+    } catch (const HoldInterrupted &) {
+        // The till restarted meanwhile; nobody is left to tell.
+    } catch (const std::exception &error) {
+        qCWarning(lcTillOrders) << "placing the order failed:" << error.what();
+    }
+}
+
+QCoro::Task<> TillOrders::sendingRound(Claim claim, Cart cart, QString sale, AskRemoveApproval askPin) {
+    const ServiceLifetime::Token alive = m_lifetime.token();
+    HoldService holds(*m_registry);
+    // The controls are live while the manager types, and busy again through the second try.
+    const AskRemoveApproval ask = [this, alive, &claim, askPin]() -> QCoro::Task<std::optional<Approval>> {
+        claim.release();
+        if (!askPin) co_return std::nullopt;
+        auto asking = askPin();
+        std::optional<Approval> approval = co_await asking;
+        if (!alive.isAlive()) co_return std::nullopt;
+        if (approval && approval->token) claim = keepBusy();
+        co_return approval;
+    };
+    try {
+        auto sending = HoldActions::sendRound(holds, std::move(cart), ask);
+        const std::optional<HoldNotice> notice = co_await sending;
+        if (notice && alive.isAlive()) tell(sale, *notice);
+    } catch (const HoldInterrupted &) {
+    } catch (const std::exception &error) {
+        qCWarning(lcTillOrders) << "sending the round failed:" << error.what();
+    }
+}
+
+void TillOrders::tell(const QString &sale, const HoldNotice &notice) {
+    if (!m_registry || m_registry->isTornDown()) return;
+    if (notice.clearsCart && !m_registry->read(cartProvider).clearSale(sale))
+        qCWarning(lcTillOrders) << "the cart changed while its order was on its way; it was left as it is";
+    m_registry->read(noticeMessengerProvider).showNotice(notice.text, notice.tone);
+}
+
+std::unique_ptr<TillOrders> buildTillOrders(Registry &registry) {
+    return std::make_unique<TillOrders>(registry);
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+// The till's orders on their way. One guard per till covers the main action, whichever control
+// started it (the compact strip's, the cart panel's, a shortcut key) and for as long as a sale is
+// being saved, also after its pay sheet has closed: while it is held nothing starts another hold,
+// round or pay sheet. A hold, a delivery placed or a kitchen round ends here rather than in the
+// control that asked for it, which may be gone by then (opening the compact cart sheet drops the
+// strip's): the cart is cleared when it still holds the order that was sent, and the notice shown.
+
+#include "app/registry.h"
+#include "core/service_lifetime.h"
+#include "features/pos/hold_actions.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class TillOrders : public QObject {
+    Q_OBJECT
+public:
+    // Keeps the till busy while it lives; moving it moves the hold.
+    class Claim {
+    public:
+        Claim() = default;
+        Claim(Claim &&other) noexcept;
+        Claim &operator=(Claim &&other) noexcept;
+        Claim(const Claim &) = delete;
+        Claim &operator=(const Claim &) = delete;
+        ~Claim() { release(); }
+        void release();
+
+    private:
+        friend class TillOrders;
+        explicit Claim(TillOrders *owner) : m_owner(owner) {}
+        QPointer<TillOrders> m_owner;
+    };
+
+    explicit TillOrders(Registry &registry, QObject *parent = nullptr);
+
+    bool busy() const { return m_claims > 0; }
+    // For a control starting an action: none while the till is busy.
+    std::optional<Claim> claim();
+    // For work already under way that must keep the till busy past the control that started it
+    // (a sale still being saved when its sheet closes): always granted.
+    Claim keepBusy();
+
+    // Each sends the cart as it is now under its sale UUID and answers false, starting nothing,
+    // while the till is busy. `askPin` is asked once when the service wants a manager before lines
+    // come off an order; the till is not busy while it is asked.
+    bool place(bool delivery);
+    bool sendRound(AskRemoveApproval askPin);
+
+signals:
+    void busyChanged();
+
+private:
+    void release();
+    QCoro::Task<> placing(Claim claim, Cart cart, QString sale, bool delivery);
+    QCoro::Task<> sendingRound(Claim claim, Cart cart, QString sale, AskRemoveApproval askPin);
+    // Clears the cart when the outcome says so and the cart still holds `sale`, and tells it.
+    void tell(const QString &sale, const HoldNotice &notice);
+
+    QPointer<Registry> m_registry;
+    int m_claims = 0;
+    ServiceLifetime m_lifetime{"the till's orders"};
+};
+
+std::unique_ptr<TillOrders> buildTillOrders(Registry &registry);
+inline const Provider<TillOrders> tillOrdersProvider{"tillOrders", buildTillOrders};
