@@ -117,6 +117,30 @@ private slots:
         QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
     }
 
+    // "On account" chosen while the service priced the sale, then priced here in the same cycle
+    // after the service failed: the sale is not put on an account the service never saw.
+    void onAccountPricedHereFallsBackToCashBeforeItIsHeld() {
+        PayHoldTill till;
+        till.ring(1);
+        till.cart().setCustomer({.id = 12, .name = u"Ayesha"_s});
+        till.cart().setDispatch(true);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        QVERIFY(sheet->mayGoOnAccount());
+        till.service.on("POST", u"orders/quote"_s).reply(500, {{"message", "Boom"}});
+        sheet->methods()->pick(u"credit"_s);
+        QTRY_VERIFY(!sheet->quoting());
+        QVERIFY(sheet->quotedHere());
+        QCOMPARE(sheet->methods()->method(), u"cash"_s);
+        QVERIFY(!till.cart().cart().dispatch);
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(heldPayloadOf(rows[0])["payments"], jsonOf(R"([{"method": "cash", "amount": 500}])"));
+    }
+
     void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
         PayHoldTill till;
         const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",

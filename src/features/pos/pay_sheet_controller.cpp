@@ -402,9 +402,19 @@ bool PaySheetController::quoteHere(const Cart &cart, const PaymentAmounts &payme
         publish(std::move(next));
         return true;
     }
+    // A sale priced here may not go on account; the cash it falls back to is priced, not the
+    // account's mix, which is never rounded.
+    PaymentAmounts mixHere = payments;
+    if (onAccount()) {
+        pickInto(next, u"cash"_s);
+        publish(std::move(next));
+        m_cart.setDispatch(false);
+        mixHere = mix();
+        next = m_state;
+    }
     try {
         const Pricer pricer(*m_menu, terminal->branchId);
-        const Quote priced = pricer.price(cart, m_registry->read(trustedClockProvider).now(), payments);
+        const Quote priced = pricer.price(cart, m_registry->read(trustedClockProvider).now(), mixHere);
         next.quote = PayQuote::fromTill(priced, *m_menu, cart);
         next.quotedHere = true;
     } catch (const DiscountRefused &refused) {
@@ -566,6 +576,12 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         State refused = m_state;
         refused.error = cardPartOverMessage;
         publish(std::move(refused));
+        co_return;
+    }
+    if (onAccount() && !mayGoOnAccount()) {
+        // The customer, the link or a price made here took the account away since it was chosen.
+        m_cart.setDispatch(false);
+        restate([this](State &next) { pickInto(next, u"cash"_s); });
         co_return;
     }
     QPointer self(this);
