@@ -17,6 +17,7 @@
 #include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -233,6 +234,26 @@ private slots:
         // The paid total, not a price the till would not give.
         QVERIFY(till.receiptPrinter.received().contains("500.00"));
         QCOMPARE(till.outbox().size(), std::size_t(1));
+    }
+
+    // The service priced the sale below the till's own price (an offer of its own): the receipt of
+    // the sale held here says what was paid and the change that was given.
+    void aHeldSalesReceiptShowsTheServicesPriceThatWasPaid() {
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(400);
+        auto sheet = till.openPriced();
+        sheet->cash()->setReceived(u"500"_s);
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(sheet->change(), 100.0);
+        QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
+        const QByteArray printed = till.receiptPrinter.received();
+        const QString text = QString::fromUtf8(printed);
+        QVERIFY2(text.contains(QRegularExpression(u"TOTAL +400\\.00"_s)), printed.constData());
+        QVERIFY(text.contains(QRegularExpression(u"Received +500\\.00"_s)));
+        QVERIFY(text.contains(QRegularExpression(u"Change +100\\.00"_s)));
     }
 
     void aSaleHeldAfterTheSheetClosedIsStillFinished() {

@@ -37,6 +37,14 @@ bool offlineHoldConfirmed(const QString &payload) {
     return status != parsed.end() && status->is_string() && status->get<std::string>() == "confirmed";
 }
 
+// The till's own pricing came to the totals the sale was paid at, so its line figures may print.
+bool pricedAsPaid(const Quote &priced, const PayQuote &paid) {
+    const auto same = [](double a, double b) { return std::abs(a - b) < 0.005; };
+    return same(priced.total, paid.total) && same(priced.itemsTotal, paid.itemsTotal) &&
+           same(priced.discountAmount, paid.discountAmount) && same(priced.taxTotal, paid.taxAmount) &&
+           same(priced.deliveryCharge, paid.deliveryCharge);
+}
+
 } // namespace
 
 OfflineHold::OfflineHold(Registry &registry, QObject *parent) : QObject(parent), m_registry(&registry) {}
@@ -136,6 +144,9 @@ std::optional<ReceiptDocument> OfflineHold::receiptFor(const SaleToHold &sale, c
     Quote priced;
     try {
         priced = Pricer(*sale.menu, terminal ? terminal->branchId : 0).price(*sale.cart, now, sale.payments);
+        // The service may price the sale otherwise (offers of its own, a price changed since the
+        // menu was cached): the receipt says what was paid.
+        if (!pricedAsPaid(priced, sale.quote)) priced = paidQuoteOf(sale.quote, *sale.cart);
     } catch (const DiscountRefused &) {
         // The sale is stored already: it prints as it was paid.
         priced = paidQuoteOf(sale.quote, *sale.cart);
