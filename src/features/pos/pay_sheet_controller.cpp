@@ -1,5 +1,6 @@
 #include "features/pos/pay_sheet_controller.h"
 
+#include "app/qml_dialog.h"
 #include "core/client_uuid.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"
@@ -25,6 +26,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <exception>
 
@@ -477,8 +479,16 @@ std::optional<bool> PaySheetController::fiscalKeyAnswer(const QKeyEvent &event, 
     if (!m_registry->read(fiscalAskProvider).value()) return std::nullopt;
     // Exactly when Charge could be pressed: never on a short cash received or a total being fetched.
     if (m_cart.cart().isFoc || !chargeEnabled()) return std::nullopt;
-    if (typingLetters()) return std::nullopt;
+    if (typingLetters() || !inFront()) return std::nullopt;
     return answer;
+}
+
+bool PaySheetController::inFront() const {
+    QObject *sheet = popupOf(this);
+    if (!sheet) return true;
+    const auto *stage = sheet->property("parent").value<QQuickItem *>();
+    const QQuickWindow *window = stage ? stage->window() : nullptr;
+    return window && frontModalPopup(*window) == sheet && !focusInOtherPopup(*window, sheet);
 }
 
 bool PaySheetController::eventFilter(QObject *watched, QEvent *event) {
