@@ -7,6 +7,7 @@
 #include "core/trusted_clock.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/offline_hold.h"
 #include "features/pos/pay_sheet_display.h"
 #include "features/pricing/discount_engine.h"
@@ -214,7 +215,9 @@ private slots:
     // The sale is in the outbox when the till's pricing refuses the discount the service let
     // through: the receipt shows what was paid, and the sale is finished, once.
     void aDiscountRefusedWhileTheReceiptIsBuiltStillFinishesTheSale() {
-        PayHoldTill till(Json{{"kitchen.enabled", true}, {"discounts.max_discount_percent", 10}});
+        PayHoldTill till(Json{{"kitchen.enabled", true},
+                              {"discounts.max_discount_percent", 10},
+                              {"approvals.discount_requires_pin", false}});
         till.ring(1, 2);
         till.cart().applyDiscount(ManualDiscount{.type = u"percent"_s, .value = 50}, std::nullopt);
         // The till's own pricing refuses this cart.
@@ -254,6 +257,27 @@ private slots:
         QVERIFY2(text.contains(QRegularExpression(u"TOTAL +400\\.00"_s)), printed.constData());
         QVERIFY(text.contains(QRegularExpression(u"Received +500\\.00"_s)));
         QVERIFY(text.contains(QRegularExpression(u"Change +100\\.00"_s)));
+    }
+
+    // A discount a manager approved as a tenth of a bill since halved is more than was approved:
+    // such a sale is not kept here to be refused when it goes up.
+    void aSaleWhoseApprovalNoLongerCoversItIsNotHeld() {
+        PayHoldTill till;
+        till.ring(1, 2);
+        till.cart().applyDiscount({.type = u"flat"_s, .value = 100, .reason = std::nullopt},
+                                  CartApproval{.token = u"ap-1"_s, .offline = std::nullopt, .covers = 10});
+        till.cart().setQuantity(till.cart().cart().lines.front().key(), 1);
+        const HoldAnswer answer = awaitTask(till.registry->read(offlineHoldProvider)
+                                                .hold({.cart = till.cart().snapshot(),
+                                                       .quote = PayQuote{.itemsTotal = 500, .total = 400},
+                                                       .attemptUuid = u"attempt-1"_s,
+                                                       .payments = {{u"cash"_s, 400.0}},
+                                                       .menu = till.menu()}));
+        QVERIFY(answer.dealt);
+        QCOMPARE(answer.refusal, std::optional(approvalNotRenewedMessage(ApprovalAction::discount)));
+        QVERIFY(!answer.held);
+        QVERIFY(till.outbox().empty());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
     }
 
     void aSaleHeldAfterTheSheetClosedIsStillFinished() {

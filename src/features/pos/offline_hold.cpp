@@ -12,6 +12,7 @@
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/pricer.h"
 #include "features/printing/local_printers.h"
@@ -65,6 +66,9 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     if (clock.rolledBack()) co_return HoldAnswer::refused(rolledBackMessage);
     const std::shared_ptr<const CachedMenuBundle> bundle = registry.read(bundleProvider).value();
     if (!bundle || bundle->isStale) co_return HoldAnswer::refused(staleMenuMessage);
+    // What the service would refuse for want of a manager's approval is not kept to be refused later.
+    if (const std::optional<ApprovalAction> missing = approvalToRenew(*sale.cart, registry))
+        co_return HoldAnswer::refused(approvalNotRenewedMessage(*missing));
 
     const Cart &cart = *sale.cart;
     auto looking = isParkedDelivery(cart);

@@ -15,6 +15,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin.h"
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/fiscal_question.h"
 #include "features/pos/pay_methods.h"
 #include "features/pricing/discount_engine.h"
@@ -569,12 +570,13 @@ void PaySheetController::charge() {
 }
 
 QCoro::Task<std::optional<Approval>> PaySheetController::askApproval(ApprovalAction action,
-                                                                     std::int64_t branchId, QString reason) {
+                                                                     std::int64_t branchId, QString reason,
+                                                                     std::optional<double> discountPercent) {
     if (m_askApproval) {
         auto asking = m_askApproval(action, branchId, std::move(reason));
         co_return co_await asking;
     }
-    auto asking = askManagerPin(m_dialogHost, action, branchId, std::move(reason));
+    auto asking = askManagerPin(m_dialogHost, action, branchId, std::move(reason), discountPercent);
     co_return co_await asking;
 }
 
@@ -603,6 +605,36 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     next.saving = true;
     next.error = std::nullopt;
     publish(std::move(next));
+
+    // A discount or write-off whose approval no longer covers the cart is approved again first;
+    // the sale goes with the new approval, or not at all.
+    if (const std::optional<ApprovalAction> missing = approvalToRenew(m_cart.cart(), *m_registry)) {
+        std::optional<QString> stopped;
+        try {
+            // Asked again when the cart changed while the manager looked, by which time the sheet may
+            // have gone.
+            auto renewing = renewApproval(
+                *m_registry,
+                [self](ApprovalAction action, std::int64_t branchId, QString prompt,
+                       std::optional<double> percent) -> QCoro::Task<std::optional<Approval>> {
+                    if (!self) co_return std::nullopt;
+                    auto asking = self->askApproval(action, branchId, std::move(prompt), percent);
+                    co_return co_await asking;
+                });
+            if (!co_await renewing) stopped = approvalNotRenewedMessage(*missing);
+        } catch (...) {
+            stopped = failureSentence(std::current_exception(), approvalUncheckedMessage,
+                                      {.doing = "the manager approval of a discount"});
+        }
+        if (!open()) co_return;
+        if (stopped) {
+            next = m_state;
+            next.saving = false;
+            next.error = stopped;
+            publish(std::move(next));
+            co_return;
+        }
+    }
 
     if (m_registry->read(fiscalAskProvider).value() && !m_cart.cart().sendToAuthority)
         m_cart.setSendToAuthority(m_registry->read(fiscalStartsAtYesProvider).value());

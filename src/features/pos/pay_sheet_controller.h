@@ -297,7 +297,8 @@ private:
                                     const QString &clientUuid, const std::optional<QString> &creditApproval,
                                     const std::optional<QString> &removeApproval) const;
     QCoro::Task<std::optional<Approval>> askApproval(ApprovalAction action, std::int64_t branchId,
-                                                     QString reason);
+                                                     QString reason,
+                                                     std::optional<double> discountPercent = std::nullopt);
     void showPaying();
     void publish(State next);
     // Tells the view what changed: the controller's own values, then each section's.

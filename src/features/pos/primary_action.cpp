@@ -9,6 +9,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/display/customer_display.h"
 #include "features/display/display_state.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/hold_actions.h"
 #include "features/pos/hold_service.h"
 #include "features/pos/pay_sheet_opener.h"
@@ -162,6 +163,8 @@ QCoro::Task<> PrimaryActionController::placing(bool delivery) {
     QPointer self(this);
     Registry &r = *registry();
     QPointer<Registry> held(&r);
+    auto renewing = renewApprovalOrSay(m_context, r);
+    if (!co_await renewing || !self || !held || held->isTornDown()) co_return;
     // Taken first: the notice is told by the messenger of this generation only.
     QPointer<NoticeMessenger> messenger(&r.read(noticeMessengerProvider));
     HoldService holds(r);
@@ -187,6 +190,8 @@ QCoro::Task<> PrimaryActionController::sendingRound() {
     QPointer self(this);
     Registry &r = *registry();
     QPointer<Registry> held(&r);
+    auto renewing = renewApprovalOrSay(m_context, r);
+    if (!co_await renewing || !self || !held || held->isTornDown()) co_return;
     QPointer<NoticeMessenger> messenger(&r.read(noticeMessengerProvider));
     HoldService holds(r);
     const auto &terminal = r.read(terminalProvider).terminal();
