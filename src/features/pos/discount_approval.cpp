@@ -9,6 +9,7 @@
 #include "features/auth/session.h"
 
 #include <QPointer>
+#include <QQuickItem>
 
 namespace {
 // Figures are kept to 4 decimals; a hair of rounding is no change of what was approved.
