@@ -9,6 +9,7 @@
 #include <memory>
 
 class QQuickItem;
+class QQuickWindow;
 
 // Builds the popup `file` (a path under src/) on the window of `context`, hands it `controller` as
 // its "controller" property and opens it. The popup belongs to the window's content item and the
@@ -28,3 +29,13 @@ QObject *openQmlDialog(QQuickItem *context, const QString &file, std::unique_ptr
                      [dialog] { QMetaObject::invokeMethod(dialog, "close"); });
     return dialog;
 }
+
+// The popup (a sheet, a dialog) that `item` belongs to, or none.
+QObject *popupOf(const QObject *item);
+
+// The modal popup in front on `window`: of the shown ones, the highest stacked, and of equals the
+// last opened. None while no modal popup is shown.
+QObject *frontModalPopup(const QQuickWindow &window);
+
+// The active focus of `window` is in a popup other than `popup` (any popup when it is none).
+bool focusInOtherPopup(const QQuickWindow &window, const QObject *popup);

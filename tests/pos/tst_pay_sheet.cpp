@@ -315,6 +315,32 @@ private slots:
         QVERIFY(!sheet->asksReceived());
     }
 
+    // The account customer taken off the cart after "On account" was priced: the charge does not
+    // go on account, the method falls back and the sale is priced again.
+    void aChargeOnAccountIsRefusedOnceTheSaleMayNotGoThere() {
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.cart().setCustomer({.id = 12, .name = u"Ayesha"_s});
+        till.cart().setDispatch(true);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        sheet->methods()->pick(u"credit"_s);
+        PAY_QUOTED(*sheet);
+        QCOMPARE(sheet->methods()->method(), u"credit"_s);
+        const qsizetype quoted = till.quotes().size();
+        till.cart().setCustomer({.name = u"Walk-in"_s});
+        sheet->charge();
+
+        PAY_QUOTED(*sheet);
+        QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+        QCOMPARE(sheet->methods()->method(), u"cash"_s);
+        QVERIFY(!till.cart().cart().dispatch);
+        QCOMPARE(till.quotes().size(), quoted + 1);
+        COMPARE_JSON(paymentsOf(till.quotes().last())[0]["method"], "cash");
+        QVERIFY(!sheet->paid());
+    }
+
     void salaryFallsBackToCashWhenTheServiceRefusesIt() {
         PayTill till;
         till.serveBundle();

@@ -7,6 +7,7 @@
 #include "core/trusted_clock.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/offline_hold.h"
 #include "features/pos/pay_sheet_display.h"
 #include "features/pricing/discount_engine.h"
@@ -17,6 +18,7 @@
 #include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
+#include <QRegularExpression>
 #include <QTest>
 
 #include <chrono>
@@ -144,6 +146,30 @@ private slots:
         QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
     }
 
+    // "On account" chosen while the service priced the sale, then priced here in the same cycle
+    // after the service failed: the sale is not put on an account the service never saw.
+    void onAccountPricedHereFallsBackToCashBeforeItIsHeld() {
+        PayHoldTill till;
+        till.ring(1);
+        till.cart().setCustomer({.id = 12, .name = u"Ayesha"_s});
+        till.cart().setDispatch(true);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        QVERIFY(sheet->mayGoOnAccount());
+        till.service.on("POST", u"orders/quote"_s).reply(500, {{"message", "Boom"}});
+        sheet->methods()->pick(u"credit"_s);
+        QTRY_VERIFY(!sheet->quoting());
+        QVERIFY(sheet->quotedHere());
+        QCOMPARE(sheet->methods()->method(), u"cash"_s);
+        QVERIFY(!till.cart().cart().dispatch);
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(heldPayloadOf(rows[0])["payments"], jsonOf(R"([{"method": "cash", "amount": 500}])"));
+    }
+
     void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
         PayHoldTill till;
         const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
@@ -216,7 +242,9 @@ private slots:
     // The sale is in the outbox when the till's pricing refuses the discount the service let
     // through: the receipt shows what was paid, and the sale is finished, once.
     void aDiscountRefusedWhileTheReceiptIsBuiltStillFinishesTheSale() {
-        PayHoldTill till(Json{{"kitchen.enabled", true}, {"discounts.max_discount_percent", 10}});
+        PayHoldTill till(Json{{"kitchen.enabled", true},
+                              {"discounts.max_discount_percent", 10},
+                              {"approvals.discount_requires_pin", false}});
         till.ring(1, 2);
         till.cart().applyDiscount(ManualDiscount{.type = u"percent"_s, .value = 50}, std::nullopt);
         // The till's own pricing refuses this cart.
@@ -236,6 +264,47 @@ private slots:
         // The paid total, not a price the till would not give.
         QVERIFY(till.receiptPrinter.received().contains("500.00"));
         QCOMPARE(till.outbox().size(), std::size_t(1));
+    }
+
+    // The service priced the sale below the till's own price (an offer of its own): the receipt of
+    // the sale held here says what was paid and the change that was given.
+    void aHeldSalesReceiptShowsTheServicesPriceThatWasPaid() {
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(400);
+        auto sheet = till.openPriced();
+        sheet->cash()->setReceived(u"500"_s);
+        sheet->charge();
+
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(sheet->change(), 100.0);
+        QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
+        const QByteArray printed = till.receiptPrinter.received();
+        const QString text = QString::fromUtf8(printed);
+        QVERIFY2(text.contains(QRegularExpression(u"TOTAL +400\\.00"_s)), printed.constData());
+        QVERIFY(text.contains(QRegularExpression(u"Received +500\\.00"_s)));
+        QVERIFY(text.contains(QRegularExpression(u"Change +100\\.00"_s)));
+    }
+
+    // A discount a manager approved as a tenth of a bill since halved is more than was approved:
+    // such a sale is not kept here to be refused when it goes up.
+    void aSaleWhoseApprovalNoLongerCoversItIsNotHeld() {
+        PayHoldTill till;
+        till.ring(1, 2);
+        till.cart().applyDiscount({.type = u"flat"_s, .value = 100, .reason = std::nullopt},
+                                  CartApproval{.token = u"ap-1"_s, .offline = std::nullopt, .covers = 10});
+        till.cart().setQuantity(till.cart().cart().lines.front().key(), 1);
+        const HoldAnswer answer = awaitTask(till.registry->read(offlineHoldProvider)
+                                                .hold({.cart = till.cart().snapshot(),
+                                                       .quote = PayQuote{.itemsTotal = 500, .total = 400},
+                                                       .attemptUuid = u"attempt-1"_s,
+                                                       .payments = {{u"cash"_s, 400.0}},
+                                                       .menu = till.menu()}));
+        QVERIFY(answer.dealt);
+        QCOMPARE(answer.refusal, std::optional(approvalNotRenewedMessage(ApprovalAction::discount)));
+        QVERIFY(!answer.held);
+        QVERIFY(till.outbox().empty());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
     }
 
     void aSaleHeldAfterTheSheetClosedIsStillFinished() {

@@ -4,6 +4,7 @@
 // saved sale when the sheet has gone.
 
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/till_orders.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
@@ -458,6 +459,52 @@ private slots:
         QCOMPARE(till.service.count("POST", u"orders"_s), 1);
         QVERIFY(!sheet->paid());
         QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+    }
+
+    // A flat discount a manager approved as a tenth of the bill, and the bill since cut down: the
+    // charge asks the manager again for the larger share, and goes only with a new approval.
+    void aDiscountWhoseApprovalNoLongerCoversTheBillIsApprovedAgain_data() {
+        QTest::addColumn<int>("burgersLeft"); // three were approved
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("token"); // sent with the sale; empty: no sale
+        QTest::addColumn<QString>("error");
+        QTest::newRow("still covered: nothing is asked") << 3 << false << u"ap-1"_s << QString();
+        QTest::newRow("a larger share, approved again") << 1 << false << u"ap-2"_s << QString();
+        QTest::newRow("a larger share, the manager not asked to the end")
+            << 1 << true << QString() << approvalNotRenewedMessage(ApprovalAction::discount);
+    }
+    void aDiscountWhoseApprovalNoLongerCoversTheBillIsApprovedAgain() {
+        QFETCH(int, burgersLeft);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, token);
+        QFETCH(QString, error);
+        PayTill till;
+        till.serveBundle();
+        till.ring(1, 3);
+        till.ring(4, 4);
+        // 198 off 1,980.
+        till.cart().applyDiscount({.type = u"flat"_s, .value = 198, .reason = std::nullopt},
+                                  CartApproval{.token = u"ap-1"_s, .offline = std::nullopt, .covers = 10});
+        till.cart().setQuantity(till.cart().cart().lines.front().key(), burgersLeft);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).handle([](const ReceivedRequest &) { return savedAs(9); });
+        ScriptedManager manager;
+        if (!cancelled) manager.answers = {std::optional<QString>(u"ap-2"_s)};
+        auto sheet = till.openPriced({.askApproval = manager.asker()});
+        sheet->charge();
+
+        QTRY_VERIFY(!sheet->saving());
+        QCOMPARE(manager.asked.size(), burgersLeft == 3 ? 0 : 1);
+        if (!manager.asked.isEmpty()) {
+            QCOMPARE(manager.asked.front(), ApprovalAction::discount);
+            QCOMPARE(manager.reasons.front(), u"Taking Rs 198.00 off this bill."_s);
+        }
+        QCOMPARE(sheet->error(), error);
+        QCOMPARE(sheet->paid(), !token.isEmpty());
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders"_s);
+        QCOMPARE(sent.size(), token.isEmpty() ? 0 : 1);
+        if (!token.isEmpty()) COMPARE_JSON(sent.front().json["approval_token"], token.toStdString());
+        if (token.isEmpty()) QCOMPARE(till.cart().cart().approvalToken, std::optional(u"ap-1"_s));
     }
 
     // The sheet closed while the service was saving: the sale is the service's all the same, so

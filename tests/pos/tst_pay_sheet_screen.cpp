@@ -5,6 +5,7 @@
 // a sale saved online and of one held on the till. Screenshots of the sheet and the paid view at
 // 1366x768 and 500x800.
 
+#include "features/auth/manager_pin.h"
 #include "features/pos/after_sale.h"
 #include "features/pos/open_pay_sheet.h"
 #include "pay_hold_till.h"
@@ -18,6 +19,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -277,6 +280,37 @@ private slots:
         QCOMPARE(screen.text(u"pay.split-rest"_s),
                  u"The rest — Rs 500.00 — is taken in cash. Each part is taxed at its own rate."_s);
         QVERIFY(screen.enabled(u"pay.charge"_s));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // A manager's PIN asked over the sheet takes the Y and N keys from it: a Y typed then charges
+    // nothing; once the dialog has gone the key answers the sheet again.
+    void theYAndNKeysWaitWhileADialogIsOverTheSheet() {
+        PayTill till;
+        till.serveBundle(PayTill::fiscalAsked);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 5}, {"order_no", "A-5"}}}});
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        TaskWatch<std::optional<Approval>> asking(
+            askManagerPin(screen.h.root(), ApprovalAction::discount, 3, u"Taking Rs 50.00 off this bill."_s));
+        QTRY_VERIFY(screen.h.findVisible(u"manager-pin-field"_s));
+        QTRY_VERIFY(screen.h.findVisible(u"manager-pin-field"_s)->hasActiveFocus());
+        QTest::keyClick(&screen.h.view(), Qt::Key_Y);
+        QTest::keyClick(&screen.h.view(), Qt::Key_N);
+        QTest::qWait(50);
+        QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+        QVERIFY(!screen.sheet()->saving());
+
+        QVERIFY(screen.h.click(u"manager-pin-cancel"_s));
+        QTRY_VERIFY(asking.isDone());
+        QTRY_VERIFY(!screen.h.findVisible(u"manager-pin-field"_s));
+        // Well after the keys before it, so it is not taken for a scanner's.
+        till.clock->advance(std::chrono::milliseconds(200));
+        QTest::keyClick(&screen.h.view(), Qt::Key_Y);
+        QTRY_VERIFY(screen.sheet()->paid());
+        QVERIFY(till.service.requestsTo("POST", u"orders"_s).front().json.contains("send_to_authority"));
         QML_VERIFY_CLEAN(screen.h);
     }
 

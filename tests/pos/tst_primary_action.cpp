@@ -7,6 +7,7 @@
 #include "app/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/auth/manager_pin.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/pay_sheet_opener.h"
 #include "features/pos/primary_action.h"
 #include "features/pos/till_intents.h"
@@ -478,6 +479,53 @@ private slots:
             QVERIFY(!t.notices().shown());
             QCOMPARE(t.cart().cart().orderId, std::optional<std::int64_t>(55));
             QVERIFY(t.action->roundEnabled());
+        }
+        QML_VERIFY_CLEAN(t.window);
+    }
+
+    // A flat discount a manager approved as a tenth of the bill, and the bill since halved: "Hold"
+    // asks the manager again for the larger share before the order goes, and holds nothing when
+    // the dialog is cancelled.
+    void aHoldAsksAgainForADiscountTheBillOutgrew_data() {
+        QTest::addColumn<bool>("approve");
+        QTest::newRow("approved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void aHoldAsksAgainForADiscountTheBillOutgrew() {
+        QFETCH(bool, approve);
+        PrimaryTill t;
+        t.till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 81}, {"order_no", "A-81"}}}});
+        t.till.service.on("POST", u"approvals"_s)
+            .reply(200, {{"data", {{"token", "ap-2"}, {"approver", {{"id", 41}, {"name", "Mo"}}}}}});
+        t.add(0, 4);
+        const double approvedOn = t.cart().cart().itemsTotal();
+        t.cart().applyDiscount({.type = u"flat"_s, .value = approvedOn / 10, .reason = std::nullopt},
+                               CartApproval{.token = u"ap-1"_s, .offline = std::nullopt, .covers = 10});
+        t.cart().setQuantity(t.cart().cart().lines.front().key(), 2);
+        t.action->tapSecond();
+        QTRY_VERIFY(t.window.findVisible(u"manager-pin-field"_s));
+        QCOMPARE(t.orderPosts(), 0);
+
+        if (approve) {
+            for (const char key : {'0', '4', '2', '0'})
+                QTest::keyClick(&t.window.view(), key);
+        } else {
+            QVERIFY(t.window.click(u"manager-pin-cancel"_s));
+        }
+        QTRY_VERIFY(!t.window.findVisible(u"manager-pin-field"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy() && t.notices().shown(), kPatience);
+        if (approve) {
+            QCOMPARE(t.orderPosts(), 1);
+            COMPARE_JSON(t.till.service.last().json["approval_token"], Json("ap-2"));
+            COMPARE_JSON(t.till.service.requestsTo("POST", u"approvals"_s)[0].json["discount_percent"], Json(20.0));
+            QCOMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
+            QVERIFY(t.cart().cart().isEmpty());
+        } else {
+            QCOMPARE(t.orderPosts(), 0);
+            QCOMPARE(t.notices().message(), approvalNotRenewedMessage(ApprovalAction::discount));
+            QCOMPARE(int(t.notices().tone()), int(NoticeTone::warning));
+            QCOMPARE(t.cart().cart().approvalToken, std::optional(u"ap-1"_s));
+            QVERIFY(t.action->secondEnabled());
         }
         QML_VERIFY_CLEAN(t.window);
     }

@@ -1,5 +1,7 @@
 #include "features/pos/discount_approval.h"
 
+#include "app/notices/notice_messenger.h"
+#include "core/failure_sentence.h"
 #include "core/money.h"
 #include "domain/cart_controller.h"
 #include "domain/terminal_notifier.h"
@@ -7,6 +9,7 @@
 #include "features/auth/session.h"
 
 #include <QPointer>
+#include <QQuickItem>
 
 namespace {
 // Figures are kept to 4 decimals; a hair of rounding is no change of what was approved.
@@ -41,6 +44,12 @@ QString writeOffPrompt(const QString &reason) {
     return QStringLiteral("Writing the whole bill off — ") + reason + QStringLiteral(".");
 }
 
+QString approvalNotRenewedMessage(ApprovalAction action) {
+    return action == ApprovalAction::foc
+               ? QStringLiteral("Writing this bill off needs a manager's approval for the bill as it is now.")
+               : QStringLiteral("This discount needs a manager's approval for the bill as it is now.");
+}
+
 std::optional<ApprovalAction> approvalToRenew(const Cart &cart, const DiscountRules &rules,
                                               const QString &role) {
     const double itemsTotal = cart.itemsTotal();
@@ -58,11 +67,14 @@ std::optional<ApprovalAction> approvalToRenew(const Cart &cart, const DiscountRu
     return covered ? std::nullopt : std::optional(ApprovalAction::discount);
 }
 
-QCoro::Task<bool> renewApproval(QQuickItem *context, Registry &registry) {
+std::optional<ApprovalAction> approvalToRenew(const Cart &cart, Registry &registry) {
+    return approvalToRenew(cart, registry.read(discountRulesProvider).value(), signedInRole(registry));
+}
+
+QCoro::Task<bool> renewApproval(Registry &registry, AskRenewal ask) {
     QPointer<Registry> alive(&registry);
     const std::shared_ptr<const Cart> cart = registry.read(cartProvider).snapshot();
-    const std::optional<ApprovalAction> action =
-        approvalToRenew(*cart, registry.read(discountRulesProvider).value(), signedInRole(registry));
+    const std::optional<ApprovalAction> action = approvalToRenew(*cart, registry);
     if (!action) co_return true;
     const std::optional<TerminalInfo> &terminal = registry.read(terminalProvider).terminal();
     const std::int64_t branchId = terminal ? terminal->branchId : 0;
@@ -72,11 +84,14 @@ QCoro::Task<bool> renewApproval(QQuickItem *context, Registry &registry) {
                                : discountPrompt(*cart->discount, itemsTotal);
     const std::optional<double> percent =
         foc ? std::nullopt : std::optional(cart->discount->percentOn(itemsTotal));
-    auto asking = askManagerPin(context, *action, branchId, prompt, percent);
+    auto asking = ask(*action, branchId, prompt, percent);
     const std::optional<Approval> approval = co_await asking;
     if (!approval || !alive || alive->isTornDown()) co_return false;
     // The cart the manager saw is the one approved; a cart changed meanwhile is judged again.
-    if (alive->read(cartProvider).snapshot() != cart) co_return co_await renewApproval(context, *alive);
+    if (alive->read(cartProvider).snapshot() != cart) {
+        auto again = renewApproval(*alive, std::move(ask));
+        co_return co_await again;
+    }
     const CartApproval kept{.token = approval->token,
                             .offline = approval->offlineFor(*action),
                             .covers = foc ? itemsTotal : cart->discount->judgedPercentOn(itemsTotal)};
@@ -86,4 +101,31 @@ QCoro::Task<bool> renewApproval(QQuickItem *context, Registry &registry) {
     else
         cartController.applyDiscount(*cart->discount, kept);
     co_return true;
+}
+
+QCoro::Task<bool> renewApproval(QQuickItem *context, Registry &registry) {
+    auto renewing = renewApproval(registry, [context = QPointer(context)](ApprovalAction action,
+                                                                          std::int64_t branchId, QString prompt,
+                                                                          std::optional<double> percent) {
+        return askManagerPin(context, action, branchId, std::move(prompt), percent);
+    });
+    co_return co_await renewing;
+}
+
+QCoro::Task<bool> renewApprovalOrSay(QQuickItem *context, Registry &registry) {
+    const std::optional<ApprovalAction> missing = approvalToRenew(registry.read(cartProvider).cart(), registry);
+    if (!missing) co_return true;
+    QPointer<NoticeMessenger> messenger(&registry.read(noticeMessengerProvider));
+    std::optional<QString> stopped;
+    NoticeTone tone = NoticeTone::warning;
+    try {
+        auto renewing = renewApproval(context, registry);
+        if (!co_await renewing) stopped = approvalNotRenewedMessage(*missing);
+    } catch (...) {
+        stopped = failureSentence(std::current_exception(), approvalUncheckedMessage,
+                                  {.doing = "the manager approval of a discount"});
+        tone = NoticeTone::danger;
+    }
+    if (stopped && messenger) messenger->showNotice(*stopped, tone);
+    co_return !stopped;
 }

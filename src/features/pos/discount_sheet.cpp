@@ -19,8 +19,6 @@
 namespace {
 Q_LOGGING_CATEGORY(lcDiscountSheet, "tavrilo.discountsheet")
 
-const QString approvalUncheckedMessage = QStringLiteral("The approval could not be checked. Try again.");
-
 double typedFigure(const QString &text) {
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);

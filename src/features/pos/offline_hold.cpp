@@ -12,6 +12,7 @@
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pricing/discount_engine.h"
 #include "features/pricing/pricer.h"
 #include "features/printing/local_printers.h"
@@ -37,6 +38,14 @@ bool offlineHoldConfirmed(const QString &payload) {
     return status != parsed.end() && status->is_string() && status->get<std::string>() == "confirmed";
 }
 
+// The till's own pricing came to the totals the sale was paid at, so its line figures may print.
+bool pricedAsPaid(const Quote &priced, const PayQuote &paid) {
+    const auto same = [](double a, double b) { return std::abs(a - b) < 0.005; };
+    return same(priced.total, paid.total) && same(priced.itemsTotal, paid.itemsTotal) &&
+           same(priced.discountAmount, paid.discountAmount) && same(priced.taxTotal, paid.taxAmount) &&
+           same(priced.deliveryCharge, paid.deliveryCharge);
+}
+
 } // namespace
 
 OfflineHold::OfflineHold(Registry &registry, QObject *parent) : QObject(parent), m_registry(&registry) {}
@@ -57,6 +66,9 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     if (clock.rolledBack()) co_return HoldAnswer::refused(rolledBackMessage);
     const std::shared_ptr<const CachedMenuBundle> bundle = registry.read(bundleProvider).value();
     if (!bundle || bundle->isStale) co_return HoldAnswer::refused(staleMenuMessage);
+    // What the service would refuse for want of a manager's approval is not kept to be refused later.
+    if (const std::optional<ApprovalAction> missing = approvalToRenew(*sale.cart, registry))
+        co_return HoldAnswer::refused(approvalNotRenewedMessage(*missing));
 
     const Cart &cart = *sale.cart;
     auto looking = isParkedDelivery(cart);
@@ -134,6 +146,9 @@ std::optional<ReceiptDocument> OfflineHold::receiptFor(const SaleToHold &sale, c
     Quote priced;
     try {
         priced = Pricer(*sale.menu, terminal ? terminal->branchId : 0).price(*sale.cart, now, sale.payments);
+        // The service may price the sale otherwise (offers of its own, a price changed since the
+        // menu was cached): the receipt says what was paid.
+        if (!pricedAsPaid(priced, sale.quote)) priced = paidQuoteOf(sale.quote, *sale.cart);
     } catch (const DiscountRefused &) {
         // The sale is stored already: it prints as it was paid.
         priced = paidQuoteOf(sale.quote, *sale.cart);

@@ -1,5 +1,6 @@
 #include "features/pos/pay_sheet_controller.h"
 
+#include "app/qml_dialog.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
@@ -13,6 +14,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin.h"
 #include "features/pos/after_sale.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/fiscal_question.h"
 #include "features/pos/pay_methods.h"
 #include "features/pos/till_orders.h"
@@ -25,6 +27,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QQuickItem>
+#include <QQuickWindow>
 
 #include <exception>
 
@@ -402,9 +405,19 @@ bool PaySheetController::quoteHere(const Cart &cart, const PaymentAmounts &payme
         publish(std::move(next));
         return true;
     }
+    // A sale priced here may not go on account; the cash it falls back to is priced, not the
+    // account's mix, which is never rounded.
+    PaymentAmounts mixHere = payments;
+    if (onAccount()) {
+        pickInto(next, u"cash"_s);
+        publish(std::move(next));
+        m_cart.setDispatch(false);
+        mixHere = mix();
+        next = m_state;
+    }
     try {
         const Pricer pricer(*m_menu, terminal->branchId);
-        const Quote priced = pricer.price(cart, m_registry->read(trustedClockProvider).now(), payments);
+        const Quote priced = pricer.price(cart, m_registry->read(trustedClockProvider).now(), mixHere);
         next.quote = PayQuote::fromTill(priced, *m_menu, cart);
         next.quotedHere = true;
     } catch (const DiscountRefused &refused) {
@@ -467,8 +480,16 @@ std::optional<bool> PaySheetController::fiscalKeyAnswer(const QKeyEvent &event, 
     if (!m_registry->read(fiscalAskProvider).value()) return std::nullopt;
     // Exactly when Charge could be pressed: never on a short cash received or a total being fetched.
     if (m_cart.cart().isFoc || !chargeEnabled()) return std::nullopt;
-    if (typingLetters()) return std::nullopt;
+    if (typingLetters() || !inFront()) return std::nullopt;
     return answer;
+}
+
+bool PaySheetController::inFront() const {
+    QObject *sheet = popupOf(this);
+    if (!sheet) return true;
+    const auto *stage = sheet->property("parent").value<QQuickItem *>();
+    const QQuickWindow *window = stage ? stage->window() : nullptr;
+    return window && frontModalPopup(*window) == sheet && !focusInOtherPopup(*window, sheet);
 }
 
 bool PaySheetController::eventFilter(QObject *watched, QEvent *event) {
@@ -536,12 +557,13 @@ void PaySheetController::charge() {
 }
 
 QCoro::Task<std::optional<Approval>> PaySheetController::askApproval(ApprovalAction action,
-                                                                     std::int64_t branchId, QString reason) {
+                                                                     std::int64_t branchId, QString reason,
+                                                                     std::optional<double> discountPercent) {
     if (m_askApproval) {
         auto asking = m_askApproval(action, branchId, std::move(reason));
         co_return co_await asking;
     }
-    auto asking = askManagerPin(m_dialogHost, action, branchId, std::move(reason));
+    auto asking = askManagerPin(m_dialogHost, action, branchId, std::move(reason), discountPercent);
     co_return co_await asking;
 }
 
@@ -555,6 +577,12 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         publish(std::move(refused));
         co_return;
     }
+    if (onAccount() && !mayGoOnAccount()) {
+        // The customer, the link or a price made here took the account away since it was chosen.
+        m_cart.setDispatch(false);
+        restate([this](State &next) { pickInto(next, u"cash"_s); });
+        co_return;
+    }
     QPointer self(this);
     const QPointer<Registry> registry = m_registry;
     const auto open = [&] { return self && registry && !registry->isTornDown(); };
@@ -566,6 +594,36 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     next.saving = true;
     next.error = std::nullopt;
     publish(std::move(next));
+
+    // A discount or write-off whose approval no longer covers the cart is approved again first;
+    // the sale goes with the new approval, or not at all.
+    if (const std::optional<ApprovalAction> missing = approvalToRenew(m_cart.cart(), *m_registry)) {
+        std::optional<QString> stopped;
+        try {
+            // Asked again when the cart changed while the manager looked, by which time the sheet may
+            // have gone.
+            auto renewing = renewApproval(
+                *m_registry,
+                [self](ApprovalAction action, std::int64_t branchId, QString prompt,
+                       std::optional<double> percent) -> QCoro::Task<std::optional<Approval>> {
+                    if (!self) co_return std::nullopt;
+                    auto asking = self->askApproval(action, branchId, std::move(prompt), percent);
+                    co_return co_await asking;
+                });
+            if (!co_await renewing) stopped = approvalNotRenewedMessage(*missing);
+        } catch (...) {
+            stopped = failureSentence(std::current_exception(), approvalUncheckedMessage,
+                                      {.doing = "the manager approval of a discount"});
+        }
+        if (!open()) co_return;
+        if (stopped) {
+            next = m_state;
+            next.saving = false;
+            next.error = stopped;
+            publish(std::move(next));
+            co_return;
+        }
+    }
 
     if (m_registry->read(fiscalAskProvider).value() && !m_cart.cart().sendToAuthority)
         m_cart.setSendToAuthority(m_registry->read(fiscalStartsAtYesProvider).value());

@@ -109,8 +109,9 @@ class PaySheetController : public QObject {
     Q_PROPERTY(PayOffersSection *offers READ offers CONSTANT)
     Q_PROPERTY(PayNotesSection *notes READ notes CONSTANT)
     Q_PROPERTY(PayPrintsSection *prints READ prints CONSTANT)
-    // The sheet is on screen and nothing covers it; the view clears it while another route or a
-    // dialog is over the sheet, so the Y and N keys answer only the sheet the cashier sees.
+    // The sheet is on screen; the view clears it while the sheet is hidden. The Y and N keys also
+    // ask that no other sheet or dialog stands over it, so they answer only the sheet the cashier
+    // sees.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY stateChanged)
     // The item the manager PIN dialog opens over.
     Q_PROPERTY(QQuickItem *dialogHost READ dialogHost WRITE setDialogHost NOTIFY dialogHostChanged)
@@ -277,6 +278,9 @@ private:
     // The answer a key event gives the fiscal question, when the sheet takes it now; never a key
     // that came inside a scanner's burst of keys.
     std::optional<bool> fiscalKeyAnswer(const QKeyEvent &event, bool insideScanBurst) const;
+    // No other modal sheet or dialog is over the sheet's own, and the focus is not in one; true
+    // for a sheet without a view.
+    bool inFront() const;
     // Follows the keys as a scanner's burst would come, to tell whether this key is part of one.
     bool keyInsideScanBurst(const QKeyEvent &event);
     // The payment mix sent with a quote; notes the total it was worked out on.
@@ -292,7 +296,8 @@ private:
                                     const QString &clientUuid, const std::optional<QString> &creditApproval,
                                     const std::optional<QString> &removeApproval) const;
     QCoro::Task<std::optional<Approval>> askApproval(ApprovalAction action, std::int64_t branchId,
-                                                     QString reason);
+                                                     QString reason,
+                                                     std::optional<double> discountPercent = std::nullopt);
     void showPaying();
     void publish(State next);
     // Tells the view what changed: the controller's own values, then each section's.

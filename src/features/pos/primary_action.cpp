@@ -9,6 +9,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/display/customer_display.h"
 #include "features/display/display_state.h"
+#include "features/pos/discount_approval.h"
 #include "features/pos/hold_actions.h"
 #include "features/pos/pay_sheet_opener.h"
 #include "features/pos/till_intents.h"
@@ -121,14 +122,23 @@ void PrimaryActionController::place() {
     if (cart.orderId || cart.parkedUuid) return;
     if (missingTable(*r, cart)) return;
     const bool delivery = cart.orderType == u"delivery" && r->read(deliveryPaysOnReturnProvider).value();
-    if (m_orders) m_orders->place(delivery);
+    if (m_orders) m_orders->place(delivery, renewal());
 }
 
 void PrimaryActionController::sendRound() {
     Registry *r = registry();
     if (!m_view.roundEnabled || !r || !m_orders) return;
     const auto &terminal = r->read(terminalProvider).terminal();
-    m_orders->sendRound(HoldActions::managerPinOn(m_context, terminal ? terminal->branchId : 0));
+    m_orders->sendRound(HoldActions::managerPinOn(m_context, terminal ? terminal->branchId : 0), renewal());
+}
+
+// The manager's PIN over this control's window, for a discount the cart outgrew since it was approved.
+TillOrders::RenewApproval PrimaryActionController::renewal() const {
+    return [context = QPointer<QQuickItem>(m_context), registry = QPointer<Registry>(registry())]()
+               -> QCoro::Task<bool> {
+        if (!context || !registry || registry->isTornDown()) co_return false;
+        co_return co_await renewApprovalOrSay(context, *registry);
+    };
 }
 
 bool PrimaryActionController::missingTable(Registry &registry, const Cart &cart) {

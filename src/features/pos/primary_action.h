@@ -109,6 +109,7 @@ private:
     void onIntent(TillIntent intent);
     // True, after telling the cashier, when a dine-in order lacks the table number the shop requires.
     bool missingTable(Registry &registry, const Cart &cart);
+    TillOrders::RenewApproval renewal() const;
 
     QCoro::Task<> paying(TillOrders::Claim claim);
 

@@ -1,5 +1,6 @@
 #include "features/pos/till_keys.h"
 
+#include "app/qml_dialog.h"
 #include "features/pos/menu_browser.h"
 #include "features/pos/scan_actions.h"
 #include "features/pos/scan_collector.h"
@@ -7,28 +8,6 @@
 
 #include <QKeyEvent>
 #include <QQuickWindow>
-
-namespace {
-QObject *popupOwning(QObject *object) {
-    for (QObject *o = object; o; o = o->parent())
-        if (o->inherits("QQuickPopup")) return o;
-    return nullptr;
-}
-
-// An item of the window's overlay stands for a popup: its background and content belong to it.
-QObject *popupShownBy(QQuickItem *item) {
-    if (QObject *popup = popupOwning(item)) return popup;
-    for (QQuickItem *child : item->childItems())
-        if (QObject *popup = popupOwning(child)) return popup;
-    return nullptr;
-}
-
-QQuickItem *overlayOf(const QQuickWindow &window) {
-    for (QQuickItem *child : window.contentItem()->childItems())
-        if (child->inherits("QQuickOverlay")) return child;
-    return nullptr;
-}
-} // namespace
 
 TillKeys::TillKeys(QQuickItem *parent) : QQuickItem(parent), m_registry(Registry::currentOrNull()) {
     if (!m_registry || m_registry->isTornDown()) return;
@@ -42,16 +21,7 @@ TillKeys::~TillKeys() {
 }
 
 bool TillKeys::tillIsFront(const QQuickWindow &window) {
-    QQuickItem *overlay = overlayOf(window);
-    if (!overlay) return true;
-    for (QQuickItem *focus = window.activeFocusItem(); focus; focus = focus->parentItem())
-        if (focus == overlay) return false;
-    for (QQuickItem *shown : overlay->childItems()) {
-        if (!shown->isVisible()) continue;
-        QObject *popup = popupShownBy(shown);
-        if (popup && popup->property("modal").toBool()) return false;
-    }
-    return true;
+    return !frontModalPopup(window) && !focusInOtherPopup(window, nullptr);
 }
 
 void TillKeys::itemChange(ItemChange change, const ItemChangeData &data) {

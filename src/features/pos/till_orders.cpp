@@ -43,28 +43,44 @@ void TillOrders::release() {
     if (m_claims > 0 && --m_claims == 0) emit busyChanged();
 }
 
-bool TillOrders::place(bool delivery) {
+bool TillOrders::place(bool delivery, RenewApproval renew) {
     if (!m_registry || m_registry->isTornDown()) return false;
     std::optional<Claim> held = claim();
     if (!held) return false;
-    CartController &cart = m_registry->read(cartProvider);
-    const QString sale = cart.saleUuid();
-    auto placingNow = placing(std::move(*held), cart.cart(), sale, delivery);
+    auto placingNow = placing(std::move(*held), delivery, std::move(renew));
     return true;
 }
 
-bool TillOrders::sendRound(AskRemoveApproval askPin) {
+bool TillOrders::sendRound(AskRemoveApproval askPin, RenewApproval renew) {
     if (!m_registry || m_registry->isTornDown()) return false;
     std::optional<Claim> held = claim();
     if (!held) return false;
-    CartController &cart = m_registry->read(cartProvider);
-    const QString sale = cart.saleUuid();
-    auto sending = sendingRound(std::move(*held), cart.cart(), sale, std::move(askPin));
+    auto sending = sendingRound(std::move(*held), std::move(askPin), std::move(renew));
     return true;
 }
 
-QCoro::Task<> TillOrders::placing([[maybe_unused]] Claim claim, Cart cart, QString sale, bool delivery) {
+QCoro::Task<bool> TillOrders::renewed(const RenewApproval &renew) {
     const ServiceLifetime::Token alive = m_lifetime.token();
+    if (renew) {
+        try {
+            auto renewing = renew();
+            if (!co_await renewing) co_return false;
+        } catch (const std::exception &error) {
+            qCWarning(lcTillOrders) << "the approval could not be checked:" << error.what();
+            co_return false;
+        }
+    }
+    co_return alive.isAlive() && m_registry && !m_registry->isTornDown();
+}
+
+QCoro::Task<> TillOrders::placing([[maybe_unused]] Claim claim, bool delivery, RenewApproval renew) {
+    const ServiceLifetime::Token alive = m_lifetime.token();
+    auto checking = renewed(renew);
+    if (!co_await checking) co_return;
+    // Read after the approval: renewing it puts the manager's new approval into the cart.
+    CartController &carts = m_registry->read(cartProvider);
+    const QString sale = carts.saleUuid();
+    Cart cart = carts.cart();
     HoldService holds(*m_registry);
     try {
         auto sending = delivery ? HoldActions::placeDelivery(holds, std::move(cart))
@@ -78,8 +94,13 @@ QCoro::Task<> TillOrders::placing([[maybe_unused]] Claim claim, Cart cart, QStri
     }
 }
 
-QCoro::Task<> TillOrders::sendingRound(Claim claim, Cart cart, QString sale, AskRemoveApproval askPin) {
+QCoro::Task<> TillOrders::sendingRound(Claim claim, AskRemoveApproval askPin, RenewApproval renew) {
     const ServiceLifetime::Token alive = m_lifetime.token();
+    auto checking = renewed(renew);
+    if (!co_await checking) co_return;
+    CartController &carts = m_registry->read(cartProvider);
+    const QString sale = carts.saleUuid();
+    Cart cart = carts.cart();
     HoldService holds(*m_registry);
     // The controls are live while the manager types, and busy again through the second try.
     const AskRemoveApproval ask = [this, alive, &claim, askPin]() -> QCoro::Task<std::optional<Approval>> {

@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -49,19 +50,25 @@ public:
     // (a sale still being saved when its sheet closes): always granted.
     Claim keepBusy();
 
-    // Each sends the cart as it is now under its sale UUID and answers false, starting nothing,
-    // while the till is busy. `askPin` is asked once when the service wants a manager before lines
-    // come off an order; the till is not busy while it is asked.
-    bool place(bool delivery);
-    bool sendRound(AskRemoveApproval askPin);
+    // Asked before an order goes, while the till is busy: false stops it (the approval the cart
+    // carries no longer covers it and no manager renewed it).
+    using RenewApproval = std::function<QCoro::Task<bool>()>;
+
+    // Each sends the cart as it is once `renew` agreed, under its sale UUID, and answers false,
+    // starting nothing, while the till is busy. `askPin` is asked once when the service wants a
+    // manager before lines come off an order; the till is not busy while it is asked.
+    bool place(bool delivery, RenewApproval renew = {});
+    bool sendRound(AskRemoveApproval askPin, RenewApproval renew = {});
 
 signals:
     void busyChanged();
 
 private:
     void release();
-    QCoro::Task<> placing(Claim claim, Cart cart, QString sale, bool delivery);
-    QCoro::Task<> sendingRound(Claim claim, Cart cart, QString sale, AskRemoveApproval askPin);
+    QCoro::Task<> placing(Claim claim, bool delivery, RenewApproval renew);
+    QCoro::Task<> sendingRound(Claim claim, AskRemoveApproval askPin, RenewApproval renew);
+    // Whether the cart may go as it is now; false also when the till went away meanwhile.
+    QCoro::Task<bool> renewed(const RenewApproval &renew);
     // Clears the cart when the outcome says so and the cart still holds `sale`, and tells it.
     void tell(const QString &sale, const HoldNotice &notice);
 
