@@ -10,6 +10,7 @@
 #include "pay_hold_till.h"
 #include "pay_screen.h"
 #include "pay_till.h"
+#include "pos/in_view.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
@@ -277,6 +278,74 @@ private slots:
         QCOMPARE(screen.text(u"pay.split-rest"_s),
                  u"The rest — Rs 500.00 — is taken in cash. Each part is taxed at its own rate."_s);
         QVERIFY(screen.enabled(u"pay.charge"_s));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // What the cashier reads off to take cash stands in view beside Charge as the sheet opens:
+    // the total, the cash received and the change, with every method of the shop offered. A
+    // compact window shows the total with Charge and scrolls to the cash.
+    void theTotalCashAndChangeBesideCharge_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("inView");
+        const QStringList all{u"pay.charge"_s, u"pay.total"_s, u"pay.received"_s, u"pay.change"_s};
+        QTest::newRow("1366x768") << QSize(1366, 768) << all;
+        QTest::newRow("800x600") << QSize(800, 600) << all;
+        QTest::newRow("500x800") << QSize(500, 800) << QStringList{u"pay.charge"_s, u"pay.total"_s};
+    }
+    void theTotalCashAndChangeBesideCharge() {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, inView);
+        PayTill till;
+        till.serveBundle(Json::object(), threeAccounts);
+        till.ring(1, 2);
+        till.ring(4, 3);
+        till.service.on("POST", u"orders/quote"_s).reply(200, {{"data", jsonOf(R"({
+            "totals": {"items_total": 1172.41, "tax_amount": 187.59, "total": 1360},
+            "tax_breakdown": [{"name": "GST", "rate": 16, "amount": 187.59}]})")}});
+        PayScreen screen(size);
+        screen.open(till.registry->read(menuProvider).value());
+        screen.type(u"pay.received"_s, u"2000"_s);
+        screen.h.find(u"pay-body"_s)->setProperty("contentY", 0);
+        QCOMPARE(screen.money(u"pay.change-amount"_s), u"Rs 640.00"_s);
+        QVERIFY(!screen.h.screenshot(u"pay-sheet-in-view-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        for (const QString &name : inView)
+            QVERIFY2(in_view::whole(screen.h.findVisible(name)), qPrintable(name));
+        const QStringList cut = in_view::cutTexts(screen.h.view());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // A charge the service refuses says why where the cashier's eyes are, by Charge, however tall
+    // the list above it and whatever the window.
+    void aRefusalShowsByCharge_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(796, 796), QSize(1366, 768), QSize(800, 600), QSize(500, 800)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void aRefusalShowsByCharge() {
+        QFETCH(QSize, size);
+        PayTill till;
+        till.serveBundle(Json::object(), threeAccounts);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(422, {{"message", "This till may not take this sale."}});
+        PayScreen screen(size);
+        screen.open(till.registry->read(menuProvider).value());
+        screen.h.find(u"pay-body"_s)->setProperty("contentY", 0);
+        QVERIFY(screen.click(u"pay.charge"_s));
+        QTRY_VERIFY(screen.h.findVisible(u"pay.error"_s));
+        QQuickItem *error = screen.h.findVisible(u"pay.error"_s);
+        QCOMPARE(error->property("message").toString(), u"This till may not take this sale."_s);
+        QVERIFY(!screen.h.screenshot(u"pay-sheet-refused-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        QVERIFY(in_view::whole(error));
+        QQuickItem *charge = screen.h.findVisible(u"pay.charge"_s);
+        QVERIFY(in_view::whole(charge));
+        const QRectF said = in_view::rectOf(error);
+        const QRectF button = in_view::rectOf(charge);
+        QVERIFY(said.bottom() <= button.top());
+        QVERIFY(button.top() - said.bottom() < 40);
         QML_VERIFY_CLEAN(screen.h);
     }
 
