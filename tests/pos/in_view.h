@@ -2,7 +2,7 @@
 
 // Whether what a screen shows can be seen: the part of an item left inside the window and inside
 // every clipping ancestor (a scrolled list shows only its viewport), and the shown texts that are
-// cut with an ellipsis or a line limit.
+// cut with an ellipsis or a line limit or that run past the control holding them.
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,9 +38,31 @@ inline void collectCut(const QQuickItem *from, QStringList &into) {
     for (const QQuickItem *child : from->childItems())
         collectCut(child, into);
 }
+// "name: text" of every shown text at or below `from` whose words run past the control holding it
+// (a button, a tile, a field) rather than being cut or wrapped.
+inline void collectSpilt(const QQuickItem *from, const QQuickItem *control, QStringList &into) {
+    if (!from->isVisible() || from->opacity() <= 0) return;
+    // A sheet or a list holds more than it shows: only the controls within them bound words.
+    if (from->inherits("QQuickPopupItem") || from->inherits("QQuickFlickable"))
+        control = nullptr;
+    else if (from->inherits("QQuickControl"))
+        control = from;
+    if (control && from->inherits("QQuickText") && !from->property("text").toString().isEmpty()) {
+        const QRectF words = from->mapRectToScene(
+            QRectF(0, 0, from->property("contentWidth").toReal(), from->property("contentHeight").toReal()));
+        const QRectF bounds = rectOf(control).adjusted(-0.5, -0.5, 0.5, 0.5);
+        if (!bounds.contains(words))
+            into.append(from->objectName() + QStringLiteral(": ") + from->property("text").toString());
+    }
+    for (const QQuickItem *child : from->childItems())
+        collectSpilt(child, control, into);
+}
+
+// Every shown text that is cut or runs past its control.
 inline QStringList cutTexts(const QQuickWindow &window) {
     QStringList cut;
     collectCut(window.contentItem(), cut);
+    collectSpilt(window.contentItem(), nullptr, cut);
     return cut;
 }
 

@@ -8,7 +8,9 @@ import Tavrilo
 // question; then the money: the totals (a skeleton while quoting), the cash received, the staff
 // meal note and the notice of a till price. What the quote decides waits while it is re-quoted.
 // Past a compact window the money stands in a column of its own beside the rest, so the total,
-// the cash received and the change show with Charge without a scroll on a 800x600 till.
+// the cash received and the change show with Charge without a scroll on a 800x600 till; while the
+// payment choice scrolls on, the money column stays in view (once its foot shows, when it is
+// taller than the list's view).
 Flickable {
     id: body
 
@@ -21,7 +23,9 @@ Flickable {
     readonly property real gap: 24
 
     contentWidth: width
-    contentHeight: Math.max(list.y + list.implicitHeight, money.y + money.implicitHeight) + 20
+    // Not read off the money column's place, which follows the scroll this sets bounds to.
+    contentHeight: list.y + (sideBySide ? Math.max(list.implicitHeight, money.implicitHeight)
+                                        : list.implicitHeight + list.spacing + money.implicitHeight) + 20
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
@@ -143,7 +147,8 @@ Flickable {
         id: money
         objectName: "pay.money"
         x: body.sideBySide ? list.x + list.width + body.gap : list.x
-        y: body.sideBySide ? list.y : list.y + list.implicitHeight + list.spacing
+        y: body.sideBySide ? list.y + Math.max(0, body.contentY - Math.max(0, implicitHeight + 40 - body.height))
+                           : list.y + list.implicitHeight + list.spacing
         width: list.width
         spacing: list.spacing
 
