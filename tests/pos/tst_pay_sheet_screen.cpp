@@ -1,9 +1,10 @@
 #include "support/metatypes.h"
 // The pay sheet on screen over a till on the fake service: the cash received with its filter,
 // "Exact" and the change, Charge held back while short, the card's first digits on every input
-// path, the method tiles' rows, the salary part, a card part above the bill, and the paid view of
-// a sale saved online and of one held on the till. Screenshots of the sheet and the paid view at
-// 1366x768 and 500x800.
+// path, the method tiles' rows, the salary part, a card part above the bill, the total, cash and
+// change in view with Charge, a refusal shown by Charge, and the paid view of a sale saved online
+// and of one held on the till. Screenshots of the sheet and the paid view at 1366x768, 800x600
+// and 500x800.
 
 #include "features/pos/after_sale.h"
 #include "features/pos/open_pay_sheet.h"
@@ -352,6 +353,7 @@ private slots:
     void thePaidView_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
         QTest::newRow("500x800") << QSize(500, 800);
     }
     void thePaidView() {
