@@ -283,8 +283,8 @@ private slots:
     }
 
     // What the cashier reads off to take cash stands in view beside Charge as the sheet opens:
-    // the total, the cash received and the change, with every method of the shop offered. A
-    // compact window shows the total with Charge and scrolls to the cash.
+    // the total, the cash received and the change, with all six methods offered (none of their
+    // names cut). A compact window shows the total with Charge and scrolls to the cash.
     void theTotalCashAndChangeBesideCharge_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QStringList>("inView");
@@ -300,11 +300,16 @@ private slots:
         till.serveBundle(Json::object(), threeAccounts);
         till.ring(1, 2);
         till.ring(4, 3);
+        till.cart().setCustomer({.id = 12, .name = u"Ali Traders"_s});
         till.service.on("POST", u"orders/quote"_s).reply(200, {{"data", jsonOf(R"({
             "totals": {"items_total": 1172.41, "tax_amount": 187.59, "total": 1360},
-            "tax_breakdown": [{"name": "GST", "rate": 16, "amount": 187.59}]})")}});
+            "tax_breakdown": [{"name": "GST", "rate": 16, "amount": 187.59}],
+            "staff_meal": {"to_salary": {"allowed": true, "left": 300}}})")}});
         PayScreen screen(size);
         screen.open(till.registry->read(menuProvider).value());
+        for (const QString &method :
+             {u"cash"_s, u"card"_s, u"wallet"_s, u"bank"_s, u"credit"_s, u"payroll"_s})
+            QVERIFY2(screen.h.findVisible(u"pay.method."_s + method), qPrintable(method));
         screen.type(u"pay.received"_s, u"2000"_s);
         screen.h.find(u"pay-body"_s)->setProperty("contentY", 0);
         QCOMPARE(screen.money(u"pay.change-amount"_s), u"Rs 640.00"_s);
