@@ -6,6 +6,7 @@
 
 #include "pay_screen.h"
 #include "pay_till.h"
+#include "pos/in_view.h"
 #include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
@@ -646,12 +647,15 @@ private slots:
 
     void theFullSheet_data() {
         QTest::addColumn<QSize>("size");
-        QTest::newRow("1366x768") << QSize(1366, 768);
-        QTest::newRow("500x800") << QSize(500, 800);
+        // Beside the payment choice, the totals stay in view however far the list is scrolled.
+        QTest::addColumn<bool>("totalStays");
+        QTest::newRow("1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("500x800") << QSize(500, 800) << false;
     }
-    // Every section at once, looked at from the top of the list to its foot.
+    // Every section at once, looked at from the top of the list to its foot: no words cut.
     void theFullSheet() {
         QFETCH(QSize, size);
+        QFETCH(bool, totalStays);
         const QString tag = u"%1x%2"_s.arg(size.width()).arg(size.height());
         PayTill till;
         Json fiscal = PayTill::fiscalAsked;
@@ -694,6 +698,9 @@ private slots:
             screen.scrollTo(item);
             screen.settle();
             QVERIFY(!screen.h.screenshot(u"pay-sections-"_s + tag + u'-' + at.mid(4)).isEmpty());
+            const QStringList cut = in_view::cutTexts(screen.h.view());
+            QVERIFY2(cut.isEmpty(), qPrintable(at + u": "_s + cut.join(u'\n')));
+            if (totalStays) QVERIFY2(in_view::whole(screen.h.findVisible(u"pay.total"_s)), qPrintable(at));
         }
         QML_VERIFY_CLEAN(screen.h);
     }

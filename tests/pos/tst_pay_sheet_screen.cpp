@@ -1,9 +1,10 @@
 #include "support/metatypes.h"
 // The pay sheet on screen over a till on the fake service: the cash received with its filter,
 // "Exact" and the change, Charge held back while short, the card's first digits on every input
-// path, the method tiles' rows, the salary part, a card part above the bill, and the paid view of
-// a sale saved online and of one held on the till. Screenshots of the sheet and the paid view at
-// 1366x768 and 500x800.
+// path, the method tiles' rows, the salary part, a card part above the bill, the total, cash and
+// change in view with Charge, a refusal shown by Charge, and the paid view of a sale saved online
+// and of one held on the till. Screenshots of the sheet and the paid view at 1366x768, 800x600
+// and 500x800.
 
 #include "features/auth/manager_pin.h"
 #include "features/pos/after_sale.h"
@@ -11,6 +12,7 @@
 #include "pay_hold_till.h"
 #include "pay_screen.h"
 #include "pay_till.h"
+#include "pos/in_view.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
@@ -311,12 +313,85 @@ private slots:
         QTest::keyClick(&screen.h.view(), Qt::Key_Y);
         QTRY_VERIFY(screen.sheet()->paid());
         QVERIFY(till.service.requestsTo("POST", u"orders"_s).front().json.contains("send_to_authority"));
+    }
+
+    // What the cashier reads off to take cash stands in view beside Charge as the sheet opens:
+    // the total, the cash received and the change, with all six methods offered (none of their
+    // names cut). A compact window shows the total with Charge and scrolls to the cash.
+    void theTotalCashAndChangeBesideCharge_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("inView");
+        const QStringList all{u"pay.charge"_s, u"pay.total"_s, u"pay.received"_s, u"pay.change"_s};
+        QTest::newRow("1366x768") << QSize(1366, 768) << all;
+        QTest::newRow("800x600") << QSize(800, 600) << all;
+        QTest::newRow("500x800") << QSize(500, 800) << QStringList{u"pay.charge"_s, u"pay.total"_s};
+    }
+    void theTotalCashAndChangeBesideCharge() {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, inView);
+        PayTill till;
+        till.serveBundle(Json::object(), threeAccounts);
+        till.ring(1, 2);
+        till.ring(4, 3);
+        till.cart().setCustomer({.id = 12, .name = u"Ali Traders"_s});
+        till.service.on("POST", u"orders/quote"_s).reply(200, {{"data", jsonOf(R"({
+            "totals": {"items_total": 1172.41, "tax_amount": 187.59, "total": 1360},
+            "tax_breakdown": [{"name": "GST", "rate": 16, "amount": 187.59}],
+            "staff_meal": {"to_salary": {"allowed": true, "left": 300}}})")}});
+        PayScreen screen(size);
+        screen.open(till.registry->read(menuProvider).value());
+        for (const QString &method :
+             {u"cash"_s, u"card"_s, u"wallet"_s, u"bank"_s, u"credit"_s, u"payroll"_s})
+            QVERIFY2(screen.h.findVisible(u"pay.method."_s + method), qPrintable(method));
+        screen.type(u"pay.received"_s, u"2000"_s);
+        screen.h.find(u"pay-body"_s)->setProperty("contentY", 0);
+        QCOMPARE(screen.money(u"pay.change-amount"_s), u"Rs 640.00"_s);
+        QVERIFY(!screen.h.screenshot(u"pay-sheet-in-view-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        for (const QString &name : inView)
+            QVERIFY2(in_view::whole(screen.h.findVisible(name)), qPrintable(name));
+        const QStringList cut = in_view::cutTexts(screen.h.view());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // A charge the service refuses says why where the cashier's eyes are, by Charge, however tall
+    // the list above it and whatever the window.
+    void aRefusalShowsByCharge_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(796, 796), QSize(1366, 768), QSize(800, 600), QSize(500, 800)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void aRefusalShowsByCharge() {
+        QFETCH(QSize, size);
+        PayTill till;
+        till.serveBundle(Json::object(), threeAccounts);
+        till.ring(1);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(422, {{"message", "This till may not take this sale."}});
+        PayScreen screen(size);
+        screen.open(till.registry->read(menuProvider).value());
+        screen.h.find(u"pay-body"_s)->setProperty("contentY", 0);
+        QVERIFY(screen.click(u"pay.charge"_s));
+        QTRY_VERIFY(screen.h.findVisible(u"pay.error"_s));
+        QQuickItem *error = screen.h.findVisible(u"pay.error"_s);
+        QCOMPARE(error->property("message").toString(), u"This till may not take this sale."_s);
+        QVERIFY(!screen.h.screenshot(u"pay-sheet-refused-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        QVERIFY(in_view::whole(error));
+        QQuickItem *charge = screen.h.findVisible(u"pay.charge"_s);
+        QVERIFY(in_view::whole(charge));
+        const QRectF said = in_view::rectOf(error);
+        const QRectF button = in_view::rectOf(charge);
+        QVERIFY(said.bottom() <= button.top());
+        QVERIFY(button.top() - said.bottom() < 40);
         QML_VERIFY_CLEAN(screen.h);
     }
 
     void thePaidView_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
         QTest::newRow("500x800") << QSize(500, 800);
     }
     void thePaidView() {

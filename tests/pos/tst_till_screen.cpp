@@ -13,6 +13,7 @@
 #include "features/pos/till_intents.h"
 #include "features/pos/till_status.h"
 #include "features/shifts/current_shift.h"
+#include "pos/in_view.h"
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
 
@@ -184,6 +185,50 @@ private slots:
         QVERIFY(till.load());
         QTRY_VERIFY(till.visible(u"menu-products"_s));
         QVERIFY(!till.h.screenshot(u"till-"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A working till at the sizes it runs at: signed in, a drawer with a float, one sale waiting
+    // to go up and a cart of three lines. Nothing it shows is cut, on the till or on the held
+    // sales' page, and the selected "Held" cell's count stands out from its badge.
+    void nothingCut_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1366, 768), QSize(800, 600), QSize(500, 800)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void nothingCut() {
+        QFETCH(QSize, size);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        PosTill till(size, Json{{"shifts.required", true}});
+        till.registry->read(currentShiftProvider).replace(openDrawer(125000));
+        till.signIn();
+        till.holdSales(0, 2);
+        till.ring(2);
+        for (const std::int64_t id : {2, 3}) {
+            const auto product = till.product(id);
+            till.registry->read(cartProvider).add(product, product->variants.front(), LineChoice{});
+        }
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"menu-products"_s));
+        QVERIFY(!till.h.screenshot(u"till-at-"_s + tag).isEmpty());
+        if (size.width() >= 900)
+            for (const QString &cell : {u"status-identity"_s, u"status-drawer"_s, u"status-waiting"_s})
+                QVERIFY2(in_view::whole(till.h.findVisible(cell)), qPrintable(cell));
+        QStringList cut = in_view::cutTexts(till.h.view());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+
+        QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));
+        QTRY_VERIFY(till.visible(u"outbox-card-0"_s));
+        QVERIFY(!till.h.screenshot(u"till-held-at-"_s + tag).isEmpty());
+        cut = in_view::cutTexts(till.h.view());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        if (QQuickItem *held = till.h.findVisible(u"rail-held"_s)) {
+            QVERIFY(held->property("selected").toBool());
+            QQuickItem *badge = itemIn(held, u"rail-cell-badge"_s);
+            QQuickItem *count = itemIn(held, u"rail-cell-count"_s);
+            QVERIFY(shown(badge) && shown(count));
+            QVERIFY(count->property("color").value<QColor>() != badge->property("color").value<QColor>());
+        }
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -6,6 +6,7 @@
 #include "domain/cart_line_card.h"
 #include "domain/cart_shelf.h"
 #include "features/pos/product_browser_model.h"
+#include "pos/in_view.h"
 #include "support/fake_service.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
@@ -232,6 +233,50 @@ private slots:
         QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), qint64(5));
         // A picture still on its way when the engine goes leaks its response inside Qt.
         QTRY_COMPARE(itemIn(h.find(u"product-tile-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A closed product's reason lies along its bottom edge, clear of its price, name and tag, on
+    // the grid's tile as on the compact list's row.
+    void closedReasonLeavesThePriceClear_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("product");
+        QTest::newRow("tile") << QSize(1366, 768) << u"product-tile-8"_s;
+        QTest::newRow("row") << QSize(500, 800) << u"product-row-8"_s;
+    }
+    void closedReasonLeavesThePriceClear() {
+        QFETCH(QSize, size);
+        QFETCH(QString, product);
+        Shelf shelf;
+        shelf.products.push_back(std::make_shared<const Product>(Product::fromJson(jsonOf(R"(
+            {"id": 8, "name": "Pizza night deal", "type": "deal", "available_days": [5, 6, 7],
+             "hours_label": "Fri–Sun, 5 pm to 11:30 pm", "variants": [{"id": 81, "name": "Deal", "price": 1950}]})"))));
+        shelf.model.setProducts(shelf.products);
+        shelf.model.setClosedReasons([](const Product &product) -> std::optional<QString> {
+            if (product.id == 8) return u"Sold Fri–Sun, 5 pm to 11:30 pm"_s;
+            return std::nullopt;
+        });
+        QmlHarness h(size);
+        h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
+        QVERIFY(h.loadSource(browserScene));
+        h.find(u"browser"_s)->setProperty("products", QVariant::fromValue(&shelf.model));
+        QQuickItem *closed = h.find(product);
+        QVERIFY(closed);
+        QQuickItem *band = itemIn(closed->parentItem()->parentItem(), "closed-reason");
+        QVERIFY(shown(band));
+        const QRectF reason = in_view::rectOf(band);
+        QVERIFY(in_view::rectOf(closed).contains(reason));
+        for (const char *part : {"product-price", "product-name", "product-tag"}) {
+            QQuickItem *item = itemIn(closed, part);
+            QVERIFY2(shown(item), part);
+            QVERIFY2(!in_view::rectOf(item).intersects(reason), part);
+            QVERIFY2(in_view::rectOf(closed).contains(in_view::rectOf(item)), part);
+        }
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        QVERIFY(!h.screenshot(u"till-widgets-closed-"_s + tag).isEmpty());
+        // A picture still on its way when the engine goes leaks its response inside Qt.
+        QQuickItem *pizza = h.find(u"product-%1-1"_s.arg(tag));
+        QTRY_COMPARE(itemIn(pizza, "thumbnail-picture")->property("status").toInt(), 1);
         QML_VERIFY_CLEAN(h);
     }
 

@@ -10,6 +10,9 @@ Item {
     default property alias content: holder.data
 
     readonly property bool closed: reason !== ""
+    // How much of the content's foot the reason covers: a tile or row keeps its price and words
+    // above it.
+    readonly property real reasonHeight: closed ? band.height : 0
 
     Accessible.name: reason
     Accessible.ignored: !closed
@@ -22,6 +25,7 @@ Item {
     }
 
     Rectangle {
+        id: band
         objectName: "closed-reason"
         visible: closable.closed
         anchors.left: parent.left

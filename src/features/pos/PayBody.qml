@@ -5,8 +5,12 @@ import Tavrilo
 // The unpaid pay sheet's list, top to bottom: the heading; the payment block (a channel's or a
 // prepaid order's note, else the payment choice with, on account, the customer's credit and the
 // dispatch choice, and the split switch); the offers, the free item, the promo code, the fiscal
-// question; the totals (a skeleton while quoting); the cash received, the staff meal note, the
-// notice of a till price and the failure. What the quote decides waits while it is re-quoted.
+// question; then the money: the totals (a skeleton while quoting), the cash received, the staff
+// meal note and the notice of a till price. What the quote decides waits while it is re-quoted.
+// Past a compact window the money stands in a column of its own beside the rest, so the total,
+// the cash received and the change show with Charge without a scroll on a 800x600 till; while the
+// payment choice scrolls on, the money column stays in view (once its foot shows, when it is
+// taller than the list's view).
 Flickable {
     id: body
 
@@ -15,9 +19,13 @@ Flickable {
     readonly property bool quoting: controller ? controller.quoting : true
     readonly property bool priced: controller ? controller.hasQuote : false
     readonly property string symbol: controller ? controller.symbol : "Rs"
+    readonly property bool sideBySide: Breakpoint.fromSize(Window.width, Window.height) !== Breakpoint.Compact
+    readonly property real gap: 24
 
     contentWidth: width
-    contentHeight: list.implicitHeight + 40
+    // Not read off the money column's place, which follows the scroll this sets bounds to.
+    contentHeight: list.y + (sideBySide ? Math.max(list.implicitHeight, money.implicitHeight)
+                                        : list.implicitHeight + list.spacing + money.implicitHeight) + 20
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
@@ -25,7 +33,7 @@ Flickable {
         id: list
         x: 20
         y: 20
-        width: body.width - 40
+        width: body.sideBySide ? (body.width - 40 - body.gap) / 2 : body.width - 40
         spacing: 18
 
         PlainText {
@@ -133,6 +141,17 @@ Flickable {
             visible: body.controller ? body.controller.notes.fiscalTitle !== "" : false
             controller: body.controller
         }
+    }
+
+    Column {
+        id: money
+        objectName: "pay.money"
+        x: body.sideBySide ? list.x + list.width + body.gap : list.x
+        y: body.sideBySide ? list.y + Math.max(0, body.contentY - Math.max(0, implicitHeight + 40 - body.height))
+                           : list.y + list.implicitHeight + list.spacing
+        width: list.width
+        spacing: list.spacing
+
         PayTotalsSkeleton {
             objectName: "pay.skeleton"
             width: list.width
@@ -165,13 +184,6 @@ Flickable {
             visible: body.controller ? body.controller.quotedHere : false
             tone: NoticeTone.Warning
             message: "No connection — this till priced the sale from the menu it last pulled. It goes to the server when the connection is back."
-        }
-        InlineNotice {
-            objectName: "pay.error"
-            width: list.width
-            visible: message !== ""
-            tone: NoticeTone.Danger
-            message: body.controller ? body.controller.error : ""
         }
     }
 }

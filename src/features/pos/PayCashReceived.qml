@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavrilo
 
-// The cash received: the field (figures and commas only), "Exact" and the quick note amounts that
-// put an amount into it, the refusal while it is short of the cash due, and the change to give.
+// The cash received: the field (figures and commas only), the refusal while it is short of the cash
+// due, the change to give, and "Exact" and the quick note amounts that put an amount into it. The
+// change sits straight under the field so that it shows with the total on a short window.
 Column {
     id: cash
 
@@ -37,26 +38,6 @@ Column {
         color: TavriloTheme.tokens.danger
         text: "Less than " + TillWidgets.formatMoney(cash.due, cash.symbol) + " — the bill cannot be charged."
     }
-    Flow {
-        width: cash.width
-        spacing: 8
-
-        PayAmountButton {
-            objectName: "pay.exact"
-            text: "Exact"
-            onClicked: cash.put(cash.due)
-        }
-        Repeater {
-            model: cash.controller ? cash.controller.cash.cashNotes : []
-
-            PayAmountButton {
-                required property var modelData
-                objectName: "pay.note." + modelData
-                text: TillWidgets.formatMoney(modelData, cash.symbol)
-                onClicked: cash.put(modelData)
-            }
-        }
-    }
     Rectangle {
         objectName: "pay.change"
         width: cash.width
@@ -88,6 +69,27 @@ Column {
                 size: 26
                 weight: Font.Bold
                 color: TavriloTheme.tokens.success
+            }
+        }
+    }
+
+    Flow {
+        width: cash.width
+        spacing: 8
+
+        PayAmountButton {
+            objectName: "pay.exact"
+            text: "Exact"
+            onClicked: cash.put(cash.due)
+        }
+        Repeater {
+            model: cash.controller ? cash.controller.cash.cashNotes : []
+
+            PayAmountButton {
+                required property var modelData
+                objectName: "pay.note." + modelData
+                text: TillWidgets.formatMoney(modelData, cash.symbol)
+                onClicked: cash.put(modelData)
             }
         }
     }

@@ -50,22 +50,41 @@ Column {
                         border.width: tile.chosen ? 0 : (tile.visualFocus ? 2 : 1)
                         border.color: tile.visualFocus ? TavriloTheme.tokens.primary : TavriloTheme.tokens.line
                     }
+                    // Icon beside the label; on a tile too narrow for both in a row (three to a
+                    // row beside the totals), the icon over a smaller label.
                     contentItem: Item {
-                        Row {
+                        TextMetrics {
+                            id: beside
+                            font.family: TavriloTheme.labelLarge.font.family
+                            font.pixelSize: TavriloTheme.labelLarge.font.pixelSize
+                            font.weight: Font.Bold
+                            text: tile.modelData.label
+                        }
+                        Grid {
+                            readonly property real room: tile.width - 16
+
                             anchors.centerIn: parent
-                            spacing: 10
+                            columns: glyph.size + columnSpacing + Math.ceil(beside.advanceWidth) <= room ? 2 : 1
+                            columnSpacing: 10
+                            rowSpacing: 4
+                            horizontalItemAlignment: Grid.AlignHCenter
+                            verticalItemAlignment: Grid.AlignVCenter
 
                             Glyph {
-                                anchors.verticalCenter: parent.verticalCenter
+                                id: glyph
                                 name: tile.modelData.icon
                                 size: 22
                                 color: tile.chosen ? TavriloTheme.tokens.onPrimary : TavriloTheme.tokens.ink
                             }
                             PlainText {
-                                anchors.verticalCenter: parent.verticalCenter
+                                id: label
+                                width: Math.min(implicitWidth, parent.room)
                                 style: TavriloTheme.labelLarge
+                                size: parent.columns === 2 ? style.font.pixelSize : 13
                                 weight: Font.Bold
                                 color: tile.chosen ? TavriloTheme.tokens.onPrimary : TavriloTheme.tokens.ink
+                                maximumLineCount: 1
+                                elide: Text.ElideRight
                                 text: tile.modelData.label
                             }
                         }

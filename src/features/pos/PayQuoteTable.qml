@@ -22,6 +22,8 @@ Column {
             required property var modelData
             objectName: "pay.row." + modelData.key
             width: table.width
+            // A free line names its item and its offer; beside the payment choice it needs two lines.
+            wraps: true
             label: modelData.label
 
             MoneyText {

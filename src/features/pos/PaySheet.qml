@@ -110,12 +110,23 @@ Popup {
             printersAction: () => PrintersScreens.openPrinters(paidView)
         }
 
-        // The Charge bar, while unpaid.
+        // The Charge bar, while unpaid, with the failure of a quote or a charge just above the
+        // button the cashier pressed, whatever the list's scroll and the window's height.
         Rectangle {
             Layout.fillWidth: true
             visible: !sheet.paid
             implicitHeight: TavriloTheme.divider.thickness
             color: TavriloTheme.divider.color
+        }
+        InlineNotice {
+            objectName: "pay.error"
+            Layout.fillWidth: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
+            Layout.topMargin: 12
+            visible: !sheet.paid && message !== ""
+            tone: NoticeTone.Danger
+            message: sheet.controller ? sheet.controller.error : ""
         }
         SetupSubmit {
             objectName: "pay.charge"

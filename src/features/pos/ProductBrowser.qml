@@ -42,6 +42,7 @@ Item {
             height: 72
 
             Closable {
+                id: rowClosable
                 anchors.fill: parent
                 reason: line.model.closedReason
 
@@ -54,6 +55,7 @@ Item {
                     price: line.model.price
                     tag: line.model.tag
                     symbol: browser.symbol
+                    footRoom: rowClosable.reasonHeight
                     tapAction: () => browser.tap(line.model.product)
                 }
             }
@@ -80,6 +82,7 @@ Item {
             height: grid.cellHeight
 
             Closable {
+                id: tileClosable
                 anchors.fill: parent
                 anchors.margins: browser.gap / 2
                 reason: cell.model.closedReason
@@ -93,6 +96,7 @@ Item {
                     price: cell.model.price
                     tag: cell.model.tag
                     symbol: browser.symbol
+                    footRoom: tileClosable.reasonHeight
                     tapAction: () => browser.tap(cell.model.product)
                 }
             }

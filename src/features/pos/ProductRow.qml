@@ -16,9 +16,13 @@ AbstractButton {
     property string tag
     property string symbol: "Rs"
     property var tapAction: null
+    // The height of what lies over the row's foot (a closed product's reason): the name, tag and
+    // price centre in what is left above it.
+    property real footRoom: 0
 
     implicitHeight: 72
     implicitWidth: 320
+    bottomPadding: footRoom
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus
     Accessible.name: name

@@ -16,6 +16,9 @@ AbstractButton {
     property string tag
     property string symbol: "Rs"
     property var tapAction: null
+    // The height of what lies over the tile's foot (a closed product's reason): the price sits
+    // above it.
+    property real footRoom: 0
 
     readonly property bool withPhoto: imageUrl !== ""
 
@@ -70,7 +73,7 @@ AbstractButton {
             anchors.leftMargin: photoBox.width + 12
             anchors.rightMargin: 12
             anchors.topMargin: 12
-            anchors.bottomMargin: 10
+            anchors.bottomMargin: tile.footRoom > 0 ? tile.footRoom + 6 : 10
             spacing: 6
 
             RowLayout {

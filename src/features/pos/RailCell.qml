@@ -89,7 +89,9 @@ AbstractButton {
                         style: TavriloTheme.figuresStyle
                         size: 10
                         weight: Font.Bold
-                        color: TavriloTheme.tokens.surface
+                        // A selected cell's badge is white on the brand's colour, and so is the
+                        // surface in the light look: its figures take the colour under the badge.
+                        color: cell.selected ? TavriloTheme.tokens.primary : TavriloTheme.tokens.surface
                         text: cell.count
                     }
                 }

@@ -3,7 +3,9 @@ import QtQuick.Layouts
 import Tavrilo
 
 // The strip under the browser of the expanded till: online or offline, which till and who, the
-// drawer, what waits to go up, and the shortcut keys. Cells give up width before anything else.
+// drawer, what waits to go up, and the shortcut keys. The key hints only remind of keys that work
+// anyway, so they give way first when the cells cannot be read whole beside them (a 1366 window
+// with a name, a float and a waiting sale); past that, cells give up width before anything else.
 Rectangle {
     id: strip
     objectName: "status-strip"
@@ -24,13 +26,20 @@ Rectangle {
         color: TavriloTheme.tokens.line
     }
 
+    // The width the row needs to show every cell whole, each but the first after a rule.
+    readonly property real cellsWidth: online.implicitWidth
+                                       + [identity, drawer, waiting].reduce(
+                                           (sum, cell) => sum + (cell.visible ? cell.whole + 1 + 2 * row.spacing : 0), 0)
+
     RowLayout {
+        id: row
         anchors.fill: parent
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         spacing: 10
 
         Row {
+            id: online
             objectName: "status-online"
             spacing: 7
             readonly property color tone: strip.frame.offline ? TavriloTheme.tokens.warning : TavriloTheme.tokens.success
@@ -85,7 +94,9 @@ Rectangle {
         Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
 
         Row {
+            id: keys
             objectName: "status-keys"
+            visible: strip.cellsWidth + 2 * row.spacing + 8 + implicitWidth <= row.width
             Layout.minimumWidth: implicitWidth
             spacing: 14
             KeyHint { key: "F2"; word: "PAY" }
@@ -109,9 +120,11 @@ Rectangle {
         property var tapAction: null
 
         // Layouts place on whole pixels: a fraction short would elide the last letter.
+        readonly property real whole: Math.ceil(label.implicitWidth)
+
         Layout.fillWidth: true
-        Layout.maximumWidth: Math.ceil(label.implicitWidth)
-        Layout.preferredWidth: Math.ceil(label.implicitWidth)
+        Layout.maximumWidth: whole
+        Layout.preferredWidth: whole
         Layout.minimumWidth: 0
         implicitHeight: label.implicitHeight
 
