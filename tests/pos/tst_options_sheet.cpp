@@ -37,7 +37,8 @@ struct Sheet {
         const int at = c.rowIndex(key);
         return at < 0 ? QVariantMap() : c.rows().at(at).toMap();
     }
-    // "Small|Large*": the chips' labels, the selected ones starred, each with its price when shown.
+    // "Small|Large*": the chips' labels, the selected ones starred, each with its price when shown,
+    // after a "+" when the sheet marks it as added.
     QString chips(const QString &key) const {
         QStringList shown;
         for (const QVariant &chip : row(key).value(u"chips"_s).toList()) {
@@ -46,7 +47,7 @@ struct Sheet {
             if (map[u"selected"_s].toBool()) text += u'*';
             if (map[u"priced"_s].toBool()) {
                 const double price = map[u"price"_s].toDouble();
-                text += u' ' + (price > 0 ? u"+"_s : QString()) + Money::format(price, u"");
+                text += u' ' + (map[u"plus"_s].toBool() ? u"+"_s : QString()) + Money::format(price, u"");
             }
             shown.append(text);
         }
@@ -193,9 +194,10 @@ private slots:
         QCOMPARE(pizza.field(u"axis-1"_s, "title"), u"Size"_s);
         QCOMPARE(pizza.field(u"axis-1"_s, "trailing"), u"Large"_s);
         QVERIFY(!pizza.row(u"axis-1"_s)[u"required"_s].toBool());
-        // Only the last axis prices its values: the cheapest variant of the size chosen.
+        // Only the last axis prices its values: the cheapest variant of the size chosen, at what it
+        // costs, not as something added.
         QCOMPARE(pizza.chips(u"axis-1"_s), u"Small|Large*"_s);
-        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin* +1,500.00|Pan +1,600.00"_s);
+        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin* 1,500.00|Pan 1,600.00"_s);
         QCOMPARE(pizza.c.rows()[1].toMap()[u"chips"_s].toList()[0].toMap()[u"image"_s].toString(),
                  cachedImage(u"https://img.test/thin.png"_s).toString());
 
@@ -203,14 +205,14 @@ private slots:
         QCOMPARE(scanned.field(u"variant"_s, "title"), u"Choice"_s);
         QCOMPARE(scanned.field(u"variant"_s, "trailing"), u"Scanned"_s);
         QVERIFY(scanned.row(u"variant"_s)[u"required"_s].toBool());
-        QCOMPARE(scanned.chips(u"variant"_s), u"Small Thin* +900.00"_s);
+        QCOMPARE(scanned.chips(u"variant"_s), u"Small Thin* 900.00"_s);
         QVERIFY(scanned.tap(u"variant"_s, u"Small Thin"_s));
         QCOMPARE(scanned.c.sheet().variant()->id, 100);
 
         Sheet cola(20);
-        QCOMPARE(cola.chips(u"variant"_s), u"Can* +150.00|1.5 litre +280.00"_s);
+        QCOMPARE(cola.chips(u"variant"_s), u"Can* 150.00|1.5 litre 280.00"_s);
         QVERIFY(cola.tap(u"variant"_s, u"1.5 litre"_s));
-        QCOMPARE(cola.chips(u"variant"_s), u"Can +150.00|1.5 litre* +280.00"_s);
+        QCOMPARE(cola.chips(u"variant"_s), u"Can 150.00|1.5 litre* 280.00"_s);
         QCOMPARE(cola.addPrice(), u"Rs 280.00"_s);
 
         // Unpriced variants show no 0 on their chips.
@@ -229,7 +231,7 @@ private slots:
         QCOMPARE(pizza.addPrice(), u"—"_s);
         QVERIFY(!pizza.c.canAdd());
         QVERIFY(!pizza.c.confirm());
-        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin +900.00|Pan +950.00"_s);
+        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin 900.00|Pan 950.00"_s);
 
         QVERIFY(pizza.tap(u"axis-2"_s, u"Pan"_s));
         QCOMPARE(pizza.c.sheet().variant()->id, 101);

@@ -44,8 +44,7 @@ struct SheetTill : FakeServiceTill {
         service.on("GET", u"img/thin.png"_s).replyRaw(200, png, "image/png");
         QString data = QString::fromStdString(options_menu::bundleData().dump());
         data.replace(u"https://img.test/"_s, service.baseUrl() + u"img/"_s);
-        service.on("GET", "pos/offline-bundle")
-            .reply(200, {{"data", jsonOf(data.toStdString())}});
+        service.on("GET", "pos/offline-bundle").reply(200, {{"data", jsonOf(data.toStdString())}});
         h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
         MenuHolder &menu = registry->read(menuProvider);
         if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 10'000))
@@ -134,7 +133,8 @@ private slots:
         QCOMPARE(till.sheetValue("y") + till.sheetValue("height"), qreal(size.height()));
         QCOMPARE(till.text(u"sheet-header-title"_s), u"Margherita"_s);
         QCOMPARE(till.text(u"options-axis-1-trailing"_s), u"Large"_s);
-        QCOMPARE(till.text(u"options-axis-2-price-0"_s), u"+1,500.00"_s);
+        // A variant's price is what it costs, not something added.
+        QCOMPARE(till.text(u"options-axis-2-price-0"_s), u"1,500.00"_s);
         QCOMPARE(till.missing(), QString());
         QCOMPARE(till.text(u"options-add-label"_s), u"Add"_s);
         QCOMPARE(till.text(u"options-add-price"_s), u"Rs 1,600.00"_s);
