@@ -9,6 +9,7 @@
 #include "features/pos/add_to_cart.h"
 #include "features/pos/options_sheet_controller.h"
 #include "pos/options_menu.h"
+#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -388,6 +389,44 @@ private slots:
         QVERIFY(pizza.taps(u"half:½_Pepperoni first-group-4:Mozzarella second-group-4:Mozzarella"_s));
         QCOMPARE(pizza.c.missingText(), u"Choose Cheese and Cheese first."_s);
         QVERIFY(!pizza.c.canAdd());
+    }
+
+    // Each pizza asks for its crust under a group id of its own. Halved, the choice both halves
+    // require stays, as Margherita's group, and the pizza cannot go without it; a crust only one
+    // half requires, or one charged per half, is not a whole-item choice.
+    void aChoiceBothHalvesRequireUnderTheirOwnGroups_data() {
+        QTest::addColumn<QString>("pepperoniCrust");
+        QTest::addColumn<bool>("kept");
+        const QString crust = uR"({"id": 4, "name": "%1", "max_select": 1, "is_required": %2, "per_half": %3,
+            "modifiers": [{"id": 4001, "modifier_group_id": 4, "name": "Classic crust", "price_delta": 0,
+                           "is_default": true}]})"_s;
+        QTest::newRow("required on both") << crust.arg(u"Crust"_s, u"true"_s, u"false"_s) << true;
+        QTest::newRow("the same name, cased and spaced otherwise")
+            << crust.arg(u" crust "_s, u"true"_s, u"false"_s) << true;
+        QTest::newRow("optional on the partner") << crust.arg(u"Crust"_s, u"false"_s, u"false"_s) << false;
+        QTest::newRow("per half on the partner") << crust.arg(u"Crust"_s, u"true"_s, u"true"_s) << false;
+        QTest::newRow("another question") << crust.arg(u"Base"_s, u"true"_s, u"false"_s) << false;
+    }
+    void aChoiceBothHalvesRequireUnderTheirOwnGroups() {
+        QFETCH(QString, pepperoniCrust);
+        QFETCH(bool, kept);
+        const auto menu = std::make_shared<const Menu>(Menu::fromBundle(options_menu::crustBundleData(
+            nlohmann::ordered_json::array({jsonOf(pepperoniCrust.toStdString())}))));
+        CartController cart;
+        OptionsSheetController sheet(OptionsSheet({menu, &menu->products[0]}, std::nullopt, menu), cart);
+        QCOMPARE(sheet.missingText(), u"Choose Crust first."_s);
+        sheet.tap(sheet.rowIndex(u"half"_s), 1);
+        QVERIFY(sheet.sheet().partner());
+        QCOMPARE(sheet.rowIndex(u"group-2"_s) >= 0, kept);
+        QCOMPARE(sheet.missingText(), kept ? u"Choose Crust first."_s : QString());
+        QCOMPARE(sheet.canAdd(), !kept);
+        if (kept) sheet.tap(sheet.rowIndex(u"group-2"_s), 1);
+        QVERIFY(sheet.confirm());
+        const CartLine &line = cart.cart().lines.front();
+        QCOMPARE(line.halfVariant()->id, 610);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), kept ? u"2002"_s : QString());
+        // 1600 for the halves, and the stuffed crust in full.
+        QCOMPARE(line.unitPrice(), kept ? 1850.0 : 1600.0);
     }
 
     void aWholePizzaAgain() {

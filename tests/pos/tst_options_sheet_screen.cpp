@@ -28,11 +28,14 @@ import Tavrilo
 Rectangle { color: TavriloTheme.tokens.background }
 )";
 
-// A paired till whose menu is the options menu, and a window to open the sheet in.
+// A paired till whose menu is the options menu (or the bundle given), and a window to open the
+// sheet in.
 struct SheetTill : FakeServiceTill {
     QmlHarness h;
 
-    explicit SheetTill(QSize size = {1366, 768}) : h(size) {
+    explicit SheetTill(QSize size = {1366, 768},
+                       const nlohmann::ordered_json &bundle = options_menu::bundleData())
+        : h(size) {
         pair(nlohmann::ordered_json{{"id", 1}, {"branch_id", 3}});
         // The crust's picture comes from the fake service, as the till's pictures come from theirs.
         QImage picture(16, 16, QImage::Format_RGB32);
@@ -42,7 +45,7 @@ struct SheetTill : FakeServiceTill {
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
         service.on("GET", u"img/thin.png"_s).replyRaw(200, png, "image/png");
-        QString data = QString::fromStdString(options_menu::bundleData().dump());
+        QString data = QString::fromStdString(bundle.dump());
         data.replace(u"https://img.test/"_s, service.baseUrl() + u"img/"_s);
         service.on("GET", "pos/offline-bundle").reply(200, {{"data", jsonOf(data.toStdString())}});
         h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
@@ -220,6 +223,32 @@ private slots:
         QCOMPARE(options_menu::modifierIds(line.halfModifiers()[0]), u"2001,4001"_s);
         QCOMPARE(options_menu::modifierIds(line.halfModifiers()[1]), u"4002,6001"_s);
         QCOMPARE(line.unitPrice(), 1830.0);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // Each pizza asks for its crust under a group of its own: halved, the crust still stands, and
+    // "Add" waits for it.
+    void aCrustBothHalvesRequire() {
+        const auto crust = jsonOf(R"({"id": 4, "name": "Crust", "max_select": 1, "is_required": true,
+            "modifiers": [{"id": 4001, "modifier_group_id": 4, "name": "Classic crust", "price_delta": 0}]})");
+        SheetTill till({1366, 768}, options_menu::crustBundleData(nlohmann::ordered_json::array({crust})));
+        auto added = till.add(60);
+        QTRY_VERIFY(till.sheetOpen());
+        QVERIFY(till.tap(u"options-half-chip-1"_s));
+        QCOMPARE(till.text(u"options-half-trailing"_s), u"½ Pepperoni"_s);
+        QCOMPARE(till.text(u"options-group-2-title"_s), u"Crust"_s);
+        QCOMPARE(till.missing(), u"Choose Crust first."_s);
+        QVERIFY(!till.addEnabled());
+        QVERIFY(!till.h.screenshot(u"options-sheet-halves-crust"_s).isEmpty());
+        QVERIFY(till.tap(u"options-group-2-chip-1"_s));
+        QCOMPARE(till.missing(), QString());
+        QCOMPARE(till.text(u"options-add-price"_s), u"Rs 1,850.00"_s);
+        QVERIFY(till.h.click(u"options-add"_s));
+        QTRY_VERIFY(added.isDone());
+        QVERIFY(added.value());
+        const CartLine &line = till.cart().lines.front();
+        QCOMPARE(line.halfVariant()->id, 610);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), u"2002"_s);
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -66,6 +66,12 @@ void appendUnanswered(QStringList &names, const std::vector<ModifierGroup> &grou
     }
 }
 
+// Two products' groups that ask the same question: their names match, whatever their case and the
+// spaces around them.
+bool sameChoice(const ModifierGroup &a, const ModifierGroup &b) {
+    return a.name.trimmed().compare(b.name.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 double modifiersAt(const std::vector<Modifier> &modifiers, const std::vector<std::int64_t> &optionValueIds) {
     std::vector<double> prices;
     for (const Modifier &modifier : modifiers)
@@ -246,11 +252,18 @@ std::vector<ModifierGroup> OptionsSheet::groups() const {
     std::vector<ModifierGroup> offered = m_product->groupsFor(m_variant ? &*m_variant : nullptr);
     const auto second = partner();
     if (!second) return offered;
-    // Halved, an item keeps only the whole-item groups both products have.
+    // Halved, an item keeps only the whole-item groups both products have. Each product may keep
+    // a choice both halves require under a group of its own (each pizza its own "Crust"): that one
+    // stays too, or the pizza would go without a choice neither half may be sold without.
+    const std::vector<ModifierGroup> partnerOffered = second->product->groupsFor(second->variant);
     std::erase_if(offered, [&](const ModifierGroup &group) {
-        return group.perHalf ||
-               std::ranges::find(second->product->modifierGroups, group.id, &ModifierGroup::id) ==
-                   second->product->modifierGroups.end();
+        if (group.perHalf) return true;
+        if (std::ranges::find(second->product->modifierGroups, group.id, &ModifierGroup::id) !=
+            second->product->modifierGroups.end())
+            return false;
+        return !group.isRequired || std::ranges::none_of(partnerOffered, [&](const ModifierGroup &theirs) {
+            return theirs.isRequired && !theirs.perHalf && sameChoice(theirs, group);
+        });
     });
     return offered;
 }
