@@ -27,6 +27,9 @@ struct Sheet {
                          scannedId ? options_menu::variant(productId, scannedId) : std::nullopt,
                          withMenu ? options_menu::menu() : nullptr),
             cart) {}
+    // The product at `at` of another menu.
+    Sheet(const std::shared_ptr<const Menu> &menu, std::size_t at)
+        : c(OptionsSheet({menu, &menu->products[at]}, std::nullopt, menu), cart) {}
 
     QString keys() const {
         QStringList keys;
@@ -557,25 +560,77 @@ private slots:
         QCOMPARE(deal.addPrice(), u"Rs 1,970.00"_s);
     }
 
-    // Touching an axis drops the item's pick; the flavours show once every axis is answered.
+    // Answering an axis changes that of the pizza picked, the pre-set one too: the flavour stays and
+    // the flavours show, for the answers given.
     void aDealItemByItsAxes() {
         Sheet deal(30);
         QVERIFY(deal.tap(u"deal-2-axis-2"_s, u"Pan"_s));
         QCOMPARE(deal.field(u"deal-2-axis-2"_s, "trailing"), u"Pan"_s);
-        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), QString());
-        QCOMPARE(deal.c.missingText(), u"Choose Pizza and Item and Dessert first."_s);
-        QCOMPARE(deal.keys(), u"included-1 deal-2 deal-2-axis-2 deal-2-flavour deal-3 deal-4"_s);
-        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita +100.00|Pepperoni +250.00"_s);
+        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), u"Margherita"_s);
+        QCOMPARE(deal.picks(), u"2=103x1 100"_s);
+        QCOMPARE(deal.c.missingText(), u"Choose Item and Dessert first."_s);
+        QCOMPARE(deal.keys(), u"included-1 deal-2 deal-2-axis-2 deal-2-flavour deal-2-half deal-3 deal-4"_s);
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita* +100.00|Pepperoni +250.00"_s);
         QVERIFY(deal.taps(u"deal-3:Water deal-3:Water deal-3:Water deal-4:Sauce_pot_—_Green"_s));
         QVERIFY(deal.tap(u"deal-2-flavour"_s, u"Pepperoni"_s));
         QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita +100.00|Pepperoni* +250.00"_s);
         QCOMPARE(deal.field(u"deal-2"_s, "trailing"), u"Pepperoni"_s);
-        // The pizza was picked again after the drinks: it comes after them.
-        QCOMPARE(deal.picks(), u"3=210x3 0, 4=241x1 0, 2=113x1 250"_s);
+        QCOMPARE(deal.picks(), u"2=113x1 250, 3=210x3 0, 4=241x1 0"_s);
         QCOMPARE(deal.chips(u"deal-2-half"_s), u"Whole pizza*|½ Margherita"_s);
         QVERIFY(deal.tap(u"deal-2-axis-2"_s, u"Thin"_s));
-        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita|Pepperoni +151.00"_s);
-        QVERIFY(!deal.c.canAdd());
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita|Pepperoni* +151.00"_s);
+        QCOMPARE(deal.picks(), u"2=112x1 151, 3=210x3 0, 4=241x1 0"_s);
+        QVERIFY(deal.c.canAdd());
+        QCOMPARE(deal.addPrice(), u"Rs 2,101.00"_s);
+    }
+
+    // A flavour that does not come with the answer given is dropped and picked again; one picked
+    // again comes after the items picked since.
+    void aFlavourThatDoesNotComeThatWay_data() {
+        QTest::addColumn<QString>("taps");
+        QTest::addColumn<QString>("flavours");
+        QTest::addColumn<QString>("picks");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("the pre-set one, another crust")
+            << u"deal-2-axis-2:Pan"_s << u"Margherita* +100.00"_s << u"2=103x1 100, 3=900x1 0"_s << QString();
+        QTest::newRow("and back") << u"deal-2-axis-2:Pan deal-2-axis-2:Thin"_s
+                                  << u"Margherita*|Pepperoni +150.00"_s << u"2=102x1 0, 3=900x1 0"_s
+                                  << QString();
+        QTest::newRow("no pan pepperoni")
+            << u"deal-2-axis-2:Thin deal-2-flavour:Pepperoni deal-2-axis-2:Pan"_s << u"Margherita +100.00"_s
+            << u"3=900x1 0"_s << u"Choose Pizza first."_s;
+        QTest::newRow("picked again")
+            << u"deal-2-axis-2:Thin deal-2-flavour:Pepperoni deal-2-axis-2:Pan deal-2-flavour:Margherita"_s
+            << u"Margherita* +100.00"_s << u"3=900x1 0, 2=103x1 100"_s << QString();
+    }
+    void aFlavourThatDoesNotComeThatWay() {
+        QFETCH(QString, taps);
+        QFETCH(QString, flavours);
+        QFETCH(QString, picks);
+        QFETCH(QString, missing);
+        static const auto menu = std::make_shared<const Menu>(Menu::fromBundle(jsonOf(R"({"products": [
+    {"id": 10, "name": "Margherita", "type": "variant", "category_id": 1,
+     "option_types": [{"id": 2, "name": "Crust", "values": [{"id": 21, "name": "Thin"}, {"id": 22, "name": "Pan"}]}],
+     "variants": [{"id": 102, "name": "Thin", "price": 1500, "option_value_ids": [21]},
+                  {"id": 103, "name": "Pan", "price": 1600, "option_value_ids": [22]}]},
+    {"id": 30, "name": "Feast", "type": "deal", "category_id": 4,
+     "variants": [{"id": 300, "name": "Feast", "price": 2000}],
+     "deal_items": [
+       {"id": 2, "is_choice": true, "quantity": 1, "name": "Pizza", "options": [
+         {"product_variant_id": 102, "name": "Margherita", "variant_name": "Thin", "price_delta": 0,
+          "is_default": true, "option_value_ids": [21]},
+         {"product_variant_id": 103, "name": "Margherita", "variant_name": "Pan", "price_delta": 100,
+          "option_value_ids": [22]},
+         {"product_variant_id": 112, "name": "Pepperoni", "variant_name": "Thin", "price_delta": 150,
+          "option_value_ids": [21]}]},
+       {"id": 3, "is_choice": true, "quantity": 1, "name": "Side", "options": [
+         {"product_variant_id": 900, "name": "Fries", "price_delta": 0, "is_default": true},
+         {"product_variant_id": 901, "name": "Salad", "price_delta": 0}]}]}]})")));
+        Sheet deal(menu, 1);
+        QVERIFY(deal.taps(taps));
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), flavours);
+        QCOMPARE(deal.picks(), picks);
+        QCOMPARE(deal.c.missingText(), missing);
     }
 
     void aDealPizzaInHalves() {
@@ -596,6 +651,12 @@ private slots:
         QCOMPARE(pizza.variantName, u"Large Thin"_s);
         QCOMPARE(pizza.halfName, u"Pepperoni"_s);
         QCOMPARE(line.unitPrice(), 2086.0);
+
+        // Another crust takes the other half along when its flavour comes that way too.
+        Sheet pan(30);
+        QVERIFY(pan.taps(u"deal-2-half:½_Pepperoni deal-2-axis-2:Pan"_s));
+        QCOMPARE(pan.field(u"deal-2-half"_s, "trailing"), u"½ Pepperoni"_s);
+        QCOMPARE(pan.picks(), u"2=103x1/113 Pepperoni 175"_s);
 
         // Another pick leaves the stored half without a match: the pizza is whole again.
         Sheet again(30);

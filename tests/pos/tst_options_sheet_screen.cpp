@@ -301,6 +301,28 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // The deal's pizza comes pre-set; another crust changes its crust, not the pizza.
+    void aDealPizzaByItsCrust() {
+        SheetTill till;
+        auto added = till.add(30);
+        QTRY_VERIFY(till.sheetOpen());
+        QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
+        QVERIFY(till.taps({u"options-deal-2-axis-2-chip-1"_s, u"options-deal-3-chip-1"_s,
+                           u"options-deal-3-chip-1"_s, u"options-deal-3-chip-1"_s}));
+        QCOMPARE(till.text(u"options-deal-2-trailing"_s), u"Margherita"_s);
+        QCOMPARE(till.text(u"options-deal-2-axis-2-trailing"_s), u"Pan"_s);
+        QVERIFY(till.h.findVisible(u"options-deal-2-flavour-chip-0"_s)->property("checked").toBool());
+        QCOMPARE(till.missing(), u"Choose Dessert first."_s);
+        QVERIFY(!till.h.screenshot(u"options-sheet-deal-crust"_s).isEmpty());
+        QVERIFY(till.tap(u"options-deal-4-chip-1"_s));
+        // 1950 and 100 for the pan.
+        QCOMPARE(till.text(u"options-add-price"_s), u"Rs 2,050.00"_s);
+        QVERIFY(till.h.click(u"options-add"_s));
+        QTRY_VERIFY(added.isDone());
+        QCOMPARE(till.cart().lines.front().dealPicks().front().variantId, 103);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     void closingAddsNothing_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("the close button") << u"close"_s;
