@@ -9,7 +9,7 @@ QString transportLabel() { return u"USB (this computer)"_s; }
 QString pausedStatus() { return u"Paused in the print system \u2014 jobs are waiting"_s; }
 
 QString noPrinterName() {
-    return u"This row does not say which Windows printer to use yet \u2014 pick one under Printers."_s;
+    return u"This row does not say which printer of this computer to use yet \u2014 pick one under Printers."_s;
 }
 
 QString noSuchPrinter(const QString &name) {
@@ -22,16 +22,14 @@ QString jobWouldNotStart() {
            u"settings."_s;
 }
 
-QString pageWouldNotStart() { return u"Windows would not start the page."_s; }
+QString pageWouldNotStart() { return u"The print system would not start the page."_s; }
 
-QString queueChoiceTitle() { return u"Which Windows printer"_s; }
+QString queueChoiceTitle() { return u"Which printer of this computer"_s; }
 
 QString noPrinterInstalled() {
-    return u"Windows has no printer installed on this PC yet. Install it with the maker's own 64-bit driver, "
-           u"or "
-           u"with Windows' \"Generic / Text Only\" driver, then come back \u2014 installing a printer is "
-           u"Windows' "
-           u"job, not the till's."_s;
+    return u"This computer has no printer installed yet. Install it in this computer's printer settings, "
+           u"with the maker's own driver or as a raw printer, then come back \u2014 installing a printer "
+           u"is the print system's job, not the till's."_s;
 }
 
 } // namespace spooler_texts

@@ -3,14 +3,18 @@
 // then "Sent" and "Priced differently" with both totals), sending a refused sale again and
 // dropping or sending a refused round.
 
+#include "core/link_monitor.h"
 #include "features/outbox/outbox_cards_model.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/outbox/sync_service.h"
 #include "support/fake_service_till.h"
 #include "support/qml_harness.h"
 #include "support/sync_ground.h"
 
 #include <QAbstractItemModelTester>
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -175,6 +179,34 @@ private slots:
         QCOMPARE(summary.text, text);
     }
 
+    // Why what waits did not go up: said while it waits and no pass runs.
+    void whyAPassStopped_data() {
+        QTest::addColumn<QStringList>("statuses");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("syncing");
+        QTest::addColumn<QString>("text");
+        const QString gone = SyncService::connectionReason;
+        QTest::newRow("no connection, a sale waiting")
+            << QStringList{u"pending"_s, u"synced"_s} << gone << false << gone;
+        QTest::newRow("nobody signed in")
+            << QStringList{u"pending"_s} << SyncService::signInReason << false << SyncService::signInReason;
+        QTest::newRow("a pass running again") << QStringList{u"syncing"_s} << gone << true << QString();
+        QTest::newRow("nothing waits any more") << QStringList{u"synced"_s} << gone << false << QString();
+        QTest::newRow("a pass to its end") << QStringList{u"pending"_s} << QString() << false << QString();
+    }
+    void whyAPassStopped() {
+        QFETCH(QStringList, statuses);
+        QFETCH(QString, reason);
+        QFETCH(bool, syncing);
+        QFETCH(QString, text);
+        OutboxState state;
+        for (const QString &status : statuses)
+            state.held.push_back(saleRow(std::int64_t(state.held.size()) + 1, status));
+        state.lastReport = SyncReport{.reason = reason.isEmpty() ? std::nullopt : std::optional(reason)};
+        state.syncing = syncing;
+        QCOMPARE(outboxStoppedText(state), text);
+    }
+
     // A new picture changes the rows that changed and no others; only a reordering resets.
     void cardsChangeByRows() {
         OutboxCardsModel model;
@@ -289,6 +321,49 @@ private slots:
                  u"2 sales need a look. Nothing is lost — they are all still here."_s);
         QVERIFY(!shown(h.find(u"outbox-foreground"_s)));
         QVERIFY(!h.screenshot(u"outbox-screen-"_s + size).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // "Sync now" with no connection says so and counts no try; once the network is back it sends.
+    void syncNowOffline() {
+        FakeServiceTill till;
+        awaitTask(till.store().holdSale(3, u"s1"_s, u"FT-240307-0001"_s, Json{{"type", "takeaway"}},
+                                        Json{{"total", 10}}, till.clock->now(), std::nullopt, std::nullopt));
+        till.service.on("POST", "orders").reply(201, {{"data", {{"id", 7}, {"total", 10}}}});
+        till.service.on("GET", "health").reply(200, {{"status", "ok"}});
+        TavriloApi &api = till.registry->read(apiProvider);
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString nowhere = u"http://127.0.0.1:%1/api/v1/"_s.arg(closed.serverPort());
+        closed.close();
+        QVERIFY(api.setBaseUrl(nowhere));
+        LinkMonitor &link = till.registry->read(linkProvider);
+        link.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!link.online() && !link.probing(), kPatience);
+
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/outbox/OutboxScreen.qml"_s));
+        QTRY_VERIFY(card(h, 0));
+        QVERIFY(!shown(h.find(u"outbox-stopped"_s)));
+        QVERIFY(h.click(u"outbox-sync"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"outbox-stopped"_s)), kPatience);
+        QCOMPARE(h.find(u"outbox-stopped"_s)->property("message").toString(), SyncService::connectionReason);
+        QTRY_COMPARE(h.find(u"outbox-sync"_s)->property("text").toString(), u"Sync now"_s);
+        QVERIFY(h.click(u"outbox-sync"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.find(u"outbox-sync"_s)->isEnabled(), kPatience);
+        const auto rows = awaitTask(till.store().allHeld());
+        QCOMPARE(rows.front().attempts, 0);
+        QCOMPARE(rows.front().status, u"pending"_s);
+        QCOMPARE(textIn(card(h, 0), u"status-tag-label"_s), u"WAITING"_s);
+        QVERIFY(!textIn(card(h, 0), u"outbox-sale-facts"_s).contains(u"try"_s, Qt::CaseInsensitive));
+        QVERIFY(!h.screenshot(u"outbox-screen-offline"_s).isEmpty());
+
+        QVERIFY(api.setBaseUrl(till.service.baseUrl()));
+        QVERIFY(h.click(u"outbox-sync"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(textIn(card(h, 0), u"status-tag-label"_s), u"SENT"_s, kPatience);
+        QVERIFY(link.online());
+        QCOMPARE(till.service.count("POST", u"orders"_s), 1);
+        QVERIFY(!shown(h.find(u"outbox-stopped"_s)));
         QML_VERIFY_CLEAN(h);
     }
 

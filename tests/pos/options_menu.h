@@ -131,6 +131,23 @@ inline const nlohmann::ordered_json &bundleData() {
     return data;
 }
 
+// Two large pizzas that pair as halves. Margherita requires a "Crust" of its own group 2 (Classic,
+// or Stuffed for 250), without a default; Pepperoni's modifier groups are the caller's.
+inline nlohmann::ordered_json crustBundleData(const nlohmann::ordered_json &pepperoniGroups) {
+    auto data = jsonOf(R"({"products": [
+    {"id": 60, "name": "Margherita", "type": "variant", "category_id": 1,
+     "option_types": [{"id": 1, "name": "Size", "values": [{"id": 12, "name": "Large", "half_and_half": true}]}],
+     "variants": [{"id": 600, "name": "Large", "price": 1500, "option_value_ids": [12]}],
+     "modifier_groups": [
+       {"id": 2, "name": "Crust", "max_select": 1, "is_required": true, "modifiers": [
+         {"id": 2001, "modifier_group_id": 2, "name": "Classic crust", "price_delta": 0},
+         {"id": 2002, "modifier_group_id": 2, "name": "Stuffed crust", "price_delta": 250}]}]},
+    {"id": 61, "name": "Pepperoni", "type": "variant", "category_id": 1,
+     "variants": [{"id": 610, "name": "Large", "price": 1700, "option_value_ids": [12]}]}]})");
+    data["products"][1]["modifier_groups"] = pepperoniGroups;
+    return data;
+}
+
 inline std::shared_ptr<const Menu> menu() {
     static const auto built = std::make_shared<const Menu>(Menu::fromBundle(bundleData()));
     return built;

@@ -9,6 +9,7 @@
 #include "features/pos/add_to_cart.h"
 #include "features/pos/options_sheet_controller.h"
 #include "pos/options_menu.h"
+#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,6 +27,9 @@ struct Sheet {
                          scannedId ? options_menu::variant(productId, scannedId) : std::nullopt,
                          withMenu ? options_menu::menu() : nullptr),
             cart) {}
+    // The product at `at` of another menu.
+    Sheet(const std::shared_ptr<const Menu> &menu, std::size_t at)
+        : c(OptionsSheet({menu, &menu->products[at]}, std::nullopt, menu), cart) {}
 
     QString keys() const {
         QStringList keys;
@@ -37,7 +41,8 @@ struct Sheet {
         const int at = c.rowIndex(key);
         return at < 0 ? QVariantMap() : c.rows().at(at).toMap();
     }
-    // "Small|Large*": the chips' labels, the selected ones starred, each with its price when shown.
+    // "Small|Large*": the chips' labels, the selected ones starred, each with its price when shown,
+    // after a "+" when the sheet marks it as added.
     QString chips(const QString &key) const {
         QStringList shown;
         for (const QVariant &chip : row(key).value(u"chips"_s).toList()) {
@@ -46,7 +51,7 @@ struct Sheet {
             if (map[u"selected"_s].toBool()) text += u'*';
             if (map[u"priced"_s].toBool()) {
                 const double price = map[u"price"_s].toDouble();
-                text += u' ' + (price > 0 ? u"+"_s : QString()) + Money::format(price, u"");
+                text += u' ' + (map[u"plus"_s].toBool() ? u"+"_s : QString()) + Money::format(price, u"");
             }
             shown.append(text);
         }
@@ -193,9 +198,10 @@ private slots:
         QCOMPARE(pizza.field(u"axis-1"_s, "title"), u"Size"_s);
         QCOMPARE(pizza.field(u"axis-1"_s, "trailing"), u"Large"_s);
         QVERIFY(!pizza.row(u"axis-1"_s)[u"required"_s].toBool());
-        // Only the last axis prices its values: the cheapest variant of the size chosen.
+        // Only the last axis prices its values: the cheapest variant of the size chosen, at what it
+        // costs, not as something added.
         QCOMPARE(pizza.chips(u"axis-1"_s), u"Small|Large*"_s);
-        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin* +1,500.00|Pan +1,600.00"_s);
+        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin* 1,500.00|Pan 1,600.00"_s);
         QCOMPARE(pizza.c.rows()[1].toMap()[u"chips"_s].toList()[0].toMap()[u"image"_s].toString(),
                  cachedImage(u"https://img.test/thin.png"_s).toString());
 
@@ -203,14 +209,14 @@ private slots:
         QCOMPARE(scanned.field(u"variant"_s, "title"), u"Choice"_s);
         QCOMPARE(scanned.field(u"variant"_s, "trailing"), u"Scanned"_s);
         QVERIFY(scanned.row(u"variant"_s)[u"required"_s].toBool());
-        QCOMPARE(scanned.chips(u"variant"_s), u"Small Thin* +900.00"_s);
+        QCOMPARE(scanned.chips(u"variant"_s), u"Small Thin* 900.00"_s);
         QVERIFY(scanned.tap(u"variant"_s, u"Small Thin"_s));
         QCOMPARE(scanned.c.sheet().variant()->id, 100);
 
         Sheet cola(20);
-        QCOMPARE(cola.chips(u"variant"_s), u"Can* +150.00|1.5 litre +280.00"_s);
+        QCOMPARE(cola.chips(u"variant"_s), u"Can* 150.00|1.5 litre 280.00"_s);
         QVERIFY(cola.tap(u"variant"_s, u"1.5 litre"_s));
-        QCOMPARE(cola.chips(u"variant"_s), u"Can +150.00|1.5 litre* +280.00"_s);
+        QCOMPARE(cola.chips(u"variant"_s), u"Can 150.00|1.5 litre* 280.00"_s);
         QCOMPARE(cola.addPrice(), u"Rs 280.00"_s);
 
         // Unpriced variants show no 0 on their chips.
@@ -229,7 +235,7 @@ private slots:
         QCOMPARE(pizza.addPrice(), u"—"_s);
         QVERIFY(!pizza.c.canAdd());
         QVERIFY(!pizza.c.confirm());
-        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin +900.00|Pan +950.00"_s);
+        QCOMPARE(pizza.chips(u"axis-2"_s), u"Thin 900.00|Pan 950.00"_s);
 
         QVERIFY(pizza.tap(u"axis-2"_s, u"Pan"_s));
         QCOMPARE(pizza.c.sheet().variant()->id, 101);
@@ -388,6 +394,44 @@ private slots:
         QVERIFY(!pizza.c.canAdd());
     }
 
+    // Each pizza asks for its crust under a group id of its own. Halved, the choice both halves
+    // require stays, as Margherita's group, and the pizza cannot go without it; a crust only one
+    // half requires, or one charged per half, is not a whole-item choice.
+    void aChoiceBothHalvesRequireUnderTheirOwnGroups_data() {
+        QTest::addColumn<QString>("pepperoniCrust");
+        QTest::addColumn<bool>("kept");
+        const QString crust = uR"({"id": 4, "name": "%1", "max_select": 1, "is_required": %2, "per_half": %3,
+            "modifiers": [{"id": 4001, "modifier_group_id": 4, "name": "Classic crust", "price_delta": 0,
+                           "is_default": true}]})"_s;
+        QTest::newRow("required on both") << crust.arg(u"Crust"_s, u"true"_s, u"false"_s) << true;
+        QTest::newRow("the same name, cased and spaced otherwise")
+            << crust.arg(u" crust "_s, u"true"_s, u"false"_s) << true;
+        QTest::newRow("optional on the partner") << crust.arg(u"Crust"_s, u"false"_s, u"false"_s) << false;
+        QTest::newRow("per half on the partner") << crust.arg(u"Crust"_s, u"true"_s, u"true"_s) << false;
+        QTest::newRow("another question") << crust.arg(u"Base"_s, u"true"_s, u"false"_s) << false;
+    }
+    void aChoiceBothHalvesRequireUnderTheirOwnGroups() {
+        QFETCH(QString, pepperoniCrust);
+        QFETCH(bool, kept);
+        const auto menu = std::make_shared<const Menu>(Menu::fromBundle(options_menu::crustBundleData(
+            nlohmann::ordered_json::array({jsonOf(pepperoniCrust.toStdString())}))));
+        CartController cart;
+        OptionsSheetController sheet(OptionsSheet({menu, &menu->products[0]}, std::nullopt, menu), cart);
+        QCOMPARE(sheet.missingText(), u"Choose Crust first."_s);
+        sheet.tap(sheet.rowIndex(u"half"_s), 1);
+        QVERIFY(sheet.sheet().partner());
+        QCOMPARE(sheet.rowIndex(u"group-2"_s) >= 0, kept);
+        QCOMPARE(sheet.missingText(), kept ? u"Choose Crust first."_s : QString());
+        QCOMPARE(sheet.canAdd(), !kept);
+        if (kept) sheet.tap(sheet.rowIndex(u"group-2"_s), 1);
+        QVERIFY(sheet.confirm());
+        const CartLine &line = cart.cart().lines.front();
+        QCOMPARE(line.halfVariant()->id, 610);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), kept ? u"2002"_s : QString());
+        // 1600 for the halves, and the stuffed crust in full.
+        QCOMPARE(line.unitPrice(), kept ? 1850.0 : 1600.0);
+    }
+
     void aWholePizzaAgain() {
         Sheet pizza(10);
         QVERIFY(pizza.taps(u"half:½_Pepperoni first-group-2:Onion half:Whole_pizza"_s));
@@ -516,25 +560,77 @@ private slots:
         QCOMPARE(deal.addPrice(), u"Rs 1,970.00"_s);
     }
 
-    // Touching an axis drops the item's pick; the flavours show once every axis is answered.
+    // Answering an axis changes that of the pizza picked, the pre-set one too: the flavour stays and
+    // the flavours show, for the answers given.
     void aDealItemByItsAxes() {
         Sheet deal(30);
         QVERIFY(deal.tap(u"deal-2-axis-2"_s, u"Pan"_s));
         QCOMPARE(deal.field(u"deal-2-axis-2"_s, "trailing"), u"Pan"_s);
-        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), QString());
-        QCOMPARE(deal.c.missingText(), u"Choose Pizza and Item and Dessert first."_s);
-        QCOMPARE(deal.keys(), u"included-1 deal-2 deal-2-axis-2 deal-2-flavour deal-3 deal-4"_s);
-        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita +100.00|Pepperoni +250.00"_s);
+        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), u"Margherita"_s);
+        QCOMPARE(deal.picks(), u"2=103x1 100"_s);
+        QCOMPARE(deal.c.missingText(), u"Choose Item and Dessert first."_s);
+        QCOMPARE(deal.keys(), u"included-1 deal-2 deal-2-axis-2 deal-2-flavour deal-2-half deal-3 deal-4"_s);
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita* +100.00|Pepperoni +250.00"_s);
         QVERIFY(deal.taps(u"deal-3:Water deal-3:Water deal-3:Water deal-4:Sauce_pot_—_Green"_s));
         QVERIFY(deal.tap(u"deal-2-flavour"_s, u"Pepperoni"_s));
         QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita +100.00|Pepperoni* +250.00"_s);
         QCOMPARE(deal.field(u"deal-2"_s, "trailing"), u"Pepperoni"_s);
-        // The pizza was picked again after the drinks: it comes after them.
-        QCOMPARE(deal.picks(), u"3=210x3 0, 4=241x1 0, 2=113x1 250"_s);
+        QCOMPARE(deal.picks(), u"2=113x1 250, 3=210x3 0, 4=241x1 0"_s);
         QCOMPARE(deal.chips(u"deal-2-half"_s), u"Whole pizza*|½ Margherita"_s);
         QVERIFY(deal.tap(u"deal-2-axis-2"_s, u"Thin"_s));
-        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita|Pepperoni +151.00"_s);
-        QVERIFY(!deal.c.canAdd());
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita|Pepperoni* +151.00"_s);
+        QCOMPARE(deal.picks(), u"2=112x1 151, 3=210x3 0, 4=241x1 0"_s);
+        QVERIFY(deal.c.canAdd());
+        QCOMPARE(deal.addPrice(), u"Rs 2,101.00"_s);
+    }
+
+    // A flavour that does not come with the answer given is dropped and picked again; one picked
+    // again comes after the items picked since.
+    void aFlavourThatDoesNotComeThatWay_data() {
+        QTest::addColumn<QString>("taps");
+        QTest::addColumn<QString>("flavours");
+        QTest::addColumn<QString>("picks");
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("the pre-set one, another crust")
+            << u"deal-2-axis-2:Pan"_s << u"Margherita* +100.00"_s << u"2=103x1 100, 3=900x1 0"_s << QString();
+        QTest::newRow("and back") << u"deal-2-axis-2:Pan deal-2-axis-2:Thin"_s
+                                  << u"Margherita*|Pepperoni +150.00"_s << u"2=102x1 0, 3=900x1 0"_s
+                                  << QString();
+        QTest::newRow("no pan pepperoni")
+            << u"deal-2-axis-2:Thin deal-2-flavour:Pepperoni deal-2-axis-2:Pan"_s << u"Margherita +100.00"_s
+            << u"3=900x1 0"_s << u"Choose Pizza first."_s;
+        QTest::newRow("picked again")
+            << u"deal-2-axis-2:Thin deal-2-flavour:Pepperoni deal-2-axis-2:Pan deal-2-flavour:Margherita"_s
+            << u"Margherita* +100.00"_s << u"3=900x1 0, 2=103x1 100"_s << QString();
+    }
+    void aFlavourThatDoesNotComeThatWay() {
+        QFETCH(QString, taps);
+        QFETCH(QString, flavours);
+        QFETCH(QString, picks);
+        QFETCH(QString, missing);
+        static const auto menu = std::make_shared<const Menu>(Menu::fromBundle(jsonOf(R"({"products": [
+    {"id": 10, "name": "Margherita", "type": "variant", "category_id": 1,
+     "option_types": [{"id": 2, "name": "Crust", "values": [{"id": 21, "name": "Thin"}, {"id": 22, "name": "Pan"}]}],
+     "variants": [{"id": 102, "name": "Thin", "price": 1500, "option_value_ids": [21]},
+                  {"id": 103, "name": "Pan", "price": 1600, "option_value_ids": [22]}]},
+    {"id": 30, "name": "Feast", "type": "deal", "category_id": 4,
+     "variants": [{"id": 300, "name": "Feast", "price": 2000}],
+     "deal_items": [
+       {"id": 2, "is_choice": true, "quantity": 1, "name": "Pizza", "options": [
+         {"product_variant_id": 102, "name": "Margherita", "variant_name": "Thin", "price_delta": 0,
+          "is_default": true, "option_value_ids": [21]},
+         {"product_variant_id": 103, "name": "Margherita", "variant_name": "Pan", "price_delta": 100,
+          "option_value_ids": [22]},
+         {"product_variant_id": 112, "name": "Pepperoni", "variant_name": "Thin", "price_delta": 150,
+          "option_value_ids": [21]}]},
+       {"id": 3, "is_choice": true, "quantity": 1, "name": "Side", "options": [
+         {"product_variant_id": 900, "name": "Fries", "price_delta": 0, "is_default": true},
+         {"product_variant_id": 901, "name": "Salad", "price_delta": 0}]}]}]})")));
+        Sheet deal(menu, 1);
+        QVERIFY(deal.taps(taps));
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), flavours);
+        QCOMPARE(deal.picks(), picks);
+        QCOMPARE(deal.c.missingText(), missing);
     }
 
     void aDealPizzaInHalves() {
@@ -555,6 +651,12 @@ private slots:
         QCOMPARE(pizza.variantName, u"Large Thin"_s);
         QCOMPARE(pizza.halfName, u"Pepperoni"_s);
         QCOMPARE(line.unitPrice(), 2086.0);
+
+        // Another crust takes the other half along when its flavour comes that way too.
+        Sheet pan(30);
+        QVERIFY(pan.taps(u"deal-2-half:½_Pepperoni deal-2-axis-2:Pan"_s));
+        QCOMPARE(pan.field(u"deal-2-half"_s, "trailing"), u"½ Pepperoni"_s);
+        QCOMPARE(pan.picks(), u"2=103x1/113 Pepperoni 175"_s);
 
         // Another pick leaves the stored half without a match: the pizza is whole again.
         Sheet again(30);

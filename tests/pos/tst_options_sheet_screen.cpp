@@ -28,11 +28,14 @@ import Tavrilo
 Rectangle { color: TavriloTheme.tokens.background }
 )";
 
-// A paired till whose menu is the options menu, and a window to open the sheet in.
+// A paired till whose menu is the options menu (or the bundle given), and a window to open the
+// sheet in.
 struct SheetTill : FakeServiceTill {
     QmlHarness h;
 
-    explicit SheetTill(QSize size = {1366, 768}) : h(size) {
+    explicit SheetTill(QSize size = {1366, 768},
+                       const nlohmann::ordered_json &bundle = options_menu::bundleData())
+        : h(size) {
         pair(nlohmann::ordered_json{{"id", 1}, {"branch_id", 3}});
         // The crust's picture comes from the fake service, as the till's pictures come from theirs.
         QImage picture(16, 16, QImage::Format_RGB32);
@@ -42,10 +45,9 @@ struct SheetTill : FakeServiceTill {
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "PNG");
         service.on("GET", u"img/thin.png"_s).replyRaw(200, png, "image/png");
-        QString data = QString::fromStdString(options_menu::bundleData().dump());
+        QString data = QString::fromStdString(bundle.dump());
         data.replace(u"https://img.test/"_s, service.baseUrl() + u"img/"_s);
-        service.on("GET", "pos/offline-bundle")
-            .reply(200, {{"data", jsonOf(data.toStdString())}});
+        service.on("GET", "pos/offline-bundle").reply(200, {{"data", jsonOf(data.toStdString())}});
         h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
         MenuHolder &menu = registry->read(menuProvider);
         if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 10'000))
@@ -134,7 +136,8 @@ private slots:
         QCOMPARE(till.sheetValue("y") + till.sheetValue("height"), qreal(size.height()));
         QCOMPARE(till.text(u"sheet-header-title"_s), u"Margherita"_s);
         QCOMPARE(till.text(u"options-axis-1-trailing"_s), u"Large"_s);
-        QCOMPARE(till.text(u"options-axis-2-price-0"_s), u"+1,500.00"_s);
+        // A variant's price is what it costs, not something added.
+        QCOMPARE(till.text(u"options-axis-2-price-0"_s), u"1,500.00"_s);
         QCOMPARE(till.missing(), QString());
         QCOMPARE(till.text(u"options-add-label"_s), u"Add"_s);
         QCOMPARE(till.text(u"options-add-price"_s), u"Rs 1,600.00"_s);
@@ -223,6 +226,32 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // Each pizza asks for its crust under a group of its own: halved, the crust still stands, and
+    // "Add" waits for it.
+    void aCrustBothHalvesRequire() {
+        const auto crust = jsonOf(R"({"id": 4, "name": "Crust", "max_select": 1, "is_required": true,
+            "modifiers": [{"id": 4001, "modifier_group_id": 4, "name": "Classic crust", "price_delta": 0}]})");
+        SheetTill till({1366, 768}, options_menu::crustBundleData(nlohmann::ordered_json::array({crust})));
+        auto added = till.add(60);
+        QTRY_VERIFY(till.sheetOpen());
+        QVERIFY(till.tap(u"options-half-chip-1"_s));
+        QCOMPARE(till.text(u"options-half-trailing"_s), u"½ Pepperoni"_s);
+        QCOMPARE(till.text(u"options-group-2-title"_s), u"Crust"_s);
+        QCOMPARE(till.missing(), u"Choose Crust first."_s);
+        QVERIFY(!till.addEnabled());
+        QVERIFY(!till.h.screenshot(u"options-sheet-halves-crust"_s).isEmpty());
+        QVERIFY(till.tap(u"options-group-2-chip-1"_s));
+        QCOMPARE(till.missing(), QString());
+        QCOMPARE(till.text(u"options-add-price"_s), u"Rs 1,850.00"_s);
+        QVERIFY(till.h.click(u"options-add"_s));
+        QTRY_VERIFY(added.isDone());
+        QVERIFY(added.value());
+        const CartLine &line = till.cart().lines.front();
+        QCOMPARE(line.halfVariant()->id, 610);
+        QCOMPARE(options_menu::modifierIds(line.modifiers()), u"2002"_s);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     void aDeal_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1366x768") << QSize(1366, 768);
@@ -269,6 +298,28 @@ private slots:
                              .arg(pick.priceDelta));
         QCOMPARE(picks.join(u", "_s),
                  u"2=102x1/112 Pepperoni 76, 3=210x2/0  0, 3=201x1/0  40, 4=240x1/0  20"_s);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // The deal's pizza comes pre-set; another crust changes its crust, not the pizza.
+    void aDealPizzaByItsCrust() {
+        SheetTill till;
+        auto added = till.add(30);
+        QTRY_VERIFY(till.sheetOpen());
+        QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
+        QVERIFY(till.taps({u"options-deal-2-axis-2-chip-1"_s, u"options-deal-3-chip-1"_s,
+                           u"options-deal-3-chip-1"_s, u"options-deal-3-chip-1"_s}));
+        QCOMPARE(till.text(u"options-deal-2-trailing"_s), u"Margherita"_s);
+        QCOMPARE(till.text(u"options-deal-2-axis-2-trailing"_s), u"Pan"_s);
+        QVERIFY(till.h.findVisible(u"options-deal-2-flavour-chip-0"_s)->property("checked").toBool());
+        QCOMPARE(till.missing(), u"Choose Dessert first."_s);
+        QVERIFY(!till.h.screenshot(u"options-sheet-deal-crust"_s).isEmpty());
+        QVERIFY(till.tap(u"options-deal-4-chip-1"_s));
+        // 1950 and 100 for the pan.
+        QCOMPARE(till.text(u"options-add-price"_s), u"Rs 2,050.00"_s);
+        QVERIFY(till.h.click(u"options-add"_s));
+        QTRY_VERIFY(added.isDone());
+        QCOMPARE(till.cart().lines.front().dealPicks().front().variantId, 103);
         QML_VERIFY_CLEAN(till.h);
     }
 

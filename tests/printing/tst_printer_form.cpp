@@ -4,6 +4,7 @@
 // transport keeps), and the address, port and transport rules the form keeps to.
 
 #include "features/printing/printer_form.h"
+#include "platform/spooler_texts.h"
 #include "support/fake_spooler.h"
 #include "support/manual_clock.h"
 #include "support/metatypes.h"
@@ -172,6 +173,30 @@ private slots:
     }
 
     // A branch printer opened from the screen is new, keeps the service's id and its link.
+    // The print system here is the computer's own (CUPS): its sentences speak of this computer, as
+    // the form's do.
+    void thePrintSystemsWords_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("the form's printers")
+            << PrinterFormController::queueTitle() << u"Which printer of this computer"_s;
+        QTest::newRow("none installed")
+            << PrinterFormController::noQueueNotice()
+            << u"This computer has no printer installed yet. Install it in this computer's printer settings, "
+               "with the maker's own driver or as a raw printer, then come back — installing a printer is "
+               "the print system's job, not the till's."_s;
+        QTest::newRow("a row without a printer")
+            << spooler_texts::noPrinterName()
+            << u"This row does not say which printer of this computer to use yet — pick one under Printers."_s;
+        QTest::newRow("a page that would not start")
+            << spooler_texts::pageWouldNotStart() << u"The print system would not start the page."_s;
+    }
+    void thePrintSystemsWords() {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(text, expected);
+    }
+
     void aSuggestionKeepsItsServerId() {
         LocalPrinter suggestion = formPrinter(u"server-12"_s, PrinterRole::kitchen, false);
         suggestion.serverPrinterId = 12;

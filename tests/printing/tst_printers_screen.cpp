@@ -156,6 +156,26 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // A computer without a printer: the form says so in the print system's words.
+    void aComputerWithoutPrinters() {
+        PrintersTill till;
+        till.service.on("GET", u"printers"_s).reply(200, {{"data", Json::array()}});
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/printing/PrintersScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"printers-add"_s)), 10'000);
+        QVERIFY(printersClick(h, u"printers-add"_s));
+        QTRY_VERIFY(shown(h.find(u"printer-form-no-queue"_s)));
+        QCOMPARE(printersText(h, u"printer-form-queue-title"_s), u"Which printer of this computer"_s);
+        QCOMPARE(printersText(h, u"printer-form-no-queue"_s, "message"),
+                 u"This computer has no printer installed yet. Install it in this computer's printer "
+                 "settings, with the maker's own driver or as a raw printer, then come back — installing a "
+                 "printer is the print system's job, not the till's."_s);
+        QVERIFY(!h.screenshot(u"printer-form-no-printer"_s).isEmpty());
+        QVERIFY(h.click(u"sheet-header-close"_s));
+        QTRY_VERIFY(!h.find(u"printer-form-save"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+
     // Every printer reads "Checking…" until it answers; a test print runs on its own row only.
     void statesAndTestPrints_data() { printersWindowSizes(); }
     void statesAndTestPrints() {

@@ -246,7 +246,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no printer name")
             << QString() << int(PrinterStatus::unavailable)
-            << u"This row does not say which Windows printer to use yet \u2014 pick one "
+            << u"This row does not say which printer of this computer to use yet \u2014 pick one "
                u"under Printers."_s;
         QTest::newRow("gone")
             << u"Gone"_s << int(PrinterStatus::unavailable)

@@ -75,6 +75,14 @@ ScreenScaffold {
                 message: screen.controller.summaryText
             }
             InlineNotice {
+                objectName: "outbox-stopped"
+                x: 16
+                width: parent.width - 32
+                visible: !screen.controller.isEmpty && screen.controller.stoppedText !== ""
+                tone: NoticeTone.Warning
+                message: screen.controller.stoppedText
+            }
+            InlineNotice {
                 objectName: "outbox-foreground"
                 x: 16
                 width: parent.width - 32

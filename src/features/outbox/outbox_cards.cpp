@@ -126,3 +126,8 @@ OutboxSummary outboxSummaryOf(const OutboxState &state) {
     return {.tone = NoticeTone::success,
             .text = state.lastReport ? state.lastReport->sentence() : QStringLiteral("All sent.")};
 }
+
+QString outboxStoppedText(const OutboxState &state) {
+    if (state.syncing || !state.lastReport || !state.lastReport->reason || state.pending() == 0) return {};
+    return *state.lastReport->reason;
+}

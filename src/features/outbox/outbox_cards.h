@@ -68,3 +68,6 @@ OutboxCard outboxRoundCard(const PendingRound &round);
 std::vector<OutboxCard> outboxCardsOf(const OutboxState &state);
 // Attention wins over pending; with neither, the last pass's sentence or "All sent.".
 OutboxSummary outboxSummaryOf(const OutboxState &state);
+// Why the last pass stopped with sales still waiting (no connection, nobody signed in); empty when
+// it did not stop or nothing waits. The summary counts what waits and would not say why.
+QString outboxStoppedText(const OutboxState &state);

@@ -2,9 +2,9 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Tavrilo
 
-// A wrap of choice chips. Each chip is { label, image, price, priced, accent, selected }: a selected chip
-// is filled with the brand colour, the others are outlined; with `multi` each shows a check box.
-// A tap on a chip runs `tapAction` with its index; the chips keep no state of their own.
+// A wrap of choice chips. Each chip is { label, image, price, priced, plus, accent, selected }: a
+// selected chip is filled with the brand colour, the others are outlined; with `multi` each shows a
+// check box. A tap on a chip runs `tapAction` with its index; the chips keep no state of their own.
 Flow {
     id: choices
 
@@ -83,7 +83,7 @@ Flow {
                         color: chip.ink
                         text: chip.modelData.label
                     }
-                    // "+" before a price above 0; a price below 0 keeps its own "-".
+                    // "+" before a price that is added (`plus`); a price below 0 keeps its own "-".
                     Row {
                         objectName: "options-" + choices.key + "-price-" + chip.index
                         anchors.verticalCenter: parent.verticalCenter
@@ -95,7 +95,7 @@ Flow {
 
                         PlainText {
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: chip.modelData.price > 0
+                            visible: chip.modelData.plus
                             style: TavriloTheme.figuresStyle
                             size: 13
                             color: parent.ink

@@ -66,6 +66,12 @@ void appendUnanswered(QStringList &names, const std::vector<ModifierGroup> &grou
     }
 }
 
+// Two products' groups that ask the same question: their names match, whatever their case and the
+// spaces around them.
+bool sameChoice(const ModifierGroup &a, const ModifierGroup &b) {
+    return a.name.trimmed().compare(b.name.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
 double modifiersAt(const std::vector<Modifier> &modifiers, const std::vector<std::int64_t> &optionValueIds) {
     std::vector<double> prices;
     for (const Modifier &modifier : modifiers)
@@ -212,12 +218,44 @@ void OptionsSheet::pickDeal(std::int64_t itemId, std::int64_t optionVariantId) {
 }
 
 void OptionsSheet::answerDealAxis(std::int64_t itemId, std::size_t axisIndex, std::int64_t valueId) {
-    const DealItem *item = dealItem(itemId);
-    if (!item) return;
-    const std::vector<VariantAxis> axes = dealAxes(counted(*item));
+    const DealItem *found = dealItem(itemId);
+    if (!found) return;
+    const DealItem item = counted(*found);
+    const std::vector<VariantAxis> axes = dealAxes(item);
     if (axisIndex >= axes.size()) return;
-    m_dealAnswers[itemId] = variant_axes::answer(dealAnswersOf(itemId), axes, axisIndex, valueId);
-    dropDealPicks(itemId);
+    const AxisAnswers answers = variant_axes::answer(dealAnswersOf(itemId), axes, axisIndex, valueId);
+    // A crust tapped changes the crust of the pizza picked (the pre-set one too) rather than the
+    // pizza: the same flavour stays when it comes that way, its other answers kept. Only a flavour
+    // that does not is dropped, to be picked again from the flavours that do.
+    const std::vector<DealOption> picks = dealPicksOf(itemId);
+    std::optional<DealOption> kept;
+    if (!picks.empty()) {
+        AxisAnswers wanted = variant_axes::answersFor(picks.front().optionValueIds, axes);
+        for (const auto &[typeId, answered] : answers)
+            wanted[typeId] = answered;
+        const auto same = std::ranges::find_if(item.options, [&](const DealOption &option) {
+            return option.name == picks.front().name && std::ranges::all_of(wanted, [&](const auto &entry) {
+                       return catalogue::contains(option.optionValueIds, entry.second);
+                   });
+        });
+        if (same != item.options.end()) kept = *same;
+    }
+    if (!kept) {
+        m_dealAnswers[itemId] = answers;
+        dropDealPicks(itemId);
+        return;
+    }
+    // The other half goes the same way as the pick, when its flavour comes that way too.
+    const std::optional<DealOption> half = dealPartnerOf(item);
+    m_dealAnswers[itemId] = variant_axes::answersFor(kept->optionValueIds, axes);
+    setDealPicks(itemId, {*kept});
+    if (!half) return;
+    const std::vector<DealOption> partners = dealPartners(item);
+    const auto again = std::ranges::find(partners, half->name, &DealOption::name);
+    if (again != partners.end())
+        m_dealHalf[itemId] = again->variantId;
+    else
+        m_dealHalf.erase(itemId);
 }
 
 void OptionsSheet::chooseDealHalf(std::int64_t itemId, std::optional<std::int64_t> partnerVariantId) {
@@ -246,11 +284,18 @@ std::vector<ModifierGroup> OptionsSheet::groups() const {
     std::vector<ModifierGroup> offered = m_product->groupsFor(m_variant ? &*m_variant : nullptr);
     const auto second = partner();
     if (!second) return offered;
-    // Halved, an item keeps only the whole-item groups both products have.
+    // Halved, an item keeps only the whole-item groups both products have. Each product may keep
+    // a choice both halves require under a group of its own (each pizza its own "Crust"): that one
+    // stays too, or the pizza would go without a choice neither half may be sold without.
+    const std::vector<ModifierGroup> partnerOffered = second->product->groupsFor(second->variant);
     std::erase_if(offered, [&](const ModifierGroup &group) {
-        return group.perHalf ||
-               std::ranges::find(second->product->modifierGroups, group.id, &ModifierGroup::id) ==
-                   second->product->modifierGroups.end();
+        if (group.perHalf) return true;
+        if (std::ranges::find(second->product->modifierGroups, group.id, &ModifierGroup::id) !=
+            second->product->modifierGroups.end())
+            return false;
+        return !group.isRequired || std::ranges::none_of(partnerOffered, [&](const ModifierGroup &theirs) {
+            return theirs.isRequired && !theirs.perHalf && sameChoice(theirs, group);
+        });
     });
     return offered;
 }

@@ -30,6 +30,7 @@ QVariantMap rowMap(const SheetRow &row) {
             {u"image"_s, chip.imageUrl.isEmpty() ? QString() : cachedImage(chip.imageUrl).toString()},
             {u"price"_s, chip.price},
             {u"priced"_s, shown},
+            {u"plus"_s, shown && row.adds && chip.price > 0},
             {u"accent"_s, shown && !chip.selected && chip.price > 0},
             {u"selected"_s, chip.selected},
         });

@@ -25,8 +25,8 @@ class OptionsSheetController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY stateChanged)
     // One map per row: kind ("group", "heading", "included"), key, title, required, trailing,
-    // hint, done, multi and chips (label, image, price, priced, accent, selected); a chip shows its
-    // price only when priced.
+    // hint, done, multi and chips (label, image, price, priced, plus, accent, selected); a chip shows
+    // its price only when priced, after a "+" only when plus.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     Q_PROPERTY(QString missingText READ missingText NOTIFY stateChanged)
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY stateChanged)

@@ -32,6 +32,7 @@ void variantRows(const OptionsSheet &sheet, std::vector<SheetRow> &rows) {
                          .key = keyed("axis-", axis.type.id),
                          .title = axis.type.name,
                          .quietZero = last ? quiet : true,
+                         .adds = false,
                          .tap = Tap::axis,
                          .axisIndex = i};
             for (const VariantOptionValue &value : axis.values) {
@@ -52,8 +53,12 @@ void variantRows(const OptionsSheet &sheet, std::vector<SheetRow> &rows) {
         }
         return;
     }
-    SheetRow row{
-        .kind = Kind::group, .key = u"variant"_s, .title = u"Choice"_s, .required = true, .quietZero = quiet};
+    SheetRow row{.kind = Kind::group,
+                 .key = u"variant"_s,
+                 .title = u"Choice"_s,
+                 .required = true,
+                 .quietZero = quiet,
+                 .adds = false};
     if (const auto &scanned = sheet.scanned()) {
         row.trailing = u"Scanned"_s;
         row.chips.push_back(

@@ -37,6 +37,9 @@ struct SheetRow {
     bool multi = false;
     // Hide a price of 0.
     bool quietZero = true;
+    // The chips' prices are added to the item's (modifiers, deal upgrades) and read "+" above 0; a
+    // variant's chips show what the variant itself costs.
+    bool adds = true;
     std::vector<SheetChip> chips{};
 
     Tap tap = Tap::none;

@@ -184,6 +184,7 @@ Popup {
                     spacing: 8
 
                     PlainText {
+                        objectName: "printer-form-queue-title"
                         width: parent.width
                         style: TavriloTheme.titleSmall
                         text: sheet.controller ? sheet.controller.queueTitle : ""
