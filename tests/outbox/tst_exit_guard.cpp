@@ -154,6 +154,8 @@ private slots:
         h.view().close();
         QVERIFY(h.view().isVisible());
         QTRY_VERIFY(asked(h));
+        // Made on this first ask, it opens in the middle of the window all the same.
+        QVERIFY(centredIn(h.view(), h.find<QObject>(u"exit-guard-dialog"_s)));
         QCOMPARE(h.find(u"exit-guard-title"_s)->property("text").toString(), u"1 sale has not gone up yet"_s);
         QCOMPARE(h.find(u"exit-guard-text"_s)->property("text").toString(), ExitGuardController::explanation);
         QTest::qWait(300);

@@ -254,6 +254,8 @@ private slots:
         QCOMPARE(h.find(u"cart-count-text"_s)->property("text").toString(), u"1 ITEM"_s);
         QVERIFY(h.click(u"cart-clear"_s));
         QTRY_VERIFY(h.findVisible(u"clear-order-keep"_s));
+        // Made on this first ask, the question opens in the middle of the window all the same.
+        QVERIFY(centredIn(h.view(), h.find<QObject>(u"clear-order"_s)));
         QVERIFY(h.findVisible(u"clear-order-text"_s)->property("text").toString().startsWith(u"1 item(s)"_s));
         QVERIFY(h.click(u"clear-order-keep"_s));
         QTRY_VERIFY(!h.findVisible(u"clear-order-keep"_s));
@@ -282,6 +284,7 @@ private slots:
         QTRY_VERIFY(shown(h.find(u"totals-leave"_s)));
         QVERIFY(h.click(u"totals-leave"_s));
         QTRY_VERIFY(h.findVisible(u"leave-order-keep"_s));
+        QVERIFY(centredIn(h.view(), h.find<QObject>(u"leave-order"_s)));
         QVERIFY(h.click(u"leave-order-keep"_s));
         QTRY_VERIFY(!h.findVisible(u"leave-order-keep"_s));
         QCOMPARE(t.cart().cart().orderId, std::optional<std::int64_t>(77));

@@ -443,12 +443,25 @@ private slots:
 
         QVERIFY(till.h.click(u"top-bar-more"_s));
         QTRY_VERIFY(till.visible(u"more-sign-out"_s));
+        // Made on this first opening, the menu hangs under its button, right edges in line.
+        {
+            QQuickItem *more = till.h.findVisible(u"top-bar-more"_s);
+            auto *entries =
+                till.h.find<QObject>(u"top-bar-menu"_s)->property("contentItem").value<QQuickItem *>();
+            const QRectF button = more->mapRectToScene(QRectF(0, 0, more->width(), more->height()));
+            QQuickItem *card = entries->parentItem();
+            const QRectF menu = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+            QVERIFY(menu.top() > button.bottom());
+            QCOMPARE(menu.right(), button.right());
+        }
         QVERIFY(till.visible(u"more-printers"_s));
         QVERIFY(till.visible(u"more-sales"_s));
         QVERIFY(till.visible(u"more-open-orders"_s));
         QVERIFY(till.visible(u"more-refresh"_s));
         QVERIFY(till.h.click(u"more-sign-out"_s));
         QTRY_VERIFY(till.visible(u"leave-order-title"_s));
+        // Made on this first ask, the question opens in the middle of the window all the same.
+        QVERIFY(centredIn(till.h.view(), till.h.find<QObject>(u"leave-order-dialog"_s)));
         QCOMPARE(till.text(u"leave-order-title"_s), u"Leave this order?"_s);
         QCOMPARE(till.text(u"leave-order-text"_s),
                  u"3 item(s) have not been paid for. Signing out clears them."_s);

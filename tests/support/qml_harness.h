@@ -77,6 +77,15 @@ inline bool shown(QQuickItem *item) {
     return item != nullptr;
 }
 
+// True when a popup stands in the middle of the window its overlay fills, as the till's questions
+// open.
+inline bool centredIn(const QQuickWindow &window, const QObject *popup) {
+    if (!popup) return false;
+    const auto off = [](qreal at, qreal room, qreal size) { return qAbs(at - (room - size) / 2) >= 1; };
+    return !off(popup->property("x").toReal(), window.width(), popup->property("width").toReal()) &&
+           !off(popup->property("y").toReal(), window.height(), popup->property("height").toReal());
+}
+
 // Fails the calling test when the harness heard any QML warning.
 #define QML_VERIFY_CLEAN(harness)                                                                            \
     QVERIFY2((harness).warnings().isEmpty(), qPrintable((harness).warnings().join(QLatin1Char('\n'))))

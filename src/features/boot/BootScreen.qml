@@ -32,35 +32,68 @@ Item {
         id: splash
         Splash {}
     }
+    // The stages' own screens are named by file and compiled when their stage first shows: the
+    // first frame (the splash) waits for none of them, nor for the sheets and screens they open.
     Component {
         id: pairing
-        PairingScreen {
-            objectName: "stage-pairing"
-            onPaired: bootController.paired()
-            onWaiterDevice: bootController.waiterDevice()
-            onRiderDevice: bootController.riderDevice()
+        StageScreen {
+            id: pairingStage
+            file: "../pairing/PairingScreen.qml"
+            screenName: "stage-pairing"
+
+            Connections {
+                target: pairingStage.item
+                function onPaired() { bootController.paired() }
+                function onWaiterDevice() { bootController.waiterDevice() }
+                function onRiderDevice() { bootController.riderDevice() }
+            }
         }
     }
     Component {
         id: signIn
-        SignInScreen {
-            id: signInScreen
-            objectName: "stage-signIn"
-            onSignedIn: bootController.signedInWith(signInScreen.controller)
-            onUnpaired: bootController.unpaired()
+        StageScreen {
+            id: signInStage
+            file: "../auth/SignInScreen.qml"
+            screenName: "stage-signIn"
+
+            Connections {
+                target: signInStage.item
+                function onSignedIn() { bootController.signedInWith(signInStage.item.controller) }
+                function onUnpaired() { bootController.unpaired() }
+            }
         }
     }
     Component {
         id: openingShift
-        OpenShiftScreen {
-            objectName: "stage-openingShift"
-            cashierName: bootController.cashierName
-            onOpened: bootController.opened()
+        StageScreen {
+            id: openingShiftStage
+            file: "../shifts/OpenShiftScreen.qml"
+            screenName: "stage-openingShift"
+
+            Binding {
+                target: openingShiftStage.item
+                when: openingShiftStage.item !== null
+                property: "cashierName"
+                value: bootController.cashierName
+            }
+            Connections {
+                target: openingShiftStage.item
+                function onOpened() { bootController.opened() }
+            }
         }
     }
     Component {
         id: selling
-        PosScreen { objectName: "stage-selling"; onSignedOut: bootController.signedOut() }
+        StageScreen {
+            id: sellingStage
+            file: "../pos/PosScreen.qml"
+            screenName: "stage-selling"
+
+            Connections {
+                target: sellingStage.item
+                function onSignedOut() { bootController.signedOut() }
+            }
+        }
     }
     Component {
         id: waiting
@@ -76,6 +109,15 @@ Item {
             message: bootController.failure
             onTryAgain: bootController.tryAgain()
         }
+    }
+
+    // One stage's screen, made from its file when the stage shows, under the name tests and
+    // tools know the stage by.
+    component StageScreen: Loader {
+        property url file
+        property string screenName
+
+        Component.onCompleted: setSource(file, { objectName: screenName })
     }
 
     // While the till loads: nothing but the spinner.

@@ -27,8 +27,19 @@ Item {
         }
     }
 
-    UnsyncedExitDialog {
-        controller: exitGuard
-        visible: exitGuard.asking
+    // The question is made the first time it is asked, not with the home it guards; once made it
+    // stays, so later questions open and close it as any popup.
+    Loader {
+        active: false
+        sourceComponent: UnsyncedExitDialog {
+            controller: exitGuard
+            visible: exitGuard.asking
+        }
+
+        Binding on active {
+            when: exitGuard.asking
+            value: true
+            restoreMode: Binding.RestoreNone
+        }
     }
 }

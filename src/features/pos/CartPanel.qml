@@ -128,13 +128,18 @@ Item {
         }
     }
 
-    ClearOrderDialog {
+    // The question is made the first time it is asked, not with the panel.
+    Loader {
         id: clearDialog
-        objectName: "clear-order"
+        active: false
         function ask(text) {
-            clearDialog.text = text
-            open()
+            clearDialog.active = true
+            clearDialog.item.text = text
+            clearDialog.item.open()
         }
-        clearAction: () => logic.clear()
+        sourceComponent: ClearOrderDialog {
+            objectName: "clear-order"
+            clearAction: () => logic.clear()
+        }
     }
 }

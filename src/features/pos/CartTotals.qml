@@ -63,8 +63,7 @@ Item {
                 onClicked: {
                     // Leaving would lose what the kitchen has not been sent yet: ask first.
                     if (controller.leaveAsks) {
-                        leaveDialog.text = controller.leaveText
-                        leaveDialog.open()
+                        leaveDialog.ask(controller.leaveText)
                     } else {
                         controller.leave()
                     }
@@ -208,9 +207,18 @@ Item {
         }
     }
 
-    ClearOrderDialog {
+    // The question is made the first time it is asked, not with the totals.
+    Loader {
         id: leaveDialog
-        objectName: "leave-order"
-        clearAction: () => controller.leave()
+        active: false
+        function ask(text) {
+            leaveDialog.active = true
+            leaveDialog.item.text = text
+            leaveDialog.item.open()
+        }
+        sourceComponent: ClearOrderDialog {
+            objectName: "leave-order"
+            clearAction: () => controller.leave()
+        }
     }
 }

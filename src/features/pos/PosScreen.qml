@@ -18,13 +18,22 @@ Item {
     // The place whose screen stands above the till ("till" while none does).
     property string currentPlace: "till"
 
-    // Each place's screen, by place; a place without one here is not offered anywhere.
+    // Each place's screen, by place; a place without one here is not offered anywhere. They are
+    // named by file, so each is compiled when its place first opens rather than with the till.
     readonly property var screens: ({
-        "held": heldScreen,
-        "sales": salesScreen,
-        "printers": printersScreen,
-        "openOrders": tablesScreen,
-        "support": supportScreen
+        "held": Qt.resolvedUrl("../outbox/OutboxScreen.qml"),
+        "sales": Qt.resolvedUrl("../sales/SalesScreen.qml"),
+        "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
+        "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
+        "support": Qt.resolvedUrl("../support/SupportScreen.qml")
+    })
+
+    // What a place's screen is given besides the rail.
+    readonly property var screenProperties: ({
+        // The sales screen's held-sales link opens that place.
+        "sales": { openOutbox: () => pos.goTo("held") },
+        // A recalled order is on the till.
+        "openOrders": { leaveAction: () => pos.goTo("till") }
     })
 
     readonly property alias frame: tillFrame
@@ -55,7 +64,8 @@ Item {
         pos.currentPlace = "till"
         if (place === "till" || !pos.hasScreen(place)) return
         pos.currentPlace = place
-        navigator.push(pos.screens[place], { rail: pushedRail }, StackView.Immediate)
+        navigator.push(pos.screens[place], Object.assign({ rail: pushedRail }, pos.screenProperties[place]),
+                       StackView.Immediate)
     }
 
     function signOut() { pos.signedOut() }
@@ -84,40 +94,10 @@ Item {
         }
     }
 
-    Component {
-        id: heldScreen
-        OutboxScreen {}
-    }
-
-    Component {
-        id: salesScreen
-        SalesScreen {
-            openOutbox: () => pos.goTo("held")
-        }
-    }
-
-    Component {
-        id: printersScreen
-        PrintersScreen {}
-    }
-
-    Component {
-        id: supportScreen
-        SupportScreen {}
-    }
-
     Loader {
         anchors.fill: parent
         active: updates.requiresUpdate
         sourceComponent: UpdateRequiredScreen { controller: updates }
-    }
-
-    Component {
-        id: tablesScreen
-        TablesScreen {
-            // A recalled order is on the till.
-            leaveAction: () => pos.goTo("till")
-        }
     }
 
     Component {

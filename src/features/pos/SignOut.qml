@@ -19,95 +19,103 @@ Item {
 
     SignOutController {
         id: logic
-        onConfirmRequested: (title, text) => dialog.ask(title, text)
+        onConfirmRequested: (title, text) => question.ask(title, text)
         onFinished: signOut.signedOut()
         onLeaving: signOut.leaving()
     }
 
-    Popup {
-        id: dialog
-        objectName: "leave-order-dialog"
-
-        property string title
-        property string text
+    // The question is made the first time it is asked, not with every bar and rail that can
+    // sign out.
+    Loader {
+        id: question
+        active: false
 
         function ask(title, text) {
-            dialog.title = title
-            dialog.text = text
-            open()
+            question.active = true
+            question.item.title = title
+            question.item.text = text
+            question.item.open()
         }
 
-        parent: T.Overlay.overlay
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        anchors.centerIn: parent
-        width: Math.min(440, (parent ? parent.width : 440) - 32)
-        padding: 24
+        sourceComponent: Popup {
+            id: dialog
+            objectName: "leave-order-dialog"
 
-        T.Overlay.modal: Rectangle {
-            color: TavriloTheme.tokens.scrim
-        }
-        background: Rectangle {
-            color: TavriloTheme.dialog.background
-            radius: TavriloTheme.dialog.radius
-        }
+            property string title
+            property string text
 
-        contentItem: ColumnLayout {
-            spacing: 0
-            PlainText {
-                objectName: "leave-order-title"
-                Layout.fillWidth: true
-                style: TavriloTheme.titleLarge
-                wrapMode: Text.Wrap
-                text: dialog.title
+            parent: T.Overlay.overlay
+            modal: true
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            anchors.centerIn: parent
+            width: Math.min(440, (parent ? parent.width : 440) - 32)
+            padding: 24
+
+            T.Overlay.modal: Rectangle {
+                color: TavriloTheme.tokens.scrim
             }
-            PlainText {
-                objectName: "leave-order-text"
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                style: TavriloTheme.bodyMedium
-                color: TavriloTheme.tokens.inkMuted
-                wrapMode: Text.Wrap
-                text: dialog.text
+            background: Rectangle {
+                color: TavriloTheme.dialog.background
+                radius: TavriloTheme.dialog.radius
             }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 24
-                spacing: 12
-                DialogButton {
-                    objectName: "leave-order-stay"
+
+            contentItem: ColumnLayout {
+                spacing: 0
+                PlainText {
+                    objectName: "leave-order-title"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: "Stay"
-                    onClicked: dialog.close()
+                    style: TavriloTheme.titleLarge
+                    wrapMode: Text.Wrap
+                    text: dialog.title
                 }
-                DialogButton {
-                    id: confirm
-                    objectName: "leave-order-sign-out"
+                PlainText {
+                    objectName: "leave-order-text"
                     Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: "Sign out"
-                    contentItem: PlainText {
-                        style: TavriloTheme.filledButton.textStyle
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: TavriloTheme.tokens.onDanger
-                        text: confirm.text
+                    Layout.topMargin: 12
+                    style: TavriloTheme.bodyMedium
+                    color: TavriloTheme.tokens.inkMuted
+                    wrapMode: Text.Wrap
+                    text: dialog.text
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 24
+                    spacing: 12
+                    DialogButton {
+                        objectName: "leave-order-stay"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "Stay"
+                        onClicked: dialog.close()
                     }
-                    background: Rectangle {
-                        radius: TavriloTheme.filledButton.radius
-                        color: TavriloTheme.tokens.danger
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: parent.radius
+                    DialogButton {
+                        id: confirm
+                        objectName: "leave-order-sign-out"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        text: "Sign out"
+                        contentItem: PlainText {
+                            style: TavriloTheme.filledButton.textStyle
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
                             color: TavriloTheme.tokens.onDanger
-                            opacity: confirm.pressed ? 0.12 : (confirm.hovered ? 0.06 : 0)
+                            text: confirm.text
                         }
-                    }
-                    onClicked: {
-                        dialog.close()
-                        logic.confirm()
+                        background: Rectangle {
+                            radius: TavriloTheme.filledButton.radius
+                            color: TavriloTheme.tokens.danger
+                            Rectangle {
+                                anchors.fill: parent
+                                radius: parent.radius
+                                color: TavriloTheme.tokens.onDanger
+                                opacity: confirm.pressed ? 0.12 : (confirm.hovered ? 0.06 : 0)
+                            }
+                        }
+                        onClicked: {
+                            dialog.close()
+                            logic.confirm()
+                        }
                     }
                 }
             }

@@ -103,7 +103,7 @@ Rectangle {
             Layout.leftMargin: 8
             iconName: "more_vert"
             label: "More"
-            tapAction: () => menu.open()
+            tapAction: () => menu.show()
         }
     }
 
@@ -112,77 +112,87 @@ Rectangle {
         onSignedOut: if (bar.navigation) bar.navigation.signOut()
     }
 
-    Popup {
+    // The menu is made the first time it opens, not with the bar.
+    Loader {
         id: menu
-        objectName: "top-bar-menu"
-
-        readonly property var entries: [
-            { key: "open-orders", label: "Open orders", icon: "table_restaurant", place: "openOrders" },
-            { key: "dispatch", label: "Dispatch", icon: "bike", place: "dispatch" },
-            { key: "sales", label: "Sales on this till", icon: "receipt_long", place: "sales" },
-            { key: "past-drawers", label: "Past drawers", icon: "inventory", place: "drawers" },
-            { key: "cash", label: "Cash in / out", icon: "swap_vert", place: "cash" },
-            { key: "suppliers", label: "Suppliers", icon: "local_shipping", place: "payables" },
-            { key: "expenses", label: "Expenses", icon: "receipt", place: "expenses" },
-            { key: "printers", label: "Printers", icon: "print", place: "printers" },
-            { key: "refresh", label: "Refresh menu", icon: "refresh", run: () => bar.frame.refreshMenu() },
-            { key: "help", label: "Help", icon: "help", place: "help" },
-            { key: "support", label: "Support", icon: "support_agent", place: "support" },
-            { key: "theme", label: TavriloTheme.dark ? "Light mode" : "Dark mode", icon: "brightness",
-              run: () => TavriloTheme.toggle() },
-            { key: "sign-out", label: "Sign out", icon: "logout", run: () => signOut.run() }
-        ]
-
-        parent: more
-        y: more.height + 4
-        x: more.width - width
-        width: 248
-        padding: 6
-        modal: false
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-
-        background: Rectangle {
-            radius: 12
-            color: TavriloTheme.tokens.surface
-            border.width: 1
-            border.color: TavriloTheme.tokens.line
+        active: false
+        function show() {
+            menu.active = true
+            menu.item.open()
         }
 
-        contentItem: Column {
-            Repeater {
-                model: menu.entries.filter(e => !e.place || (bar.navigation !== null
-                                           && bar.navigation.hasScreen(e.place) && bar.navigation.allowed(e.place)))
-                delegate: AbstractButton {
-                    id: entry
-                    required property var modelData
-                    objectName: "more-" + modelData.key
-                    width: 236
-                    implicitHeight: 44
-                    hoverEnabled: true
-                    text: modelData.label
-                    onClicked: {
-                        menu.close()
-                        if (modelData.run) modelData.run()
-                        else bar.navigation.goTo(modelData.place)
-                    }
-                    background: Rectangle {
-                        radius: 8
-                        color: entry.pressed || entry.hovered ? TavriloTheme.tokens.muted : "transparent"
-                    }
-                    contentItem: Row {
-                        leftPadding: 10
-                        spacing: 12
-                        Glyph {
-                            anchors.verticalCenter: parent.verticalCenter
-                            name: entry.modelData.icon
-                            size: 20
-                            color: TavriloTheme.tokens.inkMuted
+        sourceComponent: Popup {
+            id: popup
+            objectName: "top-bar-menu"
+
+            readonly property var entries: [
+                { key: "open-orders", label: "Open orders", icon: "table_restaurant", place: "openOrders" },
+                { key: "dispatch", label: "Dispatch", icon: "bike", place: "dispatch" },
+                { key: "sales", label: "Sales on this till", icon: "receipt_long", place: "sales" },
+                { key: "past-drawers", label: "Past drawers", icon: "inventory", place: "drawers" },
+                { key: "cash", label: "Cash in / out", icon: "swap_vert", place: "cash" },
+                { key: "suppliers", label: "Suppliers", icon: "local_shipping", place: "payables" },
+                { key: "expenses", label: "Expenses", icon: "receipt", place: "expenses" },
+                { key: "printers", label: "Printers", icon: "print", place: "printers" },
+                { key: "refresh", label: "Refresh menu", icon: "refresh", run: () => bar.frame.refreshMenu() },
+                { key: "help", label: "Help", icon: "help", place: "help" },
+                { key: "support", label: "Support", icon: "support_agent", place: "support" },
+                { key: "theme", label: TavriloTheme.dark ? "Light mode" : "Dark mode", icon: "brightness",
+                  run: () => TavriloTheme.toggle() },
+                { key: "sign-out", label: "Sign out", icon: "logout", run: () => signOut.run() }
+            ]
+
+            parent: more
+            y: more.height + 4
+            x: more.width - width
+            width: 248
+            padding: 6
+            modal: false
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+            background: Rectangle {
+                radius: 12
+                color: TavriloTheme.tokens.surface
+                border.width: 1
+                border.color: TavriloTheme.tokens.line
+            }
+
+            contentItem: Column {
+                Repeater {
+                    model: popup.entries.filter(e => !e.place || (bar.navigation !== null
+                                               && bar.navigation.hasScreen(e.place) && bar.navigation.allowed(e.place)))
+                    delegate: AbstractButton {
+                        id: entry
+                        required property var modelData
+                        objectName: "more-" + modelData.key
+                        width: 236
+                        implicitHeight: 44
+                        hoverEnabled: true
+                        text: modelData.label
+                        onClicked: {
+                            popup.close()
+                            if (modelData.run) modelData.run()
+                            else bar.navigation.goTo(modelData.place)
                         }
-                        PlainText {
-                            anchors.verticalCenter: parent.verticalCenter
-                            style: TavriloTheme.bodyMedium
-                            text: entry.text
+                        background: Rectangle {
+                            radius: 8
+                            color: entry.pressed || entry.hovered ? TavriloTheme.tokens.muted : "transparent"
+                        }
+                        contentItem: Row {
+                            leftPadding: 10
+                            spacing: 12
+                            Glyph {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: entry.modelData.icon
+                                size: 20
+                                color: TavriloTheme.tokens.inkMuted
+                            }
+                            PlainText {
+                                anchors.verticalCenter: parent.verticalCenter
+                                style: TavriloTheme.bodyMedium
+                                text: entry.text
+                            }
                         }
                     }
                 }
