@@ -14,6 +14,7 @@
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_hold_till.h"
+#include "support/full_disk.h"
 #include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
@@ -62,8 +63,7 @@ private slots:
         QCOMPARE(rows[0].localRef, sheet->localRef());
         const Json payload = heldPayloadOf(rows[0]);
         QCOMPARE(payload["shift_client_uuid"], Json("drawer-1"));
-        QCOMPARE(payload["payments"],
-                 jsonOf(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
+        QCOMPARE(payload["payments"], jsonOf(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
 
         // The receipt and the kitchen ticket are the till's own, on its printers.
         QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
@@ -115,6 +115,38 @@ private slots:
         QVERIFY(till.outbox().empty());
         QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
         QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
+    }
+
+    // A sale the till cannot write for a full disk is not sold: the cashier reads why, not the
+    // engine's words nor a bare "went wrong", and the same charge goes through once there is room.
+    void aFullDiskSaysTheSaleWasNotSaved_data() {
+        QTest::addColumn<FullDisk::Refusal>("refusal");
+        QTest::newRow("no room") << FullDisk::Refusal::noRoom;
+        QTest::newRow("write error") << FullDisk::Refusal::writeError;
+    }
+    void aFullDiskSaysTheSaleWasNotSaved() {
+        QFETCH(FullDisk::Refusal, refusal);
+        FullDisk disk(refusal);
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        disk.fill();
+        sheet->charge();
+
+        QTRY_VERIFY(!sheet->saving() && sheet->error() != QString());
+        QCOMPARE(sheet->error(), diskFailedSentence(FailedWork::sale));
+        QVERIFY(disk.refusedWrites() > 0);
+        QVERIFY(!sheet->paid());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+        QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
+        QCOMPARE(till.receiptPrinter.connections().size(), qsizetype(0));
+        disk.free();
+        QVERIFY(till.outbox().empty());
+
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.outbox().size(), std::size_t(1));
     }
 
     void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
