@@ -6,6 +6,7 @@
 
 #include "core/trusted_clock.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/outbox/sync_service.h"
 #include "features/pos/after_sale.h"
 #include "features/pos/offline_hold.h"
 #include "features/pos/pay_sheet_display.h"
@@ -21,6 +22,8 @@
 #include <QTest>
 
 #include <chrono>
+#include <map>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -165,6 +168,70 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].clientUuid, u"held-42"_s);
         QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(42));
+        QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    // A pass reads the parked tables when it starts. A table the cashier recalls and pays here while
+    // that pass is posting it is paid under the parked order's uuid, and the service, which answers a
+    // uuid it knows with the order it keeps, answers the sale with the table still unpaid. That answer
+    // does not pass for the payment: the table ends paid on the service, once.
+    void aTableRecalledWhileItsPassPostsItIsPaidOnTheService() {
+        PayHoldTill till;
+        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "9",
+            "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().parkTable(3, u"Cara"_s, u"park-9"_s, till.clock->now(), u"FRON-000-0001"_s,
+                                         u"dine_in"_s, payload, Json{{"items_total", 500}}, std::nullopt,
+                                         u"9"_s));
+
+        // The service keeps each uuid's order and answers it again; the parked table's answer waits.
+        std::map<std::string, Json> kept;
+        bool linkDown = false;
+        auto tableAnswered = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s).handle([&](const ReceivedRequest &request) {
+            if (linkDown) return FakeReply::dropped();
+            const std::string uuid = request.json.value("client_uuid", std::string());
+            if (const auto known = kept.find(uuid); known != kept.end())
+                return FakeReply::json(200, {{"data", known->second}});
+            const bool held = request.json.value("hold", false);
+            Json order = {{"id", 70 + int(kept.size())},
+                          {"order_no", "LS-" + std::to_string(70 + kept.size())},
+                          {"client_uuid", uuid},
+                          {"status", held ? "held" : "completed"},
+                          {"total", 500}};
+            kept[uuid] = order;
+            FakeReply reply = FakeReply::json(201, {{"data", order}});
+            if (held) reply.gate = tableAnswered;
+            return reply;
+        });
+        till.service.on("POST", u"orders/70/complete"_s).handle([&](const ReceivedRequest &request) {
+            Json &order = kept["park-9"];
+            if (request.json.contains("payments")) order["status"] = "completed";
+            return FakeReply::json(200, {{"data", order}});
+        });
+
+        auto passing = till.registry->read(syncServiceProvider).run();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), qsizetype(1));
+        QCOMPARE(till.service.last().json.value("hold", false), true);
+
+        till.cart().loadParked(payload, till.menu(), u"park-9"_s);
+        till.quoteAt(500);
+        linkDown = true;
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.outbox().front().clientUuid, u"park-9"_s);
+
+        linkDown = false;
+        tableAnswered->open();
+        awaitTask(std::move(passing));
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].status, u"synced"_s);
+        QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(70));
+        QCOMPARE(rows[0].serverOrderId, std::optional<std::int64_t>(70));
+        QCOMPARE(till.service.count("POST", u"orders/70/complete"_s), qsizetype(1));
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept["park-9"].value("status", std::string()), std::string("completed"));
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
     }
 
