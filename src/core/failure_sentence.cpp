@@ -12,6 +12,20 @@ const char *doingOf(const FailureSentenceOptions &options) {
 }
 } // namespace
 
+QString diskFailedSentence(FailedWork work) {
+    switch (work) {
+    case FailedWork::start:
+        return QStringLiteral("This computer's disk is full, so Tavrilo could not start. Free some space, "
+                              "then try again.");
+    case FailedWork::sale:
+        return QStringLiteral(
+            "This computer's disk is full. The sale was not saved. Free some space, then try again.");
+    case FailedWork::other:
+        break;
+    }
+    return QStringLiteral("This computer's disk is full. Free some space, then try again.");
+}
+
 QString failureSentence(const std::exception_ptr &failure, const QString &fallback,
                         const FailureSentenceOptions &options) {
     if (!failure) return fallback;
@@ -30,6 +44,9 @@ QString failureSentence(const std::exception_ptr &failure, const QString &fallba
         qCWarning(lcFailures) << doingOf(options) << "failed:" << sentence;
     } catch (const std::exception &error) {
         qCWarning(lcFailures) << doingOf(options) << "failed:" << error.what();
+        if (const auto *storage = dynamic_cast<const StorageFailure *>(&error);
+            storage && storage->diskFailed())
+            sentence = diskFailedSentence(options.work);
     } catch (...) {
         qCWarning(lcFailures) << doingOf(options) << "failed with something that is not an exception";
     }

@@ -35,15 +35,36 @@ public:
         : std::runtime_error(sentence.toStdString()), CashierSentence(sentence) {}
 };
 
+// Mixed into the failures of the till's own storage on this computer (the local database). When the
+// disk itself failed the work (it is full, or the system refused a read or a write), the cashier is
+// told so in the till's words for the work at hand; the engine's words go to the log.
+class StorageFailure {
+public:
+    explicit StorageFailure(bool diskFailed) : m_diskFailed(diskFailed) {}
+    bool diskFailed() const { return m_diskFailed; }
+
+private:
+    bool m_diskFailed;
+};
+
+// The work that failed, where the cashier's sentence depends on it: a full disk stops a start, and a
+// sale it stops was not saved.
+enum class FailedWork { other, start, sale };
+
 struct FailureSentenceOptions {
     // What was being done, for the log line ("taking items back").
     const char *doing = nullptr;
     // The screen's own sentence for a service that could not be reached, in place of the client's.
     std::optional<QString> offline{};
+    FailedWork work = FailedWork::other;
 };
 
+// The sentence for a failed disk under the till's storage, for that work.
+QString diskFailedSentence(FailedWork work);
+
 // The sentence for `failure`: an ApiFailure's message (or `options.offline` for kind offline), a
-// CashierSentence's sentence, else `fallback`; a blank sentence, or no failure at all, is also the
-// fallback. The failure's technical text is logged, never shown.
+// CashierSentence's sentence, the disk's sentence for a StorageFailure of the disk, else `fallback`;
+// a blank sentence, or no failure at all, is also the fallback. The failure's technical text is
+// logged, never shown.
 QString failureSentence(const std::exception_ptr &failure, const QString &fallback,
                         const FailureSentenceOptions &options = {});

@@ -88,6 +88,40 @@ struct SellingTill : EndToEndTill {
                printer.connections().size() == count;
     }
 
+    // The rail's "Sales", once the screen shows this drawer's figures.
+    bool openSales() {
+        return h.click(QStringLiteral("rail-sales")) &&
+               QTest::qWaitFor([&] { return figureShown(QStringLiteral("Cash in the drawer")) >= 0; },
+                               kStepTimeout);
+    }
+    // The amount of the sales screen's figure under `label`; -1 while none shows.
+    double figureShown(const QString &label) const {
+        QQuickItem *grid = shown(QStringLiteral("sales-figures-grid"));
+        for (QQuickItem *cell : grid ? grid->childItems() : QList<QQuickItem *>()) {
+            QQuickItem *heading = itemIn(cell, QStringLiteral("sales-figure-label"));
+            QQuickItem *amount = itemIn(cell, QStringLiteral("sales-figure-amount"));
+            if (heading && amount && amount->isVisible() &&
+                heading->property("text").toString() == label.toUpper())
+                return amount->property("amount").toDouble();
+        }
+        return -1;
+    }
+    // From an order's page: one of its first line back in cash for `reason`, the manager's PIN
+    // given when the service asks for it; waits until the page shows the return.
+    void takeBackOne(const QString &reason) {
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("return-items")), kStepTimeout);
+        QVERIFY(h.click(QStringLiteral("return-items")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("return-more-0")), kStepTimeout);
+        QVERIFY(h.click(QStringLiteral("return-more-0")));
+        type(QStringLiteral("return-reason"), reason);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("confirm-return"))->isEnabled(), kStepTimeout);
+        QVERIFY(h.click(QStringLiteral("confirm-return")));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("manager-pin-field")), kStepTimeout);
+        for (const QChar key : QStringLiteral("2468"))
+            QTest::keyClick(&h.view(), key.toLatin1());
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("net-after-returns")), kStepTimeout);
+    }
+
     QString notice() const { return textOf(QStringLiteral("notice-message")); }
     // The window of a phone-sized till: the cart strip at the foot and the cart in its sheet.
     void goCompact() {

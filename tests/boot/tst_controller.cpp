@@ -15,6 +15,7 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/file_modes_bind.h"
+#include "support/full_disk.h"
 #include "support/test_registry.h"
 #include "support/till_ground.h"
 
@@ -67,7 +68,9 @@ enum class LoadFault {
     keyUnreadable,
     databaseDamaged,
     folderCannotBeMade,
-    secretsFolderReadOnly
+    secretsFolderReadOnly,
+    diskFull,
+    diskRefusesWrites,
 };
 
 // A till on test ground in a registry of its own, pointed at the fake service.
@@ -565,6 +568,8 @@ private slots:
         QTest::newRow("database damaged") << LoadFault::databaseDamaged;
         QTest::newRow("database folder cannot be made") << LoadFault::folderCannotBeMade;
         QTest::newRow("secrets folder takes no writes") << LoadFault::secretsFolderReadOnly;
+        QTest::newRow("disk full") << LoadFault::diskFull;
+        QTest::newRow("disk refuses writes") << LoadFault::diskRefusesWrites;
     }
     void failingLoadShowsItsSentence() {
         QFETCH(LoadFault, fault);
@@ -575,6 +580,7 @@ private slots:
         const QString secretsFolder = registry.tempPath() + u"/secure"_s;
         QString sentence;
         QString dataFolder = ground.folder();
+        std::optional<FullDisk> disk;
         switch (fault) {
         case LoadFault::keyDamaged:
             ground.store(u"tavrilo.db.key"_s, u"not a key"_s);
@@ -608,6 +614,16 @@ private slots:
             sentence = folderNotWritableSentence(secretsFolder);
             break;
         }
+        case LoadFault::diskFull:
+        case LoadFault::diskRefusesWrites:
+            // A file of an older build: the start writes the schema into it.
+            makeDatabase(file);
+            ground.store(u"tavrilo.db.key"_s, kFixtureKey);
+            disk.emplace(fault == LoadFault::diskFull ? FullDisk::Refusal::noRoom
+                                                      : FullDisk::Refusal::writeError);
+            disk->fill();
+            sentence = diskFailedSentence(FailedWork::start);
+            break;
         }
         const QByteArray secretsBefore = contentsOf(secretsFolder + u"/secrets.json"_s);
         const QByteArray databaseBefore = contentsOf(file);
@@ -626,6 +642,7 @@ private slots:
         QTRY_VERIFY(boot.failed());
         QCOMPARE(boot.failureText(), sentence);
         QCOMPARE(boot.stage(), Stage::checking);
+        if (disk) QVERIFY(disk->refusedWrites() > 0);
         awaitTask(registry->read(databaseProvider).close());
         if (fault == LoadFault::secretsFolderReadOnly)
             QVERIFY(QFile::setPermissions(secretsFolder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -33,6 +33,9 @@ enum class Thrown {
     dataFolderNotWritable,
     secretsFolderNotWritable,
     engineError,
+    engineDiskFull,
+    engineShmSizeError,
+    engineReadError,
     registryGone,
     plainException,
     blankException,
@@ -60,6 +63,12 @@ std::exception_ptr failureOf(Thrown thrown) {
             throw SecretsFolderNotWritable(u"/srv/till/secrets"_s);
         case Thrown::engineError:
             throw SqlError(11, u"database disk image is malformed"_s);
+        case Thrown::engineDiskFull: // SQLITE_FULL
+            throw SqlError(13, u"database or disk is full"_s);
+        case Thrown::engineShmSizeError: // SQLITE_IOERR_SHMSIZE
+            throw SqlError(10 | (19 << 8), u"disk I/O error"_s);
+        case Thrown::engineReadError: // SQLITE_IOERR_READ
+            throw SqlError(10 | (1 << 8), u"disk I/O error"_s);
         case Thrown::registryGone:
             throw RegistryGone("currentShift");
         case Thrown::plainException:
@@ -78,6 +87,7 @@ std::exception_ptr failureOf(Thrown thrown) {
 } // namespace
 
 Q_DECLARE_METATYPE(Thrown)
+Q_DECLARE_METATYPE(FailedWork)
 
 class TestFailureSentence : public QObject {
     Q_OBJECT
@@ -132,6 +142,32 @@ private slots:
         const QString shown = failureSentence(failureOf(thrown), fallback, options);
         QCOMPARE(shown, sentence);
         if (!technical.isEmpty()) QVERIFY2(!shown.contains(technical), qPrintable(shown));
+    }
+
+    // The disk under the till's data refuses it: the cashier reads the till's sentence for the work
+    // at hand, whichever of the engine's codes said so; the engine's words go to the log only.
+    void aFailedDiskSpeaksForTheWork_data() {
+        QTest::addColumn<Thrown>("thrown");
+        QTest::addColumn<FailedWork>("work");
+        QTest::addColumn<QString>("technical");
+        QTest::newRow("full during a sale")
+            << Thrown::engineDiskFull << FailedWork::sale << u"database or disk is full"_s;
+        QTest::newRow("log memory at start")
+            << Thrown::engineShmSizeError << FailedWork::start << u"disk I/O error"_s;
+        QTest::newRow("read refused elsewhere")
+            << Thrown::engineReadError << FailedWork::other << u"disk I/O error"_s;
+    }
+    void aFailedDiskSpeaksForTheWork() {
+        QFETCH(Thrown, thrown);
+        QFETCH(FailedWork, work);
+        QFETCH(QString, technical);
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(u"^saving failed: "_s + QRegularExpression::escape(technical)));
+        const QString shown = failureSentence(failureOf(thrown), fallback,
+                                              {.doing = "saving", .offline = needsInternet, .work = work});
+        QCOMPARE(shown, diskFailedSentence(work));
+        QVERIFY(shown.startsWith(u"This computer's disk is full"_s));
+        QVERIFY2(!shown.contains(technical), qPrintable(shown));
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "core/trusted_clock.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/outbox/sync_service.h"
 #include "features/pos/after_sale.h"
 #include "features/pos/discount_approval.h"
 #include "features/pos/offline_hold.h"
@@ -15,6 +16,7 @@
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_hold_till.h"
+#include "support/full_disk.h"
 #include "support/json_of.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
@@ -22,6 +24,8 @@
 #include <QTest>
 
 #include <chrono>
+#include <map>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -91,8 +95,7 @@ private slots:
         QCOMPARE(rows[0].localRef, sheet->localRef());
         const Json payload = heldPayloadOf(rows[0]);
         QCOMPARE(payload["shift_client_uuid"], Json("drawer-1"));
-        QCOMPARE(payload["payments"],
-                 jsonOf(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
+        QCOMPARE(payload["payments"], jsonOf(R"([{"method": "cash", "amount": 1000, "tendered": 2000}])"));
 
         // The receipt and the kitchen ticket are the till's own, on its printers.
         QVERIFY(PayHoldTill::got(till.receiptPrinter, 1));
@@ -170,6 +173,38 @@ private slots:
         QCOMPARE(heldPayloadOf(rows[0])["payments"], jsonOf(R"([{"method": "cash", "amount": 500}])"));
     }
 
+    // A sale the till cannot write for a full disk is not sold: the cashier reads why, not the
+    // engine's words nor a bare "went wrong", and the same charge goes through once there is room.
+    void aFullDiskSaysTheSaleWasNotSaved_data() {
+        QTest::addColumn<FullDisk::Refusal>("refusal");
+        QTest::newRow("no room") << FullDisk::Refusal::noRoom;
+        QTest::newRow("write error") << FullDisk::Refusal::writeError;
+    }
+    void aFullDiskSaysTheSaleWasNotSaved() {
+        QFETCH(FullDisk::Refusal, refusal);
+        FullDisk disk(refusal);
+        PayHoldTill till;
+        till.ring(1);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        disk.fill();
+        sheet->charge();
+
+        QTRY_VERIFY(!sheet->saving() && sheet->error() != QString());
+        QCOMPARE(sheet->error(), diskFailedSentence(FailedWork::sale));
+        QVERIFY(disk.refusedWrites() > 0);
+        QVERIFY(!sheet->paid());
+        QCOMPARE(till.cart().cart().lines.size(), std::size_t(1));
+        QCOMPARE(till.kitchenPrinter.connections().size(), qsizetype(0));
+        QCOMPARE(till.receiptPrinter.connections().size(), qsizetype(0));
+        disk.free();
+        QVERIFY(till.outbox().empty());
+
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.outbox().size(), std::size_t(1));
+    }
+
     void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
         PayHoldTill till;
         const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
@@ -186,6 +221,70 @@ private slots:
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].clientUuid, u"held-42"_s);
         QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(42));
+        QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    // A pass reads the parked tables when it starts. A table the cashier recalls and pays here while
+    // that pass is posting it is paid under the parked order's uuid, and the service, which answers a
+    // uuid it knows with the order it keeps, answers the sale with the table still unpaid. That answer
+    // does not pass for the payment: the table ends paid on the service, once.
+    void aTableRecalledWhileItsPassPostsItIsPaidOnTheService() {
+        PayHoldTill till;
+        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "9",
+            "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().parkTable(3, u"Cara"_s, u"park-9"_s, till.clock->now(), u"FRON-000-0001"_s,
+                                         u"dine_in"_s, payload, Json{{"items_total", 500}}, std::nullopt,
+                                         u"9"_s));
+
+        // The service keeps each uuid's order and answers it again; the parked table's answer waits.
+        std::map<std::string, Json> kept;
+        bool linkDown = false;
+        auto tableAnswered = std::make_shared<FakeGate>();
+        till.service.on("POST", u"orders"_s).handle([&](const ReceivedRequest &request) {
+            if (linkDown) return FakeReply::dropped();
+            const std::string uuid = request.json.value("client_uuid", std::string());
+            if (const auto known = kept.find(uuid); known != kept.end())
+                return FakeReply::json(200, {{"data", known->second}});
+            const bool held = request.json.value("hold", false);
+            Json order = {{"id", 70 + int(kept.size())},
+                          {"order_no", "LS-" + std::to_string(70 + kept.size())},
+                          {"client_uuid", uuid},
+                          {"status", held ? "held" : "completed"},
+                          {"total", 500}};
+            kept[uuid] = order;
+            FakeReply reply = FakeReply::json(201, {{"data", order}});
+            if (held) reply.gate = tableAnswered;
+            return reply;
+        });
+        till.service.on("POST", u"orders/70/complete"_s).handle([&](const ReceivedRequest &request) {
+            Json &order = kept["park-9"];
+            if (request.json.contains("payments")) order["status"] = "completed";
+            return FakeReply::json(200, {{"data", order}});
+        });
+
+        auto passing = till.registry->read(syncServiceProvider).run();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), qsizetype(1));
+        QCOMPARE(till.service.last().json.value("hold", false), true);
+
+        till.cart().loadParked(payload, till.menu(), u"park-9"_s);
+        till.quoteAt(500);
+        linkDown = true;
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        QCOMPARE(till.outbox().front().clientUuid, u"park-9"_s);
+
+        linkDown = false;
+        tableAnswered->open();
+        awaitTask(std::move(passing));
+        const std::vector<OutboxOrder> rows = till.outbox();
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0].status, u"synced"_s);
+        QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(70));
+        QCOMPARE(rows[0].serverOrderId, std::optional<std::int64_t>(70));
+        QCOMPARE(till.service.count("POST", u"orders/70/complete"_s), qsizetype(1));
+        QCOMPARE(kept.size(), std::size_t(1));
+        QCOMPARE(kept["park-9"].value("status", std::string()), std::string("completed"));
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
     }
 

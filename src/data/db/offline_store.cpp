@@ -177,6 +177,10 @@ QCoro::Task<> OfflineStore::retry(std::int64_t id) {
     return update(id, {.status = u"pending"_s, .lastError = std::nullopt});
 }
 
+QCoro::Task<> OfflineStore::settleOrder(std::int64_t id, std::int64_t serverOrderId) {
+    return update(id, {.settlesOrderId = serverOrderId});
+}
+
 QCoro::Task<> OfflineStore::recoverInterrupted() {
     return updateRows(m_db, equals(&OutboxOrder::status, u"syncing"_s),
                       OutboxOrdersCompanion{.status = u"pending"_s});

@@ -140,6 +140,8 @@ public:
     // Fails (RowCountError) when no sale has that id.
     QCoro::Task<> markFailed(std::int64_t id, QString error);
     QCoro::Task<> retry(std::int64_t id);
+    // The sale pays that order of the service's: it goes up as the order's payment.
+    QCoro::Task<> settleOrder(std::int64_t id, std::int64_t serverOrderId);
     // Sales left half-sent when the application stopped go back to pending.
     QCoro::Task<> recoverInterrupted();
     // Unsent sales of every company, plus this scope's spends, cash movements and dispatch events.

@@ -43,6 +43,11 @@ QString sqlValueText(const SqlValue &value) {
     return QStringLiteral("NULL");
 }
 
+bool SqlError::isDiskFailure(int code) {
+    const int primary = code & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
+
 const SqlValue *SqlRow::find(QStringView name) const {
     const auto index = m_names->indexOf(name);
     return index < 0 ? nullptr : &m_values[std::size_t(index)];

@@ -4,6 +4,8 @@
 // only as bound parameters, rows are read by column name, and transactions nest as savepoints.
 // A connection is used by one thread at a time (the database's worker).
 
+#include "core/failure_sentence.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,15 +27,19 @@ inline bool isNull(const SqlValue &value) { return std::holds_alternative<std::m
 // Debug text of a value ("NULL", a number or the text between single quotes).
 QString sqlValueText(const SqlValue &value);
 
-// An error reported by the engine; what() is the engine's own message.
-class SqlError : public std::runtime_error {
+// An error reported by the engine; what() is the engine's own message. A full disk and the system's
+// refused reads and writes (SQLITE_FULL, SQLITE_IOERR and its extended codes) are the disk's failure.
+class SqlError : public std::runtime_error, public StorageFailure {
 public:
-    SqlError(int code, const QString &message) : std::runtime_error(message.toStdString()), m_code(code) {}
+    SqlError(int code, const QString &message)
+        : std::runtime_error(message.toStdString()), StorageFailure(isDiskFailure(code)), m_code(code) {}
     // The primary result code (SQLITE_CONSTRAINT, SQLITE_NOTADB, SQLITE_BUSY, ...).
     int code() const { return m_code & 0xff; }
     int extendedCode() const { return m_code; }
 
 private:
+    static bool isDiskFailure(int code);
+
     int m_code;
 };
 

@@ -75,7 +75,8 @@ void BootController::publish(State next) {
 
 void BootController::fail(const std::exception_ptr &failure) {
     State next = m_state;
-    next.failure = failureSentence(failure, unexplainedFailure, {.doing = "loading the till"});
+    next.failure = failureSentence(failure, unexplainedFailure,
+                                   {.doing = "loading the till", .work = FailedWork::start});
     publish(next);
 }
 

@@ -32,6 +32,13 @@ bool refusesThisSale(const ApiFailure &f) {
         return false;
     }
 }
+
+// An answer naming an order that is still open (held, or placed and not paid): not a sale taken.
+bool stillUnpaid(const Json &order) {
+    const Json &status = at(order, "status");
+    return status.is_string() && (status.get_ref<const std::string &>() == "held" ||
+                                  status.get_ref<const std::string &>() == "confirmed");
+}
 } // namespace
 
 SyncService::SyncService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock)
@@ -175,8 +182,8 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     const auto alive = m_lifetime.token();
     Json body = Json::object();
     body["branch_id"] = row.branchId;
-    for (auto &[key, value] : payload.items())
-        body[key] = std::move(value);
+    for (const auto &[key, value] : payload.items())
+        body[key] = value;
     body["client_uuid"] = utf8(row.clientUuid);
     body["rung_at"] = isoUtc(row.rungAt);
     const Json &type = at(body, "type");
@@ -203,7 +210,32 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     const Posted posted = co_await posting;
     alive.check();
     if (posted.answer) {
-        auto settling = settle(row, dataOf(*posted.answer).value_or(Json::object()));
+        Json data = dataOf(*posted.answer).value_or(Json::object());
+        if (stillUnpaid(data)) {
+            const std::optional<std::int64_t> orderId = wholeNumber(at(data, "id"));
+            if (!row.settlesOrderId && orderId) {
+                // The parked order this sale pays went up under the same uuid (a pass posted it
+                // while the cashier recalled and paid it here), and the service answered the sale
+                // with it: the payment goes to that order instead.
+                auto pointing = m_store.settleOrder(row.id, *orderId);
+                co_await pointing;
+                alive.check();
+                // Paid, it is no longer an open order this till remembers.
+                auto forgetting = m_store.forgetServerHold(*orderId);
+                co_await forgetting;
+                alive.check();
+                OutboxOrder paying = row;
+                paying.settlesOrderId = orderId;
+                auto sending = send(paying, std::move(payload));
+                co_return co_await sending;
+            }
+            // Taken as sent, the payment would be lost: it goes again on a later pass.
+            auto failing = m_store.markFailed(row.id, notPaidMessage);
+            co_await failing;
+            alive.check();
+            co_return UploadResult{SyncOutcome::deferred};
+        }
+        auto settling = settle(row, std::move(data));
         co_return co_await settling;
     }
 

@@ -37,6 +37,9 @@ public:
     static constexpr int maxSalesPerPass = 50;
 
     static inline const QString noOrderMessage = QStringLiteral("The server answered without an order.");
+    // The service answered a sale with its order still unpaid.
+    static inline const QString notPaidMessage =
+        QStringLiteral("The server answered with the order still unpaid; the payment goes again.");
     static inline const QString unreadableSaleMessage =
         QStringLiteral("This sale could not be read on this till.");
     // A sale stopped by an error that is neither the service's nor one of the till's own sentences.

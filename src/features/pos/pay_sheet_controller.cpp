@@ -702,8 +702,9 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
             answer = co_await holding;
         } catch (...) {
             // Nothing was stored, or the till went away meanwhile.
-            answer = HoldAnswer::refused(failureSentence(std::current_exception(), unexpectedMessage,
-                                                         {.doing = "holding the sale on the till"}));
+            answer = HoldAnswer::refused(
+                failureSentence(std::current_exception(), unexpectedMessage,
+                                {.doing = "holding the sale on the till", .work = FailedWork::sale}));
         }
         if (!open()) co_return;
         if (answer.held) {

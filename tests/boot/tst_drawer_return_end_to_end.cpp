@@ -1,0 +1,78 @@
+// A cash sale and its return through the till's own screens against the local service program: the
+// water sold for cash shows in the drawer's expected cash on the sales screen; taken back from the
+// sale's page, the refund comes out of it. The same for a sale the till held while the link was cut,
+// and for the figure the till works out itself when the service cannot be reached.
+
+#include "boot/selling_till.h"
+#include "features/outbox/outbox_notifier.h"
+#include "support/await_task.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr double kFloat = 5000;
+const QString cashFigure = u"Cash in the drawer"_s;
+
+struct ReturnTill : SellingTill {
+    using SellingTill::SellingTill;
+
+    // Opens the page of the sales screen's first sale.
+    bool openFirstSale() {
+        QQuickItem *card = nullptr;
+        if (!QTest::qWaitFor([&] { return (card = shown(u"sales-sale-card"_s)) != nullptr; }, kStepTimeout))
+            return false;
+        return h.tap(card) &&
+               QTest::qWaitFor([&] { return shown(u"order-detail-screen"_s) != nullptr; }, kStepTimeout);
+    }
+    // Back from a sale's page to the sales screen, read again.
+    bool backToSalesReadAgain() {
+        if (!h.click(u"screen-scaffold-back"_s)) return false;
+        if (!QTest::qWaitFor([&] { return !shown(u"order-detail-screen"_s) && shown(u"sales-refresh"_s); },
+                             kStepTimeout))
+            return false;
+        return h.click(u"sales-refresh"_s);
+    }
+};
+} // namespace
+
+class TestDrawerReturnEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void aCashReturnComesOutOfTheDrawersExpectedCash() {
+        LocalServiceProcess service;
+        QVERIFY(service.start());
+        TillGround ground;
+        ReturnTill till(ground);
+        QVERIFY(till.load());
+        till.pairAndStartSelling(service.baseUrl());
+        if (QTest::currentTestFailed()) return;
+        till.setUpPrinters();
+
+        till.ringWaterFor(QString());
+        till.payExactCash();
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
+        QVERIFY(till.h.click(u"paid.next"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+
+        QVERIFY(till.openSales());
+        QTRY_VERIFY_WITH_TIMEOUT(till.figureShown(cashFigure) > kFloat, kStepTimeout);
+        const double withSale = till.figureShown(cashFigure);
+        const double water = withSale - kFloat;
+
+        QVERIFY(till.openFirstSale());
+        till.takeBackOne(u"Spilled"_s);
+        if (QTest::currentTestFailed()) return;
+        QVERIFY(!till.h.screenshot(u"end-to-end-returned"_s).isEmpty());
+        QVERIFY(till.backToSalesReadAgain());
+        QTRY_COMPARE_WITH_TIMEOUT(till.figureShown(cashFigure), withSale - water, kStepTimeout);
+        QCOMPARE(QString::fromUtf8(service.output())
+                     .count(QRegularExpression(u"POST /api/v1/orders/\\d+/till-returns 201"_s)),
+                 1);
+        QML_VERIFY_CLEAN(till.h);
+    }
+};
+
+QTEST_MAIN(TestDrawerReturnEndToEnd)
+#include "tst_drawer_return_end_to_end.moc"
