@@ -60,9 +60,15 @@ struct CashTill {
 const CashMovementReason kFloat{.id = 4, .name = u"Float top-up"_s, .direction = u"in"_s};
 
 Json serviceMove(int id, const char *uuid) {
-    return Json{{"id", id},          {"client_uuid", uuid},   {"movement_no", "CM-" + std::to_string(id)},
-                {"direction", "out"}, {"amount", "12.50"},     {"reason", "Change run"},
-                {"cash_movement_reason_id", 9}, {"may_edit", true}, {"rung_at", "2023-11-14T22:15:20Z"}};
+    return Json{{"id", id},
+                {"client_uuid", uuid},
+                {"movement_no", "CM-" + std::to_string(id)},
+                {"direction", "out"},
+                {"amount", "12.50"},
+                {"reason", "Change run"},
+                {"cash_movement_reason_id", 9},
+                {"may_edit", true},
+                {"rung_at", "2023-11-14T22:15:20Z"}};
 }
 
 } // namespace
@@ -82,9 +88,11 @@ private slots:
         QVERIFY(!full.edited);
         QCOMPARE(full.at->instant(), UtcTime::fromMilliseconds(1'700'000'120'000));
 
-        const CashMove bare = CashMove::fromJson(
-            Json{{"direction", "sideways"}, {"may_edit", "yes"}, {"edited_at", "2023-11-14T22:15:20Z"},
-                 {"rung_at", nullptr}, {"created_at", "not a time"}});
+        const CashMove bare = CashMove::fromJson(Json{{"direction", "sideways"},
+                                                      {"may_edit", "yes"},
+                                                      {"edited_at", "2023-11-14T22:15:20Z"},
+                                                      {"rung_at", nullptr},
+                                                      {"created_at", "not a time"}});
         QCOMPARE(bare.direction, CashDirection::cashIn);
         QCOMPARE(bare.number, QString());
         QVERIFY(!bare.id && !bare.at && !bare.mayEdit);
@@ -92,8 +100,8 @@ private slots:
     }
 
     void aReasonWithoutADirectionServesBoth() {
-        const QList<CashMovementReason> reasons = CashMovementReason::listFrom(
-            Json::array({{{"id", 1}, {"name", "Float"}, {"direction", "in"}}, "not a reason", {{"id", 2}, {"name", 7}}}));
+        const QList<CashMovementReason> reasons = CashMovementReason::listFrom(Json::array(
+            {{{"id", 1}, {"name", "Float"}, {"direction", "in"}}, "not a reason", {{"id", 2}, {"name", 7}}}));
         QCOMPARE(reasons.size(), 2);
         QVERIFY(reasons[0].allows(CashDirection::cashIn));
         QVERIFY(!reasons[0].allows(CashDirection::cashOut));
@@ -183,8 +191,10 @@ private slots:
         QFETCH(Json, answer);
         CashTill t;
         t.g.clock.set(t.g.at(3));
-        if (status == 0) t.linkDown();
-        else t.service.on("POST", "cash-movements").reply(status, answer);
+        if (status == 0)
+            t.linkDown();
+        else
+            t.service.on("POST", "cash-movements").reply(status, answer);
         const CashMove held = awaitTask(t.cash.record(CashDirection::cashOut, u"   "_s, status >= 0, kFloat,
                                                       std::nullopt, 40.005, t.drawer()));
         QVERIFY(held.isWaiting);
@@ -222,20 +232,25 @@ private slots:
     void aChangeSendsEveryKeyAndTheTokenOnlyWhenGiven_data() {
         QTest::addColumn<std::optional<QString>>("token");
         QTest::addColumn<Json>("expected");
-        QTest::newRow("no token") << std::optional<QString>() << Json{{"direction", "out"}, {"amount", 12.35},
-                                                                      {"cash_movement_reason_id", 9}, {"note", nullptr},
-                                                                      {"reason", "  typo "}};
+        QTest::newRow("no token") << std::optional<QString>()
+                                  << Json{{"direction", "out"},
+                                          {"amount", 12.35},
+                                          {"cash_movement_reason_id", 9},
+                                          {"note", nullptr},
+                                          {"reason", "  typo "}};
         QTest::newRow("a token") << std::optional<QString>(u"tok-1"_s)
-                                 << Json{{"direction", "out"}, {"amount", 12.35}, {"cash_movement_reason_id", 9},
-                                         {"note", nullptr}, {"reason", "  typo "}, {"approval_token", "tok-1"}};
+                                 << Json{{"direction", "out"},           {"amount", 12.35},
+                                         {"cash_movement_reason_id", 9}, {"note", nullptr},
+                                         {"reason", "  typo "},          {"approval_token", "tok-1"}};
     }
     void aChangeSendsEveryKeyAndTheTokenOnlyWhenGiven() {
         QFETCH(std::optional<QString>, token);
         QFETCH(Json, expected);
         CashTill t;
         t.service.on("PUT", "cash-movements/5").reply(200, Json::object());
-        const CashMove changed = awaitTask(t.cash.edit(CashMove::fromJson(serviceMove(5, "u-5")), token,
-                                                       CashDirection::cashOut, u"  "_s, 9, 12.345, u"  typo "_s));
+        const CashMove changed =
+            awaitTask(t.cash.edit(CashMove::fromJson(serviceMove(5, "u-5")), token, CashDirection::cashOut,
+                                  u"  "_s, 9, 12.345, u"  typo "_s));
         COMPARE_JSON(t.service.last().json, expected);
         QVERIFY(!changed.id);
     }

@@ -660,7 +660,8 @@ private slots:
                                   << Json{{"opening_float", 700.13}, {"reason", "Typed 1,000 for 700"}};
         QTest::newRow("a manager's token")
             << std::optional<QString>(u"tok-9"_s)
-            << Json{{"opening_float", 700.13}, {"reason", "Typed 1,000 for 700"}, {"approval_token", "tok-9"}};
+            << Json{
+                   {"opening_float", 700.13}, {"reason", "Typed 1,000 for 700"}, {"approval_token", "tok-9"}};
     }
     void anOpeningFloatChangeGoesUpThenIsStored() {
         QFETCH(std::optional<QString>, token);
@@ -683,8 +684,8 @@ private slots:
         QTest::newRow("not on the service yet")
             << ServerId() << 0 << int(ApiFailureKind::offline)
             << u"This drawer has not reached the server yet. Change its opening amount once it has."_s;
-        QTest::newRow("a manager wanted") << ServerId(41) << 422 << int(ApiFailureKind::refused)
-                                          << u"A manager must approve this."_s;
+        QTest::newRow("a manager wanted")
+            << ServerId(41) << 422 << int(ApiFailureKind::refused) << u"A manager must approve this."_s;
     }
     void anOpeningFloatChangeTheServiceCannotTakeChangesNothing() {
         QFETCH(ServerId, serverId);

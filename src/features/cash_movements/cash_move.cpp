@@ -29,10 +29,13 @@ std::optional<LocalTime> localTimeAt(const Json &object) {
 namespace cash_direction {
 
 CashDirection from(const Json &value) {
-    return value.is_string() && value.get<std::string>() == "out" ? CashDirection::cashOut : CashDirection::cashIn;
+    return value.is_string() && value.get<std::string>() == "out" ? CashDirection::cashOut
+                                                                  : CashDirection::cashIn;
 }
 
-CashDirection from(const QString &wire) { return wire == u"out" ? CashDirection::cashOut : CashDirection::cashIn; }
+CashDirection from(const QString &wire) {
+    return wire == u"out" ? CashDirection::cashOut : CashDirection::cashIn;
+}
 
 QString wire(CashDirection direction) { return direction == CashDirection::cashOut ? u"out"_s : u"in"_s; }
 
@@ -87,7 +90,8 @@ QList<CashMovementReason> CashMovementReason::listFrom(const Json &reasons) {
         const std::optional<std::int64_t> id = json_values::wholeId(json_values::at(entry, "id"));
         if (!id) continue;
         CashMovementReason reason{.id = *id, .name = json_values::textForm(json_values::at(entry, "name"))};
-        if (const std::optional<QString> direction = textAt(entry, "direction")) reason.direction = *direction;
+        if (const std::optional<QString> direction = textAt(entry, "direction"))
+            reason.direction = *direction;
         out.append(reason);
     }
     return out;

@@ -85,8 +85,9 @@ QCoro::Task<CashMoves> CashMovementService::forShift(LocalShift shift) {
 }
 
 QCoro::Task<CashMove> CashMovementService::record(CashDirection direction, QString note, bool online,
-                                                  CashMovementReason reason, std::optional<QString> recordedBy,
-                                                  double amount, LocalShift shift) {
+                                                  CashMovementReason reason,
+                                                  std::optional<QString> recordedBy, double amount,
+                                                  LocalShift shift) {
     const auto alive = m_lifetime.token();
     const QString uuid = newUuid();
     const double rounded = Money::round(amount);
@@ -116,8 +117,8 @@ QCoro::Task<CashMove> CashMovementService::record(CashDirection direction, QStri
     }
 
     const UtcTime rungAt = m_clock.now();
-    auto holding = m_store.holdCashMovement(rounded, shift.branchId, uuid, cash_direction::wire(direction), kept,
-                                            reason.id, reason.name, recordedBy, StoredDateTime(rungAt),
+    auto holding = m_store.holdCashMovement(rounded, shift.branchId, uuid, cash_direction::wire(direction),
+                                            kept, reason.id, reason.name, recordedBy, StoredDateTime(rungAt),
                                             shift.clientUuid);
     co_await holding;
     alive.check();

@@ -48,8 +48,9 @@ public:
     // Recorded on the service when `online`; held on the till when the link is down, the service
     // cannot take it now (offline, server, unauthenticated) or answers without the movement. Any
     // other refusal throws and holds nothing.
-    QCoro::Task<CashMove> record(CashDirection direction, QString note, bool online, CashMovementReason reason,
-                                 std::optional<QString> recordedBy, double amount, LocalShift shift);
+    QCoro::Task<CashMove> record(CashDirection direction, QString note, bool online,
+                                 CashMovementReason reason, std::optional<QString> recordedBy, double amount,
+                                 LocalShift shift);
     // Only on the service: a movement it does not have yet fails with `notOnServiceMessage`
     // (offline), and every failure reaches the caller. A refusal naming "approval_token" asks for
     // a manager.

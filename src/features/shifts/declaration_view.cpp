@@ -11,7 +11,9 @@ namespace declaration_view {
 
 namespace {
 
-double amountAt(const Json &object, const char *key) { return cash_json::money(json_values::at(object, key)); }
+double amountAt(const Json &object, const char *key) {
+    return cash_json::money(json_values::at(object, key));
+}
 
 std::int64_t countAt(const Json &object, const char *key) {
     return json_values::integerPart(json_values::at(object, key)).value_or(0);
@@ -48,7 +50,8 @@ QString withNumber(QString label, const Json &number) {
 
 QList<Section> sectionsOf(const Json &figures) {
     QList<Section> sections;
-    sections.append({u"Opening"_s, {{u"Cash the drawer started with"_s, amountAt(figures, "opening_float")}}});
+    sections.append(
+        {u"Opening"_s, {{u"Cash the drawer started with"_s, amountAt(figures, "opening_float")}}});
     sections.append({u"Sales by mode"_s, countedRows(json_values::at(figures, "by_payment_method"))});
     sections.append({u"Given away"_s, countedRows(json_values::at(figures, "by_discount_source"))});
 
@@ -70,10 +73,11 @@ QList<Section> sectionsOf(const Json &figures) {
             if (!line.is_object()) continue;
             const Json &direction = json_values::at(line, "direction");
             const bool out = direction.is_string() && direction.get<std::string>() == "out";
-            const QString label = (out ? u"Out"_s : u"In"_s) + u" · "_s +
-                                  json_values::textForm(json_values::at(line, "label"));
+            const QString label =
+                (out ? u"Out"_s : u"In"_s) + u" · "_s + json_values::textForm(json_values::at(line, "label"));
             // The till's own lines already carry cash out as a negative amount.
-            section.rows.append({withNumber(label, json_values::at(line, "movement_no")), amountAt(line, "amount")});
+            section.rows.append(
+                {withNumber(label, json_values::at(line, "movement_no")), amountAt(line, "amount")});
         }
         sections.append(section);
     }
@@ -115,7 +119,8 @@ QVariantList sectionsForView(const Json &figures) {
     for (const Section &section : sectionsOf(figures)) {
         QVariantList rows;
         for (const Row &row : section.rows)
-            rows.append(QVariantMap{{u"label"_s, row.label}, {u"amount"_s, Money::format(row.amount, u"Rs")}});
+            rows.append(
+                QVariantMap{{u"label"_s, row.label}, {u"amount"_s, Money::format(row.amount, u"Rs")}});
         out.append(QVariantMap{{u"title"_s, section.title}, {u"rows"_s, rows}});
     }
     return out;
@@ -123,15 +128,20 @@ QVariantList sectionsForView(const Json &figures) {
 
 QVariantMap bannerForView(const Json &figures) {
     const std::optional<double> variance = varianceOf(figures);
-    if (!variance) return {{u"shown"_s, false}, {u"kind"_s, QString()}, {u"label"_s, QString()}, {u"amount"_s, QString()}};
+    if (!variance)
+        return {
+            {u"shown"_s, false}, {u"kind"_s, QString()}, {u"label"_s, QString()}, {u"amount"_s, QString()}};
     const Balance balance = balanceOf(*variance);
-    const QString kind = balance == Balance::balanced ? u"balanced"_s
+    const QString kind = balance == Balance::balanced  ? u"balanced"_s
                          : balance == Balance::shortOf ? u"short"_s
                                                        : u"over"_s;
-    const QString label = balance == Balance::balanced ? u"Balanced"_s
+    const QString label = balance == Balance::balanced  ? u"Balanced"_s
                           : balance == Balance::shortOf ? u"Short"_s
                                                         : u"Over"_s;
-    return {{u"shown"_s, true}, {u"kind"_s, kind}, {u"label"_s, label}, {u"amount"_s, Money::format(*variance, u"Rs")}};
+    return {{u"shown"_s, true},
+            {u"kind"_s, kind},
+            {u"label"_s, label},
+            {u"amount"_s, Money::format(*variance, u"Rs")}};
 }
 
 } // namespace declaration_view

@@ -13,7 +13,9 @@
 
 #include <nlohmann/json.hpp>
 
-ShiftSlipDocument shiftSlipFor(Registry &registry, const LocalShift &shift, const nlohmann::ordered_json &figures);
+ShiftSlipDocument shiftSlipFor(Registry &registry, const LocalShift &shift,
+                               const nlohmann::ordered_json &figures);
 
 // Never throws: every print ends in an outcome.
-QCoro::Task<PrintOutcome> printShiftSlip(Registry &registry, LocalShift shift, nlohmann::ordered_json figures);
+QCoro::Task<PrintOutcome> printShiftSlip(Registry &registry, LocalShift shift,
+                                         nlohmann::ordered_json figures);

@@ -484,8 +484,9 @@ QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
 
 // ---- opening float ------------------------------------------------------------------------------
 
-QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift, std::optional<QString> approvalToken,
-                                                         QString reason, double openingFloat) {
+QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
+                                                         std::optional<QString> approvalToken, QString reason,
+                                                         double openingFloat) {
     const auto alive = m_lifetime.token();
     if (!shift.serverId) throw ApiFailure(ApiFailureKind::offline, floatNotOnServiceMessage);
     const double rounded = Money::round(openingFloat);

@@ -85,8 +85,8 @@ public:
 
     // ---- opening float ---------------------------------------------------------------------------
 
-    static inline const QString floatNotOnServiceMessage = QStringLiteral(
-        "This drawer has not reached the server yet. Change its opening amount once it has.");
+    static inline const QString floatNotOnServiceMessage =
+        QStringLiteral("This drawer has not reached the server yet. Change its opening amount once it has.");
 
     // Corrects the drawer's opening float on the service, then on the till; answers the row as
     // stored. Only on the service: a drawer it does not know yet fails (offline) sending nothing,
