@@ -160,6 +160,9 @@ private:
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);
     Answer recordCashMovement(Context &);
+    Answer changeOpeningFloat(Context &);
+    Answer listCashMovements(Context &);
+    Answer changeCashMovement(Context &);
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,
