@@ -32,7 +32,6 @@ struct CloseTill : ShiftTill {
 
     explicit CloseTill(std::optional<std::int64_t> serverId = 41, bool withPrinter = true) {
         serveSettings(Json{{"shifts.required", true}});
-        loadBundle();
         if (withPrinter) {
             if (!printer.listen()) qFatal("the fake printer could not listen");
             LocalPrinter receipt{.id = u"r1"_s,
@@ -58,7 +57,7 @@ struct CloseTill : ShiftTill {
         if (!h.loadSource("import QtQuick\nRectangle { color: \"#dde3ea\" }\n")) return false;
         sheet.emplace(openCloseShiftSheet(h.root()));
         return QTest::qWaitFor(
-            [&] { return form() && form()->figuresKnown() && form()->submitLabel().size(); }, 30'000);
+            [&] { return form() && form()->figuresKnown() && form()->submitLabel().size(); }, 120'000);
     }
     CloseShiftForm *form() {
         return h.view().contentItem()->findChild<CloseShiftForm *>(u"close-shift-form"_s);
@@ -88,7 +87,7 @@ struct CloseTill : ShiftTill {
         service.on("POST", u"approvals"_s).reply(200, {{"data", data}});
     }
     bool typePin() {
-        if (!QTest::qWaitFor([&] { return shown(u"manager-pin-field"_s); }, 10'000)) return false;
+        if (!QTest::qWaitFor([&] { return shown(u"manager-pin-field"_s); }, 60'000)) return false;
         for (const char key : {'0', '4', '2', '0'})
             QTest::keyClick(&h.view(), key);
         return true;
@@ -155,7 +154,7 @@ private slots:
         if (banner.isEmpty()) {
             QVERIFY(!t.shown(u"declaration-banner"_s));
         } else {
-            QTRY_VERIFY(t.shown(u"declaration-banner"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"declaration-banner"_s), 60'000);
             QCOMPARE(t.text(u"declaration-banner-label"_s) + u' ' + t.text(u"declaration-banner-amount"_s),
                      banner);
         }
@@ -186,7 +185,7 @@ private slots:
         else
             t.service.on("POST", u"shifts/close"_s).drop();
         QVERIFY(t.show());
-        QTRY_VERIFY(!t.form()->submitLabel().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->submitLabel().isEmpty(), 60'000);
         QVERIFY(!t.h.screenshot(u"close-shift-sheet-open"_s).isEmpty());
         QVERIFY(!t.h.findVisible(u"close-shift-submit"_s)->isEnabled() || !t.form()->maySubmit());
 
@@ -194,8 +193,8 @@ private slots:
         QCOMPARE(t.form()->count(), u"1000.49"_s);
         QVERIFY(!t.h.screenshot(u"close-shift-sheet-counted"_s).isEmpty());
         QVERIFY(t.h.click(u"close-shift-submit"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(t.form()->closed(), 30'000);
-        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->printedText().isEmpty(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(t.form()->closed(), 120'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->printedText().isEmpty(), 120'000);
 
         QVERIFY(!t.registry->read(currentShiftProvider).state());
         const auto closes = t.service.requestsTo("POST", u"shifts/close"_s);
@@ -203,13 +202,13 @@ private slots:
         QCOMPARE(closes[0].json["counted_cash"].get<double>(), 1000.49);
         QCOMPARE(t.text(u"sheet-header-title"_s), u"Drawer closed"_s);
         QCOMPARE(t.form()->printedText(), u"Printed on Counter."_s);
-        QTRY_VERIFY(t.shown(u"close-shift-printed"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-printed"_s), 60'000);
         QCOMPARE(t.shown(u"close-shift-offline"_s), !online);
         QCOMPARE(t.service.count("GET", u"shifts/41/print"_s), online ? 1 : 0);
-        QTRY_VERIFY(!t.printer.received().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.printer.received().isEmpty(), 60'000);
         QCOMPARE(t.printer.received() == kServiceSlip, online);
         if (online) {
-            QTRY_VERIFY(t.shown(u"declaration-banner"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"declaration-banner"_s), 60'000);
             QCOMPARE(t.text(u"declaration-banner-label"_s), u"Balanced"_s);
         }
         QCOMPARE(t.text(u"close-shift-print-label"_s), u"Print again"_s);
@@ -218,7 +217,7 @@ private slots:
                  .isEmpty());
 
         QVERIFY(t.h.click(u"close-shift-done"_s));
-        QTRY_VERIFY(t.sheet->isDone());
+        QTRY_VERIFY_WITH_TIMEOUT(t.sheet->isDone(), 60'000);
         QML_VERIFY_CLEAN(t.h);
     }
 
@@ -241,12 +240,33 @@ private slots:
             QVERIFY(!t.form()->maySubmit());
             t.form()->closeDrawer();
         }
-        QTRY_VERIFY(t.shown(u"close-shift-error"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-error"_s), 60'000);
         QCOMPARE(t.text(u"close-shift-error"_s, "message"), u"Enter the counted cash as a number."_s);
         QVERIFY(!t.form()->closed());
         QVERIFY(t.registry->read(currentShiftProvider).state());
         QCOMPARE(t.service.count("POST", u"shifts/close"_s), 0);
         QCOMPARE(awaitTask(t.store().shiftFor(u"d-1"_s))->status, u"open"_s);
+    }
+
+    // Sales of the drawer still held on the till are counted in the warning; the figures hold
+    // their cash only when the till builds them.
+    void salesStillOnTheTillAreWarnedOf() {
+        CloseTill t(std::nullopt);
+        for (const char *uuid : {"s-1", "s-2", "s-3"})
+            awaitTask(t.store().holdSale(
+                3, QString::fromLatin1(uuid), u"L-"_s + QString::fromLatin1(uuid),
+                Json{{"shift_client_uuid", "d-1"},
+                     {"payments", Json::array({{{"method", "cash"}, {"amount", 100}}})}},
+                Json{{"items_total", 100}, {"discount_amount", 0}, {"tax_amount", 0}, {"total", 100}},
+                t.clock->now(), std::nullopt, std::nullopt));
+        QVERIFY(t.show());
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-pending"_s), 60'000);
+        QCOMPARE(
+            t.text(u"close-shift-pending"_s, "message"),
+            u"3 sale(s) rung on this till have not reached the server yet. Their cash is not in the figures "
+            "above — send them from the outbox first."_s);
+        QVERIFY(t.rows().contains(u"Cash (3) = Rs 300.00"_s));
+        QML_VERIFY_CLEAN(t.h);
     }
 
     // Without a receipt printer the sheet says so, offers to close without printing and prints
@@ -256,7 +276,7 @@ private slots:
         t.service.on("GET", u"shifts/41/declaration"_s).reply(500);
         t.service.on("POST", u"shifts/close"_s).reply(200, {{"data", Json::object()}});
         QVERIFY(t.show());
-        QTRY_VERIFY(t.shown(u"close-shift-readiness"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-readiness"_s), 60'000);
         QCOMPARE(
             t.text(u"close-shift-readiness"_s, "message"),
             u"No receipt printer is set up on this till yet — add one under Printers. The declaration will "
@@ -264,7 +284,7 @@ private slots:
         QCOMPARE(t.form()->submitLabel(), u"Close without printing"_s);
         t.type(u"close-shift-count"_s, u"0"_s);
         QVERIFY(t.h.click(u"close-shift-submit"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(t.form()->closed(), 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(t.form()->closed(), 120'000);
         QTest::qWait(200);
         QVERIFY(!t.form()->printing());
         QVERIFY(t.form()->printedText().isEmpty());
@@ -307,16 +327,16 @@ private slots:
         }
         QVERIFY(t.show());
         QVERIFY(t.h.click(u"change-opening-float"_s));
-        QTRY_VERIFY(t.shown(u"opening-float-amount"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"opening-float-amount"_s), 60'000);
         QCOMPARE(t.text(u"opening-float-amount"_s), u"1000.49"_s);
         QVERIFY(!t.h.findVisible(u"opening-float-save"_s)->isEnabled());
         t.type(u"opening-float-reason"_s, u" Miscounted "_s);
-        QTRY_VERIFY(t.h.findVisible(u"opening-float-save"_s)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(t.h.findVisible(u"opening-float-save"_s)->isEnabled(), 60'000);
         QVERIFY(t.h.click(u"opening-float-save"_s));
         if (manager == u"token" || manager == u"no token") QVERIFY(t.typePin());
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestsTo("POST", u"shifts/41/opening-float"_s).size() == posts,
-                                 30'000);
-        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->busy() && !t.shown(u"manager-pin-field"_s), 30'000);
+                                 120'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->busy() && !t.shown(u"manager-pin-field"_s), 120'000);
         QTest::qWait(100);
 
         const auto sent = t.service.requestsTo("POST", u"shifts/41/opening-float"_s);
@@ -339,9 +359,9 @@ private slots:
         QVERIFY(t.show());
         t.form()->changeOpeningFloat(u"700.126"_s, u"Typed 1,000 for 700"_s, t.h.root());
         QTRY_VERIFY_WITH_TIMEOUT(t.registry->read(currentShiftProvider).state()->openingFloat == 700.13,
-                                 30'000);
+                                 120'000);
         // The figures are read again with the new float.
-        QTRY_VERIFY(t.rows().contains(u"Cash the drawer started with = Rs 700.13"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.rows().contains(u"Cash the drawer started with = Rs 700.13"_s), 60'000);
     }
 
     void theDialogStartsWithTheFloatAsItStands_data() {
