@@ -80,7 +80,9 @@ Item {
         "inventory": "M3.5 4.5h17v4h-17z M5 8.5h14v11H5z M10 12h4",
         "swap_vert": "M8 20V5 M4.5 8.5L8 5l3.5 3.5 M16 4v15 M12.5 15.5L16 19l3.5-3.5",
         "undo": "M9 14L4 9l5-5 M4 9h10.5a5.5 5.5 0 0 1 0 11H11",
-        "send": "M3.5 20.5L21 12 3.5 3.5 6 12z M6 12h7"
+        "send": "M3.5 20.5L21 12 3.5 3.5 6 12z M6 12h7",
+        "trending_up": "M3 17l6-6 4 4 8-8 M15 7h6v6",
+        "trending_down": "M3 7l6 6 4-4 8 8 M15 17h6v-6"
     })
 
     implicitWidth: size

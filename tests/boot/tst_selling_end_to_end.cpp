@@ -3,10 +3,14 @@
 // recalled from the open orders the till remembers; the link back, one pass sends the parked
 // table, then the round; signing out tells the service. A cash sale online, then the link cut and a cash sale
 // taken offline with its receipt and kitchen ticket printed here; the link back, the sale goes up once.
+// The drawer closed after a sale with the counted cash: on the service, with the service's figures
+// and its rendering of the slip; without the service, on the till with the till's figures and slip.
 
 #include "boot/selling_till.h"
 #include "data/db/offline_store.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/shifts/close_shift_form.h"
+#include "features/shifts/current_shift.h"
 #include "support/await_task.h"
 
 #include <QRegularExpression>
@@ -133,6 +137,101 @@ private slots:
         // A further pass finds nothing to send.
         awaitTask(outbox.sync());
         QCOMPARE(callsSeen(service, u"POST /api/v1/orders 201"_s), salesOnline + 1);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    void aDrawerClosesAfterASaleAndItsSlipPrints() {
+        LocalServiceProcess service;
+        QVERIFY(service.start());
+        TillGround ground;
+        SellingTill till(ground);
+        QVERIFY(till.load());
+        till.pairAndStartSelling(service.baseUrl());
+        if (QTest::currentTestFailed()) return;
+        till.setUpPrinters();
+
+        till.ringWaterFor(QString());
+        till.payExactCash();
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
+        QVERIFY(till.h.click(u"paid.next"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        QVERIFY(SellingTill::printed(till.receiptPrinter, 1));
+        const int receipts = int(till.receiptPrinter.connections().size());
+
+        QVERIFY(till.h.click(u"status-drawer-tap"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"close-shift-count"_s), kStepTimeout);
+        CloseShiftForm *form =
+            till.h.view().contentItem()->findChild<CloseShiftForm *>(u"close-shift-form"_s);
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(form->figuresKnown(), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(callsSeen(service, u"GET /api/v1/shifts/1/declaration 200"_s), 1,
+                                  kStepTimeout);
+        // The service counted the sale's cash: the drawer should hold more than its float.
+        QString expected;
+        for (const QVariant &section : form->sections())
+            for (const QVariant &row : section.toMap()[u"rows"_s].toList())
+                if (row.toMap()[u"label"_s] == u"Expected in the drawer"_s)
+                    expected = row.toMap()[u"amount"_s].toString().remove(u"Rs "_s).remove(u',');
+        QVERIFY2(expected.toDouble() > 5000, qPrintable(expected));
+
+        till.type(u"close-shift-count"_s, expected);
+        QVERIFY(till.h.click(u"close-shift-submit"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(form->closed(), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(form->printedText(), u"Printed on counter."_s, kStepTimeout);
+        QCOMPARE(callsSeen(service, u"POST /api/v1/shifts/close 200"_s), 1);
+        QCOMPARE(callsSeen(service, u"GET /api/v1/shifts/1/print 200"_s), 1);
+        // The readiness check's connection, then the slip's.
+        QVERIFY(SellingTill::printed(till.receiptPrinter, receipts + 2));
+        QVERIFY(till.receiptPrinter.connections().last().contains("DRAWER DECLARATION"));
+        QCOMPARE(form->banner()[u"label"_s].toString(), u"Balanced"_s);
+        QVERIFY(!till.shown(u"close-shift-offline"_s));
+        QVERIFY(!till.root.registry().read(currentShiftProvider).state());
+        QVERIFY(!till.h.screenshot(u"end-to-end-drawer-closed"_s).isEmpty());
+
+        QVERIFY(till.h.click(u"close-shift-done"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"close-shift-done"_s), kStepTimeout);
+        // With no drawer the till offers to open one again.
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"status-drawer-text"_s), u"NO DRAWER — TAP TO OPEN"_s,
+                                  kStepTimeout);
+
+        QVERIFY(till.h.click(u"rail-sign-out"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-secret"_s), kStepTimeout);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    void aDrawerClosesOnTheTillWithoutTheService() {
+        LocalServiceProcess service;
+        QVERIFY(service.start());
+        TillGround ground;
+        SellingTill till(ground);
+        QVERIFY(till.load());
+        till.pairAndStartSelling(service.baseUrl());
+        if (QTest::currentTestFailed()) return;
+        till.setUpPrinters();
+
+        QVERIFY(cutTheLink(service.baseUrl(), true));
+        QVERIFY(till.h.click(u"status-drawer-tap"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"close-shift-count"_s), kStepTimeout);
+        CloseShiftForm *form =
+            till.h.view().contentItem()->findChild<CloseShiftForm *>(u"close-shift-form"_s);
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(form->figuresKnown() && !form->submitLabel().isEmpty(), kStepTimeout);
+        const int receipts = int(till.receiptPrinter.connections().size());
+        till.type(u"close-shift-count"_s, u"4950"_s);
+        QVERIFY(till.h.click(u"close-shift-submit"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(form->closed(), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(form->printedText(), u"Printed on counter."_s, kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"close-shift-offline"_s), kStepTimeout);
+        // The till's own figures: 5,000 expected, 50 short.
+        QCOMPARE(form->banner()[u"label"_s].toString(), u"Short"_s);
+        QCOMPARE(form->banner()[u"amount"_s].toString(), u"-Rs 50.00"_s);
+        QCOMPARE(callsSeen(service, u"GET /api/v1/shifts/1/print 200"_s), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(till.receiptPrinter.connections().size() >= receipts + 1 &&
+                                     till.receiptPrinter.connections().last().contains("Front counter"),
+                                 kStepTimeout);
+        QVERIFY(!till.h.screenshot(u"end-to-end-drawer-closed-offline"_s).isEmpty());
+        QVERIFY(till.h.click(u"close-shift-done"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"close-shift-done"_s), kStepTimeout);
         QML_VERIFY_CLEAN(till.h);
     }
 };

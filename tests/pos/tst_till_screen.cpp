@@ -17,6 +17,7 @@
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
 
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -422,14 +423,43 @@ private slots:
         QCOMPARE(expanded.text(u"status-drawer-text"_s), cell);
         QCOMPARE(expanded.visible(u"status-key-drawer"_s), required);
         QCOMPARE(expanded.visible(u"rail-drawer"_s), required);
-        QCOMPARE(medium.visible(u"top-bar-drawer"_s), required && !open);
-        if (required && !open) {
-            QCOMPARE(expanded.colorOf(u"status-drawer-text"_s), TavriloTokens::light.warning);
-            QVERIFY(expanded.h.click(u"status-drawer-tap"_s));
-            QTRY_VERIFY(expanded.visible(u"open-shift-amount"_s));
-            QVERIFY(medium.h.click(u"top-bar-drawer"_s));
-            QTRY_VERIFY(medium.visible(u"open-shift-amount"_s));
+        QCOMPARE(medium.visible(u"top-bar-drawer"_s), required);
+        if (!required) return;
+        if (!open) QCOMPARE(expanded.colorOf(u"status-drawer-text"_s), TavriloTokens::light.warning);
+        // The open-drawer sheet without a drawer, the close-drawer sheet with one.
+        const QString shown = open ? u"close-shift-count"_s : u"open-shift-amount"_s;
+        QVERIFY(expanded.h.click(u"status-drawer-tap"_s));
+        QTRY_VERIFY(expanded.visible(shown));
+        QVERIFY(medium.h.click(u"top-bar-drawer"_s));
+        QTRY_VERIFY(medium.visible(shown));
+    }
+
+    // The rail's drawer cell and F7 open the same sheets as the status cell.
+    void railAndKeyOpenTheDrawersSheet_data() {
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("none open, rail") << false << false;
+        QTest::newRow("none open, F7") << false << true;
+        QTest::newRow("open, rail") << true << false;
+        QTest::newRow("open, F7") << true << true;
+    }
+    void railAndKeyOpenTheDrawersSheet() {
+        QFETCH(bool, open);
+        QFETCH(bool, byKey);
+        PosTill till({1366, 768}, Json{{"shifts.required", true}});
+        if (open) till.registry->read(currentShiftProvider).replace(openDrawer(5000));
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"rail-drawer"_s));
+        if (byKey) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+            QCoreApplication::sendEvent(&till.h.view(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_F7, Qt::NoModifier);
+            QCoreApplication::sendEvent(&till.h.view(), &release);
+        } else {
+            QVERIFY(till.h.click(u"rail-drawer"_s));
         }
+        QTRY_VERIFY(till.visible(open ? u"close-shift-count"_s : u"open-shift-amount"_s));
+        QVERIFY(!till.visible(open ? u"open-shift-amount"_s : u"close-shift-count"_s));
     }
 
     // "Sign out" with an empty cart signs out at once; over an unpaid order it asks, and "Stay"

@@ -652,6 +652,59 @@ private slots:
         QVERIFY(
             !awaitTask(till.shifts.close(other, 0, std::nullopt, true)).declaration.contains("closed_by"));
     }
+
+    void anOpeningFloatChangeGoesUpThenIsStored_data() {
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<Json>("expected");
+        QTest::newRow("no token") << std::optional<QString>()
+                                  << Json{{"opening_float", 700.13}, {"reason", "Typed 1,000 for 700"}};
+        QTest::newRow("a manager's token")
+            << std::optional<QString>(u"tok-9"_s)
+            << Json{
+                   {"opening_float", 700.13}, {"reason", "Typed 1,000 for 700"}, {"approval_token", "tok-9"}};
+    }
+    void anOpeningFloatChangeGoesUpThenIsStored() {
+        QFETCH(std::optional<QString>, token);
+        QFETCH(Json, expected);
+        ShiftServiceTill t;
+        const LocalShift drawer = t.seed(u"d-1"_s, 0, 41, 1000);
+        t.service.on("POST", "shifts/41/opening-float").reply(200, {{"data", {{"opening_float", "999"}}}});
+        const LocalShift changed =
+            awaitTask(t.shifts.changeOpeningFloat(drawer, token, u"Typed 1,000 for 700"_s, 700.126));
+        COMPARE_JSON(t.service.last().json, expected);
+        QCOMPARE(changed.openingFloat, 700.13);
+        QCOMPARE(t.stored(u"d-1"_s).openingFloat, 700.13);
+    }
+
+    void anOpeningFloatChangeTheServiceCannotTakeChangesNothing_data() {
+        QTest::addColumn<ServerId>("serverId");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("not on the service yet")
+            << ServerId() << 0 << int(ApiFailureKind::offline)
+            << u"This drawer has not reached the server yet. Change its opening amount once it has."_s;
+        QTest::newRow("a manager wanted")
+            << ServerId(41) << 422 << int(ApiFailureKind::refused) << u"A manager must approve this."_s;
+    }
+    void anOpeningFloatChangeTheServiceCannotTakeChangesNothing() {
+        QFETCH(ServerId, serverId);
+        QFETCH(int, status);
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        ShiftServiceTill t;
+        const LocalShift drawer = t.seed(u"d-1"_s, 0, serverId, 1000);
+        t.service.on("POST", "shifts/41/opening-float")
+            .reply(status, {{"message", "A manager must approve this."},
+                            {"errors", {{"approval_token", "A manager must approve this."}}}});
+        const auto failure = apiFailureOf(t.shifts.changeOpeningFloat(drawer, std::nullopt, u"typo"_s, 700));
+        QVERIFY(failure);
+        QCOMPARE(int(failure->kind), kind);
+        QCOMPARE(failure->message, message);
+        QCOMPARE(failure->fieldErrors.contains(u"approval_token"_s), status == 422);
+        QCOMPARE(t.service.requests().size(), status ? 1 : 0);
+        QCOMPARE(t.stored(u"d-1"_s).openingFloat, 1000.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestShiftService)

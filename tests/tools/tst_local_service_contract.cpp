@@ -34,6 +34,7 @@ public:
     Json post(const QString &path, const Json &body = Json::object()) {
         return send("POST", path, QByteArray::fromStdString(body.dump()));
     }
+    Json put(const QString &path, const Json &body) { return send("PUT", path, QByteArray::fromStdString(body.dump())); }
 
 private:
     Json send(const QByteArray &method, const QString &path, const QByteArray &body) {
@@ -118,6 +119,7 @@ class TestLocalServiceContract : public QObject {
     std::unique_ptr<local_service::LocalService> m_service;
     // Each answer the till reads, under the name of its call.
     std::map<QString, Json> m_answers;
+    int m_floatChangeStatus = 0;
 
     void keep(const char *name, const Json &answer) { m_answers[QString::fromLatin1(name)] = answer; }
 
@@ -131,7 +133,8 @@ private slots:
     // One day of a till against the service, each answer kept: paired, signed in by PIN as a fresh
     // till does, a drawer opened, a table held with modifiers, a half-and-half, a deal, a discount
     // and a free item, its round, a paid sale with a discount and the cash handed over, its return,
-    // a cash movement and an expense, and the drawer's figures.
+    // a cash movement (listed, and changed with a manager's token) and an expense, the opening float
+    // changed, and the drawer's figures.
     void initTestCase() {
         local_service::Options options;
         options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
@@ -228,6 +231,22 @@ private slots:
                                                   {"payee", "Milk man"},
                                                   {"client_uuid", "e-1"},
                                                   {"shift_client_uuid", "d-1"}}));
+        keep("cash-movements (list)", till.get(u"cash-movements?shift_id=1"_s));
+        const Json movementChange = {{"direction", "out"},
+                                     {"amount", 250},
+                                     {"cash_movement_reason_id", 1},
+                                     {"note", nullptr},
+                                     {"reason", "Typed 200 for 250"}};
+        keep("cash-movements/{id} (no token)", till.put(u"cash-movements/1"_s, movementChange));
+        Json approvedChange = movementChange;
+        approvedChange["approval_token"] = "a-3";
+        keep("cash-movements/{id}", till.put(u"cash-movements/1"_s, approvedChange));
+        const Json floatChange = {{"opening_float", 900}, {"reason", "Typed 1,000 for 900"}};
+        keep("shifts/{id}/opening-float (no token)", till.post(u"shifts/1/opening-float"_s, floatChange));
+        Json approvedFloat = floatChange;
+        approvedFloat["approval_token"] = "a-4";
+        keep("shifts/{id}/opening-float", till.post(u"shifts/1/opening-float"_s, approvedFloat));
+        m_floatChangeStatus = till.lastStatus;
         keep("shifts/{id}/declaration", till.get(u"shifts/1/declaration"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
 
@@ -400,6 +419,28 @@ private slots:
         addRows("cash-movements", {{"data.id", "integer"}, {"data.movement_no", "text"}, {"data.direction", "text"},
                                    {"data.amount", "number"}, {"data.reason", "text"}, {"data.may_edit", "flag"}});
         addRows("expenses", {{"data.id", "integer"}, {"data.expense_no", "text"}, {"data.amount", "number"}});
+        for (const char *answer : {"cash-movements (list)", "cash-movements/{id}"}) {
+            const QByteArray at = answer == std::string_view("cash-movements (list)") ? "data[]." : "data.";
+            const auto rows = {std::pair("id", "integer"),
+                               std::pair("client_uuid", "text|null"),
+                               std::pair("movement_no", "text"),
+                               std::pair("direction", "text"),
+                               std::pair("amount", "number"),
+                               std::pair("reason", "text"),
+                               std::pair("cash_movement_reason_id", "integer"),
+                               std::pair("note", "text|null"),
+                               std::pair("recorded_by", "text|null"),
+                               std::pair("rung_at", "text|null"),
+                               std::pair("created_at", "text|null"),
+                               std::pair("may_edit", "flag")};
+            for (const auto &[key, kinds] : rows)
+                QTest::addRow("%s: %s", answer, key)
+                    << QString::fromLatin1(answer) << QString::fromLatin1(at + key) << QString::fromLatin1(kinds);
+        }
+        addRows("cash-movements/{id}", {{"data.edited_at", "text"}});
+        // A cashier's change without a manager's token is refused naming the token.
+        for (const char *answer : {"cash-movements/{id} (no token)", "shifts/{id}/opening-float (no token)"})
+            addRows(answer, {{"message", "text"}, {"errors.approval_token", "list"}});
         for (const auto &[answer, prefix] :
              {std::pair("shifts/{id}/declaration", "figures."), std::pair("shifts/close", "data.totals.")}) {
             const auto rows = {std::pair("terminal", "text"),
@@ -450,6 +491,16 @@ private slots:
         QStringList problems;
         strayings(found->second, path.split(u'.'), 0, kinds, QString(), problems);
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"; "_s)));
+    }
+
+    // The till reads nothing of the change's answer but its success; the drawer's figures carry the
+    // new float, and the changed movement at its new amount.
+    void theDrawerChangesShowInTheFigures() {
+        QCOMPARE(m_floatChangeStatus, 200);
+        const Json &figures = m_answers[u"shifts/{id}/declaration"_s]["figures"];
+        QCOMPARE(figures["opening_float"].get<double>(), 900.0);
+        QCOMPARE(figures["cash_out_total"].get<double>(), 250.0);
+        QCOMPARE(m_answers[u"cash-movements (list)"_s]["data"].size(), std::size_t(1));
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have

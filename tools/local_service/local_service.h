@@ -183,6 +183,9 @@ private:
     Json updateOfferJson() const;
     // Writes the offered installer when `name` is its file; false otherwise.
     bool serveDownload(const QString &name, QTcpSocket *socket);
+    Answer changeOpeningFloat(Context &);
+    Answer listCashMovements(Context &);
+    Answer changeCashMovement(Context &);
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,

@@ -96,8 +96,7 @@ Rectangle {
                 label: "Drawer"
                 tone: rail.frame.drawerOpen ? null : TavriloTheme.tokens.warning
                 tooltip: rail.frame.drawerOpen ? "Close the drawer (F7)" : "Open the drawer (F7)"
-                // An open drawer is closed from its own sheet, which this till does not have yet.
-                tapAction: rail.frame.drawerOpen ? null : () => rail.frame.openDrawerSheet(rail)
+                tapAction: () => rail.frame.openDrawerSheet(rail)
             }
 
             Repeater {

@@ -77,8 +77,7 @@ Rectangle {
             visible: strip.frame.drawersKept
             text: strip.frame.drawerText
             tone: strip.frame.drawerOpen ? null : TavriloTheme.tokens.warning
-            // An open drawer is closed from its own sheet, which this till does not have yet.
-            tapAction: strip.frame.drawerOpen ? null : () => strip.frame.openDrawerSheet(strip)
+            tapAction: () => strip.frame.openDrawerSheet(strip)
         }
 
         StatusRule { visible: waiting.visible }

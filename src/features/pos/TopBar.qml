@@ -85,15 +85,14 @@ Rectangle {
             tapAction: () => bar.navigation.goTo("held")
         }
 
-        // An open drawer is closed from its own sheet, which this till does not have yet.
         BarButton {
             objectName: "top-bar-drawer"
             Layout.leftMargin: 8
-            visible: !bar.frame.drawerOpen && bar.frame.drawersKept
+            visible: bar.frame.drawersKept
             iconName: "point_of_sale"
-            iconFilled: true
-            label: "Open the drawer"
-            tone: TavriloTheme.tokens.warning
+            iconFilled: !bar.frame.drawerOpen
+            label: bar.frame.drawerOpen ? "Close the drawer" : "Open the drawer"
+            tone: bar.frame.drawerOpen ? TavriloTheme.tokens.inkMuted : TavriloTheme.tokens.warning
             tapAction: () => bar.frame.openDrawerSheet(bar)
         }
 

@@ -13,6 +13,7 @@
 #include "features/pos/cart_defaults.h"
 #include "features/pos/menu_browser_controller.h"
 #include "features/pos/till_status.h"
+#include "features/shifts/close_shift_sheet.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/open_shift_sheet.h"
 
@@ -200,8 +201,11 @@ QCoro::Task<> TillFrameController::refreshing(Registry &registry) {
 
 bool TillFrameController::openDrawerSheet(QQuickItem *context) {
     Registry *r = registry();
-    // The close-drawer sheet is still to come: an open drawer has nothing to open here yet.
-    if (!r || !context || drawerOpen()) return false;
+    if (!r || !context) return false;
+    if (drawerOpen()) {
+        auto closing = openCloseShiftSheet(context);
+        return true;
+    }
     auto opening = openOpenShiftSheet(context);
     return true;
 }

@@ -85,8 +85,8 @@ public:
     Q_INVOKABLE void retryMenu();
     // "Refresh menu": fetches again and tells the cashier how that went.
     Q_INVOKABLE void refreshMenu();
-    // The drawer button and cell: the open-drawer sheet over `context`'s window when no drawer is
-    // open. Answers false when there is no sheet to open.
+    // The drawer button and cell: over `context`'s window, the open-drawer sheet when no drawer is
+    // open, else the close-drawer sheet. Answers false when there is no window to show it on.
     Q_INVOKABLE bool openDrawerSheet(QQuickItem *context);
 
 signals:

@@ -5,6 +5,7 @@
 #include "features/pos/discount_sheet.h"
 #include "features/pos/open_sale_details.h"
 #include "features/pos/till_intents.h"
+#include "features/shifts/close_shift_sheet.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/open_shift_sheet.h"
 
@@ -22,8 +23,10 @@ bool sendIntentWithLines(Registry &registry, TillIntent intent) {
 bool manageDrawer(Registry &registry, QQuickItem *context) {
     if (!registry.read(shiftsRequiredProvider).value() || !registry.read(terminalProvider).terminal())
         return false;
-    // The close-drawer sheet is still to come; until then F7 on an open drawer does nothing here.
-    if (registry.read(currentShiftProvider).state()) return false;
+    if (registry.read(currentShiftProvider).state()) {
+        auto closing = openCloseShiftSheet(context);
+        return true;
+    }
     auto opening = openOpenShiftSheet(context);
     return true;
 }

@@ -10,7 +10,8 @@
 // | F4                | the cart has lines                | the discount sheet                |
 // | F6                | the cart has lines                | intent hold                       |
 // | F7                | drawers required, till paired     | the open-drawer sheet when no     |
-// |                   |                                   | drawer is open (closing: to come) |
+// |                   |                                   | drawer is open, else the close-   |
+// |                   |                                   | drawer sheet                      |
 // | F9                | always                            | the sale details (to come)        |
 //
 // A sheet that is still to be built leaves its key unhandled.

@@ -4,6 +4,7 @@
 #include "app/qml_module.h"
 #include "app/registry.h"
 #include "app/sheet_end.h"
+#include "features/shifts/close_shift_sheet.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -33,3 +34,5 @@ QCoro::Task<> openOpenShiftSheet(QQuickItem *context) {
 }
 
 void ShiftSheets::openOpenShiftSheet(QQuickItem *context) { auto showing = ::openOpenShiftSheet(context); }
+
+void ShiftSheets::openCloseShiftSheet(QQuickItem *context) { auto showing = ::openCloseShiftSheet(context); }

@@ -21,4 +21,5 @@ public:
 
     // Started and not awaited; the sheet closes itself.
     Q_INVOKABLE void openOpenShiftSheet(QQuickItem *context);
+    Q_INVOKABLE void openCloseShiftSheet(QQuickItem *context);
 };

@@ -482,6 +482,31 @@ QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
     co_return pending;
 }
 
+// ---- opening float ------------------------------------------------------------------------------
+
+QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
+                                                         std::optional<QString> approvalToken, QString reason,
+                                                         double openingFloat) {
+    const auto alive = m_lifetime.token();
+    if (!shift.serverId) throw ApiFailure(ApiFailureKind::offline, floatNotOnServiceMessage);
+    const double rounded = Money::round(openingFloat);
+    Json body = Json::object();
+    body["opening_float"] = rounded;
+    body["reason"] = utf8(reason);
+    if (approvalToken) body["approval_token"] = utf8(*approvalToken);
+    auto posting = m_api.post(u"shifts/%1/opening-float"_s.arg(*shift.serverId), std::move(body));
+    co_await posting;
+    alive.check();
+
+    auto updating = m_store.updateShift(shift.clientUuid, {.openingFloat = rounded});
+    co_await updating;
+    alive.check();
+    auto rereading = m_store.shiftFor(shift.clientUuid);
+    const std::optional<LocalShift> row = co_await rereading;
+    alive.check();
+    co_return row.value_or(shift);
+}
+
 // ---- rows ---------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<Json>> ShiftService::send(QString path, Json body) {

@@ -83,6 +83,18 @@ public:
     // How many of the drawer's sales held on the till the service does not have yet.
     QCoro::Task<int> pendingFor(LocalShift shift);
 
+    // ---- opening float ---------------------------------------------------------------------------
+
+    static inline const QString floatNotOnServiceMessage =
+        QStringLiteral("This drawer has not reached the server yet. Change its opening amount once it has.");
+
+    // Corrects the drawer's opening float on the service, then on the till; answers the row as
+    // stored. Only on the service: a drawer it does not know yet fails (offline) sending nothing,
+    // and a failure of the request reaches the caller with the row unchanged. A refusal naming
+    // "approval_token" asks for a manager, whose token goes with the next call.
+    QCoro::Task<LocalShift> changeOpeningFloat(LocalShift shift, std::optional<QString> approvalToken,
+                                               QString reason, double openingFloat);
+
 private:
     using Reconciling = Completion<std::optional<LocalShift>>;
     // Runs one reconcile for the terminal and hands its outcome to all who wait for it.
