@@ -50,11 +50,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         till.setUpPrinters();
 
-        till.ringWaterFor(QString());
-        till.payExactCash();
-        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.sellWaterOnline();
 
         QVERIFY(till.openSales());
         QTRY_VERIFY_WITH_TIMEOUT(till.figureShown(cashFigure) > kFloat, kStepTimeout);

@@ -150,11 +150,7 @@ private slots:
         if (QTest::currentTestFailed()) return;
         till.setUpPrinters();
 
-        till.ringWaterFor(QString());
-        till.payExactCash();
-        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.sellWaterOnline();
         QVERIFY(SellingTill::printed(till.receiptPrinter, 1));
         const int receipts = int(till.receiptPrinter.connections().size());
 
