@@ -3,7 +3,9 @@
 #include <QHostAddress>
 #include <QTcpSocket>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -13,15 +15,39 @@ FakePrinter::FakePrinter(QObject *parent) : QObject(parent) {
     connect(&m_server, &QTcpServer::newConnection, this, &FakePrinter::accept);
 }
 
-FakePrinter::~FakePrinter() = default;
+FakePrinter::~FakePrinter() { releasePort(); }
 
 bool FakePrinter::listen(quint16 port) {
+    releasePort();
     if (!m_server.listen(QHostAddress::LocalHost, port)) return false;
     m_port = m_server.serverPort();
     return true;
 }
 
-void FakePrinter::stopListening() { m_server.close(); }
+// The port stays bound by a socket that does not listen, so a connection to it is refused and no
+// other program's listener, among the tests running side by side, can take it meanwhile.
+void FakePrinter::stopListening() {
+    m_server.close();
+    releasePort();
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (held < 0) return;
+    const int on = 1;
+    ::setsockopt(held, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(held, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0)
+        m_heldPort = held;
+    else
+        ::close(held);
+}
+
+void FakePrinter::releasePort() {
+    if (m_heldPort < 0) return;
+    ::close(m_heldPort);
+    m_heldPort = -1;
+}
 
 bool FakePrinter::appendTo(const QString &path) {
     auto file = std::make_unique<QFile>(path);

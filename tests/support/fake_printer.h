@@ -27,7 +27,8 @@ public:
 
     // Listens on 127.0.0.1 at `port`, or at a free port for 0. False when the port is taken.
     bool listen(quint16 port = 0);
-    // Stops listening: new connections are refused. Open ones go on.
+    // Stops listening: new connections are refused, and the port is kept from other listeners
+    // until `listen` takes it again. Open connections go on.
     void stopListening();
     bool isListening() const { return m_server.isListening(); }
     // The port it listens, or last listened, on.
@@ -52,6 +53,7 @@ signals:
 private:
     void accept();
     void read(QTcpSocket *socket, qsizetype index);
+    void releasePort();
 
     QTcpServer m_server;
     quint16 m_port = 0;
@@ -59,6 +61,8 @@ private:
     std::unique_ptr<QFile> m_file;
     QList<QByteArray> m_connections;
     int m_closed = 0;
+    // A socket bound to the port while not listening; -1: none.
+    int m_heldPort = -1;
 };
 
 } // namespace fake_printer
