@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // A menu bundle kept for its branch, as the menu reads it back.
@@ -249,6 +250,11 @@ public:
 
     // ---- server reads, menu bundles, dispatch boards ---------------------------------------------
 
+    // The cash a return of that order gave back from the drawer, under the return's key; a return
+    // kept again replaces itself.
+    QCoro::Task<> keepCashRefund(QString drawerUuid, std::int64_t orderId, QString returnKey, double amount);
+    // The cash returns kept for the drawer: the order each gave back for, and the amount.
+    QCoro::Task<std::vector<std::pair<std::int64_t, double>>> cashRefunds(QString drawerUuid);
     QCoro::Task<> rememberRead(QString key, Json value);
     // Matches the scope exactly: a value stored while unscoped is not one of company 7's.
     QCoro::Task<std::optional<StoredRead>> lastRead(QString key);

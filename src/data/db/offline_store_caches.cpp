@@ -66,6 +66,43 @@ QCoro::Task<> OfflineStore::rememberRead(QString key, Json value) {
     });
 }
 
+namespace {
+QString refundsKey(const QString &drawerUuid) { return u"drawer-cash-refunds/"_s + drawerUuid; }
+} // namespace
+
+QCoro::Task<> OfflineStore::keepCashRefund(QString drawerUuid, std::int64_t orderId, QString returnKey,
+                                           double amount) {
+    const QString key = refundsKey(drawerUuid);
+    const Condition where =
+        equals(&ServerRead::key, key) && equals(&ServerRead::companyId, readCompany(m_scope));
+    // Read and written in one job: two returns in a row both stay.
+    return m_db.run(
+        [key, where, orderId, returnKey, amount, company = readCompany(m_scope), now = now()](SqlSession &s) {
+            const auto kept = s.singleOrNone<ServerReadsTable>({.where = where});
+            Json refunds = kept ? decodeJson(kept->payload) : Json::object();
+            if (!refunds.is_object()) refunds = Json::object();
+            refunds[returnKey.toStdString()] = Json{{"order_id", orderId}, {"amount", amount}};
+            auto row = ServerReadsCompanion::insert(key, jsonText(refunds), now);
+            row.companyId = company;
+            s.insertOrUpdate(row);
+        });
+}
+
+QCoro::Task<std::vector<std::pair<std::int64_t, double>>> OfflineStore::cashRefunds(QString drawerUuid) {
+    auto reading = lastRead(refundsKey(drawerUuid));
+    const std::optional<StoredRead> kept = co_await reading;
+    std::vector<std::pair<std::int64_t, double>> refunds;
+    if (!kept || !kept->payload.is_object()) co_return refunds;
+    for (const auto &[key, refund] : kept->payload.items()) {
+        if (!refund.is_object()) continue;
+        const Json &order = refund.contains("order_id") ? refund["order_id"] : Json();
+        const Json &amount = refund.contains("amount") ? refund["amount"] : Json();
+        if (order.is_number_integer() && amount.is_number())
+            refunds.emplace_back(order.get<std::int64_t>(), amount.get<double>());
+    }
+    co_return refunds;
+}
+
 QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {
     const Condition where =
         equals(&ServerRead::key, key) && equals(&ServerRead::companyId, readCompany(m_scope));

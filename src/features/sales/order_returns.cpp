@@ -4,8 +4,12 @@
 #include "core/failure_sentence.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
+#include "data/db/offline_store.h"
 #include "features/sales/order_action_steps.h"
 #include "features/sales/order_actions.h"
+#include "features/shifts/current_shift.h"
+
+#include <QLoggingCategory>
 
 #include <utility>
 
@@ -41,6 +45,28 @@ QString takenBackSentence(const order_fields::Json &answer, const QString &symbo
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcReturns, "tavrilo.returns")
+
+// The cash a return gave back left the drawer open here: kept against it, so the figures the till
+// works out itself, when the service cannot give them, count it too.
+QCoro::Task<> keepCashRefund(GenerationGuard alive, std::int64_t orderId, order_fields::Json answer) {
+    const order_fields::Json &data = order_fields::at(answer, "data");
+    const double amount = order_fields::number(order_fields::at(data, "total"));
+    const std::optional<LocalShift> &drawer = alive.registry().read(currentShiftProvider).state();
+    if (order_fields::text(order_fields::at(data, "refund_method")) != u"cash" || !(amount > 0) || !drawer)
+        co_return;
+    QString key = order_fields::text(order_fields::at(data, "return_no"));
+    if (key.isEmpty()) key = order_fields::text(order_fields::at(data, "id"));
+    try {
+        auto keeping = alive.registry()
+                           .read(offlineStoreProvider)
+                           .keepCashRefund(drawer->clientUuid, orderId, key, amount);
+        co_await keeping;
+    } catch (const std::exception &error) {
+        qCWarning(lcReturns) << "a cash return could not be kept against the drawer:" << error.what();
+    }
+}
+
 // Posts one return (with a manager's PIN when the service asks for one) and says what came back.
 QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state,
                          QPointer<QQuickItem> context, ReturnChoice choice) {
@@ -57,6 +83,9 @@ QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state
                                                     .needsInternet = order_returns::needsInternetSentence});
     const std::optional<order_fields::Json> answer = co_await posting;
     if (!answer || !state || !alive) co_return;
+    auto keeping = keepCashRefund(alive, state->orderId(), *answer);
+    co_await keeping;
+    if (!state || !alive) co_return;
 
     const QString sentence = order_returns::takenBackSentence(*answer, symbol);
     // The order as the service now has it, with the new return; the sentence stands without it.

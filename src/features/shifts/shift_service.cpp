@@ -8,6 +8,7 @@
 #include "features/shifts/cash_json.h"
 
 #include <array>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -372,14 +373,20 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
     const std::vector<OutboxCashMovement> movements = co_await listingMovements;
     alive.check();
 
+    auto listingRefunds = m_store.cashRefunds(shift.clientUuid);
+    const std::vector<std::pair<std::int64_t, double>> refunds = co_await listingRefunds;
+    alive.check();
+
     Json byMethod = zeroRows(kMethods, "method");
     Json bySource = zeroRows(kSources, "source");
     std::int64_t orders = 0;
     double items = 0, discounts = 0, taxes = 0, totals = 0;
+    std::set<std::int64_t> countedOrders;
     for (const OutboxOrder &sale : sales) {
         const std::optional<Json> payload = drawerPayload(sale, shift.clientUuid);
         if (!payload) continue;
         ++orders;
+        if (sale.serverOrderId) countedOrders.insert(*sale.serverOrderId);
         const Json &payments = json_values::at(*payload, "payments");
         if (payments.is_array())
             for (const Json &payment : payments)
@@ -415,7 +422,12 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
     }
     cashIn = Money::round(cashIn);
     cashOut = Money::round(cashOut);
-    const double expected = Money::round(cashSales + shift.openingFloat + cashIn - cashOut);
+    // Only the cash given back for the sales counted here: these figures know no other sale.
+    double cashRefunds = 0;
+    for (const auto &[orderId, amount] : refunds)
+        if (countedOrders.contains(orderId)) cashRefunds += amount;
+    cashRefunds = Money::round(cashRefunds);
+    const double expected = Money::round(cashSales + shift.openingFloat + cashIn - cashOut - cashRefunds);
     const std::optional<double> counted =
         countedCash ? std::optional(Money::round(*countedCash)) : shift.countedCash;
 
