@@ -59,34 +59,34 @@ bool TillOrders::sendRound(AskRemoveApproval askPin, RenewApproval renew) {
     return true;
 }
 
-QCoro::Task<bool> TillOrders::renewed(const RenewApproval &renew) {
+QCoro::Task<std::optional<TillOrders::Sending>> TillOrders::cartToSend(const RenewApproval &renew) {
     const ServiceLifetime::Token alive = m_lifetime.token();
     if (renew) {
         try {
             auto renewing = renew();
-            if (!co_await renewing) co_return false;
+            if (!co_await renewing) co_return std::nullopt;
         } catch (const std::exception &error) {
             qCWarning(lcTillOrders) << "the approval could not be checked:" << error.what();
-            co_return false;
+            co_return std::nullopt;
         }
     }
-    co_return alive.isAlive() && m_registry && !m_registry->isTornDown();
+    if (!alive.isAlive() || !m_registry || m_registry->isTornDown()) co_return std::nullopt;
+    // Read after the approval: renewing it puts the manager's new approval into the cart.
+    CartController &carts = m_registry->read(cartProvider);
+    co_return Sending{carts.saleUuid(), carts.cart()};
 }
 
 QCoro::Task<> TillOrders::placing([[maybe_unused]] Claim claim, bool delivery, RenewApproval renew) {
     const ServiceLifetime::Token alive = m_lifetime.token();
-    auto checking = renewed(renew);
-    if (!co_await checking) co_return;
-    // Read after the approval: renewing it puts the manager's new approval into the cart.
-    CartController &carts = m_registry->read(cartProvider);
-    const QString sale = carts.saleUuid();
-    Cart cart = carts.cart();
+    auto reading = cartToSend(renew);
+    std::optional<Sending> order = co_await reading;
+    if (!order) co_return;
     HoldService holds(*m_registry);
     try {
-        auto sending = delivery ? HoldActions::placeDelivery(holds, std::move(cart))
-                                : HoldActions::hold(holds, std::move(cart));
+        auto sending = delivery ? HoldActions::placeDelivery(holds, std::move(order->cart))
+                                : HoldActions::hold(holds, std::move(order->cart));
         const HoldNotice notice = co_await sending;
-        if (alive.isAlive()) tell(sale, notice);
+        if (alive.isAlive()) tell(order->sale, notice);
     } catch (const HoldInterrupted &) {
         // The till restarted meanwhile; nobody is left to tell.
     } catch (const std::exception &error) {
@@ -96,11 +96,9 @@ QCoro::Task<> TillOrders::placing([[maybe_unused]] Claim claim, bool delivery, R
 
 QCoro::Task<> TillOrders::sendingRound(Claim claim, AskRemoveApproval askPin, RenewApproval renew) {
     const ServiceLifetime::Token alive = m_lifetime.token();
-    auto checking = renewed(renew);
-    if (!co_await checking) co_return;
-    CartController &carts = m_registry->read(cartProvider);
-    const QString sale = carts.saleUuid();
-    Cart cart = carts.cart();
+    auto reading = cartToSend(renew);
+    std::optional<Sending> order = co_await reading;
+    if (!order) co_return;
     HoldService holds(*m_registry);
     // The controls are live while the manager types, and busy again through the second try.
     const AskRemoveApproval ask = [this, alive, &claim, askPin]() -> QCoro::Task<std::optional<Approval>> {
@@ -113,9 +111,9 @@ QCoro::Task<> TillOrders::sendingRound(Claim claim, AskRemoveApproval askPin, Re
         co_return approval;
     };
     try {
-        auto sending = HoldActions::sendRound(holds, std::move(cart), ask);
+        auto sending = HoldActions::sendRound(holds, std::move(order->cart), ask);
         const std::optional<HoldNotice> notice = co_await sending;
-        if (notice && alive.isAlive()) tell(sale, *notice);
+        if (notice && alive.isAlive()) tell(order->sale, *notice);
     } catch (const HoldInterrupted &) {
     } catch (const std::exception &error) {
         qCWarning(lcTillOrders) << "sending the round failed:" << error.what();

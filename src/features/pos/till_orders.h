@@ -67,8 +67,13 @@ private:
     void release();
     QCoro::Task<> placing(Claim claim, bool delivery, RenewApproval renew);
     QCoro::Task<> sendingRound(Claim claim, AskRemoveApproval askPin, RenewApproval renew);
-    // Whether the cart may go as it is now; false also when the till went away meanwhile.
-    QCoro::Task<bool> renewed(const RenewApproval &renew);
+    // The cart and its sale UUID as they are once `renew` agreed; none when it did not, or when
+    // the till went away meanwhile.
+    struct Sending {
+        QString sale;
+        Cart cart;
+    };
+    QCoro::Task<std::optional<Sending>> cartToSend(const RenewApproval &renew);
     // Clears the cart when the outcome says so and the cart still holds `sale`, and tells it.
     void tell(const QString &sale, const HoldNotice &notice);
 
