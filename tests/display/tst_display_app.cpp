@@ -7,6 +7,9 @@
 #include "features/display/customer_display_app.h"
 #include "support/qml_harness.h"
 
+#include <QAbstractItemModelTester>
+#include <QColor>
+#include <QFont>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -182,6 +185,7 @@ private slots:
     void theLinesChangeRowByRow() {
         DisplayWindow display;
         QAbstractItemModel *lines = display.app->lines();
+        QAbstractItemModelTester tester(lines, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(display.app->render(saleIn(u"cart"_s, {})));
         QCOMPARE(lines->rowCount(), 2);
         QSignalSpy inserted(lines, &QAbstractItemModel::rowsInserted);

@@ -2,6 +2,7 @@
 // sender the cart's state at once and again on every change of the cart, and nothing after the
 // frame has gone.
 
+#include "core/date_time.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/display/customer_display.h"
