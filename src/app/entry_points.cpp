@@ -29,6 +29,7 @@ int tavrilo_customer_display_main(QQuickView *view, int, char **) {
     if (!view) return 1;
     registerAppFonts();
     prepareEngine(*view->engine());
+    view->setTitle(QStringLiteral("Tavrilo"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(qmlModuleUrl(QStringLiteral("features/display/CustomerDisplayApp.qml")));
     return view->status() == QQuickView::Error ? 1 : 0;

@@ -12,7 +12,8 @@ class QQuickView;
 extern "C" {
 // Builds the till inside `view`. Answers 0 when the till is on its way, non-zero when it cannot start.
 Q_DECL_EXPORT int tavrilo_app_main(QQuickView *view, int argc, char **argv);
-// Builds the customer-facing display inside `view`; nothing of the till's registry takes part.
+// Builds the customer-facing display inside `view`; nothing of the till's registry takes part. It
+// starts on the welcome and draws the states handed to the `CustomerDisplayAppState` of its root.
 Q_DECL_EXPORT int tavrilo_customer_display_main(QQuickView *view, int argc, char **argv);
 }
 

@@ -75,11 +75,22 @@ private slots:
     void aCashSaleIsStoredPrintedHereAndTheCartCleared() {
         PayHoldTill till;
         till.ring(1, 2);
-        till.quoteAt(1000);
+        till.service.on("POST", u"orders/quote"_s)
+            .reply(200, {{"data",
+                          {{"totals",
+                            {{"items_total", 1100},
+                             {"discount_amount", 100},
+                             {"tax_amount", 16},
+                             {"total", 1000}}}}}});
         till.registry->read(currentShiftProvider)
             .replace(LocalShift{.clientUuid = u"drawer-1"_s, .branchId = 3, .terminalId = 7});
         auto display = std::make_shared<CustomerPayDisplay>(till.registry.registry(), till.menu());
         auto sheet = till.openPriced({.cashierName = u"Cara"_s, .display = display});
+        QCOMPARE(display->shown().phase, DisplayPhase::paying);
+        QCOMPARE(display->shown().itemsTotal, 1100.0);
+        QCOMPARE(display->shown().discount, 100.0);
+        QCOMPARE(display->shown().tax, 16.0);
+        QCOMPARE(display->shown().total, 1000.0);
         sheet->cash()->setReceived(u"2,000"_s);
         sheet->charge();
 
@@ -110,6 +121,11 @@ private slots:
         // The customer still sees what was paid for after the cart emptied.
         QCOMPARE(display->shown().phase, DisplayPhase::paid);
         QCOMPARE(display->shown().lines.size(), std::size_t(1));
+        QCOMPARE(display->shown().total, 1000.0);
+        QCOMPARE(display->shown().paid, 2000.0);
+        QCOMPARE(display->shown().change, 1000.0);
+        QCOMPARE(display->shown().method, u"cash"_s);
+        QCOMPARE(display->shown().orderNo, sheet->localRef());
     }
 
     void holdingIsRefused_data() {

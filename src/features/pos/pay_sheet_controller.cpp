@@ -445,6 +445,17 @@ void PaySheetController::showPaying() {
     if (m_display && m_state.quote) m_display->showPaying(m_cart.cart(), *m_state.quote);
 }
 
+void PaySheetController::showPaid(const PayQuote &quote) {
+    if (!m_display) return;
+    const QString number = m_state.orderNo.value_or(QString());
+    const std::optional<QString> shownNumber = !number.isEmpty() ? std::optional(number) : m_state.localRef;
+    m_display->showPaid(m_cart.cart(), quote,
+                        {.received = asksReceived() ? tendered() : std::nullopt,
+                         .change = m_state.change,
+                         .method = m_state.split ? QStringLiteral("split") : m_state.method,
+                         .orderNo = shownNumber});
+}
+
 // ---- the Y and N keys ----------------------------------------------------------------------------
 
 bool PaySheetController::typingLetters() {
@@ -690,7 +701,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         next.orderId = orderId;
         publish(std::move(next));
         m_prints->savedOnline(clientUuid, orderId.has_value(), jobs);
-        if (m_display) m_display->showPaid(m_cart.cart(), quote);
+        showPaid(quote);
         co_return;
     }
 
@@ -767,5 +778,5 @@ void PaySheetController::heldHere(const HeldHere &held, const PayQuote &quote) {
     next.change = held.change;
     publish(std::move(next));
     m_prints->heldHere(held.receipt, held.slips);
-    if (m_display) m_display->showPaid(m_cart.cart(), quote);
+    showPaid(quote);
 }

@@ -50,6 +50,16 @@ class Menu;
 class QKeyEvent;
 class QQuickItem;
 
+// How a sale was paid, as the customer is shown it.
+struct PaidSale {
+    // The cash handed over, when the cashier typed it.
+    std::optional<double> received{};
+    double change = 0;
+    QString method{};
+    // The service's order number, or the till's own reference of a sale held here.
+    std::optional<QString> orderNo{};
+};
+
 // Where the sheet shows the sale to the customer.
 class PaySheetDisplay {
 public:
@@ -57,7 +67,7 @@ public:
     // After each quote.
     virtual void showPaying(const Cart &cart, const PayQuote &quote) = 0;
     // After the sale; the cart may be empty by then.
-    virtual void showPaid(const Cart &cart, const PayQuote &quote) = 0;
+    virtual void showPaid(const Cart &cart, const PayQuote &quote, const PaidSale &sale) = 0;
 };
 
 // Holds the sale on the till after a save failed for want of the service: what was held, or the
@@ -299,6 +309,7 @@ private:
                                                      QString reason,
                                                      std::optional<double> discountPercent = std::nullopt);
     void showPaying();
+    void showPaid(const PayQuote &quote);
     void publish(State next);
     // Tells the view what changed: the controller's own values, then each section's.
     void refresh();
