@@ -12,6 +12,7 @@
 #include "support/metatypes.h"
 #include "waiter/waiter_till.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -212,6 +213,8 @@ private slots:
                          textId, noTable, "stray", WaiterTill::order(11, "A-11", "12", 1)});
         till.service.on("GET", u"orders"_s).reply(200, {{"data", list}});
         WaiterScreenController controller;
+        QAbstractItemModelTester tester(controller.tablesModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy ready(&controller, &WaiterScreenController::tablesReady);
         awaitTask(controller.loadTables());
         QCOMPARE(ready.size(), 1);
@@ -285,6 +288,32 @@ private slots:
         QVERIFY(till.cart().cart().isEmpty());
         QCOMPARE(till.cart().cart().orderType, u"dine_in"_s);
         QCOMPARE(controller.sendLabel(), u"Send to the counter"_s);
+    }
+
+    // A menu that does not load shows the service's sentence, or a plain one for a bundle the
+    // till cannot read; "Try again" asks for the bundle again.
+    void aMenuThatDoesNotLoad_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused by the service") << 403 << u"This till is switched off."_s;
+        QTest::newRow("a bundle the till cannot read") << 200 << u"The menu could not be loaded."_s;
+    }
+    void aMenuThatDoesNotLoad() {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        WaiterTill till;
+        WaiterScreenController controller;
+        QCOMPARE(controller.menuView(), u"loaded"_s);
+        if (status == 200)
+            till.service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", {{"settings", "broken"}}}});
+        else
+            till.service.on("GET", u"pos/offline-bundle"_s)
+                .reply(status, {{"message", message.toStdString()}});
+        const qsizetype asked = till.service.count("GET", u"pos/offline-bundle"_s);
+        controller.retryMenu();
+        QTRY_COMPARE_WITH_TIMEOUT(controller.menuView(), u"failed"_s, 10'000);
+        QCOMPARE(controller.menuError(), message);
+        QCOMPARE(till.service.count("GET", u"pos/offline-bundle"_s), asked + 1);
     }
 
     // Offline, nothing can be sent or listed; the cart and the binding stay.
