@@ -158,6 +158,24 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // A menu that did not load: the service's sentence and "Try again", which asks again.
+    void aMenuThatDidNotLoad() {
+        WaiterTill till;
+        till.service.on("GET", u"pos/offline-bundle"_s)
+            .reply(403, {{"message", "This till is switched off."}});
+        QmlHarness h;
+        QVERIFY(h.load(u"features/waiter/WaiterScreen.qml"_s));
+        screenLogic(h).retryMenu();
+        QTRY_VERIFY(shown(h.find(u"waiter-menu-error"_s)));
+        QCOMPARE(h.find(u"waiter-menu-error-notice"_s)->property("message").toString(),
+                 u"This till is switched off."_s);
+        QVERIFY(!h.screenshot(u"waiter-menu-error"_s).isEmpty());
+        const qsizetype asked = till.service.count("GET", u"pos/offline-bundle"_s);
+        QVERIFY(screenTap(h, u"waiter-menu-retry"_s));
+        QTRY_COMPARE(till.service.count("GET", u"pos/offline-bundle"_s), asked + 1);
+        QML_VERIFY_CLEAN(h);
+    }
+
     // Without a connection the screen says why nothing can be sent; the table list is not offered.
     void withoutAConnection() {
         WaiterTill till;
