@@ -28,6 +28,17 @@ QString plural(std::int64_t count, const QString &one, const QString &many) {
 
 QString tableKey(std::int64_t id) { return u"order-"_s + QString::number(id); }
 
+// A step the buttons start without waiting: a failure that is no service's refusal is not lost.
+QCoro::Task<> heard(QCoro::Task<> step, const char *what) {
+    try {
+        co_await std::move(step);
+    } catch (const std::exception &failure) {
+        qCWarning(lcWaiter) << what << "failed:" << failure.what();
+    } catch (...) {
+        qCWarning(lcWaiter) << what << "failed";
+    }
+}
+
 } // namespace
 
 QString waiter_text::sent(const QString &number) {
@@ -199,7 +210,7 @@ void WaiterScreenController::setTable(const QString &text) {
 
 void WaiterScreenController::send() {
     if (!registry() || m_state.sending) return;
-    auto started = place();
+    auto started = heard(place(), "sending the order");
 }
 
 QCoro::Task<> WaiterScreenController::place() {
@@ -288,7 +299,7 @@ void WaiterScreenController::clear() {
 
 void WaiterScreenController::openTables() {
     if (!registry() || m_state.loadingTables) return;
-    auto started = loadTables();
+    auto started = heard(loadTables(), "reading the open tables");
 }
 
 QCoro::Task<> WaiterScreenController::loadTables() {

@@ -135,7 +135,8 @@ public:
     Q_INVOKABLE void retryMenu();
     Q_INVOKABLE void signOut();
 
-    // Ends when the send started last has; for tests and the sign-out.
+    // The send, the tables' read and a bill's print as steps that can be awaited; the buttons
+    // start them without waiting.
     QCoro::Task<> place();
     QCoro::Task<> loadTables();
     QCoro::Task<> printing(std::int64_t orderId, QString table);
