@@ -556,6 +556,61 @@ private slots:
         QCOMPARE(later.lastStatus, 422);
     }
 
+    // A waiter's table: placed as a confirmed dine-in order under its client uuid (sent again, the
+    // same order answers), its later sends with nothing but the whole item list, and the open
+    // tables listing it with the keys the waiter screen reads.
+    void aWaitersTable() {
+        local_service::Options options;
+        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
+        local_service::LocalService service(std::move(options));
+        QVERIFY(service.listenOnLoopback(0) != 0);
+        ContractClient waiter(service.baseUrl());
+        const Json paired = waiter.post(u"terminals/register"_s, {{"pairing_code", "DEMOAUTO"},
+                                                                  {"device_serial", "win-waiter"},
+                                                                  {"name", "Waiter phone"},
+                                                                  {"platform", "windows"},
+                                                                  {"device_serial_source", "windows_machine"},
+                                                                  {"device_label", "Test PC"}});
+        waiter.deviceToken = QByteArray::fromStdString(paired.value("device_token", std::string()));
+        const Json signedIn = waiter.post(
+            u"auth/login"_s, {{"email", "waiter@demo.tavrilo.test"}, {"password", "Waiter-demo-2024"}});
+        waiter.sessionToken = QByteArray::fromStdString(signedIn.value("token", std::string()));
+        QVERIFY(!waiter.sessionToken.isEmpty());
+
+        const Json order = {
+            {"branch_id", 1},        {"type", "dine_in"},
+            {"table_number", "4"},   {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}}})},
+            {"status", "confirmed"}, {"client_uuid", "w-1"}};
+        const Json placed = waiter.post(u"orders"_s, order);
+        QCOMPARE(waiter.lastStatus, 201);
+        QStringList strays;
+        for (const auto &[path, kinds] : {std::pair{"data.id", "integer"},
+                                          {"data.order_no", "text"},
+                                          {"data.items[].product_variant_id", "integer"}})
+            strayings(placed, QString::fromLatin1(path).split(u'.'), 0, QString::fromLatin1(kinds), {},
+                      strays);
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(u'\n')));
+        QCOMPARE(placed["data"]["status"].get<std::string>(), "confirmed");
+        QCOMPARE(placed["data"]["table_number"].get<std::string>(), "4");
+        const std::int64_t id = placed["data"]["id"].get<std::int64_t>();
+
+        const Json again = waiter.post(u"orders"_s, order);
+        QCOMPARE(again["data"]["id"].get<std::int64_t>(), id);
+
+        const Json round = waiter.post(u"orders/%1/lines"_s.arg(id),
+                                       {{"items", Json::array({{{"variant_id", 101}, {"quantity", 2}},
+                                                               {{"variant_id", 311}, {"quantity", 1}}})}});
+        QCOMPARE(waiter.lastStatus, 200);
+        QCOMPARE(round["data"]["id"].get<std::int64_t>(), id);
+        QCOMPARE(round["data"]["items"].size(), 2u);
+
+        const Json open = waiter.get(u"orders?status=held,confirmed&per_page=50"_s);
+        QCOMPARE(open["data"].size(), 1u);
+        QCOMPARE(open["data"][0]["id"].get<std::int64_t>(), id);
+        QCOMPARE(open["data"][0]["type"].get<std::string>(), "dine_in");
+        QCOMPARE(open["data"][0]["items"].size(), 2u);
+    }
+
     void cleanupTestCase() { m_service.reset(); }
 };
 

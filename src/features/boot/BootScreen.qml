@@ -97,7 +97,16 @@ Item {
     }
     Component {
         id: waiting
-        StagePage { objectName: "stage-waiting"; title: "Waiting"; onSignOut: bootController.signedOut() }
+        StageScreen {
+            id: waitingStage
+            file: "../waiter/WaiterScreen.qml"
+            screenName: "stage-waiting"
+
+            Connections {
+                target: waitingStage.item
+                function onSignedOut() { bootController.signedOut() }
+            }
+        }
     }
     Component {
         id: riding

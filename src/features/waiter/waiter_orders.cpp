@@ -1,0 +1,112 @@
+#include "features/waiter/waiter_orders.h"
+
+#include "core/tavrilo_api.h"
+
+#include <cmath>
+#include <limits>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A whole number within range; a fraction is cut to its whole part as the service's ids never
+// carry one.
+std::optional<std::int64_t> orderIdOf(const Json &value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (!value.is_number_float()) return std::nullopt;
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || number < double(std::numeric_limits<std::int64_t>::min()) ||
+        number >= double(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+    return std::int64_t(number);
+}
+
+int entriesOf(const Json &order, const char *key) {
+    const auto found = order.find(key);
+    return found != order.end() && found->is_array() ? int(found->size()) : 0;
+}
+
+Json valueOf(const Json &object, const char *key) {
+    const auto found = object.find(key);
+    return found == object.end() ? Json() : *found;
+}
+
+} // namespace
+
+QString waiter_orders::textOf(const Json &value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    if (value.is_number_integer()) return QString::number(value.get<std::int64_t>());
+    if (value.is_number_float()) return QString::number(value.get<double>(), 'g', 15);
+    return {};
+}
+
+std::optional<WaiterOpenOrder> WaiterOpenOrder::fromOrder(const Json &order) {
+    if (!order.is_object()) return std::nullopt;
+    if (waiter_orders::textOf(valueOf(order, "type")) != u"dine_in") return std::nullopt;
+    const std::optional<std::int64_t> id = orderIdOf(valueOf(order, "id"));
+    if (!id) return std::nullopt;
+    return WaiterOpenOrder{.id = *id,
+                           .number = waiter_orders::textOf(valueOf(order, "order_no")),
+                           .table = waiter_orders::textOf(valueOf(order, "table_number")),
+                           .itemCount = entriesOf(order, "items"),
+                           .order = order};
+}
+
+WaiterSent WaiterSent::fromAnswer(const Json &answer) {
+    WaiterSent sent;
+    if (answer.is_object()) {
+        if (const auto data = answer.find("data"); data != answer.end() && data->is_object())
+            sent.data = *data;
+    }
+    sent.id = orderIdOf(valueOf(sent.data, "id"));
+    sent.number = waiter_orders::textOf(valueOf(sent.data, "order_no"));
+    sent.itemCount = entriesOf(sent.data, "items");
+    return sent;
+}
+
+Json waiter_orders::newOrderBody(const Cart &cart, std::int64_t branchId, const QString &table,
+                                 const QString &clientUuid) {
+    Json body = cart.toPayload(branchId);
+    body["table_number"] = table.trimmed().toStdString();
+    body["status"] = "confirmed";
+    body["type"] = "dine_in";
+    body["client_uuid"] = clientUuid.toStdString();
+    return body;
+}
+
+Json waiter_orders::linesBody(const Cart &cart, std::int64_t branchId) {
+    Json payload = cart.toPayload(branchId);
+    const auto items = payload.find("items");
+    return Json{{"items", items != payload.end() ? *items : Json::array()}};
+}
+
+QCoro::Task<WaiterSent> waiter_orders::placeOrder(TavriloApi &api, Json body) {
+    auto posting = api.post(QStringLiteral("orders"), std::move(body));
+    const Json answer = co_await posting;
+    co_return WaiterSent::fromAnswer(answer);
+}
+
+QCoro::Task<WaiterSent> waiter_orders::addLines(TavriloApi &api, std::int64_t orderId, Json body) {
+    auto posting = api.post(QStringLiteral("orders/%1/lines").arg(orderId), std::move(body));
+    const Json answer = co_await posting;
+    co_return WaiterSent::fromAnswer(answer);
+}
+
+std::vector<WaiterOpenOrder> waiter_orders::openOrdersIn(const Json &answer) {
+    std::vector<WaiterOpenOrder> orders;
+    if (!answer.is_object()) return orders;
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array()) return orders;
+    for (const Json &entry : *data)
+        if (std::optional<WaiterOpenOrder> order = WaiterOpenOrder::fromOrder(entry))
+            orders.push_back(*order);
+    return orders;
+}
+
+QCoro::Task<std::vector<WaiterOpenOrder>> waiter_orders::openTables(TavriloApi &api) {
+    auto asking =
+        api.get(QStringLiteral("orders"), {{QStringLiteral("status"), QStringLiteral("held,confirmed")},
+                                           {QStringLiteral("per_page"), QStringLiteral("50")}});
+    const Json answer = co_await asking;
+    co_return openOrdersIn(answer);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// The waiter's calls to the service: a table's first send places a confirmed dine-in order, every
+// later send posts the whole item list again as that order's lines, and the open tables are the
+// branch's held and confirmed orders (one page of 50). The waiter device keeps nothing for later:
+// each call needs the service and fails with its ApiFailure.
+
+#include "domain/cart.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TavriloApi;
+
+// One open dine-in order of the branch, as the waiter screen binds to it.
+struct WaiterOpenOrder {
+    std::int64_t id = 0;
+    QString number;
+    QString table;
+    // Entries of the order's "items".
+    int itemCount = 0;
+    // The order as the service sent it, for a recall into the cart.
+    nlohmann::ordered_json order = nlohmann::ordered_json::object();
+
+    // An order only when its "type" reads "dine_in" and its "id" is a number.
+    static std::optional<WaiterOpenOrder> fromOrder(const nlohmann::ordered_json &order);
+};
+
+// What a send's answer tells: the order's "data", its id when that is a number, its number.
+struct WaiterSent {
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    std::optional<std::int64_t> id{};
+    QString number;
+    int itemCount = 0;
+
+    static WaiterSent fromAnswer(const nlohmann::ordered_json &answer);
+};
+
+namespace waiter_orders {
+
+// The text a value reads as on screen: a string as it is, a number in decimal, else empty.
+QString textOf(const nlohmann::ordered_json &value);
+
+// The first send of a table. `clientUuid` names the order to the service, so the same order sent
+// again (its answer lost) is not placed twice.
+nlohmann::ordered_json newOrderBody(const Cart &cart, std::int64_t branchId, const QString &table,
+                                    const QString &clientUuid);
+// A later send: every line now in the cart.
+nlohmann::ordered_json linesBody(const Cart &cart, std::int64_t branchId);
+
+QCoro::Task<WaiterSent> placeOrder(TavriloApi &api, nlohmann::ordered_json body);
+QCoro::Task<WaiterSent> addLines(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body);
+
+// The open dine-in orders in the order the service lists them.
+std::vector<WaiterOpenOrder> openOrdersIn(const nlohmann::ordered_json &answer);
+QCoro::Task<std::vector<WaiterOpenOrder>> openTables(TavriloApi &api);
+
+} // namespace waiter_orders
