@@ -217,8 +217,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, kPatience);
         QCOMPARE(till.text(u"record-spend-save"_s), u"Recording…"_s);
         QVERIFY(!till.h.findVisible(u"record-spend-cancel"_s)->isEnabled());
-        QVERIFY(QMetaObject::invokeMethod(
-            till.h.view().contentItem()->findChild<QObject *>(u"record-spend-sheet"_s), "close"));
+        // Escape takes the sheet away while its post waits.
+        QTest::keyClick(&till.h.view(), Qt::Key_Escape);
         QVERIFY(till.closedWith(std::nullopt));
         gate->open();
         QTRY_COMPARE_WITH_TIMEOUT(till.held().size(), std::size_t(1), kPatience);
@@ -227,6 +227,23 @@ private slots:
                                             .last()
                                             .json["client_uuid"]
                                             .get<std::string>()));
+    }
+
+    // Who may record is the service's to say: the sheet sends for anyone, and shows its refusal.
+    void theServiceDecidesWhoMayRecord() {
+        SheetTill till;
+        till.signIn(u"waiter"_s);
+        QVERIFY(!till.registry->read(mayRecordSpendProvider).value());
+        till.serveChoices(Json::array());
+        till.service.on("POST", u"expenses"_s).reply(403, {{"message", "Waiters do not pay out."}});
+        QVERIFY(till.show());
+        till.type(u"record-spend-amount"_s, u"15"_s);
+        QVERIFY(till.h.click(u"record-spend-head-4"_s));
+        QVERIFY(till.h.click(u"record-spend-save"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.text(u"record-spend-error"_s, "message"), u"Waiters do not pay out."_s,
+                                  kPatience);
+        QCOMPARE(till.service.count("POST", u"expenses"_s), 1);
+        QVERIFY(till.held().empty());
     }
 
     void cancelAndAFailedLoad() {

@@ -70,11 +70,32 @@ ScreenScaffold {
             }
 
             SetupSubmit {
+                id: recordButton
                 objectName: "expenses-record"
                 width: content.width
                 visible: screen.controller.mayRecord
                 label: "Record what was paid out"
                 pressAction: () => screen.controller.record(screen)
+                contentItem: Item {
+                    Row {
+                        anchors.centerIn: parent
+                        spacing: 10
+                        Glyph {
+                            anchors.verticalCenter: parent.verticalCenter
+                            name: "add"
+                            size: 22
+                            color: recordButton.content
+                        }
+                        PlainText {
+                            anchors.verticalCenter: parent.verticalCenter
+                            style: TavriloTheme.labelLarge
+                            size: 19
+                            weight: Font.ExtraBold
+                            color: recordButton.content
+                            text: recordButton.text
+                        }
+                    }
+                }
             }
 
             // The drawer bar.

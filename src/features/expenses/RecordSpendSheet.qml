@@ -25,7 +25,7 @@ Popup {
 
     modal: true
     focus: true
-    closePolicy: form.saving ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: 0
     width: parent ? Math.min(parent.width, 640) : 640
     height: Math.min(implicitHeight, room)
