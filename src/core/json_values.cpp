@@ -77,14 +77,17 @@ std::optional<std::int64_t> wholeId(const Json &value) {
     return std::nullopt;
 }
 
-double money(const Json &value) {
-    double amount = 0;
+std::optional<double> moneyGiven(const Json &value) {
+    std::optional<double> amount;
     if (value.is_number())
         amount = value.get<double>();
     else if (value.is_string())
-        amount = spelled(value.get_ref<const std::string &>()).value_or(0);
+        amount = spelled(value.get_ref<const std::string &>());
     // "nan", "inf" and "1e999" are texts the number reader knows, but no amount; nor is 1e307.
-    return Money::isAmount(amount) ? amount : 0;
+    if (amount && !Money::isAmount(*amount)) return std::nullopt;
+    return amount;
 }
+
+double money(const Json &value) { return moneyGiven(value).value_or(0); }
 
 } // namespace json_values

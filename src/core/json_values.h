@@ -32,5 +32,8 @@ std::optional<std::int64_t> wholeId(const Json &value);
 // ignored); anything else (absent, null, a boolean, a list, a map) gives 0, and so does a number
 // that is no amount (`Money::isAmount`: not finite, or beyond ±1e12).
 double money(const Json &value);
+// The same reading, with none where `money` gives 0 for want of an amount: the caller can tell a
+// value that names no amount from one that names 0.
+std::optional<double> moneyGiven(const Json &value);
 
 } // namespace json_values

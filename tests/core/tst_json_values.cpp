@@ -64,6 +64,8 @@ private slots:
         QTest::addColumn<Json>("value");
         QTest::addColumn<double>("amount");
         QTest::newRow("integer") << Json(12) << 12.0;
+        QTest::newRow("zero") << Json(0) << 0.0;
+        QTest::newRow("zero as text") << Json("0") << 0.0;
         QTest::newRow("real") << Json(-3.25) << -3.25;
         QTest::newRow("text") << Json("12.50") << 12.5;
         QTest::newRow("text with blanks") << Json(" 7 ") << 7.0;
@@ -85,6 +87,9 @@ private slots:
         QFETCH(Json, value);
         QFETCH(double, amount);
         QCOMPARE(json_values::money(value), amount);
+        // Only a number, or a text that spells one, names an amount; 0 for anything else is none.
+        const bool given = amount != 0 || value == Json(0) || value == Json("0");
+        QCOMPARE(json_values::moneyGiven(value), given ? std::optional(amount) : std::nullopt);
     }
 };
 

@@ -30,10 +30,7 @@ std::optional<Json> dataOf(const ApiAnswer &answer) {
 
 std::optional<std::int64_t> wholeNumber(const Json &value) { return json_values::wholeId(value); }
 
-std::optional<double> amount(const Json &value) {
-    if (value.is_null()) return std::nullopt;
-    return json_values::money(value);
-}
+std::optional<double> amount(const Json &value) { return json_values::moneyGiven(value); }
 
 const Json &at(const Json &object, const char *key) { return json_values::at(object, key); }
 

@@ -37,7 +37,7 @@ std::optional<Json> storedObject(const QString &text);
 std::optional<Json> dataOf(const ApiAnswer &answer);
 // A JSON number that is a whole id within the 64-bit range; none for anything else.
 std::optional<std::int64_t> wholeNumber(const Json &value);
-// None when absent or null; else the amount as `json_values::money` reads it.
+// An amount given as a number or as numeric text; none for anything else.
 std::optional<double> amount(const Json &value);
 // The value under `key` of a map; null when absent or not a map.
 const Json &at(const Json &object, const char *key);
