@@ -1,9 +1,33 @@
 #include "core/json_values.h"
 
+#include "core/money.h"
+
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace json_values {
+
+namespace {
+
+// The whole trimmed text as a decimal number. The standard reader takes no "+", so one is dropped
+// first (but not in front of another sign).
+std::optional<double> spelled(const std::string &raw) {
+    const std::string text = QString::fromStdString(raw).trimmed().toStdString();
+    std::string_view digits = text;
+    if (digits.starts_with('+')) {
+        digits.remove_prefix(1);
+        if (digits.starts_with('-')) return std::nullopt;
+    }
+    double number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
+
+} // namespace
 
 QString textForm(const Json &value) {
     if (value.is_null()) return {};
@@ -52,5 +76,18 @@ std::optional<std::int64_t> wholeId(const Json &value) {
     if (value.is_number_float()) return wholeIdOf(value.get<double>());
     return std::nullopt;
 }
+
+std::optional<double> moneyGiven(const Json &value) {
+    std::optional<double> amount;
+    if (value.is_number())
+        amount = value.get<double>();
+    else if (value.is_string())
+        amount = spelled(value.get_ref<const std::string &>());
+    // "nan", "inf" and "1e999" are texts the number reader knows, but no amount; nor is 1e307.
+    if (amount && !Money::isAmount(*amount)) return std::nullopt;
+    return amount;
+}
+
+double money(const Json &value) { return moneyGiven(value).value_or(0); }
 
 } // namespace json_values

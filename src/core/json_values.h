@@ -26,4 +26,14 @@ std::optional<std::int64_t> wholeIdOf(double number);
 // A JSON number read as an id under the same rule (an integer exactly); none for anything else.
 std::optional<std::int64_t> wholeId(const Json &value);
 
+// The till's one reader of amounts, from the service's answers and from the payloads it keeps: the
+// service sends them as numbers or as texts, and a reading never fails. A number gives its value;
+// a text gives the number it spells (sign, decimals and exponent allowed, white space around it
+// ignored); anything else (absent, null, a boolean, a list, a map) gives 0, and so does a number
+// that is no amount (`Money::isAmount`: not finite, or beyond ±1e12).
+double money(const Json &value);
+// The same reading, with none where `money` gives 0 for want of an amount: the caller can tell a
+// value that names no amount from one that names 0.
+std::optional<double> moneyGiven(const Json &value);
+
 } // namespace json_values

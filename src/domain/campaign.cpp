@@ -1,5 +1,6 @@
 #include "domain/campaign.h"
 
+#include "core/json_values.h"
 #include "domain/clock_time.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ template <class Read> auto leniently(const Json &value, Read read) {
 
 std::optional<double> optionalMoney(const Json &value) {
     if (value.is_null()) return std::nullopt;
-    return catalogue::readMoney(value);
+    return json_values::money(value);
 }
 
 std::optional<std::int64_t> optionalInt(const Json &value) {

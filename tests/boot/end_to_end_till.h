@@ -60,9 +60,11 @@ struct EndToEndTill {
         }
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("stage-selling")), kStepTimeout);
     }
-    // A fresh till paired with a code the service approves at once, the demo cashier signed in
-    // with her password and the drawer opened with 5000: the till sells.
-    void pairAndStartSelling(const QUrl &service) {
+    // A fresh till paired with a code the service approves at once, the demo cashier (or the
+    // person given) signed in with her password and the drawer opened with 5000: the till sells.
+    void pairAndStartSelling(const QUrl &service,
+                             const QString &email = QStringLiteral("cashier@demo.tavrilo.test"),
+                             const QString &password = QStringLiteral("Cashier-demo-2024")) {
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pairing-form-step")), kStepTimeout);
         h.find(QStringLiteral("stage-pairing"))->setProperty("pollInterval", 200);
         QVERIFY(h.click(QStringLiteral("pairing-change-server")));
@@ -71,8 +73,8 @@ struct EndToEndTill {
         type(QStringLiteral("pairing-code"), QStringLiteral("demoauto"));
         QVERIFY(h.click(QStringLiteral("pairing-register")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("sign-in-email")), kStepTimeout);
-        type(QStringLiteral("sign-in-email"), QStringLiteral("cashier@demo.tavrilo.test"));
-        type(QStringLiteral("sign-in-secret"), QStringLiteral("Cashier-demo-2024"));
+        type(QStringLiteral("sign-in-email"), email);
+        type(QStringLiteral("sign-in-secret"), password);
         QVERIFY(h.click(QStringLiteral("sign-in-submit")));
         reachSelling(true);
     }

@@ -1,5 +1,6 @@
 // How the service's JSON numbers are read as ids: only a whole number within the 64-bit range is
-// one, so an id past the range or with a fraction never becomes another record's id.
+// one, so an id past the range or with a fraction never becomes another record's id. And how
+// amounts are read: tolerantly, whatever form they come in.
 
 #include "core/json_values.h"
 #include "support/json_of.h"
@@ -57,6 +58,38 @@ private slots:
         QFETCH(Json, value);
         QTEST(wholeIdText(json_values::wholeId(value)), "id");
         if (value.is_number_float()) QTEST(wholeIdText(json_values::wholeIdOf(value.get<double>())), "id");
+    }
+
+    void amountsAreReadTolerantly_data() {
+        QTest::addColumn<Json>("value");
+        QTest::addColumn<double>("amount");
+        QTest::newRow("integer") << Json(12) << 12.0;
+        QTest::newRow("zero") << Json(0) << 0.0;
+        QTest::newRow("zero as text") << Json("0") << 0.0;
+        QTest::newRow("real") << Json(-3.25) << -3.25;
+        QTest::newRow("text") << Json("12.50") << 12.5;
+        QTest::newRow("text with blanks") << Json(" 7 ") << 7.0;
+        QTest::newRow("signed exponent") << Json("-1.5e2") << -150.0;
+        QTest::newRow("plus sign") << Json("+4") << 4.0;
+        QTest::newRow("two signs") << Json("+-4") << 0.0;
+        QTest::newRow("two points") << Json("1.2.3") << 0.0;
+        QTest::newRow("lone point") << Json(".") << 0.0;
+        QTest::newRow("empty text") << Json("") << 0.0;
+        QTest::newRow("currency sign") << Json("Rs 12") << 0.0;
+        QTest::newRow("not finite") << Json("inf") << 0.0;
+        QTest::newRow("beyond any amount") << jsonOf("1e307") << 0.0;
+        QTest::newRow("null") << Json(nullptr) << 0.0;
+        QTest::newRow("boolean") << Json(true) << 0.0;
+        QTest::newRow("map") << Json{{"amount", 5}} << 0.0;
+        QTest::newRow("list") << Json::array({5}) << 0.0;
+    }
+    void amountsAreReadTolerantly() {
+        QFETCH(Json, value);
+        QFETCH(double, amount);
+        QCOMPARE(json_values::money(value), amount);
+        // Only a number, or a text that spells one, names an amount; 0 for anything else is none.
+        const bool given = amount != 0 || value == Json(0) || value == Json("0");
+        QCOMPARE(json_values::moneyGiven(value), given ? std::optional(amount) : std::nullopt);
     }
 };
 

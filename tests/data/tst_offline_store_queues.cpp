@@ -51,6 +51,11 @@ private slots:
             awaitTask(g.store.markSpendPushFailed(name(58), u"refused"_s));
             QCOMPARE(clientUuidsOf(awaitTask(g.store.spendsToPush())), expected);
             QCOMPARE(awaitTask(g.store.pendingSpendCount()), 60);
+            // What the till lists is every one, in the same order.
+            QStringList all;
+            for (int k = 29; k >= 0; --k)
+                all << name(2 * k) << name(2 * k + 1);
+            QCOMPARE(clientUuidsOf(awaitTask(g.store.heldSpends())), all);
         } else {
             awaitTask(g.store.markCashMovementPushFailed(name(58), u"refused"_s));
             QCOMPARE(clientUuidsOf(awaitTask(g.store.cashMovementsToPush())), expected);

@@ -103,6 +103,22 @@ private slots:
                  (QList<std::int64_t>{55, 1000}));
     }
 
+    // The drawer an expense was paid out of reaches the service before the expense, when it was
+    // opened here without it.
+    void anExpenseGoesAfterItsDrawersOpening() {
+        SyncGround t;
+        auto drawer = LocalShiftsCompanion::insert(u"drawer-1"_s, 3, 7, t.g.at(0));
+        drawer.openingFloat = 500.0;
+        awaitTask(t.g.store.saveShift(drawer));
+        awaitTask(t.g.store.holdSpend(5, 3, std::nullopt, u"sp-1"_s, std::nullopt,
+                                      Json{{"amount", 5}, {"shift_client_uuid", "drawer-1"}}, t.g.at(1)));
+        t.service.on("POST", "shifts/open").reply(201, {{"data", {{"id", 41}, {"client_uuid", "drawer-1"}}}});
+        t.service.on("POST", "expenses").reply(201);
+        t.run();
+        QCOMPARE(pathsOf(t.service.requests()), (QStringList{u"POST shifts/open"_s, u"POST expenses"_s}));
+        QVERIFY(awaitTask(t.g.store.shiftFor(u"drawer-1"_s))->openSynced);
+    }
+
     void aConfirmedParkedOrderGoesWithoutTheHoldFlagAndWithItsDrawer() {
         SyncGround t;
         awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"delivery"_s,

@@ -3,7 +3,6 @@
 // till's; the count of the drawer's sales the service does not have; the amount reader they share.
 
 #include "core/money.h"
-#include "features/shifts/cash_json.h"
 #include "features/shifts/shift_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
@@ -284,29 +283,6 @@ private slots:
         till.service.on("GET", "shifts/41/declaration").reply(200, {{"figures", "none"}});
         QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                                  awaitTask(till.shifts.liveDeclarationFor(till.drawer(41))));
-    }
-
-    void amountsAreReadTolerantly_data() {
-        QTest::addColumn<Json>("value");
-        QTest::addColumn<double>("amount");
-        QTest::newRow("integer") << Json(12) << 12.0;
-        QTest::newRow("real") << Json(-3.25) << -3.25;
-        QTest::newRow("text") << Json("12.50") << 12.5;
-        QTest::newRow("text with blanks") << Json(" 7 ") << 7.0;
-        QTest::newRow("signed exponent") << Json("-1.5e2") << -150.0;
-        QTest::newRow("two points") << Json("1.2.3") << 0.0;
-        QTest::newRow("empty text") << Json("") << 0.0;
-        QTest::newRow("currency sign") << Json("Rs 12") << 0.0;
-        QTest::newRow("not finite") << Json("inf") << 0.0;
-        QTest::newRow("null") << Json(nullptr) << 0.0;
-        QTest::newRow("boolean") << Json(true) << 0.0;
-        QTest::newRow("map") << Json{{"amount", 5}} << 0.0;
-        QTest::newRow("list") << Json::array({5}) << 0.0;
-    }
-    void amountsAreReadTolerantly() {
-        QFETCH(Json, value);
-        QFETCH(double, amount);
-        QCOMPARE(cash_json::money(value), amount);
     }
 };
 

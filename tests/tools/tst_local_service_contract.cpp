@@ -231,6 +231,9 @@ private slots:
                                                   {"payee", "Milk man"},
                                                   {"client_uuid", "e-1"},
                                                   {"shift_client_uuid", "d-1"}}));
+        keep("expense-categories", till.get(u"expense-categories"_s));
+        keep("expenses/options", till.get(u"expenses/options"_s));
+        keep("expenses (list)", till.get(u"expenses?branch_id=1&shift_id=1&per_page=100"_s));
         keep("cash-movements (list)", till.get(u"cash-movements?shift_id=1"_s));
         const Json movementChange = {{"direction", "out"},
                                      {"amount", 250},
@@ -249,6 +252,8 @@ private slots:
         m_floatChangeStatus = till.lastStatus;
         keep("shifts/{id}/declaration", till.get(u"shifts/1/declaration"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
+        keep("expenses/{id}/void", till.post(u"expenses/1/void"_s, {{"reason", "Typed twice"}}));
+        keep("expenses (list, voided)", till.get(u"expenses?branch_id=1&from=2024-03-05&to=2024-03-05&per_page=100"_s));
 
         // The support screens: the version check without and with the operator's offer, a report,
         // and the reset, after which the terminal is switched off.
@@ -438,6 +443,19 @@ private slots:
                     << QString::fromLatin1(answer) << QString::fromLatin1(at + key) << QString::fromLatin1(kinds);
         }
         addRows("cash-movements/{id}", {{"data.edited_at", "text"}});
+        addRows("expense-categories", {{"data[].id", "integer"}, {"data[].name", "text"}});
+        addRows("expenses/options", {{"data.paid_from[].value", "text"}, {"data.paid_from[].label", "text"}});
+        for (const auto &[answer, voidedAt] :
+             {std::pair("expenses (list)", "null"), std::pair("expenses (list, voided)", "text")})
+            addRows(answer, {{"data[].id", "integer"},
+                             {"data[].expense_no", "text"},
+                             {"data[].amount", "number|text"},
+                             {"data[].paid_from_label", "text"},
+                             {"data[].voided_at", voidedAt},
+                             {"data[].may_void", "flag"},
+                             {"data[].category", "text|null"},
+                             {"data[].payee", "text|null"}});
+        addRows("expenses/{id}/void", {{"data.id", "integer"}, {"data.voided_at", "text"}});
         // A cashier's change without a manager's token is refused naming the token.
         for (const char *answer : {"cash-movements/{id} (no token)", "shifts/{id}/opening-float (no token)"})
             addRows(answer, {{"message", "text"}, {"errors.approval_token", "list"}});
@@ -501,6 +519,15 @@ private slots:
         QCOMPARE(figures["opening_float"].get<double>(), 900.0);
         QCOMPARE(figures["cash_out_total"].get<double>(), 250.0);
         QCOMPARE(m_answers[u"cash-movements (list)"_s]["data"].size(), std::size_t(1));
+    }
+
+    // The list names the head and the place in words; a voided expense may not be voided again.
+    void theExpenseListReadsInWords() {
+        const Json &row = m_answers[u"expenses (list)"_s]["data"][0];
+        QCOMPARE(QString::fromStdString(row.value("category", "")), u"Cleaning"_s);
+        QCOMPARE(QString::fromStdString(row.value("paid_from_label", "")), u"Till"_s);
+        QVERIFY(row.value("may_void", false));
+        QVERIFY(!m_answers[u"expenses (list, voided)"_s]["data"][0].value("may_void", true));
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have

@@ -156,6 +156,10 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "orders/{id}/bill", true, true, &LocalService::billOrder},
     {"POST", "orders/{id}/void", true, true, &LocalService::voidOrder},
     {"POST", "expenses", true, true, &LocalService::recordExpense},
+    {"GET", "expense-categories", true, true, &LocalService::expenseCategories},
+    {"GET", "expenses/options", true, true, &LocalService::expenseOptions},
+    {"GET", "expenses", true, true, &LocalService::listExpenses},
+    {"POST", "expenses/{id}/void", true, true, &LocalService::voidExpense},
     {"POST", "cash-movements", true, true, &LocalService::recordCashMovement},
     {"GET", "cash-movements", true, true, &LocalService::listCashMovements},
     {"PUT", "cash-movements/{id}", true, true, &LocalService::changeCashMovement},
@@ -757,6 +761,7 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
     Json paidOutLines = Json::array();
     for (const KeptRecord &expense : m_state.expenses) {
         if (expense.shiftId != shift.id || expense.data.value("paid_from", Json()) != Json("till")) continue;
+        if (!expense.data.value("voided_at", Json()).is_null()) continue;
         const double amount = expense.data.value("amount", 0.0);
         paidOut = rounded(paidOut + amount);
         const Json payee = expense.data.value("payee", Json());

@@ -174,6 +174,13 @@ private:
     Answer voidOrder(Context &);
     Answer dispatchOrder(Context &);
     Answer recordExpense(Context &);
+    // The expense heads, the places paid from, the list and the void: local_service_expenses.cpp.
+    Answer expenseCategories(Context &);
+    Answer expenseOptions(Context &);
+    Answer listExpenses(Context &);
+    Answer voidExpense(Context &);
+    Json expenseHeads() const;
+    Json listedExpense(const KeptRecord &expense) const;
     Answer recordCashMovement(Context &);
     // The support screens' calls and the update offer: local_service_support.cpp.
     Answer appVersion(Context &);

@@ -202,6 +202,8 @@ public:
                                         std::optional<QString> payee, Json payload, StoredDateTime rungAt);
     // The 50 oldest; a refused one stays listed and goes again on every pass.
     QCoro::Task<std::vector<OutboxSpend>> spendsToPush();
+    // Every one of this company's, oldest first: what the till lists, where the push takes batches.
+    QCoro::Task<std::vector<OutboxSpend>> heldSpends();
     QCoro::Task<> markSpendPushFailed(QString clientUuid, QString error);
     QCoro::Task<> dropSpend(QString clientUuid);
     QCoro::Task<std::int64_t> pendingSpendCount();

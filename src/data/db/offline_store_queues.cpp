@@ -39,6 +39,11 @@ QCoro::Task<std::vector<OutboxSpend>> OfflineStore::spendsToPush() {
                                            .limit = pushBatch});
 }
 
+QCoro::Task<std::vector<OutboxSpend>> OfflineStore::heldSpends() {
+    return m_db.select<OutboxSpendsTable>({.where = mine(&OutboxSpend::companyId),
+                                           .orderBy = {ascending(&OutboxSpend::rungAt), storedFirst()}});
+}
+
 QCoro::Task<> OfflineStore::markSpendPushFailed(QString clientUuid, QString error) {
     return updateRows(m_db, equals(&OutboxSpend::clientUuid, clientUuid),
                       OutboxSpendsCompanion{.pushError = error});

@@ -1,7 +1,6 @@
 #include "data/models/catalogue_json.h"
 
 #include "core/json_values.h"
-#include "core/money.h"
 
 #include <charconv>
 #include <cmath>
@@ -53,12 +52,6 @@ std::int64_t readInt(const Json &value) {
     default:
         return parsed<std::int64_t>(value).value_or(0);
     }
-}
-
-double readMoney(const Json &value) {
-    // "nan", "inf" and "1e999" are texts the number reader knows, but no amount; nor is 1e307.
-    const double amount = value.is_number() ? value.get<double>() : parsed<double>(value).value_or(0);
-    return Money::isAmount(amount) ? amount : 0;
 }
 
 std::optional<std::int64_t> readId(const Json &value) {

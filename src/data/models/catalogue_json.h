@@ -6,6 +6,8 @@
 // is a number) throws `CatalogueFormatError`: a half-read record would sell something else than the
 // service meant, so the whole menu is refused instead.
 
+#include "core/json_values.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -30,10 +32,6 @@ using Json = nlohmann::ordered_json;
 // A JSON number gives its integer part (toward zero, held to the 64-bit range); anything else is
 // read from its text form as a decimal integer, white space around it allowed; failing that, 0.
 std::int64_t readInt(const Json &value);
-
-// A JSON number gives itself; anything else is read from its text form as a decimal number; failing
-// that, or when the number is no amount (`Money::isAmount`: not finite, or beyond ±1e12), 0.
-double readMoney(const Json &value);
 
 // An id: a JSON number only when it is a whole number within the 64-bit range
 // (`json_values::wholeId`), a text only when it is a decimal integer, white space around it
@@ -66,7 +64,7 @@ public:
     std::int64_t integer(std::string_view key) const { return readInt((*this)[key]); }
     // readId; 0, the id of nothing, when it gives none.
     std::int64_t id(std::string_view key) const { return readId((*this)[key]).value_or(0); }
-    double money(std::string_view key) const { return readMoney((*this)[key]); }
+    double money(std::string_view key) const { return json_values::money((*this)[key]); }
     std::vector<std::int64_t> ids(std::string_view key) const { return readIds((*this)[key]); }
     QString text(std::string_view key) const { return textForm((*this)[key]); }
     // Only the JSON value true is true.

@@ -2,7 +2,6 @@
 
 #include "core/bounded_json.h"
 #include "core/json_values.h"
-#include "core/money.h"
 
 namespace sync_json {
 
@@ -31,20 +30,7 @@ std::optional<Json> dataOf(const ApiAnswer &answer) {
 
 std::optional<std::int64_t> wholeNumber(const Json &value) { return json_values::wholeId(value); }
 
-std::optional<double> amount(const Json &value) {
-    double read = 0;
-    if (value.is_number()) {
-        read = value.get<double>();
-    } else if (value.is_string()) {
-        bool ok = false;
-        read = QString::fromStdString(value.get_ref<const std::string &>()).trimmed().toDouble(&ok);
-        if (!ok) return std::nullopt;
-    } else {
-        return std::nullopt;
-    }
-    if (!Money::isAmount(read)) return std::nullopt;
-    return read;
-}
+std::optional<double> amount(const Json &value) { return json_values::moneyGiven(value); }
 
 const Json &at(const Json &object, const char *key) { return json_values::at(object, key); }
 

@@ -174,6 +174,12 @@ QCoro::Task<> SyncService::pushSpends() {
             alive.check();
             continue;
         }
+        // An expense paid out of a drawer opened here goes after the drawer's opening.
+        if (const Json &drawer = at(*body, "shift_client_uuid"); drawer.is_string()) {
+            auto opening = openDrawer(QString::fromStdString(drawer.get<std::string>()));
+            co_await opening;
+            alive.check();
+        }
         (*body)["branch_id"] = spend.branchId;
         (*body)["client_uuid"] = utf8(spend.clientUuid);
         (*body)["rung_at"] = isoUtc(spend.rungAt);

@@ -25,7 +25,8 @@ Item {
         "sales": Qt.resolvedUrl("../sales/SalesScreen.qml"),
         "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
-        "support": Qt.resolvedUrl("../support/SupportScreen.qml")
+        "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
+        "expenses": Qt.resolvedUrl("../expenses/ExpensesScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
@@ -49,10 +50,10 @@ Item {
         switch (place) {
         case "drawers": return tillFrame.drawersRequired
         case "dispatch": return tillFrame.dispatches
-        // Who may move cash, pay suppliers or record expenses comes with those screens.
-        case "cash":
-        case "payables":
-        case "expenses": return false
+        // Who may move cash comes with its screen.
+        case "cash": return false
+        case "payables": return spendRights.mayPaySuppliers
+        case "expenses": return spendRights.mayRecord
         case "held": return tillFrame.pending > 0 || tillFrame.needsAttention > 0 || railPlace === "held"
         default: return true
         }
@@ -71,6 +72,7 @@ Item {
     function signOut() { pos.signedOut() }
 
     TillFrameController { id: tillFrame }
+    SpendRights { id: spendRights }
     // The version answer: the banner over the selling area, and the screen that takes the whole
     // till's place while an update is required.
     AppUpdateController { id: updates }

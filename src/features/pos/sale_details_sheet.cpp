@@ -1,6 +1,7 @@
 #include "features/pos/sale_details_sheet.h"
 
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "data/models/catalogue_json.h"
@@ -157,7 +158,7 @@ QStringList SaleDetailsController::staffMeta() const {
     const Json &staff = *m_state.staff;
     const auto code = staff.find("code");
     const auto remaining = staff.find("remaining");
-    const double left = remaining == staff.end() ? 0 : catalogue::readMoney(*remaining);
+    const double left = remaining == staff.end() ? 0 : json_values::money(*remaining);
     return {code == staff.end() || code->is_null() ? QString() : catalogue::textForm(*code),
             Money::format(left) + QStringLiteral(" left this month")};
 }

@@ -1,5 +1,6 @@
 #include "features/printing/document_values.h"
 
+#include "core/json_values.h"
 #include "data/models/catalogue_json.h"
 
 #include <QStringList>
@@ -20,7 +21,7 @@ const Json &at(const Json &map, const char *key) {
 
 // The menu's reader already follows this rule, and reads a number-looking JSON text of any other
 // value (true, a list) as no number.
-double number(const Json &value) { return catalogue::readMoney(value); }
+double number(const Json &value) { return json_values::money(value); }
 
 QString text(const Json &value) { return value.is_null() ? QString() : catalogue::textForm(value); }
 
