@@ -238,6 +238,21 @@ private slots:
         QCOMPARE(till.alarms(), 1);
     }
 
+    // Left to their timers: the orders are asked for every 10 s, and the alarm rings on its own
+    // within a second of the poll that brought a waiting order.
+    void theTimersPollAndRing() {
+        AlertsTill till;
+        till.service().on("GET", u"orders/incoming"_s).reply(200, incomingAnswer({incomingOrder(1)}));
+        IncomingNotifier &incoming = till.till.registry->read(incomingOrdersProvider);
+        awaitTask(incoming.configure(true, 7));
+        QTRY_COMPARE_WITH_TIMEOUT(till.alarms(), 1, 2'000);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service().requestsTo("GET", u"orders/incoming"_s).size(), 2, 15'000);
+        const auto polls = till.service().requestsTo("GET", u"orders/incoming"_s);
+        // The first request also sets up the connection, so the gap runs a little short of 10 s.
+        const auto between = polls[1].receivedAt - polls[0].receivedAt;
+        QVERIFY2(between >= 9'000ms && between <= 11'500ms, qPrintable(QString::number(between.count())));
+    }
+
     // Of two polls in flight, the one started later wins even when it comes back first.
     void theLaterPollWins() {
         AlertsTill till;

@@ -172,6 +172,19 @@ private slots:
         QCOMPARE(till.chimes(), 8);
     }
 
+    // Left to its timer, the pass is read every 10 s.
+    void theTimerPolls() {
+        AlertsTill till;
+        till.service().on("GET", u"kitchen/pass"_s).reply(200, passAnswer(Json::array()));
+        PassNotifier &pass = till.till.registry->read(passProvider);
+        awaitTask(pass.configure(true, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(till.service().requestsTo("GET", u"kitchen/pass"_s).size(), 2, 15'000);
+        const auto polls = till.service().requestsTo("GET", u"kitchen/pass"_s);
+        // The first request also sets up the connection, so the gap runs a little short of 10 s.
+        const auto between = polls[1].receivedAt - polls[0].receivedAt;
+        QVERIFY2(between >= 9'000ms && between <= 11'500ms, qPrintable(QString::number(between.count())));
+    }
+
     // Collecting takes the plate off at once and tells the service; refused, the pass is read
     // again and the plate, still listed, is back.
     void collecting() {
