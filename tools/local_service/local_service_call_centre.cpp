@@ -10,6 +10,8 @@
 #include "local_service/kitchen_jobs.h"
 #include "local_service/service_text.h"
 
+#include <algorithm>
+
 namespace local_service {
 
 namespace {
