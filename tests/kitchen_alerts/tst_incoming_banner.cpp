@@ -128,6 +128,33 @@ private slots:
         QVERIFY(till.notifier().state().orders.isEmpty());
     }
 
+    // On a compact window the buttons stand under the title and total; wider, beside them.
+    void theRowsLayout_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("compact") << QSize(500, 800) << true;
+        QTest::newRow("expanded") << QSize(1000, 640) << false;
+    }
+    void theRowsLayout() {
+        QFETCH(QSize, window);
+        QFETCH(bool, below);
+        IncomingTill till;
+        QmlHarness h(window);
+        QVERIFY(h.loadSource(QByteArray(incomingPart)
+                                 .replace("width: 1000", "width: " + QByteArray::number(window.width()))
+                                 .replace("height: 640", "height: " + QByteArray::number(window.height()))));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        QQuickItem *title = h.findVisible(u"incoming-row-title"_s);
+        QQuickItem *accept = h.findVisible(u"incoming-accept-1"_s);
+        const QRectF titleAt = title->mapRectToScene(title->boundingRect());
+        const QRectF acceptAt = accept->mapRectToScene(accept->boundingRect());
+        QCOMPARE(acceptAt.top() >= titleAt.bottom(), below);
+        QVERIFY(acceptAt.right() <= window.width());
+        QVERIFY(
+            !h.screenshot(u"incoming-banner-"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
     // Nothing waits: the banner takes no space.
     void nothingWaitingTakesNoSpace() {
         IncomingTill till;
