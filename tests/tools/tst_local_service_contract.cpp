@@ -255,6 +255,26 @@ private slots:
         keep("expenses/{id}/void", till.post(u"expenses/1/void"_s, {{"reason", "Typed twice"}}));
         keep("expenses (list, voided)", till.get(u"expenses?branch_id=1&from=2024-03-05&to=2024-03-05&per_page=100"_s));
 
+        // A call-centre order from the operator, listed for the branch, accepted with its kitchen
+        // tickets; another rejected (first without a reason); the accepted order's lines ready at the
+        // pass, read as this till's, one collected.
+        till.post(u"/operator/incoming"_s, {{"customer", "Amina"}});
+        const Json incoming = till.get(u"orders/incoming?branch_id=1"_s);
+        keep("orders/incoming", incoming);
+        const auto callId = incoming["data"][0].value("id", Json(0)).get<std::int64_t>();
+        keep("orders/{id}/accept", till.post(u"orders/%1/accept"_s.arg(callId)));
+        const Json second = till.post(u"/operator/incoming"_s, {{"type", "takeaway"}});
+        const auto secondId = second["data"].value("id", Json(0)).get<std::int64_t>();
+        keep("orders/{id}/reject (no reason)", till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", " "}}));
+        keep("orders/{id}/reject", till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", "Out of dough"}}));
+        keep("orders/incoming (answered)", till.get(u"orders/incoming?branch_id=1"_s));
+        till.post(u"/operator/kitchen/ready"_s, {{"order_id", callId}});
+        const Json pass = till.get(u"kitchen/pass?branch_id=1&mine=1"_s);
+        keep("kitchen/pass", pass);
+        const auto plateId = pass["data"][0].value("id", Json(0)).get<std::int64_t>();
+        keep("kitchen/plates/{id}/collected", till.post(u"kitchen/plates/%1/collected"_s.arg(plateId)));
+        keep("kitchen/pass (collected)", till.get(u"kitchen/pass?branch_id=1&mine=1"_s));
+
         // The support screens: the version check without and with the operator's offer, a report,
         // and the reset, after which the terminal is switched off.
         keep("app/version (nothing offered)", till.get(u"app/version?build=49&platform=linux"_s));
@@ -442,6 +462,29 @@ private slots:
                 QTest::addRow("%s: %s", answer, key)
                     << QString::fromLatin1(answer) << QString::fromLatin1(at + key) << QString::fromLatin1(kinds);
         }
+        addRows("orders/incoming", {{"data[].id", "integer"},
+                                    {"data[].order_no", "text"},
+                                    {"data[].type_label", "text"},
+                                    {"data[].source_label", "text"},
+                                    {"data[].total", "number"},
+                                    {"data[].customer.name", "text"},
+                                    {"data[].area_name", "text|null"},
+                                    {"data[].delivery_promise_minutes", "integer|null"},
+                                    {"data[].taken_by", "text|null"},
+                                    {"data[].accepted_at", "null"},
+                                    {"data[].amended_at", "text|null"},
+                                    {"data[].scheduled_for", "text|null"},
+                                    {"meta.alert_seconds", "integer"}});
+        addRows("orders/{id}/accept", {{"kitchen[].escpos", "text"}, {"kitchen[].printer.id", "integer"}});
+        addRows("orders/{id}/reject (no reason)", {{"message", "text"}, {"errors.reason", "list"}});
+        addRows("kitchen/pass", {{"data[].id", "integer"},
+                                 {"data[].quantity", "number"},
+                                 {"data[].name", "text"},
+                                 {"data[].order_no", "text|null"},
+                                 {"data[].table_number", "text|null"},
+                                 {"data[].variant_name", "text|null"},
+                                 {"data[].ready_at", "text"},
+                                 {"meta.warn_minutes", "integer"}});
         addRows("cash-movements/{id}", {{"data.edited_at", "text"}});
         addRows("expense-categories", {{"data[].id", "integer"}, {"data[].name", "text"}});
         addRows("expenses/options", {{"data.paid_from[].value", "text"}, {"data.paid_from[].label", "text"}});
@@ -636,6 +679,16 @@ private slots:
         QCOMPARE(open["data"][0]["id"].get<std::int64_t>(), id);
         QCOMPARE(open["data"][0]["type"].get<std::string>(), "dine_in");
         QCOMPARE(open["data"][0]["items"].size(), 2u);
+    }
+
+    // An answered call-centre order no longer waits; the accepted one's lines are plates at the
+    // pass, two of them (a pizza, two colas) until one is collected.
+    void answeredOrdersAndCollectedPlatesLeave() {
+        QCOMPARE(m_answers[u"orders/incoming"_s]["data"].size(), std::size_t(1));
+        QCOMPARE(m_answers[u"orders/incoming (answered)"_s]["data"], Json::array());
+        QCOMPARE(m_answers[u"orders/{id}/reject"_s]["data"]["status"], Json("rejected"));
+        QCOMPARE(m_answers[u"kitchen/pass"_s]["data"].size(), std::size_t(2));
+        QCOMPARE(m_answers[u"kitchen/pass (collected)"_s]["data"].size(), std::size_t(1));
     }
 
     void cleanupTestCase() { m_service.reset(); }

@@ -2,7 +2,9 @@
 // the screen's own controls, the open tables' sheet with its bills and a recall from it, and the
 // notice without a connection. Each state is saved as a screenshot.
 
+#include "features/kitchen_alerts/order_alerts.h"
 #include "features/printing/local_printers.h"
+#include "kitchen_alerts/fake_sound_sink.h"
 #include "features/waiter/waiter_screen_controller.h"
 #include "support/fake_printer.h"
 #include "support/qml_harness.h"
@@ -65,6 +67,28 @@ private slots:
         QVERIFY(h.find(u"waiter-tables"_s)->isEnabled());
         QCOMPARE(till.cart().cart().orderType, u"dine_in"_s);
         QVERIFY(!h.screenshot(u"waiter-empty-"_s + sizeName(window)).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The pass stands at the top for every plate of the waiter's branch: asked for branch 3 without
+    // "mine", and a ready plate shows above the table.
+    void thePassOfTheWholeBranch() {
+        WaiterTill till;
+        till.registry->put<SoundSink>(soundSinkProvider, std::make_unique<FakeSoundSink>());
+        const Json plate = {{"id", 7}, {"quantity", 2}, {"name", "Margherita"}, {"order_no", "A-7"},
+                            {"table_number", "4"}};
+        till.service.on("GET", u"kitchen/pass"_s).reply(200, {{"data", Json::array({plate})}, {"meta", Json::object()}});
+        QmlHarness h;
+        QVERIFY(h.load(u"features/waiter/WaiterScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"pass-plate-7"_s)));
+        const auto polls = till.service.requestsTo("GET", u"kitchen/pass"_s);
+        QVERIFY(!polls.isEmpty());
+        QCOMPARE(polls[0].queryValue(u"branch_id"_s), u"3"_s);
+        QVERIFY(!polls[0].query.hasQueryItem(u"mine"_s));
+        QQuickItem *card = h.find(u"pass-plate-7"_s);
+        QQuickItem *field = h.find(u"waiter-table-field"_s);
+        QVERIFY(card->mapToScene({0, 0}).y() < field->mapToScene({0, 0}).y());
+        QVERIFY(!h.screenshot(u"waiter-with-pass"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
 

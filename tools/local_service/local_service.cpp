@@ -155,6 +155,11 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "orders/{id}/fiscal/send", true, true, &LocalService::sendToAuthority},
     {"POST", "orders/{id}/bill", true, true, &LocalService::billOrder},
     {"POST", "orders/{id}/void", true, true, &LocalService::voidOrder},
+    {"GET", "orders/incoming", true, true, &LocalService::incomingOrders},
+    {"POST", "orders/{id}/accept", true, true, &LocalService::acceptIncoming},
+    {"POST", "orders/{id}/reject", true, true, &LocalService::rejectIncoming},
+    {"GET", "kitchen/pass", true, true, &LocalService::kitchenPass},
+    {"POST", "kitchen/plates/{id}/collected", true, true, &LocalService::collectPlate},
     {"POST", "expenses", true, true, &LocalService::recordExpense},
     {"GET", "expense-categories", true, true, &LocalService::expenseCategories},
     {"GET", "expenses/options", true, true, &LocalService::expenseOptions},
@@ -376,6 +381,8 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
         return {200, switchesJson()};
     }
     if (call.path == QLatin1String("update")) return updateOperatorCall(call);
+    if (call.path == QLatin1String("incoming") || call.path == QLatin1String("kitchen/ready"))
+        return callCentreOperatorCall(call);
     if (call.path == QLatin1String("terminals/approve") && call.method == "POST")
         return {200, {{"approved", approveWaiting()}}};
     return {404, {{"message", "Not found."}}};

@@ -190,6 +190,13 @@ private:
     Json updateOfferJson() const;
     // Writes the offered installer when `name` is its file; false otherwise.
     bool serveDownload(const QString &name, QTcpSocket *socket);
+    // Call-centre orders waiting for a till and the kitchen pass: local_service_call_centre.cpp.
+    Answer incomingOrders(Context &);
+    Answer acceptIncoming(Context &);
+    Answer rejectIncoming(Context &);
+    Answer kitchenPass(Context &);
+    Answer collectPlate(Context &);
+    Answer callCentreOperatorCall(const Call &call);
     Answer changeOpeningFloat(Context &);
     Answer listCashMovements(Context &);
     Answer changeCashMovement(Context &);

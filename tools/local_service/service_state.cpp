@@ -155,6 +155,10 @@ Json ServiceState::toJson() const {
     Json &expenseList = out["expenses"] = Json::array();
     for (const KeptRecord &e : expenses)
         expenseList.push_back(keptJson(e));
+    out["next_plate_id"] = nextPlateId;
+    Json &plateList = out["plates"] = Json::array();
+    for (const PlateRecord &p : plates)
+        plateList.push_back({{"id", p.id}, {"terminal_id", optionalInteger(p.terminalId)}, {"data", p.data}});
     return out;
 }
 
@@ -209,6 +213,10 @@ ServiceState ServiceState::fromJson(const Json &json) {
         state.cashMovements.push_back(keptFrom(m));
     for (const Json &e : laterList(json, "expenses"))
         state.expenses.push_back(keptFrom(e));
+    state.nextPlateId = laterCounter(json, "next_plate_id");
+    for (const Json &p : laterList(json, "plates"))
+        state.plates.push_back(
+            {integerField(p, "id"), optionalIntegerField(p, "terminal_id"), field(p, "data")});
     return state;
 }
 

@@ -75,6 +75,14 @@ struct KeptRecord {
     Json data;
 };
 
+// A plate the kitchen has marked ready, waiting at the pass; `data` is the plate as listed.
+struct PlateRecord {
+    std::int64_t id = 0;
+    // The till whose order it is; none: any till's.
+    std::optional<std::int64_t> terminalId;
+    Json data;
+};
+
 struct ServiceState {
     std::int64_t nextTerminalId = 1;
     std::int64_t nextShiftId = 1;
@@ -88,6 +96,8 @@ struct ServiceState {
     std::vector<OrderRecord> orders;
     std::vector<KeptRecord> cashMovements;
     std::vector<KeptRecord> expenses;
+    std::int64_t nextPlateId = 1;
+    std::vector<PlateRecord> plates;
 
     Json toJson() const;
     // Throws std::runtime_error when the value is not a state this program wrote.

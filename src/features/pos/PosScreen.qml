@@ -185,6 +185,16 @@ Item {
                     Layout.preferredHeight: implicitHeight
                     controller: updates
                 }
+                IncomingBanner {
+                    Layout.fillWidth: true
+                    symbol: tillFrame.symbol
+                }
+                PassBanner {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    branchId: tillFrame.branchId
+                    mine: true
+                }
                 ResponsiveLayout {
                     objectName: "pos-layout"
                     Layout.fillWidth: true

@@ -160,6 +160,12 @@ QString TillFrameController::symbol() const {
     return menu ? menu->currencySymbol : u"Rs"_s;
 }
 
+QVariant TillFrameController::branchId() const {
+    Registry *r = registry();
+    const std::optional<TerminalInfo> terminal = r ? r->read(terminalProvider).terminal() : std::nullopt;
+    return terminal ? QVariant(terminal->branchId) : QVariant();
+}
+
 bool TillFrameController::cartEmpty() const {
     Registry *r = registry();
     return !r || r->read(cartProvider).cart().isEmpty();

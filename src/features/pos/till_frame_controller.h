@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -46,6 +47,8 @@ class TillFrameController : public QObject {
     // settles, so a refresh does not take the selling frame (and the cart sheet) down meanwhile.
     Q_PROPERTY(QString menuView READ menuView NOTIFY stateChanged)
     Q_PROPERTY(QString symbol READ symbol NOTIFY stateChanged)
+    // The till's branch: its terminal's, or nothing without a terminal.
+    Q_PROPERTY(QVariant branchId READ branchId NOTIFY stateChanged)
     Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY stateChanged)
     Q_PROPERTY(qint64 itemCount READ itemCount NOTIFY stateChanged)
     Q_PROPERTY(double itemsTotal READ itemsTotal NOTIFY stateChanged)
@@ -75,6 +78,7 @@ public:
     QString menuError() const;
     QString menuView() const { return m_menuView; }
     QString symbol() const;
+    QVariant branchId() const;
     bool cartEmpty() const;
     qint64 itemCount() const;
     double itemsTotal() const;

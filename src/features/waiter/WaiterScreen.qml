@@ -6,7 +6,7 @@ import Tavrilo
 
 // The whole screen of a waiter's device: a table, the menu to ring it from, and the order sent to
 // the counter. The counter cooks and takes the money; this screen only sends, recalls and prints a
-// table's bill. The kitchen pass banner goes in the slot at the top.
+// table's bill. The kitchen pass banner, for every plate of the branch, stands at the top.
 Item {
     id: screen
     objectName: "waiter-screen"
@@ -53,6 +53,12 @@ Item {
                 Layout.fillWidth: true
                 Layout.bottomMargin: implicitHeight > 0 ? 0 : -12
                 implicitHeight: childrenRect.height
+
+                PassBanner {
+                    width: parent.width
+                    branchId: logic.passBranchId
+                    mine: false
+                }
             }
 
             InlineNotice {

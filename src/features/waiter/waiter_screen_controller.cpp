@@ -115,6 +115,11 @@ std::optional<std::int64_t> WaiterScreenController::branchId() const {
     return session ? session->branchId : std::nullopt;
 }
 
+QVariant WaiterScreenController::passBranchId() const {
+    const std::optional<std::int64_t> branch = branchId();
+    return branch ? QVariant::fromValue(*branch) : QVariant();
+}
+
 QString WaiterScreenController::sentNotice() const {
     return m_state.sentNumber ? waiter_text::sent(*m_state.sentNumber) : QString();
 }

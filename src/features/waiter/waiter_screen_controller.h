@@ -81,6 +81,8 @@ class WaiterScreenController : public QObject {
     // A receipt printer with its address filled: the tables sheet offers bills.
     Q_PROPERTY(bool printsBills READ printsBills NOTIFY stateChanged)
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY stateChanged)
+    // The signed-in waiter's branch, for the kitchen pass; none without a session.
+    Q_PROPERTY(QVariant passBranchId READ passBranchId NOTIFY stateChanged)
     Q_PROPERTY(WaiterTablesModel *tables READ tablesModel CONSTANT)
     Q_PROPERTY(QString tablesEmptyText READ tablesEmptyText CONSTANT)
 public:
@@ -134,6 +136,8 @@ public:
     Q_INVOKABLE void sheetClosed() { ++m_sheets; }
     Q_INVOKABLE void retryMenu();
     Q_INVOKABLE void signOut();
+
+    QVariant passBranchId() const;
 
     // The send, the tables' read and a bill's print as steps that can be awaited; the buttons
     // start them without waiting.

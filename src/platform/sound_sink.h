@@ -1,0 +1,47 @@
+#pragma once
+
+// Where the till's short alert sounds go: a complete WAV file held in memory, played at once and
+// in the background. A new sound cuts off the one still playing, so several alerts started in the
+// same instant are heard as one.
+
+#include "app/registry.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+class QAudioSink;
+class QBuffer;
+
+class SoundSink {
+public:
+    virtual ~SoundSink() = default;
+    // `wav`: RIFF/WAVE, PCM, 22,050 Hz, one channel, 16-bit samples. Never fails to the caller.
+    virtual void play(const QByteArray &wav) = 0;
+    // Stops what this process is playing; nothing when nothing plays.
+    virtual void stop() = 0;
+};
+
+// Qt Multimedia's audio output. A machine without an output device (or one that cannot take the
+// format) plays nothing, and is not asked again until the till starts again.
+class AudioOutputSink final : public SoundSink {
+public:
+    AudioOutputSink();
+    ~AudioOutputSink() override;
+
+    void play(const QByteArray &wav) override;
+    void stop() override;
+
+private:
+    bool ready();
+    void release();
+
+    enum class Output { unknown, usable, missing };
+    Output m_output = Output::unknown;
+    std::unique_ptr<QAudioSink> m_sink;
+    std::unique_ptr<QBuffer> m_buffer;
+};
+
+inline const Provider<SoundSink> soundSinkProvider{"soundSink", [](Registry &) -> std::unique_ptr<SoundSink> {
+                                                       return std::make_unique<AudioOutputSink>();
+                                                   }};

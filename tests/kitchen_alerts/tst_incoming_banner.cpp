@@ -1,0 +1,361 @@
+// The incoming-orders banner on the fake service and a fake kitchen printer: the waiting orders
+// as rows, polling only while it is shown, accepting (its kitchen tickets printed, also when the
+// banner has gone), the print note with "Try again", rejecting with a reason, each row busy on
+// its own, and the service's refusals. Screenshots of the banner.
+
+#include "features/kitchen_alerts/incoming_banner.h"
+#include "features/printing/local_printers.h"
+#include "kitchen_alerts/alerts_till.h"
+#include "support/fake_printer.h"
+#include "support/json_of.h"
+#include "support/qml_harness.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QByteArray incomingPart = R"(
+import QtQuick
+import Tavrilo
+Item {
+    width: 1000
+    height: 640
+    IncomingBanner { width: parent.width; symbol: "KES" }
+}
+)";
+
+const Json incomingOrders = jsonOf(R"({"data": [
+    {"id": 1, "order_no": "CC-101", "customer": {"name": "Amina"}, "total": 1850,
+     "source_label": "Phone", "type_label": "Delivery", "area_name": "North", "delivery_promise_minutes": 45},
+    {"id": 2, "call_ref": "R-7", "total": 420.5, "type_label": "Pickup", "taken_by": "Juma"},
+    {"id": 3, "order_no": "CC-99", "total": 10, "accepted_at": "2026-12-16T09:00:00Z"}],
+    "meta": {"alert_seconds": 15}})");
+
+Json kitchenJob(const QByteArray &bytes) {
+    return {{"escpos", bytes.toBase64().toStdString()}, {"printer", {{"id", 2}}}, {"note", nullptr}};
+}
+
+struct IncomingTill {
+    AlertsTill alerts;
+    fake_printer::FakePrinter printer;
+
+    explicit IncomingTill(bool kitchenPrinter = true) {
+        alerts.till.pair(Json{{"id", 5}, {"name", "Front"}, {"branch_id", 7}, {"branch", "Centre"}});
+        if (kitchenPrinter) {
+            if (!printer.listen()) qFatal("the fake printer could not listen");
+            awaitTask(alerts.till.registry->read(localPrintersProvider)
+                          .save(LocalPrinter{.id = u"k1"_s,
+                                             .name = u"Hot kitchen"_s,
+                                             .role = PrinterRole::kitchen,
+                                             .host = u"127.0.0.1"_s,
+                                             .port = printer.port(),
+                                             .serverPrinterId = 2}));
+        }
+        service().on("GET", u"orders/incoming"_s).reply(200, incomingOrders);
+    }
+    FakeService &service() { return alerts.service(); }
+    IncomingNotifier &notifier() { return alerts.till.registry->read(incomingOrdersProvider); }
+    // After an order is answered the service no longer lists it.
+    void listWithout(int id) {
+        Json answer = incomingOrders;
+        Json kept = Json::array();
+        for (const Json &order : answer["data"])
+            if (order["id"] != id) kept.push_back(order);
+        answer["data"] = kept;
+        service().on("GET", u"orders/incoming"_s).reply(200, answer);
+    }
+};
+
+QString shownText(QmlHarness &h, const QString &name) {
+    QQuickItem *item = h.findVisible(name);
+    return item ? item->property("text").toString() : u"<hidden>"_s;
+}
+
+QString rowText(QmlHarness &h, int id, const QString &name) {
+    QQuickItem *row = h.findVisible(u"incoming-row-"_s + QString::number(id));
+    if (!row) return u"<no row>"_s;
+    std::function<QQuickItem *(QQuickItem *)> walk = [&](QQuickItem *from) -> QQuickItem * {
+        for (QQuickItem *child : from->childItems()) {
+            if (child->objectName() == name && shown(child)) return child;
+            if (QQuickItem *deeper = walk(child)) return deeper;
+        }
+        return nullptr;
+    };
+    QQuickItem *item = walk(row);
+    return item ? item->property("text").toString() : u"<hidden>"_s;
+}
+
+bool enabledControl(QmlHarness &h, const QString &name) {
+    QQuickItem *item = h.findVisible(name);
+    return item && item->isEnabled();
+}
+} // namespace
+
+class TestIncomingBanner : public QObject {
+    Q_OBJECT
+private slots:
+    // The waiting orders only, each with its title, detail and total; polling for the till's
+    // branch while shown, and stopped once the banner has gone.
+    void showsTheWaitingOrders() {
+        IncomingTill till;
+        {
+            QmlHarness h({1000, 640});
+            QVERIFY(h.loadSource(incomingPart));
+            QTRY_VERIFY(h.findVisible(u"incoming-waiting"_s));
+            QCOMPARE(shownText(h, u"incoming-title"_s), u"2 orders waiting to be accepted"_s);
+            QTRY_COMPARE(rowText(h, 1, u"incoming-row-title"_s), u"CC-101 · Amina"_s);
+            QCOMPARE(rowText(h, 1, u"incoming-row-detail"_s), u"Phone · Delivery · North · 45 min"_s);
+            QCOMPARE(rowText(h, 2, u"incoming-row-title"_s), u"R-7 · No name"_s);
+            QCOMPARE(rowText(h, 2, u"incoming-row-detail"_s), u"Pickup · Juma"_s);
+            QVERIFY(!h.findVisible(u"incoming-row-3"_s));
+            QCOMPARE(shownText(h, u"incoming-accept-1"_s), u"Accept"_s);
+            QVERIFY(!h.findVisible(u"incoming-error"_s));
+            QVERIFY(!h.findVisible(u"incoming-print-note"_s));
+            const auto polls = till.service().requestsTo("GET", u"orders/incoming"_s);
+            QCOMPARE(polls.size(), 1);
+            QCOMPARE(polls[0].queryValue(u"branch_id"_s), u"7"_s);
+            QVERIFY(till.notifier().state().polling);
+            QCOMPARE(till.notifier().state().alertSeconds, 15);
+            QVERIFY(!h.screenshot(u"incoming-banner"_s).isEmpty());
+            QML_VERIFY_CLEAN(h);
+        }
+        QTRY_VERIFY(!till.notifier().state().polling);
+        QVERIFY(till.notifier().state().orders.isEmpty());
+    }
+
+    // On a compact window the buttons stand under the title and total; wider, beside them.
+    void theRowsLayout_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("below");
+        QTest::newRow("compact") << QSize(500, 800) << true;
+        QTest::newRow("expanded") << QSize(1000, 640) << false;
+    }
+    void theRowsLayout() {
+        QFETCH(QSize, window);
+        QFETCH(bool, below);
+        IncomingTill till;
+        QmlHarness h(window);
+        QVERIFY(h.loadSource(QByteArray(incomingPart)
+                                 .replace("width: 1000", "width: " + QByteArray::number(window.width()))
+                                 .replace("height: 640", "height: " + QByteArray::number(window.height()))));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        QQuickItem *title = h.findVisible(u"incoming-row-title"_s);
+        QQuickItem *accept = h.findVisible(u"incoming-accept-1"_s);
+        const QRectF titleAt = title->mapRectToScene(title->boundingRect());
+        const QRectF acceptAt = accept->mapRectToScene(accept->boundingRect());
+        QCOMPARE(acceptAt.top() >= titleAt.bottom(), below);
+        QVERIFY(acceptAt.right() <= window.width());
+        QVERIFY(
+            !h.screenshot(u"incoming-banner-"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // Nothing waits: the banner takes no space.
+    void nothingWaitingTakesNoSpace() {
+        IncomingTill till;
+        till.service().on("GET", u"orders/incoming"_s).reply(200, {{"data", Json::array()}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_COMPARE(till.service().requestsTo("GET", u"orders/incoming"_s).size(), 1);
+        QVERIFY(!h.findVisible(u"incoming-banner"_s));
+    }
+
+    // Accept goes without a body, the row leaves with the next poll, and the kitchen's tickets
+    // print on the kitchen printer.
+    void acceptPrintsTheKitchenTickets() {
+        IncomingTill till;
+        till.service()
+            .on("POST", u"orders/1/accept"_s)
+            .reply(200, {{"data", {{"id", 1}}},
+                         {"kitchen", {kitchenJob("GRILL\n"), "stray", kitchenJob("BAR\n")}}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        till.listWithout(1);
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\nBAR\n"));
+        const auto accepts = till.service().requestsTo("POST", u"orders/1/accept"_s);
+        QCOMPARE(accepts.size(), 1);
+        QVERIFY(accepts[0].body.isEmpty());
+        QTRY_COMPARE(shownText(h, u"incoming-title"_s), u"1 order waiting to be accepted"_s);
+        QVERIFY(!h.findVisible(u"incoming-row-1"_s));
+        QVERIFY(!h.findVisible(u"incoming-print-note"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // What went wrong with the kitchen print, each sentence once; "Try again" prints every job
+    // again; a close clears it. Bytes the till cannot read print nothing.
+    void thePrintNote_data() {
+        QTest::addColumn<bool>("kitchenPrinter");
+        QTest::addColumn<QByteArray>("kitchen");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("no kitchen printer")
+            << false
+            << QByteArray(R"([{"escpos": "R1JJTEwK", "printer": {"id": 2}}, {"escpos": "QkFSCg=="}])")
+            << u"No kitchen printer is set up on this till yet — add one under Printers."_s;
+        QTest::newRow("not from the app")
+            << true
+            << QByteArray(
+                   R"([{"escpos": null, "note": "Prints on the KDS."}, {"note": "Prints on the KDS."}])")
+            << u"Prints on the KDS."_s;
+        QTest::newRow("garbled bytes")
+            << true << QByteArray(R"([{"escpos": "@@not base64@@", "printer": {"id": 2}}])")
+            << u"The service sent print data the till cannot read. Nothing was printed."_s;
+    }
+    void thePrintNote() {
+        QFETCH(bool, kitchenPrinter);
+        QFETCH(QByteArray, kitchen);
+        QFETCH(QString, note);
+        IncomingTill till(kitchenPrinter);
+        till.service().on("POST", u"orders/1/accept"_s).reply(200, {{"kitchen", jsonOf(kitchen)}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        till.listWithout(1);
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_COMPARE(shownText(h, u"incoming-print-note-text"_s), note);
+        QCOMPARE(till.printer.received(), QByteArray());
+        QVERIFY(!h.screenshot(u"incoming-banner-print-note-"_s +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
+
+        auto *controller = h.root()->findChild<IncomingBannerController *>();
+        QSignalSpy printed(controller, &IncomingBannerController::stateChanged);
+        QVERIFY(h.click(u"incoming-print-retry"_s));
+        QTRY_VERIFY(!printed.isEmpty());
+        QCOMPARE(shownText(h, u"incoming-print-note-text"_s), note);
+        QVERIFY(h.click(u"incoming-print-dismiss"_s));
+        QTRY_VERIFY(!h.findVisible(u"incoming-print-note"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // With no order left but a note, the note stands alone; a print that works clears it; an
+    // accept without tickets leaves the last jobs for "Try again".
+    void tryAgainPrintsEveryJobAgain() {
+        IncomingTill till;
+        till.printer.stopListening();
+        till.service()
+            .on("POST", u"orders/1/accept"_s)
+            .reply(200, {{"kitchen", {kitchenJob("ONE\n"), kitchenJob("TWO\n")}}});
+        till.service().on("POST", u"orders/2/accept"_s).reply(200, Json::object());
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        till.listWithout(1);
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_VERIFY(h.findVisible(u"incoming-print-note"_s));
+        till.service().on("GET", u"orders/incoming"_s).reply(200, {{"data", Json::array()}});
+        QVERIFY(h.click(u"incoming-accept-2"_s));
+        QTRY_VERIFY(!h.findVisible(u"incoming-waiting"_s));
+        // Starting an accept cleared the note; the accept without tickets left none.
+        QVERIFY(!h.findVisible(u"incoming-print-note"_s));
+        QVERIFY(till.printer.listen(till.printer.port()));
+        auto *controller = h.root()->findChild<IncomingBannerController *>();
+        QVERIFY(controller);
+        controller->retryPrint();
+        QTRY_COMPARE(till.printer.received(), QByteArray("ONE\nTWO\n"));
+        QTRY_VERIFY(!h.findVisible(u"incoming-print-note"_s));
+    }
+
+    // Accepting prints the kitchen's tickets even when the till has left the screen meanwhile.
+    void acceptPrintsAfterTheBannerHasGone() {
+        IncomingTill till;
+        auto gate = std::make_shared<FakeGate>();
+        till.service()
+            .on("POST", u"orders/1/accept"_s)
+            .reply(200, {{"kitchen", {kitchenJob("GRILL\n")}}})
+            .waitFor(gate);
+        {
+            QmlHarness h({1000, 640});
+            QVERIFY(h.loadSource(incomingPart));
+            QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+            QVERIFY(h.click(u"incoming-accept-1"_s));
+            QTRY_COMPARE(till.service().requestsTo("POST", u"orders/1/accept"_s).size(), 1);
+        }
+        gate->open();
+        QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
+    }
+
+    // Each row is busy on its own: accepting a second order leaves the first one's buttons off,
+    // so the first can never be accepted twice.
+    void eachRowIsBusyOnItsOwn() {
+        IncomingTill till;
+        auto gate = std::make_shared<FakeGate>();
+        till.service().on("POST", u"orders/1/accept"_s).reply(200).waitFor(gate);
+        till.service().on("POST", u"orders/2/accept"_s).reply(200).waitFor(gate);
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_COMPARE(shownText(h, u"incoming-accept-1"_s), u"Accepting…"_s);
+        QVERIFY(!enabledControl(h, u"incoming-reject-1"_s));
+        QVERIFY(enabledControl(h, u"incoming-accept-2"_s));
+        QVERIFY(h.click(u"incoming-accept-2"_s));
+        QTRY_COMPARE(shownText(h, u"incoming-accept-2"_s), u"Accepting…"_s);
+        QCOMPARE(shownText(h, u"incoming-accept-1"_s), u"Accepting…"_s);
+        QVERIFY(!enabledControl(h, u"incoming-accept-1"_s));
+        h.root()->findChild<IncomingBannerController *>()->accept(1);
+        QVERIFY(!h.screenshot(u"incoming-banner-busy"_s).isEmpty());
+        till.listWithout(1);
+        gate->open();
+        QTRY_COMPARE(shownText(h, u"incoming-title"_s), u"1 order waiting to be accepted"_s);
+        QCOMPARE(till.service().requestsTo("POST", u"orders/1/accept"_s).size(), 1);
+    }
+
+    // The service's refusal stands under the title; the order stays and can be tried again.
+    void aRefusedAccept() {
+        IncomingTill till;
+        till.service()
+            .on("POST", u"orders/1/accept"_s)
+            .reply(422, {{"message", "The call centre cancelled this order."}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_COMPARE(shownText(h, u"incoming-error"_s), u"The call centre cancelled this order."_s);
+        QVERIFY(enabledControl(h, u"incoming-accept-1"_s));
+        QCOMPARE(shownText(h, u"incoming-accept-1"_s), u"Accept"_s);
+        QVERIFY(!h.screenshot(u"incoming-banner-error"_s).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The reason is asked for, sent trimmed, and required; "Cancel" sends nothing.
+    void rejectWithAReason() {
+        IncomingTill till;
+        till.service().on("POST", u"orders/2/reject"_s).reply(200);
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-reject-2"_s));
+
+        QVERIFY(h.click(u"incoming-reject-2"_s));
+        QTRY_VERIFY(h.findVisible(u"incoming-reject-reason"_s));
+        QCOMPARE(shownText(h, u"incoming-reject-title"_s), u"Reject R-7?"_s);
+        QVERIFY(h.click(u"incoming-reject-cancel"_s));
+        QTRY_VERIFY(!h.findVisible(u"incoming-reject-reason"_s));
+
+        QVERIFY(h.click(u"incoming-reject-2"_s));
+        QTRY_VERIFY(h.findVisible(u"incoming-reject-reason"_s));
+        QQuickItem *field = h.findVisible(u"incoming-reject-reason"_s);
+        QCOMPARE(field->property("text").toString(), QString());
+        field->setProperty("text", u"   "_s);
+        QVERIFY(!enabledControl(h, u"incoming-reject-confirm"_s));
+        field->setProperty("text", u"  Out of dough tonight  "_s);
+        QVERIFY(enabledControl(h, u"incoming-reject-confirm"_s));
+        QVERIFY(!h.screenshot(u"incoming-reject-sheet"_s).isEmpty());
+        till.listWithout(2);
+        QVERIFY(h.click(u"incoming-reject-confirm"_s));
+        QTRY_COMPARE(till.service().requestsTo("POST", u"orders/2/reject"_s).size(), 1);
+        QCOMPARE(till.service().requestsTo("POST", u"orders/2/reject"_s)[0].json,
+                 Json({{"reason", "Out of dough tonight"}}));
+        QTRY_VERIFY(!h.findVisible(u"incoming-row-2"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+};
+
+QTEST_MAIN(TestIncomingBanner)
+#include "tst_incoming_banner.moc"
