@@ -10,6 +10,7 @@
 #include "core/date_time.h"
 #include "core/device_clock.h"
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -37,6 +38,8 @@ struct RiderFix {
     // not a number stamps the fix with `now`.
     static std::optional<RiderFix> fromMap(const QVariant &event, UtcTime now);
 };
+
+Q_DECLARE_METATYPE(RiderFix)
 
 // The native handler behind the two channels.
 class RiderChannel : public QObject {
