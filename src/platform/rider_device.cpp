@@ -54,17 +54,22 @@ QCoro::Task<QVariant> RiderDevice::call(QString method) { return call(std::move(
 
 QCoro::Task<QVariant> RiderDevice::call(QString method, QVariantMap arguments) {
     if (!m_channel) co_return QVariant();
-    co_return co_await m_channel->invoke(std::move(method), std::move(arguments));
+    auto invoking = m_channel->invoke(std::move(method), std::move(arguments));
+    co_return co_await invoking;
 }
 
 QCoro::Task<> RiderDevice::start(int seconds, std::optional<QString> shop) {
     QVariantMap arguments;
     arguments.insert(u"seconds"_s, seconds);
     arguments.insert(u"shop"_s, shop ? QVariant(*shop) : QVariant::fromValue(nullptr));
-    co_await call(u"start"_s, std::move(arguments));
+    auto starting = call(u"start"_s, std::move(arguments));
+    co_await starting;
 }
 
-QCoro::Task<> RiderDevice::stop() { co_await call(u"stop"_s); }
+QCoro::Task<> RiderDevice::stop() {
+    auto stopping = call(u"stop"_s);
+    co_await stopping;
+}
 
 QCoro::Task<bool> RiderDevice::navigate(QString address, std::optional<double> lat,
                                         std::optional<double> lng) {
@@ -75,25 +80,34 @@ QCoro::Task<bool> RiderDevice::navigate(QString address, std::optional<double> l
     arguments.insert(u"address"_s, address);
     arguments.insert(u"lat"_s, orNull(lat));
     arguments.insert(u"lng"_s, orNull(lng));
-    const QVariant opened = co_await call(u"navigate"_s, std::move(arguments));
+    auto calling = call(u"navigate"_s, std::move(arguments));
+    const QVariant opened = co_await calling;
     co_return opened.typeId() == QMetaType::Bool &&opened.toBool();
 }
 
 QCoro::Task<bool> RiderDevice::dial(QString phone) {
     QVariantMap arguments;
     arguments.insert(u"phone"_s, phone);
-    const QVariant opened = co_await call(u"dial"_s, std::move(arguments));
+    auto calling = call(u"dial"_s, std::move(arguments));
+    const QVariant opened = co_await calling;
     co_return opened.typeId() == QMetaType::Bool &&opened.toBool();
 }
 
-QCoro::Task<> RiderDevice::openSettings() { co_await call(u"openSettings"_s); }
+QCoro::Task<> RiderDevice::openSettings() {
+    auto opening = call(u"openSettings"_s);
+    co_await opening;
+}
 
 QCoro::Task<LocationPermission> RiderDevice::permission() {
-    co_return permissionOf(co_await call(u"permission"_s));
+    auto asking = call(u"permission"_s);
+    const QVariant answer = co_await asking;
+    co_return permissionOf(answer);
 }
 
 QCoro::Task<LocationPermission> RiderDevice::requestPermission() {
-    co_return permissionOf(co_await call(u"requestPermission"_s));
+    auto asking = call(u"requestPermission"_s);
+    const QVariant answer = co_await asking;
+    co_return permissionOf(answer);
 }
 
 LocationPermission RiderDevice::permissionOf(const QVariant &answer) {

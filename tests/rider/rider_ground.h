@@ -64,6 +64,8 @@ struct RiderGround {
         if (native) native->setParent(made.get()), native.release();
         device = &till.registry->put(riderDeviceProvider, std::move(made));
         if (channel) channel->answers[QStringLiteral("permission")] = QStringLiteral("granted");
+        // The service takes whatever a test has not scripted otherwise.
+        till.service.otherwise().reply(200);
     }
 
     void serve(const Json &profile, const Json &orders) {

@@ -340,31 +340,37 @@ void RiderScreenController::answer(const QString &question, bool yes) {
 
 QCoro::Task<> RiderScreenController::dial(QString phone) {
     QPointer self(this);
-    const bool opened = co_await m_device->dial(phone);
+    auto dialTask = m_device->dial(phone);
+    const bool opened = co_await dialTask;
     if (!self || opened) co_return;
     snack(u"Call "_s + phone + u" from your phone."_s);
 }
 
 QCoro::Task<> RiderScreenController::openMap(QString address, std::optional<GeoPoint> drop) {
     QPointer self(this);
-    const bool opened = co_await m_device->navigate(address, drop ? std::optional(drop->lat) : std::nullopt,
-                                                    drop ? std::optional(drop->lng) : std::nullopt);
+    auto navigateTask = m_device->navigate(address, drop ? std::optional(drop->lat) : std::nullopt,
+                                           drop ? std::optional(drop->lng) : std::nullopt);
+    const bool opened = co_await navigateTask;
     if (!self || opened) co_return;
     snack(u"No map app could be opened on this phone."_s);
 }
 
 QCoro::Task<> RiderScreenController::foreground() {
     QPointer self(this);
-    co_await m_tracker->readPermission();
+    auto readPermissionTask = m_tracker->readPermission();
+    co_await readPermissionTask;
     if (!self) co_return;
-    co_await pullAndRefresh();
+    auto pullAndRefreshTask = pullAndRefresh();
+    co_await pullAndRefreshTask;
 }
 
 QCoro::Task<> RiderScreenController::pullAndRefresh() {
     QPointer self(this);
-    co_await m_tracker->push();
+    auto pushTask = m_tracker->push();
+    co_await pushTask;
     if (!self) co_return;
-    co_await m_tracker->refresh();
+    auto refreshTask = m_tracker->refresh();
+    co_await refreshTask;
 }
 
 QCoro::Task<> RiderScreenController::signOut(bool endDutyFirst) {
@@ -373,12 +379,16 @@ QCoro::Task<> RiderScreenController::signOut(bool endDutyFirst) {
     m_signingOut = true;
     emit stateChanged();
     if (endDutyFirst) {
-        co_await m_tracker->endDuty();
+        auto endDutyTask = m_tracker->endDuty();
+        co_await endDutyTask;
         if (!self) co_return;
     }
     try {
         // Tells the service when it can be reached and forgets the stored sign-in either way.
-        if (registry && !registry->isTornDown()) co_await registry->read(authServiceProvider).signOut();
+        if (registry && !registry->isTornDown()) {
+            auto ending = registry->read(authServiceProvider).signOut();
+            co_await ending;
+        }
     } catch (const std::exception &failure) {
         qCWarning(lcRiderScreen) << "signing out did not finish:" << failure.what();
     }

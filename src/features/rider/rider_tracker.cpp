@@ -97,9 +97,11 @@ QCoro::Task<> RiderTracker::load() {
     Json orders;
     std::optional<ApiFailure> failure;
     try {
-        const Json meAnswer = co_await m_api.get(u"rider/me"_s);
+        auto getTask = m_api.get(u"rider/me"_s);
+        const Json meAnswer = co_await getTask;
         if (!self || m_disposed) co_return;
-        orders = co_await m_api.get(u"rider/orders"_s);
+        auto getTask2 = m_api.get(u"rider/orders"_s);
+        orders = co_await getTask2;
         if (!self || m_disposed) co_return;
         me = meAnswer.contains("data") && meAnswer["data"].is_object() ? meAnswer["data"] : Json::object();
     } catch (const ApiFailure &f) {
@@ -112,9 +114,11 @@ QCoro::Task<> RiderTracker::load() {
     }
     std::optional<UtcTime> readAt;
     if (failure) {
-        const auto cachedMe = co_await m_store.lastRead(riderMeKey);
+        auto lastReadTask = m_store.lastRead(riderMeKey);
+        const auto cachedMe = co_await lastReadTask;
         if (!self || m_disposed) co_return;
-        const auto cachedOrders = co_await m_store.lastRead(riderOrdersKey);
+        auto lastReadTask2 = m_store.lastRead(riderOrdersKey);
+        const auto cachedOrders = co_await lastReadTask2;
         if (!self || m_disposed) co_return;
         if (!cachedMe) {
             publishWith({.loading = false, .error = [] { return std::optional(noProfileOffline); }});
@@ -134,13 +138,17 @@ QCoro::Task<> RiderTracker::load() {
             readable = false;
         }
         if (readable) {
-            co_await m_store.rememberRead(riderMeKey, me);
+            auto rememberReadTask = m_store.rememberRead(riderMeKey, me);
+            co_await rememberReadTask;
             if (!self || m_disposed) co_return;
-            co_await m_store.rememberRead(riderOrdersKey, orders.is_object() ? orders : Json::object());
+            auto rememberReadTask2 =
+                m_store.rememberRead(riderOrdersKey, orders.is_object() ? orders : Json::object());
+            co_await rememberReadTask2;
             if (!self || m_disposed) co_return;
         }
     }
-    co_await show(std::move(me), std::move(orders), readAt);
+    auto showTask = show(std::move(me), std::move(orders), readAt);
+    co_await showTask;
 }
 
 QCoro::Task<> RiderTracker::show(Json me, Json answer, std::optional<UtcTime> readAt) {
@@ -158,12 +166,15 @@ QCoro::Task<> RiderTracker::show(Json me, Json answer, std::optional<UtcTime> re
             {.loading = false, .error = [] { return std::optional(TavriloApi::unreadableAnswerMessage); }});
         co_return;
     }
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     Overlay laid = overlay(std::move(profile), std::move(orders), std::move(waiting), steps);
-    const LocationPermission permission = co_await m_device.permission();
+    auto permissionTask = m_device.permission();
+    const LocationPermission permission = co_await permissionTask;
     if (!self || m_disposed) co_return;
-    const std::int64_t pings = co_await m_store.riderPingCount();
+    auto riderPingCountTask = m_store.riderPingCount();
+    const std::int64_t pings = co_await riderPingCountTask;
     if (!self || m_disposed) co_return;
     publishWith({.profile = laid.profile,
                  .orders = std::move(laid.orders),
@@ -202,7 +213,8 @@ QCoro::Task<> RiderTracker::refresh() {
     QPointer self(this);
     Json answer;
     try {
-        answer = co_await m_api.get(u"rider/orders"_s);
+        auto getTask = m_api.get(u"rider/orders"_s);
+        answer = co_await getTask;
     } catch (const ApiFailure &) {
         co_return; // a quiet reload: the lists stay as they are
     }
@@ -216,9 +228,12 @@ QCoro::Task<> RiderTracker::refresh() {
         qCWarning(lcRider) << "rider orders not read:" << error.what();
         co_return;
     }
-    co_await m_store.rememberRead(riderOrdersKey, answer.is_object() ? answer : Json::object());
+    auto rememberReadTask =
+        m_store.rememberRead(riderOrdersKey, answer.is_object() ? answer : Json::object());
+    co_await rememberReadTask;
     if (!self || m_disposed || !m_state.profile) co_return;
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed || !m_state.profile) co_return;
     Overlay laid = overlay(std::nullopt, std::move(orders), std::move(waiting), steps);
     publishWith({.orders = std::move(laid.orders), .waiting = std::move(laid.waiting), .readAt = [] {
@@ -231,7 +246,8 @@ QCoro::Task<> RiderTracker::refresh() {
 
 QCoro::Task<> RiderTracker::readPermission() {
     QPointer self(this);
-    const LocationPermission permission = co_await m_device.permission();
+    auto permissionTask = m_device.permission();
+    const LocationPermission permission = co_await permissionTask;
     if (!self || m_disposed) co_return;
     publishWith({.permission = permission});
 }
@@ -244,10 +260,12 @@ void RiderTracker::dismiss() {
 QCoro::Task<> RiderTracker::startDuty() {
     QPointer self(this);
     if (!m_state.profile || m_state.busy) co_return;
-    LocationPermission permission = co_await m_device.permission();
+    auto permissionTask = m_device.permission();
+    LocationPermission permission = co_await permissionTask;
     if (!self || m_disposed) co_return;
     if (permission == LocationPermission::denied) {
-        permission = co_await m_device.requestPermission();
+        auto requestPermissionTask = m_device.requestPermission();
+        permission = co_await requestPermissionTask;
         if (!self || m_disposed) co_return;
     }
     publishWith({.permission = permission});
@@ -255,12 +273,14 @@ QCoro::Task<> RiderTracker::startDuty() {
         publishWith({.error = [] { return std::optional(needsLocation); }});
         co_return;
     }
-    co_await duty(dutyStart);
+    auto dutyTask = duty(dutyStart);
+    co_await dutyTask;
 }
 
 QCoro::Task<> RiderTracker::endDuty() {
     if (!m_state.profile || m_state.busy) co_return;
-    co_await duty(dutyEnd);
+    auto dutyTask = duty(dutyEnd);
+    co_await dutyTask;
 }
 
 QCoro::Task<> RiderTracker::duty(QString action) {
@@ -273,14 +293,16 @@ QCoro::Task<> RiderTracker::duty(QString action) {
     publishWith({.busy = true,
                  .error = [] { return std::optional<QString>(); },
                  .notice = [] { return std::optional<QString>(); }});
-    const auto before = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto before = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     bool keep = !before.empty();
     if (!keep) {
         std::optional<ApiFailure> failure;
         try {
-            co_await m_api.post(action == dutyStart ? u"rider/duty/start"_s : u"rider/duty/end"_s,
-                                stepBody(at, lat, lng, action, std::nullopt, std::nullopt));
+            auto postTask = m_api.post(action == dutyStart ? u"rider/duty/start"_s : u"rider/duty/end"_s,
+                                       stepBody(at, lat, lng, action, std::nullopt, std::nullopt));
+            co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
         }
@@ -293,10 +315,12 @@ QCoro::Task<> RiderTracker::duty(QString action) {
         keep = failure.has_value();
     }
     if (keep) {
-        co_await m_store.queueRiderStep(action, lat, lng, at);
+        auto queueRiderStepTask = m_store.queueRiderStep(action, lat, lng, at);
+        co_await queueRiderStepTask;
         if (!self || m_disposed) co_return;
     }
-    const auto after = co_await m_store.riderSteps();
+    auto riderStepsTask2 = m_store.riderSteps();
+    const auto after = co_await riderStepsTask2;
     if (!self || m_disposed) co_return;
     const bool open = action == dutyStart;
     std::optional<RiderProfile> profile = m_state.profile;
@@ -305,10 +329,12 @@ QCoro::Task<> RiderTracker::duty(QString action) {
                  .busy = false,
                  .notice = [open] { return std::optional(open ? onDutyNotice : offDutyNotice); },
                  .waitingSteps = std::int64_t(after.size())});
-    if (open)
+    if (open) {
         track();
-    else
-        co_await untrack();
+        co_return;
+    }
+    auto untrackTask = untrack();
+    co_await untrackTask;
 }
 
 QCoro::Task<> RiderTracker::claim(RiderOrder order) {
@@ -344,7 +370,8 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
     publishWith({.busy = true,
                  .error = [] { return std::optional<QString>(); },
                  .notice = [] { return std::optional<QString>(); }});
-    const auto before = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto before = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     bool keep = std::ranges::any_of(before, [&](const RiderStep &s) { return s.orderId == order.id; });
     std::optional<RiderOrder> shown;
@@ -352,7 +379,8 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
         std::optional<ApiFailure> failure;
         Json answer;
         try {
-            answer = co_await m_api.post(*path, stepBody(at, lat, lng, action, reasonId, pinAccuracy));
+            auto postTask = m_api.post(*path, stepBody(at, lat, lng, action, reasonId, pinAccuracy));
+            answer = co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
         }
@@ -376,16 +404,19 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
         }
     }
     if (keep) {
-        co_await m_store.queueRiderStep(action, lat, lng, at,
-                                        {.orderId = order.id,
-                                         .orderNo = order.orderNo,
-                                         .pinAccuracy = pinAccuracy,
-                                         .reasonId = reasonId,
-                                         .reasonName = reason ? std::optional(reason->name) : std::nullopt});
+        auto queueRiderStepTask =
+            m_store.queueRiderStep(action, lat, lng, at,
+                                   {.orderId = order.id,
+                                    .orderNo = order.orderNo,
+                                    .pinAccuracy = pinAccuracy,
+                                    .reasonId = reasonId,
+                                    .reasonName = reason ? std::optional(reason->name) : std::nullopt});
+        co_await queueRiderStepTask;
         if (!self || m_disposed) co_return;
         shown = order.moved(statusAfter(action), false, action, std::nullopt);
     }
-    const auto after = co_await m_store.riderSteps();
+    auto riderStepsTask2 = m_store.riderSteps();
+    const auto after = co_await riderStepsTask2;
     if (!self || m_disposed) co_return;
     place(*shown);
     const QString notice = noticeAfter(action, order.orderNo);
@@ -470,7 +501,8 @@ QCoro::Task<> RiderTracker::untrack() {
     QPointer self(this);
     m_timer.stop();
     m_trackingSeconds.reset();
-    co_await m_device.stop();
+    auto stopTask = m_device.stop();
+    co_await stopTask;
     if (!self) co_return;
     if (m_subscribed) {
         disconnect(&m_device, &RiderDevice::fixed, this, &RiderTracker::addFix);
@@ -490,9 +522,11 @@ void RiderTracker::pace() {
 
 QCoro::Task<> RiderTracker::tick() {
     QPointer self(this);
-    co_await push();
+    auto pushTask = push();
+    co_await pushTask;
     if (!self || m_disposed) co_return;
-    co_await refresh();
+    auto refreshTask = refresh();
+    co_await refreshTask;
 }
 
 void RiderTracker::addFix(const RiderFix &fix) {
@@ -503,10 +537,12 @@ void RiderTracker::addFix(const RiderFix &fix) {
 
 QCoro::Task<> RiderTracker::keepFix(RiderFix fix) {
     QPointer self(this);
-    co_await m_store.addRiderPing(fix.accuracy, fix.battery, fix.heading, fix.lat, fix.lng, fix.time,
-                                  fix.speed);
+    auto addRiderPingTask =
+        m_store.addRiderPing(fix.accuracy, fix.battery, fix.heading, fix.lat, fix.lng, fix.time, fix.speed);
+    co_await addRiderPingTask;
     if (!self || m_disposed) co_return;
-    const std::int64_t count = co_await m_store.riderPingCount();
+    auto riderPingCountTask = m_store.riderPingCount();
+    const std::int64_t count = co_await riderPingCountTask;
     if (!self || m_disposed) co_return;
     publishWith({.lastFixAt = fix.time,
                  .lastAccuracy = [accuracy = fix.accuracy] { return accuracy; },
@@ -531,13 +567,15 @@ void RiderTracker::dispose() {
 
 QCoro::Task<> RiderTracker::push() {
     QPointer self(this);
-    co_await m_uploads.run<void>([self] { return sendIfAlive(self); });
+    auto runTask = m_uploads.run<void>([self] { return sendIfAlive(self); });
+    co_await runTask;
 }
 
 QCoro::Task<> RiderTracker::sendIfAlive(QPointer<RiderTracker> tracker) {
     if (!tracker || tracker->m_disposed) co_return;
     try {
-        co_await tracker->send();
+        auto sendTask = tracker->send();
+        co_await sendTask;
     } catch (const std::exception &failure) {
         // A run that fails on the device's own store leaves everything kept for the next one.
         qCWarning(lcRider) << "a rider upload stopped:" << failure.what();
@@ -546,18 +584,22 @@ QCoro::Task<> RiderTracker::sendIfAlive(QPointer<RiderTracker> tracker) {
 
 QCoro::Task<> RiderTracker::send() {
     QPointer self(this);
-    const bool whole = co_await pushSteps();
+    auto pushStepsTask = pushSteps();
+    const bool whole = co_await pushStepsTask;
     if (!self || m_disposed) co_return;
     if (whole) {
-        co_await pushPings();
+        auto pushPingsTask = pushPings();
+        co_await pushPingsTask;
         if (!self || m_disposed) co_return;
     }
-    co_await remark();
+    auto remarkTask = remark();
+    co_await remarkTask;
 }
 
 QCoro::Task<bool> RiderTracker::pushSteps() {
     QPointer self(this);
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return false;
     std::set<QString> blocked;
     for (const RiderStep &step : steps) {
@@ -573,7 +615,8 @@ QCoro::Task<bool> RiderTracker::pushSteps() {
                  : stepPath(step.orderId, step.action);
         if (!path) {
             blocked.insert(key);
-            co_await m_store.markRiderStepFailed(step.id, unsendable);
+            auto markRiderStepFailedTask = m_store.markRiderStepFailed(step.id, unsendable);
+            co_await markRiderStepFailedTask;
             if (!self || m_disposed) co_return false;
             continue;
         }
@@ -581,17 +624,20 @@ QCoro::Task<bool> RiderTracker::pushSteps() {
                                    duty ? QString() : step.action, step.reasonId, step.pinAccuracy);
         std::optional<ApiFailure> failure;
         try {
-            co_await m_api.post(*path, body);
+            auto postTask = m_api.post(*path, body);
+            co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
         }
         if (!self || m_disposed) co_return false;
         if (!failure) {
-            co_await m_store.dropRiderStep(step.id);
+            auto dropRiderStepTask = m_store.dropRiderStep(step.id);
+            co_await dropRiderStepTask;
         } else if (failure->mayFallBackOffline()) {
             co_return false;
         } else {
-            co_await m_store.markRiderStepFailed(step.id, failure->message);
+            auto markRiderStepFailedTask2 = m_store.markRiderStepFailed(step.id, failure->message);
+            co_await markRiderStepFailedTask2;
             blocked.insert(key);
         }
         if (!self || m_disposed) co_return false;
@@ -604,13 +650,16 @@ QCoro::Task<> RiderTracker::pushPings() {
     const std::int64_t batch = std::max<std::int64_t>(1, m_state.profile ? m_state.profile->batch : 100);
     // Old pings go first, whatever else waits: a duty change the service keeps refusing must not
     // let the table grow without end.
-    co_await m_store.dropRiderPingsBefore(m_clock.now() - pingsKeptFor);
+    auto dropRiderPingsBeforeTask = m_store.dropRiderPingsBefore(m_clock.now() - pingsKeptFor);
+    co_await dropRiderPingsBeforeTask;
     if (!self || m_disposed) co_return;
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     if (std::ranges::any_of(steps, [](const RiderStep &s) { return isDutyAction(s.action); })) co_return;
     while (true) {
-        const auto pings = co_await m_store.riderPings(batch);
+        auto riderPingsTask = m_store.riderPings(batch);
+        const auto pings = co_await riderPingsTask;
         if (!self || m_disposed || pings.empty()) co_return;
         std::vector<std::int64_t> ids;
         for (const RiderPing &ping : pings)
@@ -618,13 +667,15 @@ QCoro::Task<> RiderTracker::pushPings() {
         const Json body = pingsBody(pings);
         std::optional<ApiFailure> failure;
         try {
-            co_await m_api.post(u"rider/pings"_s, body);
+            auto postTask = m_api.post(u"rider/pings"_s, body);
+            co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
         }
         if (!self || m_disposed) co_return;
         if (failure && failure->mayFallBackOffline()) co_return;
-        co_await m_store.dropRiderPings(ids);
+        auto dropRiderPingsTask = m_store.dropRiderPings(ids);
+        co_await dropRiderPingsTask;
         if (!self || m_disposed) co_return;
         if (std::int64_t(pings.size()) < batch) co_return;
     }
@@ -632,9 +683,11 @@ QCoro::Task<> RiderTracker::pushPings() {
 
 QCoro::Task<> RiderTracker::remark() {
     QPointer self(this);
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
-    const std::int64_t pings = co_await m_store.riderPingCount();
+    auto riderPingCountTask = m_store.riderPingCount();
+    const std::int64_t pings = co_await riderPingCountTask;
     if (!self || m_disposed) co_return;
     std::vector<RiderOrder> orders = m_state.orders;
     for (RiderOrder &order : orders) {
@@ -665,38 +718,47 @@ QCoro::Task<> RiderTracker::remark() {
 
 QCoro::Task<> RiderTracker::retry(RiderOrder order) {
     QPointer self(this);
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     for (const RiderStep &step : steps) {
         if (step.orderId != order.id || isDutyAction(step.action) || !step.pushError) continue;
-        co_await m_store.retryRiderStep(step.id);
+        auto retryRiderStepTask = m_store.retryRiderStep(step.id);
+        co_await retryRiderStepTask;
         if (!self || m_disposed) co_return;
     }
-    co_await push();
+    auto pushTask = push();
+    co_await pushTask;
 }
 
 QCoro::Task<> RiderTracker::retryDuty() {
     QPointer self(this);
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     for (const RiderStep &step : steps) {
         if (!isDutyAction(step.action) || !step.pushError) continue;
         m_dutyRetried.insert(step.id);
-        co_await m_store.retryRiderStep(step.id);
+        auto retryRiderStepTask = m_store.retryRiderStep(step.id);
+        co_await retryRiderStepTask;
         if (!self || m_disposed) co_return;
     }
-    co_await push();
+    auto pushTask = push();
+    co_await pushTask;
 }
 
 QCoro::Task<> RiderTracker::dropDuty() {
     QPointer self(this);
-    const auto steps = co_await m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps();
+    const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     for (const RiderStep &step : steps) {
         if (!isDutyAction(step.action) || !step.pushError || !m_dutyRetried.contains(step.id)) continue;
-        co_await m_store.dropRiderStep(step.id);
+        auto dropRiderStepTask = m_store.dropRiderStep(step.id);
+        co_await dropRiderStepTask;
         if (!self || m_disposed) co_return;
         m_dutyRetried.erase(step.id);
     }
-    co_await push();
+    auto pushTask = push();
+    co_await pushTask;
 }
