@@ -107,6 +107,8 @@ QCoro::Task<> RiderTracker::load() {
     } catch (const ApiFailure &f) {
         failure.emplace(f);
     }
+    // A failure may come from a service client that is going away with the tracker.
+    if (!self || m_disposed) co_return;
     if (failure && !failure->mayFallBackOffline()) {
         const QString message = failure->message;
         publishWith({.loading = false, .error = [message] { return std::optional(message); }});
