@@ -208,7 +208,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            CardButton {
+            RiderButton {
                 objectName: "rider-call"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -217,7 +217,7 @@ Rectangle {
                 enabled: card.order.hasPhone === true && card.onCall !== null
                 onClicked: card.onCall()
             }
-            CardButton {
+            RiderButton {
                 objectName: "rider-navigate"
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
@@ -228,7 +228,7 @@ Rectangle {
             }
         }
 
-        CardButton {
+        RiderButton {
             objectName: "rider-claim"
             visible: card.order.next === "claim" && card.onClaim !== null
             Layout.fillWidth: true
@@ -238,7 +238,7 @@ Rectangle {
             enabled: !card.busy
             onClicked: card.onClaim()
         }
-        CardButton {
+        RiderButton {
             objectName: "rider-out"
             visible: card.order.next === "out"
             Layout.fillWidth: true
@@ -248,7 +248,7 @@ Rectangle {
             enabled: !card.busy && card.onOut !== null
             onClicked: card.onOut()
         }
-        CardButton {
+        RiderButton {
             objectName: "rider-delivered"
             visible: card.order.next === "delivered"
             Layout.fillWidth: true
@@ -258,70 +258,13 @@ Rectangle {
             enabled: !card.busy && card.onDelivered !== null
             onClicked: card.onDelivered()
         }
-        CardButton {
+        RiderButton {
             objectName: "rider-failed"
             visible: card.order.next === "delivered"
             Layout.fillWidth: true
             text: "Could not deliver"
             enabled: !card.busy && card.onFailed !== null
             onClicked: card.onFailed()
-        }
-    }
-
-    // A card's button: filled for the next step, outlined otherwise, with an optional icon.
-    component CardButton: AbstractButton {
-        id: button
-
-        property bool filled: false
-        property string iconName
-
-        readonly property var look: filled ? TavriloTheme.filledButton : TavriloTheme.outlinedButton
-        readonly property color ink: !enabled ? TavriloTheme.tokens.inkFaint
-                                              : (filled ? TavriloTheme.tokens.onPrimary : TavriloTheme.tokens.ink)
-
-        implicitHeight: 48
-        implicitWidth: leftPadding + row.implicitWidth + rightPadding
-        leftPadding: 16
-        rightPadding: 16
-        hoverEnabled: true
-        focusPolicy: Qt.StrongFocus
-
-        background: Rectangle {
-            radius: button.look.radius
-            color: button.filled ? (button.enabled ? button.look.background
-                                                   : Qt.rgba(TavriloTheme.tokens.ink.r, TavriloTheme.tokens.ink.g,
-                                                             TavriloTheme.tokens.ink.b, 0.12))
-                                 : "transparent"
-            border.width: button.visualFocus ? 2 : button.look.borderWidth
-            border.color: button.visualFocus ? TavriloTheme.tokens.primary : button.look.borderColor
-            Rectangle {
-                anchors.fill: parent
-                radius: parent.radius
-                color: button.filled ? TavriloTheme.tokens.onPrimary : TavriloTheme.tokens.ink
-                opacity: button.enabled ? (button.pressed ? 0.12 : (button.hovered ? 0.06 : 0)) : 0
-            }
-        }
-        contentItem: Item {
-            implicitWidth: row.implicitWidth
-            implicitHeight: row.implicitHeight
-            Row {
-                id: row
-                anchors.centerIn: parent
-                spacing: 8
-                Glyph {
-                    visible: button.iconName !== ""
-                    anchors.verticalCenter: parent.verticalCenter
-                    name: button.iconName
-                    size: 18
-                    color: button.ink
-                }
-                PlainText {
-                    anchors.verticalCenter: parent.verticalCenter
-                    style: button.look.textStyle
-                    color: button.ink
-                    text: button.text
-                }
-            }
         }
     }
 }

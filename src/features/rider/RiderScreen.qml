@@ -449,14 +449,14 @@ ScreenScaffold {
                     onClicked: card.controller.dropDuty()
                 }
             }
-            ScreenAction {
+            RiderButton {
                 objectName: card.controller.onDuty ? "rider-end-duty" : "rider-start-duty"
                 Layout.topMargin: 4
-                icon.name: card.controller.onDuty ? "pause" : "bike"
-                label: card.controller.onDuty ? "End duty" : "Start duty"
+                filled: !card.controller.onDuty
+                iconName: card.controller.onDuty ? "pause" : "bike"
+                text: card.controller.onDuty ? "End duty" : "Start duty"
                 enabled: !card.controller.busy
-                pressAction: card.controller.onDuty ? () => card.controller.requestEndDuty()
-                                                    : () => card.controller.startDuty()
+                onClicked: card.controller.onDuty ? card.controller.requestEndDuty() : card.controller.startDuty()
             }
             TextAction {
                 objectName: "rider-open-settings"
