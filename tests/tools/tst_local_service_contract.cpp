@@ -120,6 +120,7 @@ class TestLocalServiceContract : public QObject {
     // Each answer the till reads, under the name of its call.
     std::map<QString, Json> m_answers;
     int m_floatChangeStatus = 0;
+    std::map<QString, int> m_riderStatuses;
 
     void keep(const char *name, const Json &answer) { m_answers[QString::fromLatin1(name)] = answer; }
 
@@ -274,6 +275,46 @@ private slots:
         const auto plateId = pass["data"][0].value("id", Json(0)).get<std::int64_t>();
         keep("kitchen/plates/{id}/collected", till.post(u"kitchen/plates/%1/collected"_s.arg(plateId)));
         keep("kitchen/pass (collected)", till.get(u"kitchen/pass?branch_id=1&mine=1"_s));
+
+        // A rider's phone on the same till: a delivery placed by the cashier waits for a rider, the
+        // rider takes it, goes on duty, sends positions and goes off duty.
+        const Json delivery =
+            till.post(u"orders"_s, {{"branch_id", 1},
+                                    {"type", "delivery"},
+                                    {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}}})},
+                                    {"hold", true},
+                                    {"shift_client_uuid", "d-1"}});
+        const auto deliveryId = delivery["data"].value("id", Json(0)).get<std::int64_t>();
+        ContractClient rider(m_service->baseUrl());
+        rider.deviceToken = till.deviceToken;
+        rider.sessionToken =
+            QByteArray::fromStdString(rider
+                                          .post(u"auth/login"_s, {{"email", "rider@demo.tavrilo.test"},
+                                                                  {"password", "Rider-demo-2024"}})
+                                          .value("token", std::string()));
+        keep("rider/me", rider.get(u"rider/me"_s));
+        keep("rider/orders (waiting)", rider.get(u"rider/orders"_s));
+        rider.post(u"orders/%1/dispatch/assign"_s.arg(deliveryId),
+                   {{"occurred_at", "2024-03-05T14:00:00Z"}, {"rider_id", 5}});
+        keep("rider/orders (mine)", rider.get(u"rider/orders"_s));
+        keep("rider/duty/start",
+             rider.post(u"rider/duty/start"_s,
+                        {{"occurred_at", "2024-03-05T14:01:00Z"}, {"lat", 31.5}, {"lng", 74.3}}));
+        m_riderStatuses[u"rider/duty/start"_s] = rider.lastStatus;
+        keep("rider/me (on duty)", rider.get(u"rider/me"_s));
+        rider.post(u"rider/pings"_s, {{"pings", Json::array({{{"recorded_at", "2024-03-05T14:02:00Z"},
+                                                              {"lat", 31.5},
+                                                              {"lng", 74.3},
+                                                              {"heading", 90}}})}});
+        m_riderStatuses[u"rider/pings"_s] = rider.lastStatus;
+        rider.post(u"rider/duty/end"_s, {{"occurred_at", "2024-03-05T14:30:00Z"}});
+        m_riderStatuses[u"rider/duty/end"_s] = rider.lastStatus;
+        keep("rider/me (off duty)", rider.get(u"rider/me"_s));
+        ContractClient cashier(m_service->baseUrl());
+        cashier.deviceToken = till.deviceToken;
+        cashier.sessionToken = till.sessionToken;
+        cashier.get(u"rider/me"_s);
+        m_riderStatuses[u"rider/me (a cashier)"_s] = cashier.lastStatus;
 
         // The support screens: the version check without and with the operator's offer, a report,
         // and the reset, after which the terminal is switched off.
@@ -543,6 +584,73 @@ private slots:
                     << QString::fromLatin1(kinds);
         }
     }
+    void riderAnswers_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("kinds");
+        for (const char *answer : {"rider/me", "rider/me (on duty)"})
+            addRows(answer, {{"data.rider.id", "integer"},
+                             {"data.rider.name", "text"},
+                             {"data.rider.code", "text|null"},
+                             {"data.branch.id", "integer|null"},
+                             {"data.branch.name", "text|null"},
+                             {"data.branch.phone", "text|null"},
+                             {"data.duty.is_open", "flag"},
+                             {"data.ping_seconds_out", "integer"},
+                             {"data.ping_seconds_idle", "integer"},
+                             {"data.self_assign", "flag"},
+                             {"data.batch", "integer"},
+                             {"data.failure_reasons[].id", "integer"},
+                             {"data.failure_reasons[].name", "text"},
+                             {"data.pin_accuracy_metres", "number"},
+                             {"data.pin_move_metres", "number"}});
+        addRows("rider/me (on duty)", {{"data.duty.started_at", "text"}});
+        addRows("rider/me (off duty)", {{"data.duty.started_at", "null"}});
+        const auto orderRows = [this](const char *answer, const char *list) {
+            const std::pair<const char *, const char *> rows[] = {{"id", "integer"},
+                                                                  {"order_no", "text"},
+                                                                  {"dispatch_status", "text"},
+                                                                  {"customer", "object|null"},
+                                                                  {"area_name", "text|null"},
+                                                                  {"notes", "text|null"},
+                                                                  {"promised_at", "text|null"},
+                                                                  {"minutes_late", "integer|null"},
+                                                                  {"collect.amount", "number|text"},
+                                                                  {"collect.how", "text"},
+                                                                  {"items[].name", "text"},
+                                                                  {"items[].variant_name", "text|null"},
+                                                                  {"items[].quantity", "number|text"},
+                                                                  {"items[].options", "list"},
+                                                                  {"items[].components", "list"},
+                                                                  {"items[].notes", "text|null"},
+                                                                  {"branch", "object|null"},
+                                                                  {"drop", "object|null"},
+                                                                  {"pin.saveable", "flag"}};
+            for (const auto &[key, kinds] : rows)
+                QTest::addRow("%s: %s", answer, key)
+                    << QString::fromLatin1(answer)
+                    << QString::fromLatin1(list) + u"[]."_s + QString::fromLatin1(key)
+                    << QString::fromLatin1(kinds);
+        };
+        orderRows("rider/orders (waiting)", "waiting");
+        orderRows("rider/orders (mine)", "data");
+    }
+    void riderAnswers() { theServiceAnswersWhatTheTillReads(); }
+
+    // The rider's own calls are taken; a cashier's session reads no rider's profile. The order a
+    // rider took leaves the waiting list and is the rider's, as the step left it.
+    void riderCalls() {
+        QCOMPARE(m_riderStatuses[u"rider/duty/start"_s], 200);
+        QCOMPARE(m_riderStatuses[u"rider/pings"_s], 200);
+        QCOMPARE(m_riderStatuses[u"rider/duty/end"_s], 200);
+        QCOMPARE(m_riderStatuses[u"rider/me (a cashier)"_s], 403);
+        QVERIFY(m_answers[u"rider/me (on duty)"_s]["data"]["duty"]["is_open"].get<bool>());
+        QVERIFY(!m_answers[u"rider/me (off duty)"_s]["data"]["duty"]["is_open"].get<bool>());
+        QCOMPARE(m_answers[u"rider/orders (mine)"_s]["waiting"].size(), std::size_t(0));
+        QCOMPARE(m_answers[u"rider/orders (mine)"_s]["data"][0]["dispatch_status"].get<std::string>(),
+                 "assigned");
+    }
+
     void theServiceAnswersWhatTheTillReads() {
         QFETCH(QString, answer);
         QFETCH(QString, path);

@@ -174,6 +174,11 @@ const LocalService::Route LocalService::routes[] = {
     {"GET", "app/version", false, false, &LocalService::appVersion},
     {"POST", "terminals/reset", true, false, &LocalService::resetTerminal},
     {"POST", "terminals/diagnostics", true, false, &LocalService::receiveDiagnostics},
+    {"GET", "rider/me", true, true, &LocalService::riderMe},
+    {"GET", "rider/orders", true, true, &LocalService::riderOrders},
+    {"POST", "rider/duty/start", true, true, &LocalService::riderDutyStart},
+    {"POST", "rider/duty/end", true, true, &LocalService::riderDutyEnd},
+    {"POST", "rider/pings", true, true, &LocalService::riderPings},
 };
 
 LocalService::LocalService(Options options, QObject *parent)

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -197,6 +198,18 @@ private:
     Answer kitchenPass(Context &);
     Answer collectPlate(Context &);
     Answer callCentreOperatorCall(const Call &call);
+    // A rider's phone: local_service_rider.cpp.
+    struct RiderDuty {
+        bool open = false;
+        QString startedAt; // UTC ISO-8601 while open
+    };
+    Answer riderMe(Context &);
+    Answer riderOrders(Context &);
+    Answer riderDuty(Context &, bool open);
+    Answer riderDutyStart(Context &);
+    Answer riderDutyEnd(Context &);
+    Answer riderPings(Context &);
+    Json riderOrderJson(const Json &order) const;
     Answer changeOpeningFloat(Context &);
     Answer listCashMovements(Context &);
     Answer changeCashMovement(Context &);
@@ -243,6 +256,9 @@ private:
     Switches m_switches;
     UpdateOffer m_update;
     int m_reportsReceived = 0;
+    // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
+    std::map<std::int64_t, RiderDuty> m_riderDuty;
+    std::int64_t m_riderPingsTaken = 0;
     quint16 m_port = 0;
 };
 

@@ -110,7 +110,16 @@ Item {
     }
     Component {
         id: riding
-        StagePage { objectName: "stage-riding"; title: "Riding"; onSignOut: bootController.signedOut() }
+        StageScreen {
+            id: ridingStage
+            file: "../rider/RiderScreen.qml"
+            screenName: "stage-riding"
+
+            Connections {
+                target: ridingStage.item
+                function onSignedOut() { bootController.signedOut() }
+            }
+        }
     }
     Component {
         id: failure

@@ -1,0 +1,242 @@
+// The rider screen on the fake service and a fake rider phone: the duty card, the notices and the
+// order cards as the rider sees them on duty, off duty on this platform's phone and without a
+// signal; the questions before ending duty and signing out; the reasons a delivery failed; and a
+// sign-out that tells the service and forgets the stored sign-in, also without a signal.
+
+#include "app/notices/notice_messenger.h"
+#include "core/secure_store.h"
+#include "features/rider/rider_screen.h"
+#include "rider_ground.h"
+#include "support/qml_harness.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace rider_ground;
+
+namespace {
+
+QString textOf(QQuickItem *item) { return item ? item->property("text").toString() : QString(); }
+QString textIn(QQuickItem *item, const QString &name) {
+    return item ? textOf(itemIn(item, name)) : QString();
+}
+
+Json busyDay() {
+    return {{"data",
+             Json::array(
+                 {orderJson(1, "assigned", {{"promised_at", "2024-03-07T14:05:00Z"}}),
+                  orderJson(2, "out",
+                            {{"promised_at", "2024-03-07T13:30:00Z"},
+                             {"minutes_late", 12},
+                             {"notes", "Ring twice"},
+                             {"collect", {{"how", "paid_online"}}},
+                             {"items",
+                              Json::array({{{"name", "Deal"},
+                                            {"quantity", 1},
+                                            {"options", {"No onion"}},
+                                            {"components", Json::array({{{"quantity", 2},
+                                                                         {"name", "Fries"},
+                                                                         {"variant_name", "Large"}}})}}})}}),
+                  orderJson(3, "delivered")})},
+            {"waiting", Json::array({orderJson(4, "pending")})}};
+}
+
+} // namespace
+
+class TestRiderScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void onDutyWithOrders() {
+        RiderGround ground;
+        ground.serve(profileJson(true), busyDay());
+        QmlHarness h({500, 900});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-order-1"_s)));
+        QCOMPARE(textOf(h.find(u"screen-scaffold-title"_s)), u"Asif Khan"_s);
+        QCOMPARE(textOf(h.find(u"rider-duty-heading"_s)), u"Gulberg · R-07"_s);
+        QCOMPARE(textOf(h.find(u"rider-duty-status"_s)), u"On duty. Finding your position…"_s);
+        QVERIFY(!shown(h.find(u"rider-location-off"_s)));
+        QVERIFY(!shown(h.find(u"rider-signal"_s)));
+
+        QQuickItem *assigned = h.find(u"rider-order-1"_s);
+        QVERIFY(shown(itemIn(assigned, u"rider-out"_s)));
+        QVERIFY(!shown(itemIn(assigned, u"rider-delivered"_s)));
+        QCOMPARE(textIn(assigned, u"rider-collect-figure"_s), u"Rs 1,250.00"_s);
+        QCOMPARE(textIn(assigned, u"rider-item-line"_s), u"2 × Biryani — Large"_s);
+        QQuickItem *out = h.find(u"rider-order-2"_s);
+        QVERIFY(shown(itemIn(out, u"rider-delivered"_s)));
+        QVERIFY(shown(itemIn(out, u"rider-failed"_s)));
+        QCOMPARE(textIn(out, u"rider-collect-figure"_s), u"Collect nothing"_s);
+        QCOMPARE(itemIn(out, u"rider-order-badge"_s)->property("label").toString(), u"On the way"_s);
+        QVERIFY(textIn(out, u"rider-order-promised"_s).endsWith(u" · 12 min late"_s));
+        QCOMPARE(textIn(out, u"rider-item-detail"_s), u"No onion"_s);
+        QVERIFY(shown(itemIn(h.find(u"rider-order-4"_s), u"rider-claim"_s)));
+        QCOMPARE(h.find(u"rider-waiting-heading"_s)->property("label").toString(),
+                 u"Waiting for a rider (1)"_s);
+        QCOMPARE(h.find(u"rider-finished-heading"_s)->property("label").toString(), u"Finished today (1)"_s);
+        QCOMPARE(textIn(h.find(u"rider-done-3"_s), u"rider-done-line"_s), u"D-3 · Sara"_s);
+        QVERIFY(!h.screenshot(u"rider-screen-on-duty"_s).isEmpty());
+
+        // Leaving with an order: the card moves on and the notice says so. (The service's lists say so
+        // too, as the screen reloads them when the window comes forward.)
+        Json later = busyDay();
+        later["data"][0]["dispatch_status"] = "out";
+        ground.till.service.on("GET", "rider/orders").reply(200, later);
+        QVERIFY(h.tap(itemIn(assigned, u"rider-out"_s)));
+        QTRY_COMPARE(textOf(h.find(u"rider-notice"_s)->findChild<QQuickItem *>(u"inline-notice-message"_s)),
+                     u"On the way — D-1."_s);
+        QTRY_VERIFY(shown(itemIn(h.find(u"rider-order-1"_s), u"rider-delivered"_s)));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void offDutyOnThisPlatform() {
+        RiderGround ground(false);
+        ground.serve(profileJson(false),
+                     {{"data", Json::array()}, {"waiting", Json::array({orderJson(4, "pending")})}});
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-order-4"_s)));
+        QCOMPARE(textOf(h.find(u"rider-duty-status"_s)), u"Off duty. Your location is not shared."_s);
+        QVERIFY(!shown(itemIn(h.find(u"rider-order-4"_s), u"rider-claim"_s)));
+        QVERIFY(shown(h.find(u"rider-open-settings"_s)));
+        QVERIFY(!shown(h.find(u"rider-location-off"_s)));
+        QVERIFY(!h.screenshot(u"rider-screen-off-duty"_s).isEmpty());
+
+        QVERIFY(h.click(u"rider-start-duty"_s));
+        QTRY_VERIFY(shown(itemIn(h.find(u"rider-order-4"_s), u"rider-claim"_s)));
+        QVERIFY(shown(h.find(u"rider-location-off"_s)));
+        QCOMPARE(ground.sent("POST", u"rider/duty/start"_s).size(), 1);
+
+        // No dialler here: the rider is told to call from the phone.
+        QVERIFY(h.tap(itemIn(h.find(u"rider-order-4"_s), u"rider-call"_s)));
+        auto &messenger = ground.till.registry->read(noticeMessengerProvider);
+        QTRY_COMPARE(messenger.message(), u"Call 0300-1234567 from your phone."_s);
+        QVERIFY(h.tap(itemIn(h.find(u"rider-order-4"_s), u"rider-navigate"_s)));
+        QTRY_COMPARE(messenger.message(), u"No map app could be opened on this phone."_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void withoutASignal() {
+        RiderGround ground;
+        ground.serve(profileJson(true),
+                     {{"data", Json::array({orderJson(1, "assigned"), orderJson(2, "out")})}});
+        {
+            RiderScreenController first(ground.till.registry.registry());
+            awaitTask(first.tracker().load());
+        }
+        const QDateTime fetched = ground.till.clock->now().toQDateTime();
+        ground.unplug();
+        awaitTask(ground.store().queueRiderStep(u"out"_s, {}, {}, ground.now(),
+                                                {.orderId = 1, .orderNo = u"D-1"_s}));
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-order-1"_s)));
+        const QString signal = h.find(u"rider-signal"_s)
+                                   ->findChild<QQuickItem *>(u"inline-notice-message"_s)
+                                   ->property("text")
+                                   .toString();
+        QCOMPARE(signal,
+                 u"No signal. This is the list as it was at "_s +
+                     riderClock(UtcTime::fromMilliseconds(fetched.toMSecsSinceEpoch())) +
+                     u". What you mark here is kept on this phone and goes up when there is a line."_s);
+        QVERIFY(shown(itemIn(h.find(u"rider-order-1"_s), u"rider-order-pending"_s)));
+        QVERIFY(shown(itemIn(h.find(u"rider-order-1"_s), u"rider-delivered"_s)));
+        QTRY_COMPARE(textOf(h.find(u"rider-duty-waiting"_s)), u"1 step(s) waiting to go up."_s);
+        QVERIFY(!h.screenshot(u"rider-screen-offline"_s).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void endingDutyWithAnOrderOutAsksFirst() {
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(2, "out")})}});
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-end-duty"_s)));
+        QVERIFY(h.click(u"rider-end-duty"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-question-title"_s)));
+        QCOMPARE(textOf(h.find(u"rider-question-title"_s)), u"End duty?"_s);
+        QVERIFY(h.click(u"rider-question-no"_s));
+        QTRY_VERIFY(!shown(h.find(u"rider-question-title"_s)));
+        QVERIFY(ground.sent("POST", u"rider/duty/end"_s).isEmpty());
+        QVERIFY(h.click(u"rider-end-duty"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-question-yes"_s)));
+        QVERIFY(h.click(u"rider-question-yes"_s));
+        QTRY_COMPARE(ground.sent("POST", u"rider/duty/end"_s).size(), 1);
+        QTRY_VERIFY(shown(h.find(u"rider-start-duty"_s)));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void couldNotDeliver() {
+        RiderGround ground;
+        Json profile = profileJson(true);
+        ground.serve(profile, {{"data", Json::array({orderJson(2, "out")})}});
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-failed"_s)));
+        QVERIFY(h.click(u"rider-failed"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-reasons-title"_s)));
+        QCOMPARE(textOf(h.find(u"rider-reasons-title"_s)), u"Why did D-2 come back?"_s);
+        QVERIFY(h.click(u"rider-reason-2"_s));
+        QTRY_COMPARE(ground.sent("POST", u"orders/2/dispatch/failed"_s).size(), 1);
+        QCOMPARE(ground.sent("POST", u"orders/2/dispatch/failed"_s).at(0).json.value("failed_reason_id", 0),
+                 2);
+        QTRY_COMPARE(textOf(h.find(u"rider-notice"_s)->findChild<QQuickItem *>(u"inline-notice-message"_s)),
+                     u"D-2 marked as not delivered."_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void withoutReasonsOnlyTheMessagesClear() {
+        RiderGround ground;
+        Json profile = profileJson(true);
+        profile["failure_reasons"] = Json::array();
+        ground.serve(profile, {{"data", Json::array({orderJson(2, "assigned")})}});
+        RiderScreenController screen(ground.till.registry.registry());
+        QSignalSpy asked(&screen, &RiderScreenController::reasonsAsked);
+        awaitTask(screen.tracker().load());
+        awaitTask(screen.tracker().goOut(screen.state().orders.at(0)));
+        QVERIFY(!screen.notice().isEmpty());
+        screen.requestFailed(2);
+        QVERIFY(screen.notice().isEmpty());
+        QCOMPARE(asked.count(), 0);
+        QCOMPARE(screen.state().orders.at(0).status, u"out"_s);
+    }
+
+    void signingOut_data() {
+        QTest::addColumn<bool>("onDuty");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("off duty") << false << true;
+        QTest::newRow("on duty") << true << true;
+        QTest::newRow("on duty, no signal") << true << false;
+    }
+    void signingOut() {
+        QFETCH(bool, onDuty);
+        QFETCH(bool, reachable);
+        RiderGround ground;
+        auto &secure = ground.till.registry->read(secureStoreProvider);
+        awaitTask(secure.setSessionToken(u"token-1"_s));
+        awaitTask(secure.setSession(uR"({"role": "rider"})"_s));
+        ground.serve(profileJson(onDuty), {{"data", Json::array()}});
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QSignalSpy out(h.root(), SIGNAL(signedOut()));
+        QTRY_VERIFY(shown(h.find(u"rider-duty-card"_s)));
+        if (!reachable) ground.unplug();
+        QVERIFY(h.click(u"rider-sign-out"_s));
+        if (onDuty) {
+            QTRY_VERIFY(shown(h.find(u"rider-question-title"_s)));
+            QCOMPARE(textOf(h.find(u"rider-question-title"_s)), u"End duty and sign out?"_s);
+            QCOMPARE(textOf(h.find(u"rider-question-text"_s)), u"Your location stops being shared."_s);
+            QVERIFY(h.click(u"rider-question-yes"_s));
+        }
+        QTRY_COMPARE(out.count(), 1);
+        QCOMPARE(ground.sent("POST", u"auth/logout"_s).size(), reachable ? 1 : 0);
+        QCOMPARE(ground.sent("POST", u"rider/duty/end"_s).size(), onDuty && reachable ? 1 : 0);
+        QVERIFY(!awaitTask(secure.sessionToken()));
+        QVERIFY(!awaitTask(secure.session()));
+        QML_VERIFY_CLEAN(h);
+    }
+};
+
+QTEST_MAIN(TestRiderScreen)
+#include "tst_rider_screen.moc"
