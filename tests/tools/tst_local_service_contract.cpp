@@ -121,6 +121,7 @@ class TestLocalServiceContract : public QObject {
     std::map<QString, Json> m_answers;
     int m_floatChangeStatus = 0;
     std::map<QString, int> m_riderStatuses;
+    std::int64_t m_riderDeliveryId = 0;
 
     void keep(const char *name, const Json &answer) { m_answers[QString::fromLatin1(name)] = answer; }
 
@@ -285,6 +286,7 @@ private slots:
                                     {"hold", true},
                                     {"shift_client_uuid", "d-1"}});
         const auto deliveryId = delivery["data"].value("id", Json(0)).get<std::int64_t>();
+        m_riderDeliveryId = deliveryId;
         ContractClient rider(m_service->baseUrl());
         rider.deviceToken = till.deviceToken;
         rider.sessionToken =
@@ -646,9 +648,14 @@ private slots:
         QCOMPARE(m_riderStatuses[u"rider/me (a cashier)"_s], 403);
         QVERIFY(m_answers[u"rider/me (on duty)"_s]["data"]["duty"]["is_open"].get<bool>());
         QVERIFY(!m_answers[u"rider/me (off duty)"_s]["data"]["duty"]["is_open"].get<bool>());
-        QCOMPARE(m_answers[u"rider/orders (mine)"_s]["waiting"].size(), std::size_t(0));
-        QCOMPARE(m_answers[u"rider/orders (mine)"_s]["data"][0]["dispatch_status"].get<std::string>(),
-                 "assigned");
+        // Other deliveries of the branch (a call-centre one) may still wait; the one taken does not.
+        const Json &taken = m_answers[u"rider/orders (mine)"_s];
+        QCOMPARE(taken["data"].size(), std::size_t(1));
+        QCOMPARE(taken["data"][0]["id"], Json(m_riderDeliveryId));
+        QCOMPARE(taken["data"][0]["dispatch_status"].get<std::string>(), "assigned");
+        for (const Json &waiting : taken["waiting"])
+            QVERIFY(waiting["id"] != Json(m_riderDeliveryId));
+        QCOMPARE(m_answers[u"rider/orders (waiting)"_s]["waiting"].size(), taken["waiting"].size() + 1);
     }
 
     void theServiceAnswersWhatTheTillReads() {
