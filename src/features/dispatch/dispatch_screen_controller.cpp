@@ -558,6 +558,7 @@ QCoro::Task<> DispatchScreenController::takeMoneyFor(DeliveryOrder order, Json d
                 u"payment."_s,
             static_cast<int>(NoticeTone::warning));
     const PaySheetOpener open = m_registry->read(paySheetOpenerProvider);
+    if (!open) co_return;
     auto paying = open(m_dialogHost, menu, m_registry->read(cashierNameProvider));
     co_await paying;
     if (self && live()) reloadQuietly();
