@@ -172,7 +172,15 @@ private:
     // The open orders' bill and decline: local_service_open_orders.cpp.
     Answer billOrder(Context &);
     Answer voidOrder(Context &);
+    // The dispatch board, its steps, riders and riders' cash: local_service_dispatch.cpp.
     Answer dispatchOrder(Context &);
+    Answer dispatchBoard(Context &);
+    Answer dispatchRiders(Context &);
+    Answer failureReasons(Context &);
+    Answer riderSettlements(Context &);
+    Answer settleRider(Context &);
+    // A delivery order starts waiting for a rider, with its customer as the service keeps one.
+    static void placeForDispatch(Json &data, const Json &body);
     Answer recordExpense(Context &);
     Answer recordCashMovement(Context &);
     // The support screens' calls and the update offer: local_service_support.cpp.
@@ -229,6 +237,8 @@ private:
     Switches m_switches;
     UpdateOffer m_update;
     int m_reportsReceived = 0;
+    // Riders' counts as the service took them, oldest first; kept in memory only.
+    std::vector<Json> m_settlements;
     quint16 m_port = 0;
 };
 
