@@ -10,7 +10,8 @@ AbstractButton {
 
     property string iconName
     property bool primary: false
-    property color tone: TavriloTheme.tokens.primary
+    // The outline and word of an outlined step; a filled one takes the theme's primary colour.
+    property color tone: TavriloTheme.tokens.ink
 
     implicitHeight: 44
     implicitWidth: row.implicitWidth + 28
@@ -18,9 +19,9 @@ AbstractButton {
 
     background: Rectangle {
         radius: TavriloTheme.outlinedButton.radius
-        color: step.primary ? (step.enabled ? step.tone : TavriloTheme.tokens.line) : "transparent"
+        color: step.primary ? (step.enabled ? TavriloTheme.tokens.primary : TavriloTheme.tokens.line) : "transparent"
         border.width: step.primary ? 0 : 1
-        border.color: Qt.rgba(step.tone.r, step.tone.g, step.tone.b, step.enabled ? 0.6 : 0.25)
+        border.color: Qt.rgba(step.tone.r, step.tone.g, step.tone.b, step.enabled ? 0.35 : 0.15)
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
