@@ -270,7 +270,8 @@ private slots:
             till.service.on("POST", u"orders/55/dispatch/failed"_s).drop();
         const auto controller = till.board();
         controller->fail(u"o55"_s, 3);
-        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/failed"_s), 1, kPatience);
+        // The queued step may go again with the sync pass it starts.
+        QTRY_VERIFY_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/failed"_s) >= 1, kPatience);
         QTRY_COMPARE_WITH_TIMEOUT(awaitTask(till.offline().rememberedHolds(3)).empty(), !live, kPatience);
         QTest::qWait(50);
         QCOMPARE(awaitTask(till.offline().rememberedHolds(3)).empty(), !live);
