@@ -6,6 +6,7 @@
 
 #include "core/trusted_clock.h"
 #include "dispatch/dispatch_till.h"
+#include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/task_watch.h"
 
@@ -46,6 +47,41 @@ private slots:
         QCOMPARE(controller->runs().at(0).riderId, 8);
         QVERIFY(!controller->offline());
         QCOMPARE(controller->error(), QString());
+    }
+
+    // A list the service would not give comes from the menu bundle; one it gave stays.
+    void thePickListsFallBackToTheBundle_data() {
+        QTest::addColumn<bool>("ridersFail");
+        QTest::addColumn<QStringList>("riders");
+        QTest::addColumn<QStringList>("reasons");
+        QTest::newRow("the riders fail") << true << QStringList{u"Zain"_s} << QStringList{u"Not home"_s};
+        QTest::newRow("the reasons fail") << false << QStringList{u"Bilal Khan"_s, u"Omar"_s}
+                                          << QStringList{u"Not home"_s};
+    }
+    void thePickListsFallBackToTheBundle() {
+        QFETCH(bool, ridersFail);
+        QFETCH(QStringList, riders);
+        QFETCH(QStringList, reasons);
+        DispatchTill till;
+        Json data = till.registry->read(bundleProvider).value()->data;
+        data["riders"] = jsonOf(R"([{"id": 21, "name": "Zain"}, "not a rider"])");
+        data["delivery_failure_reasons"] = jsonOf(R"([{"id": 31, "name": "Not home"}])");
+        till.service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", data}});
+        BundleHolder &bundle = till.registry->read(bundleProvider);
+        bundle.refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(bundle.value() && bundle.value()->data.contains("riders"), kPatience);
+        till.service.on("GET", ridersFail ? u"dispatch/riders"_s : u"delivery-failure-reasons"_s).reply(500);
+
+        DispatchScreenController controller(till.registry.registry());
+        awaitTask(controller.runPickers());
+        const auto names = [](const std::vector<Rider> &list) {
+            QStringList out;
+            for (const Rider &entry : list)
+                out.append(entry.name);
+            return out;
+        };
+        QCOMPARE(names(controller.riderList()), riders);
+        QCOMPARE(names(controller.reasonList()), reasons);
     }
 
     void aTillWithoutABranchReadsNothing() {
