@@ -86,6 +86,14 @@ private slots:
                                   .arg(window.width())
                                   .arg(window.height()))
                      .isEmpty());
+        if (online) {
+            // The riders' cash below the lanes: a table on a wide window, cards on a narrow one.
+            scrollInto(h.find(u"dispatch-content"_s), h.find(u"riders-cash"_s));
+            QCOMPARE(shown(h.find(u"riders-cash-table"_s)), window.width() >= 900);
+            QVERIFY(h.findVisible(u"riders-cash-count-8"_s));
+            QVERIFY(!h.screenshot(u"dispatch-riders-cash-%1x%2"_s.arg(window.width()).arg(window.height()))
+                         .isEmpty());
+        }
     }
 
     void aRiderIsChosenInThePickDialog() {
