@@ -106,14 +106,21 @@ const Json &metaOf(const Json &answer) {
 DispatchScreenController::DispatchScreenController(QObject *parent) : QObject(parent) {
     Registry *registry = Registry::currentOrNull();
     if (registry && !registry->isTornDown()) m_registry = registry;
-    m_ticker.setInterval(reloadEveryMs);
-    connect(&m_ticker, &QTimer::timeout, this, &DispatchScreenController::reloadQuietly);
+    follow();
 }
 
 DispatchScreenController::DispatchScreenController(Registry &registry, QObject *parent)
     : QObject(parent), m_registry(&registry) {
+    follow();
+}
+
+void DispatchScreenController::follow() {
     m_ticker.setInterval(reloadEveryMs);
     connect(&m_ticker, &QTimer::timeout, this, &DispatchScreenController::reloadQuietly);
+    // The board's line names the branch as the terminal record has it now.
+    if (live())
+        connect(&m_registry->read(terminalProvider), &TerminalNotifier::stateChanged, this,
+                &DispatchScreenController::stateChanged);
 }
 
 bool DispatchScreenController::live() const { return m_registry && !m_registry->isTornDown(); }

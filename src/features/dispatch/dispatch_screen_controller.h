@@ -134,6 +134,7 @@ signals:
     void loaded();
 
 private:
+    void follow();
     bool live() const;
     std::int64_t branchId() const;
     const DeliveryOrder *cardOf(const QString &key) const;
