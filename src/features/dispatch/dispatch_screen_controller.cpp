@@ -427,9 +427,8 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
         }
         if (!self || !live()) co_return std::nullopt;
         if (!failure) {
-            m_busy.erase(key);
-            publish();
-            reloadQuietly();
+            auto reloading = reloadAfterStep(key);
+            co_await reloading;
             const auto data = answer.is_object() ? answer.find("data") : answer.end();
             co_return data != answer.end() && data->is_object() ? *data : Json::object();
         }
@@ -460,10 +459,28 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
     }
     if (!self || !live()) co_return std::nullopt;
     m_registry->read(outboxProvider).startSync();
+    auto reloading = reloadAfterStep(key);
+    co_await reloading;
+    co_return Json::object();
+}
+
+// The board as the step left it is read before the step ends, so what follows the step (a
+// message of "Delivered", the till's copy dropped) comes after that read, not under it.
+QCoro::Task<> DispatchScreenController::reloadAfterStep(QString key) {
+    QPointer self(this);
+    try {
+        auto loading = runLoad(true);
+        co_await loading;
+    } catch (...) {
+        if (self) {
+            m_busy.erase(key);
+            publish();
+        }
+        throw;
+    }
+    if (!self) co_return;
     m_busy.erase(key);
     publish();
-    reloadQuietly();
-    co_return Json::object();
 }
 
 QCoro::Task<> DispatchScreenController::runStep(QString key, QString action, std::optional<Rider> rider,

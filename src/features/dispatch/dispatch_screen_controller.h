@@ -143,6 +143,7 @@ private:
     void say(const QString &text, int tone);
 
     QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
+    QCoro::Task<> reloadAfterStep(QString key);
     QCoro::Task<> runStep(QString key, QString action, std::optional<Rider> rider, std::optional<Rider> reason);
     QCoro::Task<> runFail(QString key, std::int64_t reasonId);
     QCoro::Task<> runDeliver(QString key);
