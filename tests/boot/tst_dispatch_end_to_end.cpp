@@ -17,7 +17,8 @@ struct DispatchingTill : SellingTill {
 
     // Waits for the step of the board's one card, then taps it.
     bool tapStep(const QString &step) {
-        if (!QTest::qWaitFor([&] { return shown(step) && shown(step)->isEnabled(); }, kStepTimeout)) return false;
+        if (!QTest::qWaitFor([&] { return shown(step) && shown(step)->isEnabled(); }, kStepTimeout))
+            return false;
         // A board just read may not be laid out yet; a grab lays the window out first.
         h.view().grabWindow();
         return h.tap(shown(step));
@@ -79,7 +80,8 @@ private slots:
         QCOMPARE(done[0].value("rider", std::string()), "Bilal Khan");
         // The board is read again once the sheet has closed: the rider's cash is owed and may be
         // counted in.
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"riders-cash-count-1"_s) && till.shown(u"riders-cash-count-1"_s)->isEnabled(),
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"riders-cash-count-1"_s) &&
+                                     till.shown(u"riders-cash-count-1"_s)->isEnabled(),
                                  kStepTimeout);
         QVERIFY(!till.h.screenshot(u"end-to-end-dispatch-delivered"_s).isEmpty());
     }

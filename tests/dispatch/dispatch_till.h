@@ -16,7 +16,8 @@ struct DispatchTill : SalesTill {
 
     DispatchTill() {
         service.on("GET", QStringLiteral("dispatch/riders"))
-            .reply(200, {{"data", Json::array({{{"id", 8}, {"name", "Bilal Khan"}}, {{"id", 9}, {"name", "Omar"}}})}});
+            .reply(200, {{"data", Json::array({{{"id", 8}, {"name", "Bilal Khan"}},
+                                               {{"id", 9}, {"name", "Omar"}}})}});
         service.on("GET", QStringLiteral("delivery-failure-reasons"))
             .reply(200, {{"data", Json::array({{{"id", 3}, {"name", "No answer"}}})}});
         service.on("GET", QStringLiteral("dispatch/settlements"))
@@ -32,13 +33,14 @@ struct DispatchTill : SalesTill {
 
     // A delivery as the board lists it, with one Margherita.
     static Json row(std::int64_t id, const char *status) {
-        return {{"id", id},
-                {"order_no", "D-" + std::to_string(id)},
-                {"type", "delivery"},
-                {"dispatch_status", status},
-                {"total", 850},
-                {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}},
-                {"items", Json::array({{{"product_variant_id", 100}, {"quantity", 1}, {"name", "Margherita"}}})}};
+        return {
+            {"id", id},
+            {"order_no", "D-" + std::to_string(id)},
+            {"type", "delivery"},
+            {"dispatch_status", status},
+            {"total", 850},
+            {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}},
+            {"items", Json::array({{{"product_variant_id", 100}, {"quantity", 1}, {"name", "Margherita"}}})}};
     }
 
     static Json run(std::int64_t riderId, const char *name) {
@@ -46,7 +48,8 @@ struct DispatchTill : SalesTill {
     }
 
     void answerBoard(Json rows, Json meta = {{"business_date", "2024-03-05"}, {"late", 1}}) {
-        service.on("GET", QStringLiteral("dispatch/board")).reply(200, {{"data", std::move(rows)}, {"meta", std::move(meta)}});
+        service.on("GET", QStringLiteral("dispatch/board"))
+            .reply(200, {{"data", std::move(rows)}, {"meta", std::move(meta)}});
     }
 
     // A delivery parked on this till, confirmed.
@@ -56,9 +59,9 @@ struct DispatchTill : SalesTill {
                            {"status", "confirmed"},
                            {"customer", {{"name", "Sana"}}},
                            {"items", Json::array({{{"variant_id", 100}, {"quantity", 1}}})}};
-        awaitTask(offline().parkTable(3, QStringLiteral("Asha"), uuid, clock->now(), QStringLiteral("FT-") + uuid,
-                                      QStringLiteral("delivery"), payload, Json{{"items_total", 850}}, std::nullopt,
-                                      std::nullopt));
+        awaitTask(offline().parkTable(3, QStringLiteral("Asha"), uuid, clock->now(),
+                                      QStringLiteral("FT-") + uuid, QStringLiteral("delivery"), payload,
+                                      Json{{"items_total", 850}}, std::nullopt, std::nullopt));
     }
 
     // A controller whose pickers and first board are read.

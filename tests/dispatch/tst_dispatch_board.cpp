@@ -34,10 +34,12 @@ private slots:
         DispatchTill till;
         const auto controller = till.board();
         for (const char *path : {"dispatch/board", "dispatch/settlements", "dispatch/riders"})
-            QCOMPARE(till.service.requestsTo("GET", QString::fromLatin1(path)).last().queryValue(u"branch_id"_s),
-                     u"3"_s);
-        QCOMPARE(till.service.requestsTo("GET", u"delivery-failure-reasons"_s).last().queryValue(u"active_only"_s),
-                 u"1"_s);
+            QCOMPARE(
+                till.service.requestsTo("GET", QString::fromLatin1(path)).last().queryValue(u"branch_id"_s),
+                u"3"_s);
+        QCOMPARE(
+            till.service.requestsTo("GET", u"delivery-failure-reasons"_s).last().queryValue(u"active_only"_s),
+            u"1"_s);
         QCOMPARE(boardCards(*controller), QStringList{u"o55:pending"_s});
         QCOMPARE(controller->businessDate(), std::optional<QString>(u"2024-03-05"_s));
         QCOMPARE(controller->metaLine(), u"2024-03-05 · 1 LATE"_s);
@@ -55,8 +57,8 @@ private slots:
         QTest::addColumn<QStringList>("riders");
         QTest::addColumn<QStringList>("reasons");
         QTest::newRow("the riders fail") << true << QStringList{u"Zain"_s} << QStringList{u"Not home"_s};
-        QTest::newRow("the reasons fail") << false << QStringList{u"Bilal Khan"_s, u"Omar"_s}
-                                          << QStringList{u"Not home"_s};
+        QTest::newRow("the reasons fail")
+            << false << QStringList{u"Bilal Khan"_s, u"Omar"_s} << QStringList{u"Not home"_s};
     }
     void thePickListsFallBackToTheBundle() {
         QFETCH(bool, ridersFail);
@@ -102,14 +104,16 @@ private slots:
         QTest::addColumn<bool>("offline");
         QTest::addColumn<QStringList>("cards");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no connection, a board kept") << 0 << true << true
-                                                     << QStringList{u"o55:pending"_s, u"hp:pending"_s} << QString();
-        QTest::newRow("no connection, none kept") << 0 << false << true << QStringList{u"hp:pending"_s} << QString();
-        QTest::newRow("the server fails") << 500 << true << true << QStringList{u"o55:pending"_s, u"hp:pending"_s}
-                                          << QString();
+        QTest::newRow("no connection, a board kept")
+            << 0 << true << true << QStringList{u"o55:pending"_s, u"hp:pending"_s} << QString();
+        QTest::newRow("no connection, none kept")
+            << 0 << false << true << QStringList{u"hp:pending"_s} << QString();
+        QTest::newRow("the server fails")
+            << 500 << true << true << QStringList{u"o55:pending"_s, u"hp:pending"_s} << QString();
         QTest::newRow("signed out on the service")
             << 401 << true << true << QStringList{u"o55:pending"_s, u"hp:pending"_s} << QString();
-        QTest::newRow("refused") << 403 << true << false << QStringList{} << u"Dispatch is not on this plan."_s;
+        QTest::newRow("refused") << 403 << true << false << QStringList{}
+                                 << u"Dispatch is not on this plan."_s;
     }
     void whenTheBoardCannotBeRead() {
         QFETCH(int, status);
@@ -127,7 +131,8 @@ private slots:
         if (status == 0)
             till.service.on("GET", u"dispatch/board"_s).drop();
         else
-            till.service.on("GET", u"dispatch/board"_s).reply(status, {{"message", "Dispatch is not on this plan."}});
+            till.service.on("GET", u"dispatch/board"_s)
+                .reply(status, {{"message", "Dispatch is not on this plan."}});
         DispatchScreenController controller(till.registry.registry());
         awaitTask(controller.runLoad(false));
         QCOMPARE(controller.offline(), offline);
@@ -140,9 +145,10 @@ private slots:
                                                           controller.snapshotAt()->toString(u"HH:mm"_s)));
             QCOMPARE(controller.businessDate(), std::optional<QString>(u"2024-03-05"_s));
         } else if (offline) {
-            QCOMPARE(controller.offlineNotice(),
-                     u"No internet. Showing the deliveries on this till — every step taken now goes up when the "
-                     u"connection is back."_s);
+            QCOMPARE(
+                controller.offlineNotice(),
+                u"No internet. Showing the deliveries on this till — every step taken now goes up when the "
+                u"connection is back."_s);
         }
     }
 
@@ -226,7 +232,8 @@ private slots:
         if (status == 0)
             till.service.on("POST", u"orders/55/dispatch/assign"_s).drop();
         else
-            till.service.on("POST", u"orders/55/dispatch/assign"_s).reply(status, {{"message", "Rider is off duty."}});
+            till.service.on("POST", u"orders/55/dispatch/assign"_s)
+                .reply(status, {{"message", "Rider is off duty."}});
         const std::optional<Json> result =
             awaitTask(controller->act(u"o55"_s, u"assign"_s, Rider{8, u"Bilal Khan"_s}));
         const std::vector<DispatchEvent> events = till.queued();
@@ -244,7 +251,8 @@ private slots:
         QCOMPARE(events[0].branchId, 3);
         QVERIFY(events[0].occurredAt.isUtc());
         QCOMPARE(events[0].occurredAt.instant(), till.registry->read(trustedClockProvider).now());
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->orders().empty() && controller->orders()[0].queued == 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller->orders().empty() && controller->orders()[0].queued == 1,
+                                 kPatience);
         QCOMPARE(controller->orders()[0].status, u"assigned"_s);
         QCOMPARE(controller->orders()[0].rider, std::optional<QString>(u"Bilal Khan"_s));
     }
@@ -276,12 +284,15 @@ private slots:
     void aBusyCardTakesNoSecondStep() {
         DispatchTill till;
         const auto gate = std::make_shared<FakeGate>();
-        till.service.on("POST", u"orders/55/dispatch/assign"_s).waitFor(gate).reply(200, {{"data", DispatchTill::row(55, "assigned")}});
+        till.service.on("POST", u"orders/55/dispatch/assign"_s)
+            .waitFor(gate)
+            .reply(200, {{"data", DispatchTill::row(55, "assigned")}});
         const auto controller = till.board();
         TaskWatch first(controller->act(u"o55"_s, u"assign"_s, Rider{8, u"Bilal Khan"_s}));
         QVERIFY(controller->isBusy(u"o55"_s));
         QCOMPARE(controller->lanes()[0].toMap()[u"cards"_s].toList()[0].toMap()[u"busy"_s].toBool(), true);
-        const std::optional<Json> second = awaitTask(controller->act(u"o55"_s, u"assign"_s, Rider{9, u"Omar"_s}));
+        const std::optional<Json> second =
+            awaitTask(controller->act(u"o55"_s, u"assign"_s, Rider{9, u"Omar"_s}));
         QVERIFY(!second);
         gate->open();
         QTRY_VERIFY_WITH_TIMEOUT(first.isDone(), kPatience);
@@ -301,7 +312,8 @@ private slots:
         DispatchTill till;
         awaitTask(till.offline().rememberServerHold(3, DispatchTill::row(55, "out")));
         if (live)
-            till.service.on("POST", u"orders/55/dispatch/failed"_s).reply(200, {{"data", DispatchTill::row(55, "failed")}});
+            till.service.on("POST", u"orders/55/dispatch/failed"_s)
+                .reply(200, {{"data", DispatchTill::row(55, "failed")}});
         else
             till.service.on("POST", u"orders/55/dispatch/failed"_s).drop();
         const auto controller = till.board();
@@ -318,7 +330,8 @@ private slots:
     void deliveredTakesTheMoney() {
         DispatchTill till;
         till.answerBoard(Json::array({DispatchTill::row(55, "out")}));
-        till.service.on("POST", u"orders/55/dispatch/delivered"_s).reply(200, {{"data", DispatchTill::row(55, "delivered")}});
+        till.service.on("POST", u"orders/55/dispatch/delivered"_s)
+            .reply(200, {{"data", DispatchTill::row(55, "delivered")}});
         const auto controller = till.board();
         controller->deliver(u"o55"_s);
         QTRY_COMPARE_WITH_TIMEOUT(till.sheets, 1, kPatience);
@@ -329,7 +342,8 @@ private slots:
     void aFreshSaleInTheCartIsAskedAboutFirst() {
         DispatchTill till;
         till.answerBoard(Json::array({DispatchTill::row(55, "out")}));
-        till.service.on("POST", u"orders/55/dispatch/delivered"_s).reply(200, {{"data", DispatchTill::row(55, "delivered")}});
+        till.service.on("POST", u"orders/55/dispatch/delivered"_s)
+            .reply(200, {{"data", DispatchTill::row(55, "delivered")}});
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
         const std::optional<MenuMatch> cola = MenuLookup::byVariantId(*menu, 200);
         till.cart().add(std::shared_ptr<const Product>(menu, cola->product), *cola->variant);
@@ -355,18 +369,20 @@ private slots:
         till.service.on("POST", u"orders/55/dispatch/delivered"_s).drop();
         const auto controller = till.board();
         controller->deliver(u"o55"_s);
-        QTRY_COMPARE_WITH_TIMEOUT(controller->error(),
-                                  u"Nothing on D-55 is on this menu any more, so it cannot be settled here. It is "
-                                  u"still marked delivered."_s,
-                                  kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            controller->error(),
+            u"Nothing on D-55 is on this menu any more, so it cannot be settled here. It is "
+            u"still marked delivered."_s,
+            kPatience);
         QCOMPARE(till.sheets, 0);
         QCOMPARE(till.queued().size(), std::size_t(1));
     }
 
     void sendAgainClearsTheRefusal() {
         DispatchTill till;
-        const std::int64_t id = awaitTask(till.offline().queueDispatchEvent(
-            u"out"_s, 3, std::nullopt, till.clock->now(), 55, std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        const std::int64_t id = awaitTask(
+            till.offline().queueDispatchEvent(u"out"_s, 3, std::nullopt, till.clock->now(), 55, std::nullopt,
+                                              std::nullopt, std::nullopt, std::nullopt));
         awaitTask(till.offline().markDispatchEventFailed(id, u"Rider is off duty."_s));
         till.service.on("POST", u"orders/55/dispatch/out"_s).reply(200);
         const auto controller = till.board();
@@ -389,8 +405,9 @@ private slots:
         till.service.on("POST", u"dispatch/settlements"_s).reply(201);
         const auto controller = till.board();
         awaitTask(controller->runSettle(8, 1600, notes));
-        COMPARE_JSON(till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
-                     (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1600.0}, {"notes", sentNotes}}));
+        COMPARE_JSON(
+            till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
+            (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1600.0}, {"notes", sentNotes}}));
         QTRY_VERIFY_WITH_TIMEOUT(till.service.count("GET", u"dispatch/settlements"_s) >= 2, kPatience);
     }
 
@@ -399,8 +416,9 @@ private slots:
         till.service.on("POST", u"dispatch/settlements"_s).drop();
         const auto controller = till.board();
         awaitTask(controller->runSettle(8, 1600, QString()));
-        QCOMPARE(controller->error(),
-                 u"No connection. The sale is kept on this device and will go up when the network is back."_s);
+        QCOMPARE(
+            controller->error(),
+            u"No connection. The sale is kept on this device and will go up when the network is back."_s);
         QVERIFY(till.queued().empty());
     }
 

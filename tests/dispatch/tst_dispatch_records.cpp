@@ -16,21 +16,26 @@ Json boardRow(std::int64_t id, const char *status) {
     return {{"id", id}, {"order_no", "D-" + std::to_string(id)}, {"dispatch_status", status}, {"total", 500}};
 }
 
-ServerHold rememberedDelivery(std::int64_t id, std::optional<const char *> status, const char *type = "delivery") {
+ServerHold rememberedDelivery(std::int64_t id, std::optional<const char *> status,
+                              const char *type = "delivery") {
     Json payload{{"id", id}, {"order_no", "R-" + std::to_string(id)}, {"type", type}};
     if (status) payload["dispatch_status"] = *status;
-    return ServerHold{.orderId = id, .branchId = 3, .orderType = QString::fromLatin1(type),
+    return ServerHold{.orderId = id,
+                      .branchId = 3,
+                      .orderType = QString::fromLatin1(type),
                       .payload = QString::fromStdString(payload.dump())};
 }
 
 LocalHold parkedDelivery(const QString &uuid, const char *status = "confirmed", const char *type = "delivery",
                          bool closed = false) {
-    const Json payload{{"type", type},
-                       {"status", status},
-                       {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}}};
-    LocalHold hold{.clientUuid = uuid, .branchId = 3, .orderType = QString::fromLatin1(type),
+    const Json payload{
+        {"type", type}, {"status", status}, {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}}};
+    LocalHold hold{.clientUuid = uuid,
+                   .branchId = 3,
+                   .orderType = QString::fromLatin1(type),
                    .payload = QString::fromStdString(payload.dump()),
-                   .quotedTotals = QStringLiteral(R"({"items_total": 1250})"), .localRef = u"FT-"_s + uuid};
+                   .quotedTotals = QStringLiteral(R"({"items_total": 1250})"),
+                   .localRef = u"FT-"_s + uuid};
     if (closed) hold.closedAt = UtcTime::fromMilliseconds(1);
     return hold;
 }
@@ -71,8 +76,9 @@ private slots:
         QTest::newRow("whole") << jsonOf(R"({"id": 7, "order_no": "D-7", "dispatch_status": "out",
                                               "minutes_late": 12.9, "is_late": true})")
                                << u"D-7"_s << std::int64_t(7) << u"out"_s << 12 << true;
-        QTest::newRow("the call reference stands in") << jsonOf(R"({"id": 8.7, "call_ref": 4412})") << u"4412"_s
-                                                      << std::int64_t(8) << QString() << -1 << false;
+        QTest::newRow("the call reference stands in")
+            << jsonOf(R"({"id": 8.7, "call_ref": 4412})") << u"4412"_s << std::int64_t(8) << QString() << -1
+            << false;
         QTest::newRow("neither number") << jsonOf(R"({"is_late": "yes", "minutes_late": -7})") << u"—"_s
                                         << std::int64_t(0) << QString() << -7 << false;
     }
@@ -145,7 +151,8 @@ private slots:
         QTest::addColumn<QStringList>("cards");
         QTest::newRow("the service's order is kept, later keys go behind it")
             << std::vector<Json>{boardRow(2, "out"), boardRow(1, "pending")}
-            << DispatchLocalWork{.remembered = {rememberedDelivery(1, "assigned"), rememberedDelivery(9, "pending")},
+            << DispatchLocalWork{.remembered = {rememberedDelivery(1, "assigned"),
+                                                rememberedDelivery(9, "pending")},
                                  .parked = {parkedDelivery(u"a"_s)}}
             << QStringList{u"o2:out"_s, u"o1:pending"_s, u"o9:pending"_s, u"ha:pending"_s};
         QTest::newRow("a remembered order without a dispatch status, or not a delivery, is not shown")
@@ -155,7 +162,8 @@ private slots:
             << QStringList{};
         QTest::newRow("parked: only confirmed deliveries, closed ones too")
             << std::vector<Json>{}
-            << DispatchLocalWork{.parked = {parkedDelivery(u"a"_s, "held"), parkedDelivery(u"b"_s, "confirmed", "dine_in"),
+            << DispatchLocalWork{.parked = {parkedDelivery(u"a"_s, "held"),
+                                            parkedDelivery(u"b"_s, "confirmed", "dine_in"),
                                             parkedDelivery(u"c"_s, "confirmed", "delivery", true)}}
             << QStringList{u"hc:pending"_s};
         QTest::newRow("assign then unassign puts it back")

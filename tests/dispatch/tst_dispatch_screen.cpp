@@ -61,9 +61,9 @@ private slots:
         DispatchTill till;
         till.answerBoard(eveningBoard());
         till.parkDelivery(u"p"_s);
-        const std::int64_t refused = awaitTask(till.offline().queueDispatchEvent(
-            u"delivered"_s, 3, std::nullopt, till.clock->now(), 57, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt));
+        const std::int64_t refused = awaitTask(
+            till.offline().queueDispatchEvent(u"delivered"_s, 3, std::nullopt, till.clock->now(), 57,
+                                              std::nullopt, std::nullopt, std::nullopt, std::nullopt));
         awaitTask(till.offline().markDispatchEventFailed(refused, u"This order is already paid."_s));
         if (!online) {
             // A good read keeps the board; then the link goes.
@@ -98,16 +98,19 @@ private slots:
 
     void aRiderIsChosenInThePickDialog() {
         DispatchTill till;
-        till.service.on("POST", u"orders/55/dispatch/assign"_s).reply(200, {{"data", DispatchTill::row(55, "assigned")}});
+        till.service.on("POST", u"orders/55/dispatch/assign"_s)
+            .reply(200, {{"data", DispatchTill::row(55, "assigned")}});
         QmlHarness h;
         QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-assign"_s), kPatience);
-        QTRY_VERIFY_WITH_TIMEOUT(!till.service.requestsTo("GET", u"delivery-failure-reasons"_s).isEmpty(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!till.service.requestsTo("GET", u"delivery-failure-reasons"_s).isEmpty(),
+                                 kPatience);
         QVERIFY(dispatchTap(h, h.findVisible(u"delivery-card-assign"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"dispatch-pick-row-1"_s), kPatience);
         QVERIFY(dispatchTap(h, h.findVisible(u"dispatch-pick-row-1"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/assign"_s), 1, kPatience);
-        COMPARE_JSON(till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s).last().json, (Json{{"rider_id", 9}}));
+        COMPARE_JSON(till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s).last().json,
+                     (Json{{"rider_id", 9}}));
         QML_VERIFY_CLEAN(h);
     }
 
@@ -136,8 +139,9 @@ private slots:
         QCOMPARE(dispatchText(h, u"settle-over-short"_s), u"Rs 0.00"_s);
         QVERIFY(dispatchTap(h, h.findVisible(u"settle-submit"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"dispatch/settlements"_s), 1, kPatience);
-        COMPARE_JSON(till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
-                     (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1700.0}, {"notes", nullptr}}));
+        COMPARE_JSON(
+            till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
+            (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1700.0}, {"notes", nullptr}}));
         QML_VERIFY_CLEAN(h);
     }
 };

@@ -61,7 +61,8 @@ private slots:
         QTest::addColumn<int>("delivered");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("button");
-        QTest::newRow("one delivery") << u"Bilal Khan"_s << 1 << u"Cash due from 1 delivery"_s << u"Settle Bilal"_s;
+        QTest::newRow("one delivery")
+            << u"Bilal Khan"_s << 1 << u"Cash due from 1 delivery"_s << u"Settle Bilal"_s;
         QTest::newRow("none") << u"Omar"_s << 0 << u"Cash due from 0 deliveries"_s << u"Settle Omar"_s;
         QTest::newRow("two, no name") << QString() << 2 << u"Cash due from 2 deliveries"_s << u"Settle "_s;
     }
@@ -81,7 +82,8 @@ private slots:
         SettleForm form;
         QCOMPARE(form.cardNote(), QString());
         form.setCard(450);
-        QCOMPARE(form.cardNote(), u"Rs 450.00 was taken on the card machine — that is not money expected back in notes."_s);
+        QCOMPARE(form.cardNote(),
+                 u"Rs 450.00 was taken on the card machine — that is not money expected back in notes."_s);
     }
 };
 

@@ -251,12 +251,13 @@ private slots:
 
         // A delivery placed, given to a rider, sent out, delivered and paid in cash, then the
         // rider's cash counted in.
-        const Json delivery = till.post(u"orders"_s, {{"branch_id", 1},
-                                                      {"type", "delivery"},
-                                                      {"status", "confirmed"},
-                                                      {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}},
-                                                      {"items", Json::array({{{"variant_id", 101}, {"quantity", 1}}})},
-                                                      {"shift_client_uuid", "d-1"}});
+        const Json delivery =
+            till.post(u"orders"_s, {{"branch_id", 1},
+                                    {"type", "delivery"},
+                                    {"status", "confirmed"},
+                                    {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}},
+                                    {"items", Json::array({{{"variant_id", 101}, {"quantity", 1}}})},
+                                    {"shift_client_uuid", "d-1"}});
         const auto deliveryId = delivery["data"].value("id", Json(0)).get<std::int64_t>();
         keep("dispatch/riders", till.get(u"dispatch/riders?branch_id=1"_s));
         keep("delivery-failure-reasons", till.get(u"delivery-failure-reasons?active_only=1"_s));
@@ -272,10 +273,9 @@ private slots:
                    {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}}})},
                    {"client_uuid", "s-2"},
                    {"shift_client_uuid", "d-1"}});
-        keep("dispatch/settlements (POST)", till.post(u"dispatch/settlements"_s, {{"branch_id", 1},
-                                                                                {"rider_id", 1},
-                                                                                {"declared_cash", 100},
-                                                                                {"notes", nullptr}}));
+        keep("dispatch/settlements (POST)",
+             till.post(u"dispatch/settlements"_s,
+                       {{"branch_id", 1}, {"rider_id", 1}, {"declared_cash", 100}, {"notes", nullptr}}));
         keep("dispatch/settlements", till.get(u"dispatch/settlements?branch_id=1"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
 
@@ -334,7 +334,8 @@ private slots:
                                    {"meta.business_date", "text"},
                                    {"meta.late", "integer"}});
         for (const char *answer : {"orders/{id}/dispatch/assign", "orders/{id}/dispatch/delivered"})
-            addRows(answer, {{"data.id", "integer"}, {"data.dispatch_status", "text"}, {"data.items", "list"}});
+            addRows(answer,
+                    {{"data.id", "integer"}, {"data.dispatch_status", "text"}, {"data.items", "list"}});
         addRows("dispatch/settlements (POST)", {{"data.id", "integer"}, {"data.variance", "number"}});
         for (const char *answer : {"dispatch/settlements", "dispatch/settlements (unpaid)"})
             addRows(answer, {{"data[].rider_id", "integer"},

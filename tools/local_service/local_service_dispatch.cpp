@@ -22,7 +22,8 @@ constexpr std::array<DispatchName, 2> demoRiders{{{1, "Bilal Khan"}, {2, "Omar F
 constexpr std::array<DispatchName, 3> demoFailureReasons{
     {{1, "Customer did not answer"}, {2, "Wrong address"}, {3, "Refused at the door"}}};
 
-template <std::size_t N> const char *dispatchNameOf(const std::array<DispatchName, N> &names, std::int64_t id) {
+template <std::size_t N>
+const char *dispatchNameOf(const std::array<DispatchName, N> &names, std::int64_t id) {
     for (const DispatchName &entry : names)
         if (entry.id == id) return entry.name;
     return nullptr;
@@ -121,20 +122,23 @@ LocalService::Answer LocalService::dispatchBoard(Context &) {
         if (!step || order.data.value("type", std::string()) != "delivery") continue;
         Json row = order.data;
         const Json rider = row.value("rider_id", Json());
-        const char *riderName = rider.is_number_integer() ? dispatchNameOf(demoRiders, rider.get<std::int64_t>()) : nullptr;
+        const char *riderName =
+            rider.is_number_integer() ? dispatchNameOf(demoRiders, rider.get<std::int64_t>()) : nullptr;
         row["rider"] = riderName ? Json(riderName) : Json(nullptr);
         const Json reason = row.value("failed_reason_id", Json());
-        const char *reasonName =
-            reason.is_number_integer() ? dispatchNameOf(demoFailureReasons, reason.get<std::int64_t>()) : nullptr;
+        const char *reasonName = reason.is_number_integer()
+                                     ? dispatchNameOf(demoFailureReasons, reason.get<std::int64_t>())
+                                     : nullptr;
         row["failed_reason"] = reasonName ? Json(reasonName) : Json(nullptr);
         // The demo shop promises no time.
         row["minutes_late"] = nullptr;
         row["is_late"] = false;
         rows.push_back(std::move(row));
     }
-    return {200,
-            {{"data", std::move(rows)},
-             {"meta", {{"business_date", text(now().toLocalTime().date().toString(Qt::ISODate))}, {"late", 0}}}}};
+    return {
+        200,
+        {{"data", std::move(rows)},
+         {"meta", {{"business_date", text(now().toLocalTime().date().toString(Qt::ISODate))}, {"late", 0}}}}};
 }
 
 LocalService::Answer LocalService::dispatchRiders(Context &) {
@@ -164,7 +168,8 @@ LocalService::Answer LocalService::riderSettlements(Context &) {
                 continue;
             }
             for (const Json &payment : order.data.value("payments", Json::array())) {
-                const double amount = payment.value("amount", Json(0)).is_number() ? payment["amount"].get<double>() : 0;
+                const double amount =
+                    payment.value("amount", Json(0)).is_number() ? payment["amount"].get<double>() : 0;
                 (payment.value("method", std::string()) == "cash" ? cash : card) += amount;
             }
         }
@@ -191,7 +196,8 @@ LocalService::Answer LocalService::settleRider(Context &context) {
     const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
     const std::optional<double> declared = numberIn(body, "declared_cash");
     Refusal refusal;
-    if (!rider || !dispatchNameOf(demoRiders, *rider)) refusal.add("rider_id", "Choose the rider whose cash this is.");
+    if (!rider || !dispatchNameOf(demoRiders, *rider))
+        refusal.add("rider_id", "Choose the rider whose cash this is.");
     if (!declared || !std::isfinite(*declared) || *declared < 0)
         refusal.add("declared_cash", "The counted cash is an amount of at least 0.");
     const auto notes = body.find("notes");

@@ -141,9 +141,7 @@ DeliveryOrder DeliveryOrder::fromJson(const Json &row) {
     return order;
 }
 
-QString DeliveryOrder::key() const {
-    return holdUuid ? u"h"_s + *holdUuid : u"o"_s + QString::number(id);
-}
+QString DeliveryOrder::key() const { return holdUuid ? u"h"_s + *holdUuid : u"o"_s + QString::number(id); }
 
 RiderRun RiderRun::fromJson(const Json &row) {
     RiderRun run;
@@ -183,7 +181,8 @@ std::vector<Rider> ridersOf(const Json &list) {
 }
 
 bool isDispatchAction(const QString &action) {
-    return std::ranges::any_of(dispatchActions, [&](const char *known) { return action == QLatin1String(known); });
+    return std::ranges::any_of(dispatchActions,
+                               [&](const char *known) { return action == QLatin1String(known); });
 }
 
 std::optional<QString> dispatchPath(std::int64_t orderId, const QString &action) {

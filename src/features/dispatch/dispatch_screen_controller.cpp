@@ -30,7 +30,9 @@ namespace {
 
 QString cardMoney(double amount) { return Money::format(amount, u"Rs"); }
 
-QVariant optionalText(const std::optional<QString> &text) { return text ? QVariant(*text) : QVariant(QString()); }
+QVariant optionalText(const std::optional<QString> &text) {
+    return text ? QVariant(*text) : QVariant(QString());
+}
 
 QVariantMap cardMap(const DeliveryOrder &order, bool busy) {
     QVariantMap card;
@@ -241,7 +243,8 @@ QCoro::Task<> DispatchScreenController::runPickers() {
     std::optional<std::vector<Rider>> riders;
     std::optional<std::vector<Rider>> reasons;
     try {
-        auto asking = m_registry->read(apiProvider).get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}});
+        auto asking = m_registry->read(apiProvider)
+                          .get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}});
         const Json answer = co_await asking;
         if (!self || !live()) co_return;
         riders = ridersOf(answer.is_object() && answer.contains("data") ? answer["data"] : Json());
@@ -252,7 +255,8 @@ QCoro::Task<> DispatchScreenController::runPickers() {
         reasons = ridersOf(reasonAnswer.is_object() && reasonAnswer.contains("data") ? reasonAnswer["data"]
                                                                                      : Json());
     } catch (const ApiFailure &failure) {
-        qCInfo(lcDispatch) << "the riders or failure reasons were not read:" << apiFailureKindName(failure.kind);
+        qCInfo(lcDispatch) << "the riders or failure reasons were not read:"
+                           << apiFailureKindName(failure.kind);
     }
     if (!self || !live()) co_return;
     if (!riders || !reasons) {
@@ -260,7 +264,8 @@ QCoro::Task<> DispatchScreenController::runPickers() {
         const Json data = bundle ? bundle->data : Json::object();
         if (!riders) riders = ridersOf(data.contains("riders") ? data["riders"] : Json());
         if (!reasons)
-            reasons = ridersOf(data.contains("delivery_failure_reasons") ? data["delivery_failure_reasons"] : Json());
+            reasons = ridersOf(data.contains("delivery_failure_reasons") ? data["delivery_failure_reasons"]
+                                                                         : Json());
     }
     m_riders = std::move(*riders);
     m_reasons = std::move(*reasons);
@@ -414,7 +419,8 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
         std::optional<ApiFailure> failure;
         Json answer;
         try {
-            auto posting = m_registry->read(apiProvider).post(*dispatchPath(card.id, action), std::move(body));
+            auto posting =
+                m_registry->read(apiProvider).post(*dispatchPath(card.id, action), std::move(body));
             answer = co_await posting;
         } catch (const ApiFailure &caught) {
             failure.emplace(caught);

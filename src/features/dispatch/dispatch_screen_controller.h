@@ -62,8 +62,7 @@ public:
         QStringLiteral("No riders are on this branch. Add one under Employees, ticked as a rider.");
     static inline const QString emptyReasonsText =
         QStringLiteral("No failure reasons are set up. Add them under Delivery failures.");
-    static inline const QString unknownStepError =
-        QStringLiteral("This step is not one the till can send.");
+    static inline const QString unknownStepError = QStringLiteral("This step is not one the till can send.");
     static constexpr int reloadEveryMs = 15'000;
 
     // On the registry of the current generation.
@@ -119,9 +118,8 @@ public:
 
     // The step itself, for tests: the service's order map when it went live, an empty map when it
     // was queued, none when it was refused or the card is busy or unknown.
-    QCoro::Task<std::optional<nlohmann::ordered_json>> act(QString key, QString action,
-                                                           std::optional<Rider> rider = {},
-                                                           std::optional<Rider> reason = {});
+    QCoro::Task<std::optional<nlohmann::ordered_json>>
+    act(QString key, QString action, std::optional<Rider> rider = {}, std::optional<Rider> reason = {});
     QCoro::Task<> runLoad(bool quiet);
     QCoro::Task<> runPickers();
     QCoro::Task<> runSettle(std::int64_t riderId, double counted, QString notes);
@@ -144,7 +142,8 @@ private:
 
     QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
     QCoro::Task<> reloadAfterStep(QString key);
-    QCoro::Task<> runStep(QString key, QString action, std::optional<Rider> rider, std::optional<Rider> reason);
+    QCoro::Task<> runStep(QString key, QString action, std::optional<Rider> rider,
+                          std::optional<Rider> reason);
     QCoro::Task<> runFail(QString key, std::int64_t reasonId);
     QCoro::Task<> runDeliver(QString key);
     QCoro::Task<> takeMoneyFor(DeliveryOrder order, nlohmann::ordered_json delivered);

@@ -58,7 +58,9 @@ QString SettleForm::cardNote() const {
            u" was taken on the card machine — that is not money expected back in notes."_s;
 }
 
-QString SettleForm::prefill() const { return QString::number(Money::round(m_declared.value_or(m_cash)), 'f', 2); }
+QString SettleForm::prefill() const {
+    return QString::number(Money::round(m_declared.value_or(m_cash)), 'f', 2);
+}
 
 std::optional<double> SettleForm::parsedCount() const {
     bool ok = false;
