@@ -475,23 +475,45 @@ private slots:
         auto &s = t.g.store;
         awaitTask(s.queueDispatchEvent(u"assign"_s, 3, std::nullopt, t.g.at(0), 55, std::nullopt,
                                        std::nullopt, 8, u"Bilal"_s));
-        awaitTask(s.queueDispatchEvent(u"deliver"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
+        awaitTask(s.queueDispatchEvent(u"delivered"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
                                        std::nullopt, std::nullopt, std::nullopt));
-        awaitTask(s.queueDispatchEvent(u"fail"_s, 3, std::nullopt, t.g.at(2), 56, 3, u"No answer"_s,
+        awaitTask(s.queueDispatchEvent(u"failed"_s, 3, std::nullopt, t.g.at(2), 56, 3, u"No answer"_s,
                                        std::nullopt, std::nullopt));
         t.service.on("POST", "orders/55/dispatch/assign").reply(422, {{"message", "Rider is off duty."}});
-        t.service.on("POST", "orders/56/dispatch/fail").reply(200);
+        t.service.on("POST", "orders/56/dispatch/failed").reply(200);
 
         for (int pass = 0; pass < 2; ++pass)
             t.run();
         QCOMPARE(pathsOf(t.service.requests()),
-                 (QStringList{u"POST orders/55/dispatch/assign"_s, u"POST orders/56/dispatch/fail"_s}));
+                 (QStringList{u"POST orders/55/dispatch/assign"_s, u"POST orders/56/dispatch/failed"_s}));
         COMPARE_JSON(
             t.service.requests()[1].json,
             (Json{{"branch_id", 3}, {"failed_reason_id", 3}, {"occurred_at", "2023-11-14T22:15:20.000Z"}}));
         const auto left = awaitTask(s.dispatchEventsToPush());
         QCOMPARE(left.size(), std::size_t(2));
         QCOMPARE(left[0].pushError, std::optional<QString>(u"Rider is off duty."_s));
+        QCOMPARE(left[1].pushError, std::optional<QString>());
+    }
+
+    // The action goes into the request's path: a stored row naming anything else is refused on the
+    // till, holds its order's later steps back, and never reaches the service.
+    void aDispatchEventOfAnUnknownKindNeverGoesUp() {
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.queueDispatchEvent(u"../../void"_s, 3, std::nullopt, t.g.at(0), 55, std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt));
+        awaitTask(s.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        awaitTask(s.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(2), 56, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        t.service.on("POST", "orders/56/dispatch/out").reply(200);
+
+        t.run();
+        QCOMPARE(pathsOf(t.service.requests()), (QStringList{u"POST orders/56/dispatch/out"_s}));
+        const auto left = awaitTask(s.dispatchEventsToPush());
+        QCOMPARE(left.size(), std::size_t(2));
+        QVERIFY(left[0].pushError.has_value());
+        QCOMPARE(left[1].action, u"out"_s);
         QCOMPARE(left[1].pushError, std::optional<QString>());
     }
 

@@ -1778,15 +1778,20 @@ private slots:
         Reply noRider = client.post(path + u"assign"_s, {{"branch_id", 1}});
         QCOMPARE(noRider.status, 422);
         QVERIFY(errorsOf(noRider, "rider_id").is_array());
-        Reply assigned = client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 5}});
+        // Only a rider of the shop takes it.
+        QCOMPARE(client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 5}}).status, 422);
+        Reply assigned = client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 2}});
         QCOMPARE(str(assigned.body["data"]["dispatch_status"]), QStringLiteral("assigned"));
-        QCOMPARE(assigned.body["data"]["rider_id"], Json(5));
+        QCOMPARE(assigned.body["data"]["rider_id"], Json(2));
         QCOMPARE(str(client.post(path + u"out"_s, {{"occurred_at", "2024-03-05T15:00:00.000Z"}})
                          .body["data"]["dispatch_status"]),
                  QStringLiteral("out"));
         Reply failed = client.post(path + u"failed"_s, {{"failed_reason_id", 3}});
         QCOMPARE(str(failed.body["data"]["dispatch_status"]), QStringLiteral("failed"));
         QCOMPARE(failed.body["data"]["failed_reason_id"], Json(3));
+        // A delivery that came back is voided and takes no further step.
+        QCOMPARE(str(failed.body["data"]["status"]), QStringLiteral("voided"));
+        QCOMPARE(client.post(path + u"out"_s).status, 422);
         QCOMPARE(client.post(path + u"lost"_s).status, 404);
 
         Reply takeaway = client.post(QStringLiteral("orders"), sale("t-1"));

@@ -253,6 +253,35 @@ private slots:
         keep("shifts/{id}/opening-float", till.post(u"shifts/1/opening-float"_s, approvedFloat));
         m_floatChangeStatus = till.lastStatus;
         keep("shifts/{id}/declaration", till.get(u"shifts/1/declaration"_s));
+
+        // A delivery placed, given to a rider, sent out, delivered and paid in cash, then the
+        // rider's cash counted in.
+        const Json delivery =
+            till.post(u"orders"_s, {{"branch_id", 1},
+                                    {"type", "delivery"},
+                                    {"status", "confirmed"},
+                                    {"customer", {{"name", "Sana"}, {"address", "12 Canal Road"}}},
+                                    {"items", Json::array({{{"variant_id", 101}, {"quantity", 1}}})},
+                                    {"shift_client_uuid", "d-1"}});
+        const auto deliveryId = delivery["data"].value("id", Json(0)).get<std::int64_t>();
+        keep("dispatch/riders", till.get(u"dispatch/riders?branch_id=1"_s));
+        keep("delivery-failure-reasons", till.get(u"delivery-failure-reasons?active_only=1"_s));
+        keep("orders/{id}/dispatch/assign",
+             till.post(u"orders/%1/dispatch/assign"_s.arg(deliveryId), {{"rider_id", 1}}));
+        keep("dispatch/board", till.get(u"dispatch/board?branch_id=1"_s));
+        till.post(u"orders/%1/dispatch/out"_s.arg(deliveryId), Json::object());
+        keep("orders/{id}/dispatch/delivered",
+             till.post(u"orders/%1/dispatch/delivered"_s.arg(deliveryId), Json::object()));
+        keep("dispatch/settlements (unpaid)", till.get(u"dispatch/settlements?branch_id=1"_s));
+        till.post(u"orders/%1/complete"_s.arg(deliveryId),
+                  {{"branch_id", 1},
+                   {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}}})},
+                   {"client_uuid", "s-2"},
+                   {"shift_client_uuid", "d-1"}});
+        keep("dispatch/settlements (POST)",
+             till.post(u"dispatch/settlements"_s,
+                       {{"branch_id", 1}, {"rider_id", 1}, {"declared_cash", 100}, {"notes", nullptr}}));
+        keep("dispatch/settlements", till.get(u"dispatch/settlements?branch_id=1"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
         keep("expenses/{id}/void", till.post(u"expenses/1/void"_s, {{"reason", "Typed twice"}}));
         keep("expenses (list, voided)", till.get(u"expenses?branch_id=1&from=2024-03-05&to=2024-03-05&per_page=100"_s));
@@ -358,6 +387,36 @@ private slots:
                             {"user.may_override_price", "flag"},
                             {"user.has_pin", "flag"}});
         addRows("approvals", {{"data.token", "text"}});
+        for (const char *answer : {"dispatch/riders", "delivery-failure-reasons"})
+            addRows(answer, {{"data[].id", "integer"}, {"data[].name", "text"}});
+        addRows("dispatch/board", {{"data[].id", "integer"},
+                                   {"data[].order_no", "text"},
+                                   {"data[].dispatch_status", "text"},
+                                   {"data[].total", "number"},
+                                   {"data[].customer.name", "text|null"},
+                                   {"data[].customer.address", "text|null"},
+                                   {"data[].rider", "text|null"},
+                                   {"data[].failed_reason", "text|null"},
+                                   {"data[].minutes_late", "integer|null"},
+                                   {"data[].is_late", "flag"},
+                                   {"meta.business_date", "text"},
+                                   {"meta.late", "integer"}});
+        for (const char *answer : {"orders/{id}/dispatch/assign", "orders/{id}/dispatch/delivered"})
+            addRows(answer,
+                    {{"data.id", "integer"}, {"data.dispatch_status", "text"}, {"data.items", "list"}});
+        addRows("dispatch/settlements (POST)", {{"data.id", "integer"}, {"data.variance", "number"}});
+        for (const char *answer : {"dispatch/settlements", "dispatch/settlements (unpaid)"})
+            addRows(answer, {{"data[].rider_id", "integer"},
+                             {"data[].name", "text"},
+                             {"data[].delivered", "integer"},
+                             {"data[].failed", "integer"},
+                             {"data[].unpaid", "integer"},
+                             {"data[].cash", "number"},
+                             {"data[].card", "number"},
+                             {"data[].declared", "number|null"},
+                             {"data[].variance", "number|null"},
+                             {"data[].settled", "flag"},
+                             {"meta.enabled", "flag"}});
         addRows("app/version", {{"data.version", "text"},
                                 {"data.build", "integer"},
                                 {"data.url", "text"},
@@ -686,6 +745,21 @@ private slots:
         QCOMPARE(QString::fromStdString(row.value("paid_from_label", "")), u"Till"_s);
         QVERIFY(row.value("may_void", false));
         QVERIFY(!m_answers[u"expenses (list, voided)"_s]["data"][0].value("may_void", true));
+    }
+
+    // A delivered order not yet paid keeps its rider from being counted in; once paid its cash is
+    // owed, and a count stands against it.
+    void theRidersCashFollowsTheDeliveries() {
+        const Json &before = m_answers[u"dispatch/settlements (unpaid)"_s]["data"][0];
+        QCOMPARE(before["unpaid"].get<int>(), 1);
+        QCOMPARE(before["cash"].get<double>(), 0.0);
+        const Json &after = m_answers[u"dispatch/settlements"_s]["data"][0];
+        QCOMPARE(after["unpaid"].get<int>(), 0);
+        QVERIFY(after["cash"].get<double>() > 0);
+        QVERIFY(after["settled"].get<bool>());
+        QCOMPARE(after["declared"].get<double>(), 100.0);
+        QCOMPARE(after["variance"].get<double>(), 100.0 - after["cash"].get<double>());
+        QCOMPARE(m_answers[u"dispatch/board"_s]["data"][0]["rider"].get<std::string>(), "Bilal Khan");
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have

@@ -173,7 +173,15 @@ private:
     // The open orders' bill and decline: local_service_open_orders.cpp.
     Answer billOrder(Context &);
     Answer voidOrder(Context &);
+    // The dispatch board, its steps, riders and riders' cash: local_service_dispatch.cpp.
     Answer dispatchOrder(Context &);
+    Answer dispatchBoard(Context &);
+    Answer dispatchRiders(Context &);
+    Answer failureReasons(Context &);
+    Answer riderSettlements(Context &);
+    Answer settleRider(Context &);
+    // A delivery order starts waiting for a rider, with its customer as the service keeps one.
+    static void placeForDispatch(Json &data, const Json &body);
     Answer recordExpense(Context &);
     // The expense heads, the places paid from, the list and the void: local_service_expenses.cpp.
     Answer expenseCategories(Context &);
@@ -259,6 +267,8 @@ private:
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;
     std::int64_t m_riderPingsTaken = 0;
+    // Riders' counts as the service took them, oldest first; kept in memory only.
+    std::vector<Json> m_settlements;
     quint16 m_port = 0;
 };
 

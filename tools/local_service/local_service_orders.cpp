@@ -207,6 +207,7 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     data["created_at"] = text(isoText(now()));
     data["lines_version"] = "1";
     data["takes_rounds"] = status != u"completed" && type == u"dine_in";
+    if (type == u"delivery") placeForDispatch(data, body);
     order.data = data;
 
     ++m_state.nextOrderId;
@@ -291,46 +292,6 @@ LocalService::Answer LocalService::addLines(Context &context) {
     order->data = data;
     persist();
     return {200, {{"data", std::move(data)}, {"kitchen", kitchen}}};
-}
-
-LocalService::Answer LocalService::dispatchOrder(Context &context) {
-    static const std::array<std::pair<const char *, const char *>, 5> steps{{{"assign", "assigned"},
-                                                                             {"unassign", "waiting"},
-                                                                             {"out", "out"},
-                                                                             {"delivered", "delivered"},
-                                                                             {"failed", "failed"}}};
-    const char *reached = nullptr;
-    for (const auto &[action, state] : steps)
-        if (context.pathAction == QLatin1String(action)) reached = state;
-    if (!reached) return {404, {{"message", "Not found."}}};
-    OrderRecord *order = orderById(context.pathId);
-    if (!order) return {404, {{"message", "This order is not known to the service."}}};
-    if (order->data.value("type", std::string()) != "delivery")
-        return {422, {{"message", "Only a delivery order goes out with a rider."}}};
-
-    const Json &body = context.call.body;
-    Json data = order->data;
-    Refusal refusal;
-    if (context.pathAction == u"assign") {
-        const auto rider = numberIn(body, "rider_id");
-        if (!rider)
-            refusal.add("rider_id", "Choose the rider who takes this order.");
-        else
-            data["rider_id"] = std::int64_t(*rider);
-    } else if (context.pathAction == u"unassign") {
-        data["rider_id"] = nullptr;
-    } else if (context.pathAction == u"failed") {
-        const auto reason = numberIn(body, "failed_reason_id");
-        if (!reason)
-            refusal.add("failed_reason_id", "Choose why the delivery failed.");
-        else
-            data["failed_reason_id"] = std::int64_t(*reason);
-    }
-    if (refusal.any()) return {422, refusal.body()};
-    data["dispatch_status"] = reached;
-    order->data = data;
-    persist();
-    return {200, {{"data", std::move(data)}}};
 }
 
 LocalService::Answer LocalService::recordExpense(Context &context) {

@@ -6,6 +6,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -13,6 +15,17 @@ using namespace Qt::StringLiterals;
 using namespace sync_json;
 
 Q_DECLARE_LOGGING_CATEGORY(lcSync)
+
+namespace {
+
+const QString unknownDispatchStepMessage = u"This delivery step is not one the service takes."_s;
+
+bool isDispatchStep(const QString &action) {
+    static const QString steps[] = {u"assign"_s, u"unassign"_s, u"out"_s, u"delivered"_s, u"failed"_s};
+    return std::ranges::find(steps, action) != std::end(steps);
+}
+
+} // namespace
 
 QCoro::Task<> SyncService::pushParkedTables(std::optional<QString> parkedInCart) {
     const auto alive = m_lifetime.token();
@@ -133,6 +146,15 @@ QCoro::Task<> SyncService::pushDispatchEvents() {
         if (blocked.contains(key)) continue;
         if (event.pushError || !event.orderId) {
             blocked.insert(key);
+            continue;
+        }
+        // The action goes into the request path: a row that names anything but a step of the
+        // service's never goes on the wire, and holds its order's later steps back like a refusal.
+        if (!isDispatchStep(event.action)) {
+            blocked.insert(key);
+            auto failing = m_store.markDispatchEventFailed(event.id, unknownDispatchStepMessage);
+            co_await failing;
+            alive.check();
             continue;
         }
         Json body = Json::object();

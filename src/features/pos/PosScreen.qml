@@ -25,6 +25,7 @@ Item {
         "sales": Qt.resolvedUrl("../sales/SalesScreen.qml"),
         "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
+        "dispatch": Qt.resolvedUrl("../dispatch/DispatchScreen.qml"),
         "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
         "expenses": Qt.resolvedUrl("../expenses/ExpensesScreen.qml")
     })

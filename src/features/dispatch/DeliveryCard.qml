@@ -1,0 +1,196 @@
+import QtQuick
+import QtQuick.Layouts
+import Tavrilo
+
+// One delivery on the dispatch board: its number and total, who and where, the promise (or that
+// it lives on this till alone), whether its steps wait to go up or were refused, its rider, a
+// failed tag, and the steps its status allows. A busy card takes no tap.
+ListCard {
+    id: card
+
+    // The controller's card map.
+    property var order: ({})
+    property var assignAction: null
+    property var unassignAction: null
+    property var outAction: null
+    property var deliveredAction: null
+    property var failAction: null
+    property var sendAgainAction: null
+
+    readonly property bool busy: order.busy === true
+    readonly property string status: order.status || ""
+
+    function toneColor(tone) {
+        const t = TavriloTheme.tokens
+        switch (tone) {
+        case "danger": return t.danger
+        case "warning": return t.warning
+        default: return t.inkMuted
+        }
+    }
+
+    objectName: "delivery-card-" + (order.key || "")
+    implicitWidth: 300
+    borderColor: order.late ? TavriloTheme.tokens.danger : null
+
+    RowLayout {
+        width: parent.width
+        spacing: 12
+        PlainText {
+            objectName: "delivery-card-number"
+            Layout.fillWidth: true
+            style: TavriloTheme.figuresStyle
+            size: 16
+            weight: Font.Bold
+            maximumLineCount: 1
+            elide: Text.ElideRight
+            text: card.order.orderNo || ""
+        }
+        PlainText {
+            objectName: "delivery-card-total"
+            style: TavriloTheme.figuresStyle
+            size: 15
+            weight: Font.Bold
+            text: card.order.total || ""
+        }
+    }
+    PlainText {
+        width: parent.width
+        visible: text !== ""
+        style: TavriloTheme.bodyMedium
+        wrapMode: Text.Wrap
+        text: card.order.customerName || ""
+    }
+    PlainText {
+        width: parent.width
+        visible: text !== ""
+        style: TavriloTheme.bodySmall
+        color: TavriloTheme.tokens.inkMuted
+        wrapMode: Text.Wrap
+        text: card.order.address || ""
+    }
+    PlainText {
+        width: parent.width
+        visible: text !== ""
+        style: TavriloTheme.bodySmall
+        color: TavriloTheme.tokens.inkMuted
+        text: card.order.areaLabel || ""
+    }
+    Item { width: 1; height: 6 }
+    PlainText {
+        objectName: "delivery-card-timing"
+        width: parent.width
+        style: TavriloTheme.bodySmall
+        wrapMode: Text.Wrap
+        color: card.toneColor(card.order.timingTone)
+        text: card.order.timing || ""
+    }
+    RowLayout {
+        width: parent.width
+        visible: (card.order.pushError || "") !== ""
+        spacing: 8
+        PlainText {
+            objectName: "delivery-card-push-error"
+            Layout.fillWidth: true
+            style: TavriloTheme.bodySmall
+            wrapMode: Text.Wrap
+            color: TavriloTheme.tokens.danger
+            text: "Could not go up: " + (card.order.pushError || "")
+        }
+        DeliveryStepButton {
+            objectName: "delivery-card-send-again"
+            text: "Send again"
+            iconName: "send"
+            enabled: !card.busy
+            onClicked: if (card.sendAgainAction) card.sendAgainAction()
+        }
+    }
+    Row {
+        visible: (card.order.pushError || "") === "" && card.order.queued > 0
+        spacing: 6
+        Glyph {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "clock"
+            size: 16
+            color: TavriloTheme.tokens.inkMuted
+        }
+        PlainText {
+            objectName: "delivery-card-queued"
+            anchors.verticalCenter: parent.verticalCenter
+            style: TavriloTheme.bodySmall
+            color: TavriloTheme.tokens.inkMuted
+            text: "Waiting to go up"
+        }
+    }
+    Row {
+        visible: (card.order.rider || "") !== ""
+        spacing: 6
+        Glyph {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "bike"
+            size: 16
+            color: TavriloTheme.tokens.ink
+        }
+        PlainText {
+            objectName: "delivery-card-rider"
+            anchors.verticalCenter: parent.verticalCenter
+            style: TavriloTheme.bodyMedium
+            elide: Text.ElideRight
+            text: card.order.rider || ""
+        }
+    }
+    StatusTag {
+        objectName: "delivery-card-failed"
+        visible: card.status === "failed"
+        label: card.order.failedTag || ""
+        tone: TavriloTheme.tokens.danger
+    }
+    Item { width: 1; height: card.order.done ? 0 : 8 }
+    Flow {
+        width: parent.width
+        visible: !card.order.done
+        spacing: 8
+        DeliveryStepButton {
+            objectName: "delivery-card-assign"
+            visible: card.status === "pending"
+            enabled: !card.busy
+            text: "Give it to a rider"
+            iconName: "bike"
+            onClicked: if (card.assignAction) card.assignAction()
+        }
+        DeliveryStepButton {
+            objectName: "delivery-card-out"
+            visible: card.status === "assigned"
+            enabled: !card.busy
+            primary: true
+            text: "Out"
+            iconName: "bike"
+            onClicked: if (card.outAction) card.outAction()
+        }
+        DeliveryStepButton {
+            objectName: "delivery-card-take-off"
+            visible: card.status === "assigned"
+            enabled: !card.busy
+            text: "Take off"
+            iconName: "undo"
+            onClicked: if (card.unassignAction) card.unassignAction()
+        }
+        DeliveryStepButton {
+            objectName: "delivery-card-delivered"
+            visible: card.status === "out"
+            enabled: !card.busy
+            primary: true
+            text: "Delivered"
+            iconName: "check"
+            onClicked: if (card.deliveredAction) card.deliveredAction()
+        }
+        DeliveryStepButton {
+            objectName: "delivery-card-came-back"
+            enabled: !card.busy
+            tone: TavriloTheme.tokens.danger
+            text: "Came back"
+            iconName: "arrow_back"
+            onClicked: if (card.failAction) card.failAction()
+        }
+    }
+}

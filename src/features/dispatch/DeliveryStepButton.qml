@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import Tavrilo
+
+// A step of a delivery card: an icon and a word, filled for the card's next step, outlined for
+// the others.
+AbstractButton {
+    id: step
+
+    property string iconName
+    property bool primary: false
+    // The outline and word of an outlined step; a filled one takes the theme's primary colour.
+    property color tone: TavriloTheme.tokens.ink
+
+    implicitHeight: 44
+    implicitWidth: row.implicitWidth + 28
+    hoverEnabled: true
+
+    background: Rectangle {
+        radius: TavriloTheme.outlinedButton.radius
+        color: step.primary ? (step.enabled ? TavriloTheme.tokens.primary : TavriloTheme.tokens.line) : "transparent"
+        border.width: step.primary ? 0 : 1
+        border.color: Qt.rgba(step.tone.r, step.tone.g, step.tone.b, step.enabled ? 0.35 : 0.15)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
+            opacity: step.enabled ? (step.pressed ? 0.12 : (step.hovered ? 0.06 : 0)) : 0
+        }
+    }
+
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            anchors.centerIn: parent
+            spacing: 6
+            opacity: step.enabled ? 1 : 0.45
+            Glyph {
+                anchors.verticalCenter: parent.verticalCenter
+                name: step.iconName
+                size: 18
+                color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
+            }
+            PlainText {
+                anchors.verticalCenter: parent.verticalCenter
+                style: TavriloTheme.labelLarge
+                color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
+                text: step.text
+            }
+        }
+    }
+}

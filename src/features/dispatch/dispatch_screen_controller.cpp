@@ -1,0 +1,642 @@
+#include "features/dispatch/dispatch_screen_controller.h"
+
+#include "app/app_state.h"
+#include "app/notices/notice_messenger.h"
+#include "core/api_failure.h"
+#include "core/bounded_json.h"
+#include "core/money.h"
+#include "core/tavrilo_api.h"
+#include "core/trusted_clock.h"
+#include "data/db/offline_store.h"
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
+#include "domain/terminal_notifier.h"
+#include "features/outbox/outbox_notifier.h"
+#include "features/pos/pay_sheet_opener.h"
+
+#include <QLoggingCategory>
+#include <QVariantMap>
+
+#include <cmath>
+#include <exception>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcDispatch, "tavrilo.dispatch")
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString cardMoney(double amount) { return Money::format(amount, u"Rs"); }
+
+QVariant optionalText(const std::optional<QString> &text) {
+    return text ? QVariant(*text) : QVariant(QString());
+}
+
+QVariantMap cardMap(const DeliveryOrder &order, bool busy) {
+    QVariantMap card;
+    card[u"key"_s] = order.key();
+    card[u"orderNo"_s] = order.orderNo;
+    card[u"total"_s] = cardMoney(order.total);
+    card[u"customerName"_s] = optionalText(order.customerName);
+    card[u"address"_s] = optionalText(order.address);
+    card[u"areaLabel"_s] = optionalText(order.areaLabel);
+    card[u"local"_s] = order.holdUuid.has_value();
+    QString timing;
+    QString tone = order.isLate ? u"danger"_s : u"muted"_s;
+    if (order.holdUuid) {
+        timing = u"On this till only — goes up when the internet is back"_s;
+        tone = u"warning"_s;
+    } else if (!order.lateMinutes) {
+        timing = u"No promise given"_s;
+    } else if (*order.lateMinutes > 0) {
+        timing = QString::number(*order.lateMinutes) + u" min late"_s;
+    } else {
+        timing = QString::number(-static_cast<qint64>(*order.lateMinutes)) + u" min in hand"_s;
+    }
+    card[u"timing"_s] = timing;
+    card[u"timingTone"_s] = tone;
+    card[u"pushError"_s] = optionalText(order.pushError);
+    card[u"queued"_s] = order.queued;
+    card[u"rider"_s] = optionalText(order.rider);
+    card[u"status"_s] = order.status;
+    card[u"failedTag"_s] = order.isFailed() ? order.failureReason.value_or(u"Failed"_s) : QString();
+    card[u"late"_s] = order.isLate;
+    card[u"done"_s] = order.isDone();
+    card[u"busy"_s] = busy;
+    return card;
+}
+
+QVariantList pickerList(const std::vector<Rider> &entries) {
+    QVariantList list;
+    for (const Rider &entry : entries)
+        list.append(QVariantMap{{u"id"_s, QVariant::fromValue<qint64>(entry.id)}, {u"name"_s, entry.name}});
+    return list;
+}
+
+const Rider *findRider(const std::vector<Rider> &entries, std::int64_t id) {
+    for (const Rider &entry : entries)
+        if (entry.id == id) return &entry;
+    return nullptr;
+}
+
+std::optional<QString> textOf(const Json &meta, const char *key) {
+    if (!meta.is_object()) return std::nullopt;
+    const auto found = meta.find(key);
+    if (found == meta.end() || !found->is_string()) return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+int lateOf(const Json &meta) {
+    if (!meta.is_object()) return 0;
+    const auto found = meta.find("late");
+    if (found == meta.end() || !found->is_number()) return 0;
+    const double late = found->get<double>();
+    return std::isfinite(late) && std::fabs(late) < 1e9 ? static_cast<int>(std::trunc(late)) : 0;
+}
+
+const Json &metaOf(const Json &answer) {
+    static const Json none = Json::object();
+    if (!answer.is_object()) return none;
+    const auto found = answer.find("meta");
+    return found != answer.end() && found->is_object() ? *found : none;
+}
+
+} // namespace
+
+DispatchScreenController::DispatchScreenController(QObject *parent) : QObject(parent) {
+    Registry *registry = Registry::currentOrNull();
+    if (registry && !registry->isTornDown()) m_registry = registry;
+    follow();
+}
+
+DispatchScreenController::DispatchScreenController(Registry &registry, QObject *parent)
+    : QObject(parent), m_registry(&registry) {
+    follow();
+}
+
+void DispatchScreenController::follow() {
+    m_ticker.setInterval(reloadEveryMs);
+    connect(&m_ticker, &QTimer::timeout, this, &DispatchScreenController::reloadQuietly);
+    // The board's line names the branch as the terminal record has it now.
+    if (live())
+        connect(&m_registry->read(terminalProvider), &TerminalNotifier::stateChanged, this,
+                &DispatchScreenController::stateChanged);
+}
+
+bool DispatchScreenController::live() const { return m_registry && !m_registry->isTornDown(); }
+
+std::int64_t DispatchScreenController::branchId() const {
+    if (!live()) return 0;
+    const std::optional<TerminalInfo> &terminal = m_registry->read(terminalProvider).terminal();
+    return terminal ? terminal->branchId : 0;
+}
+
+const DeliveryOrder *DispatchScreenController::cardOf(const QString &key) const {
+    for (const DeliveryOrder &order : m_orders)
+        if (order.key() == key) return &order;
+    return nullptr;
+}
+
+void DispatchScreenController::setDialogHost(QQuickItem *host) {
+    if (m_dialogHost == host) return;
+    m_dialogHost = host;
+    publish();
+}
+
+void DispatchScreenController::say(const QString &text, int tone) {
+    if (live()) m_registry->read(noticeMessengerProvider).showNotice(text, static_cast<NoticeTone>(tone));
+}
+
+// ---- what the screen shows ------------------------------------------------------------------------
+
+QString DispatchScreenController::offlineNotice() const {
+    if (!m_offline) return {};
+    if (!m_snapshotAt)
+        return u"No internet. Showing the deliveries on this till — every step taken now goes up when the "
+               u"connection is back."_s;
+    return u"No internet. Showing the board as it was at "_s + m_snapshotAt->toString(u"HH:mm"_s) +
+           u", and what this till has done since — every step goes up when the connection is back."_s;
+}
+
+QString DispatchScreenController::metaLine() const {
+    if (!m_businessDate) return {};
+    QStringList parts;
+    if (live())
+        if (const std::optional<TerminalInfo> &terminal = m_registry->read(terminalProvider).terminal();
+            terminal && !terminal->branch.isEmpty())
+            parts.append(terminal->branch);
+    parts.append(*m_businessDate);
+    if (m_lateCount > 0) parts.append(QString::number(m_lateCount) + u" late"_s);
+    return parts.join(u" · "_s).toUpper();
+}
+
+QVariantList DispatchScreenController::lanes() const {
+    QVariantList lanes;
+    for (const DispatchLane &lane : dispatchLanes(m_orders)) {
+        QVariantList cards;
+        for (const DeliveryOrder &order : lane.cards)
+            cards.append(cardMap(order, isBusy(order.key())));
+        lanes.append(QVariantMap{{u"title"_s, lane.title}, {u"hint"_s, lane.hint}, {u"cards"_s, cards}});
+    }
+    return lanes;
+}
+
+QVariantList DispatchScreenController::cashRows() const {
+    QVariantList rows;
+    for (const RiderRun &run : m_runs) {
+        QVariantMap row;
+        row[u"riderId"_s] = QVariant::fromValue<qint64>(run.riderId);
+        row[u"name"_s] = run.name;
+        row[u"delivered"_s] = run.delivered;
+        row[u"failed"_s] = run.failed;
+        row[u"failedText"_s] = run.failed == 0 ? u"—"_s : QString::number(run.failed);
+        row[u"deliveredLine"_s] =
+            (QString::number(run.delivered) + u" delivered"_s +
+             (run.failed > 0 ? u" · "_s + QString::number(run.failed) + u" failed"_s : QString()))
+                .toUpper();
+        row[u"cashDue"_s] =
+            run.unpaid == 0 ? cardMoney(run.cash) : QString::number(run.unpaid) + u" not rung in"_s;
+        row[u"cashDueWarning"_s] = run.unpaid != 0;
+        row[u"cardText"_s] = run.card == 0 ? u"—"_s : cardMoney(run.card);
+        row[u"declaredText"_s] = run.declared ? cardMoney(*run.declared) : u"—"_s;
+        row[u"varianceText"_s] = run.variance ? cardMoney(*run.variance) : u"not settled"_s;
+        row[u"varianceSettled"_s] = run.variance.has_value();
+        row[u"varianceShort"_s] = run.variance && *run.variance < 0;
+        row[u"countLabel"_s] = run.settled ? u"Recount"_s : u"Count it in"_s;
+        row[u"countEnabled"_s] = run.unpaid == 0;
+        row[u"settled"_s] = run.settled;
+        // What the settle sheet is given.
+        row[u"cash"_s] = run.cash;
+        row[u"card"_s] = run.card;
+        row[u"declared"_s] = run.declared ? QVariant(*run.declared) : QVariant();
+        rows.append(row);
+    }
+    return rows;
+}
+
+QVariantList DispatchScreenController::riders() const { return pickerList(m_riders); }
+QVariantList DispatchScreenController::reasons() const { return pickerList(m_reasons); }
+
+// ---- loading --------------------------------------------------------------------------------------
+
+void DispatchScreenController::start() {
+    if (m_started || !live()) return;
+    m_started = true;
+    m_ticker.start();
+    [](QPointer<DispatchScreenController> self) -> QCoro::Task<> {
+        auto picking = self->runPickers();
+        co_await picking;
+        if (self) self->load();
+    }(this);
+}
+
+void DispatchScreenController::startLoad(bool quiet) {
+    if (live()) runLoad(quiet);
+}
+
+QCoro::Task<> DispatchScreenController::runPickers() {
+    QPointer self(this);
+    const std::int64_t branch = branchId();
+    if (branch <= 0) co_return;
+    std::optional<std::vector<Rider>> riders;
+    std::optional<std::vector<Rider>> reasons;
+    try {
+        auto asking = m_registry->read(apiProvider)
+                          .get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}});
+        const Json answer = co_await asking;
+        if (!self || !live()) co_return;
+        riders = ridersOf(answer.is_object() && answer.contains("data") ? answer["data"] : Json());
+        auto askingReasons =
+            m_registry->read(apiProvider).get(u"delivery-failure-reasons"_s, {{u"active_only"_s, u"1"_s}});
+        const Json reasonAnswer = co_await askingReasons;
+        if (!self || !live()) co_return;
+        reasons = ridersOf(reasonAnswer.is_object() && reasonAnswer.contains("data") ? reasonAnswer["data"]
+                                                                                     : Json());
+    } catch (const ApiFailure &failure) {
+        qCInfo(lcDispatch) << "the riders or failure reasons were not read:"
+                           << apiFailureKindName(failure.kind);
+    }
+    if (!self || !live()) co_return;
+    if (!riders || !reasons) {
+        const std::shared_ptr<const CachedMenuBundle> bundle = m_registry->read(bundleProvider).value();
+        const Json data = bundle ? bundle->data : Json::object();
+        if (!riders) riders = ridersOf(data.contains("riders") ? data["riders"] : Json());
+        if (!reasons)
+            reasons = ridersOf(data.contains("delivery_failure_reasons") ? data["delivery_failure_reasons"]
+                                                                         : Json());
+    }
+    m_riders = std::move(*riders);
+    m_reasons = std::move(*reasons);
+    publish();
+}
+
+QCoro::Task<DispatchLocalWork> DispatchScreenController::localWork(std::int64_t branch) {
+    OfflineStore &store = m_registry->read(offlineStoreProvider);
+    DispatchLocalWork work;
+    auto remembering = store.rememberedHolds(branch);
+    work.remembered = co_await remembering;
+    auto parking = store.localHolds({.branchId = branch, .includeClosed = true});
+    work.parked = co_await parking;
+    auto queueing = store.dispatchEventsToPush(branch);
+    work.queued = co_await queueing;
+    co_return work;
+}
+
+QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
+    QPointer self(this);
+    const std::uint64_t number = ++m_loadsStarted;
+    const std::int64_t branch = branchId();
+    if (branch <= 0) {
+        m_loading = false;
+        m_error = notPairedError;
+        publish();
+        co_return;
+    }
+    if (!quiet) {
+        m_loading = true;
+        publish();
+    }
+    TavriloApi &api = m_registry->read(apiProvider);
+    OfflineStore &store = m_registry->read(offlineStoreProvider);
+    const ApiQuery byBranch{{u"branch_id"_s, QString::number(branch)}};
+
+    std::vector<Json> rows;
+    std::optional<QString> businessDate;
+    int lateCount = 0;
+    bool offline = false;
+    std::optional<QDateTime> snapshotAt;
+    std::optional<std::vector<RiderRun>> runs;
+    bool settleEnabled = false;
+    std::optional<ApiFailure> boardFailure;
+    try {
+        auto reading = api.get(u"dispatch/board"_s, byBranch);
+        const Json answer = co_await reading;
+        if (!self || !live()) co_return;
+        rows = dispatchRows(answer);
+        businessDate = textOf(metaOf(answer), "business_date");
+        lateCount = lateOf(metaOf(answer));
+    } catch (const ApiFailure &failure) {
+        boardFailure.emplace(failure);
+    }
+    if (!self || !live()) co_return;
+
+    const bool refused = boardFailure && !boardFailure->mayFallBackOffline();
+    if (!boardFailure) {
+        Json kept = Json::array();
+        for (const Json &row : rows)
+            kept.push_back(row);
+        auto remembering = store.rememberBoard(branch, businessDate, std::move(kept));
+        co_await remembering;
+        if (!self || !live()) co_return;
+        try {
+            auto settling = api.get(u"dispatch/settlements"_s, byBranch);
+            const Json settlements = co_await settling;
+            if (!self || !live()) co_return;
+            std::vector<RiderRun> read;
+            for (const Json &row : dispatchRows(settlements))
+                read.push_back(RiderRun::fromJson(row));
+            runs = std::move(read);
+            const Json &meta = metaOf(settlements);
+            settleEnabled =
+                meta.contains("enabled") && meta["enabled"].is_boolean() && meta["enabled"].get<bool>();
+        } catch (const ApiFailure &) {
+            settleEnabled = false;
+        }
+    } else if (!refused) {
+        offline = true;
+        auto looking = store.board(branch);
+        const std::optional<BoardSnapshot> snapshot = co_await looking;
+        if (!self || !live()) co_return;
+        if (snapshot) {
+            const Json kept = bounded_json::parse(snapshot->payload.toUtf8());
+            if (kept.is_array())
+                for (const Json &row : kept)
+                    if (row.is_object()) rows.push_back(row);
+            businessDate = snapshot->businessDate;
+            snapshotAt = snapshot->fetchedAt.instant().toQDateTime().toLocalTime();
+        }
+    }
+    if (!self || !live()) co_return;
+
+    if (refused) {
+        if (number < m_loadPublished) co_return;
+        m_loadPublished = number;
+        m_loading = false;
+        if (!quiet || m_orders.empty()) m_error = boardFailure->message;
+        publish();
+        emit loaded();
+        co_return;
+    }
+
+    auto reading = localWork(branch);
+    const DispatchLocalWork work = co_await reading;
+    if (!self || !live()) co_return;
+    // A later read has already put its board on screen.
+    if (number < m_loadPublished) co_return;
+    m_loadPublished = number;
+    m_orders = projectBoard(rows, work);
+    m_offline = offline;
+    m_snapshotAt = snapshotAt;
+    if (businessDate) m_businessDate = businessDate;
+    m_lateCount = lateCount;
+    if (offline) {
+        m_settleEnabled = false;
+    } else {
+        m_settleEnabled = settleEnabled;
+        if (runs) m_runs = std::move(*runs);
+    }
+    m_loading = false;
+    m_error.reset();
+    publish();
+    emit loaded();
+}
+
+// ---- steps ----------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QString action,
+                                                               std::optional<Rider> rider,
+                                                               std::optional<Rider> reason) {
+    QPointer self(this);
+    const DeliveryOrder *found = cardOf(key);
+    if (!live() || !found || m_busy.contains(key)) co_return std::nullopt;
+    const DeliveryOrder card = *found;
+    if (!isDispatchAction(action) || (!card.holdUuid && card.id <= 0)) {
+        m_error = unknownStepError;
+        publish();
+        co_return std::nullopt;
+    }
+    m_busy.insert(key);
+    m_error.reset();
+    publish();
+
+    const bool goesLive = !m_offline && !card.holdUuid && card.queued == 0;
+    if (goesLive) {
+        Json body = Json::object();
+        if (action == u"assign" && rider) body["rider_id"] = rider->id;
+        if (action == u"failed" && reason) body["failed_reason_id"] = reason->id;
+        std::optional<ApiFailure> failure;
+        Json answer;
+        try {
+            auto posting =
+                m_registry->read(apiProvider).post(*dispatchPath(card.id, action), std::move(body));
+            answer = co_await posting;
+        } catch (const ApiFailure &caught) {
+            failure.emplace(caught);
+        } catch (...) {
+            if (self) {
+                m_busy.erase(key);
+                publish();
+            }
+            throw;
+        }
+        if (!self || !live()) co_return std::nullopt;
+        if (!failure) {
+            auto reloading = reloadAfterStep(key);
+            co_await reloading;
+            const auto data = answer.is_object() ? answer.find("data") : answer.end();
+            co_return data != answer.end() && data->is_object() ? *data : Json::object();
+        }
+        if (!failure->mayFallBackOffline()) {
+            m_busy.erase(key);
+            m_error = failure->message;
+            publish();
+            co_return std::nullopt;
+        }
+    }
+
+    try {
+        const UtcTime now = m_registry->read(trustedClockProvider).now();
+        auto queueing = m_registry->read(offlineStoreProvider)
+                            .queueDispatchEvent(action, branchId(), card.holdUuid, now,
+                                                card.holdUuid ? std::nullopt : std::optional(card.id),
+                                                reason ? std::optional(reason->id) : std::nullopt,
+                                                reason ? std::optional(reason->name) : std::nullopt,
+                                                rider ? std::optional(rider->id) : std::nullopt,
+                                                rider ? std::optional(rider->name) : std::nullopt);
+        co_await queueing;
+    } catch (...) {
+        if (self) {
+            m_busy.erase(key);
+            publish();
+        }
+        throw;
+    }
+    if (!self || !live()) co_return std::nullopt;
+    m_registry->read(outboxProvider).startSync();
+    auto reloading = reloadAfterStep(key);
+    co_await reloading;
+    co_return Json::object();
+}
+
+// The board as the step left it is read before the step ends, so what follows the step (a
+// message of "Delivered", the till's copy dropped) comes after that read, not under it.
+QCoro::Task<> DispatchScreenController::reloadAfterStep(QString key) {
+    QPointer self(this);
+    try {
+        auto loading = runLoad(true);
+        co_await loading;
+    } catch (...) {
+        if (self) {
+            m_busy.erase(key);
+            publish();
+        }
+        throw;
+    }
+    if (!self) co_return;
+    m_busy.erase(key);
+    publish();
+}
+
+QCoro::Task<> DispatchScreenController::runStep(QString key, QString action, std::optional<Rider> rider,
+                                                std::optional<Rider> reason) {
+    try {
+        auto stepping = act(std::move(key), std::move(action), std::move(rider), std::move(reason));
+        co_await stepping;
+    } catch (const std::exception &failure) {
+        qCWarning(lcDispatch) << "a dispatch step could not be kept:" << failure.what();
+    }
+}
+
+void DispatchScreenController::assign(const QString &key, qint64 riderId) {
+    if (const Rider *rider = findRider(m_riders, riderId)) runStep(key, u"assign"_s, *rider, std::nullopt);
+}
+
+void DispatchScreenController::unassign(const QString &key) { runStep(key, u"unassign"_s, {}, {}); }
+
+void DispatchScreenController::sendOut(const QString &key) { runStep(key, u"out"_s, {}, {}); }
+
+void DispatchScreenController::fail(const QString &key, qint64 reasonId) { runFail(key, reasonId); }
+
+QCoro::Task<> DispatchScreenController::runFail(QString key, std::int64_t reasonId) {
+    QPointer self(this);
+    const Rider *reason = findRider(m_reasons, reasonId);
+    const DeliveryOrder *found = cardOf(key);
+    if (!reason || !found) co_return;
+    const DeliveryOrder card = *found;
+    try {
+        auto stepping = act(key, u"failed"_s, std::nullopt, *reason);
+        const std::optional<Json> result = co_await stepping;
+        if (!self || !live() || !result || !result->empty()) co_return;
+        // The order is voided: the till's own copy of it goes too.
+        OfflineStore &store = m_registry->read(offlineStoreProvider);
+        if (card.holdUuid) {
+            auto closing = store.closeHold(*card.holdUuid);
+            co_await closing;
+        } else {
+            auto forgetting = store.forgetServerHold(card.id);
+            co_await forgetting;
+        }
+    } catch (const std::exception &failure) {
+        qCWarning(lcDispatch) << "a failed delivery could not be kept:" << failure.what();
+    }
+}
+
+void DispatchScreenController::deliver(const QString &key) { runDeliver(key); }
+
+QCoro::Task<> DispatchScreenController::runDeliver(QString key) {
+    QPointer self(this);
+    const DeliveryOrder *found = cardOf(key);
+    if (!found) co_return;
+    const DeliveryOrder card = *found;
+    std::optional<Json> result;
+    try {
+        auto stepping = act(key, u"delivered"_s);
+        result = co_await stepping;
+    } catch (const std::exception &failure) {
+        qCWarning(lcDispatch) << "a delivered step could not be kept:" << failure.what();
+        co_return;
+    }
+    if (!self || !live() || !result) co_return;
+    const Cart &cart = m_registry->read(cartProvider).cart();
+    if (!cart.isEmpty() && !cart.orderId && !cart.parkedUuid) {
+        m_awaitingMoney[key] = {card, *result};
+        emit deliverAsked(key, QString::number(cart.itemCount()) +
+                                   u" item(s) in the cart have not been paid for. Taking the money for "_s +
+                                   card.orderNo + u" replaces them."_s);
+        co_return;
+    }
+    auto taking = takeMoneyFor(card, *result);
+    co_await taking;
+}
+
+void DispatchScreenController::takeMoney(const QString &key) {
+    const auto found = m_awaitingMoney.find(key);
+    if (found == m_awaitingMoney.end() || !live()) return;
+    auto [card, result] = std::move(found->second);
+    m_awaitingMoney.erase(found);
+    takeMoneyFor(std::move(card), std::move(result));
+}
+
+QCoro::Task<> DispatchScreenController::takeMoneyFor(DeliveryOrder order, Json delivered) {
+    QPointer self(this);
+    CartController &cart = m_registry->read(cartProvider);
+    const std::shared_ptr<const Menu> menu = m_registry->read(menuProvider).value();
+    const RecallCounts counts = order.holdUuid
+                                    ? cart.loadParked(order.sourceMap, menu, *order.holdUuid)
+                                    : cart.loadHeld(delivered.empty() ? order.sourceMap : delivered, menu);
+    if (counts.loaded == 0) {
+        m_error = u"Nothing on "_s + order.orderNo +
+                  u" is on this menu any more, so it cannot be settled here. It is still marked delivered."_s;
+        publish();
+        co_return;
+    }
+    if (counts.leftOut > 0)
+        say(QString::number(counts.leftOut) +
+                u" item(s) are no longer on the menu and could not be recalled. Check the bill before taking "
+                u"payment."_s,
+            static_cast<int>(NoticeTone::warning));
+    const PaySheetOpener open = m_registry->read(paySheetOpenerProvider);
+    if (!open) co_return;
+    auto paying = open(m_dialogHost, menu, m_registry->read(cashierNameProvider));
+    co_await paying;
+    if (self && live()) reloadQuietly();
+}
+
+void DispatchScreenController::sendAgain(const QString &key) {
+    const DeliveryOrder *card = cardOf(key);
+    if (!live() || !card || !card->failedEventId || m_busy.contains(key)) return;
+    runSendAgain(*card->failedEventId);
+}
+
+QCoro::Task<> DispatchScreenController::runSendAgain(std::int64_t eventId) {
+    QPointer self(this);
+    try {
+        auto retrying = m_registry->read(offlineStoreProvider).retryDispatchEvent(eventId);
+        co_await retrying;
+    } catch (const std::exception &failure) {
+        qCWarning(lcDispatch) << "a refused step could not be put back:" << failure.what();
+        co_return;
+    }
+    if (!self || !live()) co_return;
+    m_registry->read(outboxProvider).startSync();
+    reloadQuietly();
+}
+
+// ---- riders' cash ---------------------------------------------------------------------------------
+
+void DispatchScreenController::settle(qint64 riderId, double counted, const QString &notes) {
+    if (live() && std::isfinite(counted) && counted >= 0) runSettle(riderId, counted, notes);
+}
+
+QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double counted, QString notes) {
+    QPointer self(this);
+    m_error.reset();
+    publish();
+    const QString trimmed = notes.trimmed();
+    Json body{{"branch_id", branchId()},
+              {"rider_id", riderId},
+              {"declared_cash", counted},
+              {"notes", trimmed.isEmpty() ? Json() : Json(trimmed.toStdString())}};
+    try {
+        auto posting = m_registry->read(apiProvider).post(u"dispatch/settlements"_s, std::move(body));
+        co_await posting;
+    } catch (const ApiFailure &failure) {
+        if (!self || !live()) co_return;
+        m_error = failure.message;
+        publish();
+        co_return;
+    }
+    if (self && live()) reloadQuietly();
+}

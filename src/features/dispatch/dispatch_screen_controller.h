@@ -1,0 +1,175 @@
+#pragma once
+
+// The logic of the dispatch board: reading the branch's deliveries (or, without the service, the
+// last board read and this till's own work laid over it), the steps of each card, live or queued
+// in the outbox, "Delivered" taking the money through the pay sheet, and the riders' cash with its
+// settlement.
+//
+// Reads are numbered: an answer that comes back after a later read has already published is
+// dropped, so a slow poll never puts back a board older than the one on screen. Each card has its
+// own busy mark: a tap on a card whose step is still running does nothing, so a step is never
+// posted twice.
+
+#include "app/registry.h"
+#include "features/dispatch/dispatch_records.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QString>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+class DispatchScreenController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(bool offline READ offline NOTIFY stateChanged)
+    Q_PROPERTY(bool hasCards READ hasCards NOTIFY stateChanged)
+    // The notice over an offline board; empty while the board is live.
+    Q_PROPERTY(QString offlineNotice READ offlineNotice NOTIFY stateChanged)
+    // Branch, business date and the late count, upper-case; empty until a business date is known.
+    Q_PROPERTY(QString metaLine READ metaLine NOTIFY stateChanged)
+    Q_PROPERTY(int lateCount READ lateCount NOTIFY stateChanged)
+    // Four lanes: {title, hint, cards: [card maps]}.
+    Q_PROPERTY(QVariantList lanes READ lanes NOTIFY stateChanged)
+    // The riders' cash section: shown only on a live board whose service allows settling.
+    Q_PROPERTY(bool showsCash READ showsCash NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY stateChanged)
+    // {id, name} maps for the pick dialogs.
+    Q_PROPERTY(QVariantList riders READ riders NOTIFY stateChanged)
+    Q_PROPERTY(QVariantList reasons READ reasons NOTIFY stateChanged)
+    Q_PROPERTY(QString riderEmptyText READ riderEmptyText CONSTANT)
+    Q_PROPERTY(QString reasonEmptyText READ reasonEmptyText CONSTANT)
+    // Where the pay sheet opens over.
+    Q_PROPERTY(QQuickItem *dialogHost READ dialogHost WRITE setDialogHost NOTIFY stateChanged)
+public:
+    static inline const QString notPairedError =
+        QStringLiteral("This device is not paired to a branch, so it has no floor to show.");
+    static inline const QString emptyRidersText =
+        QStringLiteral("No riders are on this branch. Add one under Employees, ticked as a rider.");
+    static inline const QString emptyReasonsText =
+        QStringLiteral("No failure reasons are set up. Add them under Delivery failures.");
+    static inline const QString unknownStepError = QStringLiteral("This step is not one the till can send.");
+    static constexpr int reloadEveryMs = 15'000;
+
+    // On the registry of the current generation.
+    explicit DispatchScreenController(QObject *parent = nullptr);
+    explicit DispatchScreenController(Registry &registry, QObject *parent = nullptr);
+
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error.value_or(QString()); }
+    bool offline() const { return m_offline; }
+    bool hasCards() const { return !m_orders.empty(); }
+    QString offlineNotice() const;
+    QString metaLine() const;
+    int lateCount() const { return m_lateCount; }
+    QVariantList lanes() const;
+    bool showsCash() const { return !m_offline && m_settleEnabled && !m_runs.empty(); }
+    QVariantList cashRows() const;
+    QVariantList riders() const;
+    QVariantList reasons() const;
+    QString riderEmptyText() const { return emptyRidersText; }
+    QString reasonEmptyText() const { return emptyReasonsText; }
+    QQuickItem *dialogHost() const { return m_dialogHost; }
+    void setDialogHost(QQuickItem *host);
+
+    const std::vector<DeliveryOrder> &orders() const { return m_orders; }
+    const std::vector<RiderRun> &runs() const { return m_runs; }
+    const std::vector<Rider> &riderList() const { return m_riders; }
+    const std::vector<Rider> &reasonList() const { return m_reasons; }
+    std::optional<QString> businessDate() const { return m_businessDate; }
+    std::optional<QDateTime> snapshotAt() const { return m_snapshotAt; }
+    bool settleEnabled() const { return m_settleEnabled; }
+    bool isBusy(const QString &key) const { return m_busy.contains(key); }
+
+    // The pickers, then the board, then a quiet reload every 15 s. The screen calls it once shown.
+    Q_INVOKABLE void start();
+    // "Refresh" and "Try again".
+    Q_INVOKABLE void load() { startLoad(false); }
+    Q_INVOKABLE void reloadQuietly() { startLoad(true); }
+
+    // The card's steps; a card whose step still runs takes none.
+    Q_INVOKABLE void assign(const QString &key, qint64 riderId);
+    Q_INVOKABLE void unassign(const QString &key);
+    Q_INVOKABLE void sendOut(const QString &key);
+    Q_INVOKABLE void fail(const QString &key, qint64 reasonId);
+    // Marks it delivered, then (after `deliverAsked` when the cart holds a sale of its own) loads
+    // it into the cart and opens the pay sheet.
+    Q_INVOKABLE void deliver(const QString &key);
+    // "Take the money" after `deliverAsked`.
+    Q_INVOKABLE void takeMoney(const QString &key);
+    // "Send again" of a card whose queued step the service refused.
+    Q_INVOKABLE void sendAgain(const QString &key);
+    // The settle sheet's result for a rider.
+    Q_INVOKABLE void settle(qint64 riderId, double counted, const QString &notes);
+
+    // The step itself, for tests: the service's order map when it went live, an empty map when it
+    // was queued, none when it was refused or the card is busy or unknown.
+    QCoro::Task<std::optional<nlohmann::ordered_json>>
+    act(QString key, QString action, std::optional<Rider> rider = {}, std::optional<Rider> reason = {});
+    QCoro::Task<> runLoad(bool quiet);
+    QCoro::Task<> runPickers();
+    QCoro::Task<> runSettle(std::int64_t riderId, double counted, QString notes);
+
+signals:
+    void stateChanged();
+    // The question before a delivered order's money replaces the cart: "Clear this order first?".
+    void deliverAsked(const QString &key, const QString &text);
+    // Every load that published; tests wait on it.
+    void loaded();
+
+private:
+    void follow();
+    bool live() const;
+    std::int64_t branchId() const;
+    const DeliveryOrder *cardOf(const QString &key) const;
+    void startLoad(bool quiet);
+    void publish() { emit stateChanged(); }
+    void say(const QString &text, int tone);
+
+    QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
+    QCoro::Task<> reloadAfterStep(QString key);
+    QCoro::Task<> runStep(QString key, QString action, std::optional<Rider> rider,
+                          std::optional<Rider> reason);
+    QCoro::Task<> runFail(QString key, std::int64_t reasonId);
+    QCoro::Task<> runDeliver(QString key);
+    QCoro::Task<> takeMoneyFor(DeliveryOrder order, nlohmann::ordered_json delivered);
+    QCoro::Task<> runSendAgain(std::int64_t eventId);
+
+    QPointer<Registry> m_registry;
+    QPointer<QQuickItem> m_dialogHost;
+    QTimer m_ticker;
+    bool m_started = false;
+
+    std::vector<DeliveryOrder> m_orders;
+    std::vector<RiderRun> m_runs;
+    std::vector<Rider> m_riders;
+    std::vector<Rider> m_reasons;
+    std::optional<QString> m_businessDate;
+    int m_lateCount = 0;
+    bool m_settleEnabled = false;
+    bool m_offline = false;
+    std::optional<QDateTime> m_snapshotAt;
+    bool m_loading = true;
+    std::set<QString> m_busy;
+    std::optional<QString> m_error;
+
+    // Loads started, and the number of the latest one that published.
+    std::uint64_t m_loadsStarted = 0;
+    std::uint64_t m_loadPublished = 0;
+    // Delivered orders waiting for "Take the money", by card key, with the service's answer.
+    std::map<QString, std::pair<DeliveryOrder, nlohmann::ordered_json>> m_awaitingMoney;
+};

@@ -1,0 +1,150 @@
+// The dispatch board on screen: online and from the kept board at both window sizes (with
+// screenshots), a rider chosen in the pick dialog, and the settle sheet opened from the riders'
+// cash, counted and sent.
+
+#include "dispatch/dispatch_till.h"
+#include "support/metatypes.h"
+#include "support/qml_harness.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+bool dispatchTap(QmlHarness &h, QQuickItem *item) {
+    // A board just read may not be laid out yet; a grab lays out and draws the window first.
+    h.view().grabWindow();
+    return shown(item) && h.tap(item);
+}
+
+QString dispatchText(QmlHarness &h, const QString &name) {
+    QQuickItem *item = h.findVisible(name);
+    return item ? item->property("text").toString() : QString();
+}
+
+// The board of a busy evening: one waiting and late, one with a rider, one out with a refused
+// step, one that came back.
+Json eveningBoard() {
+    Json late = DispatchTill::row(55, "pending");
+    late["minutes_late"] = 12;
+    late["is_late"] = true;
+    late["area_name"] = "Gulberg";
+    Json assigned = DispatchTill::row(56, "assigned");
+    assigned["rider"] = "Bilal Khan";
+    assigned["minutes_late"] = -7;
+    Json out = DispatchTill::row(57, "out");
+    out["rider"] = "Omar";
+    Json failed = DispatchTill::row(58, "failed");
+    failed["failed_reason"] = "Wrong address";
+    return Json::array({late, assigned, out, failed});
+}
+
+} // namespace
+
+class TestDispatchScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void theBoard_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("online");
+        for (const QSize size : {QSize(1366, 768), QSize(500, 800)}) {
+            const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(u"online "_s + name)) << size << true;
+            QTest::newRow(qPrintable(u"offline "_s + name)) << size << false;
+        }
+    }
+    void theBoard() {
+        QFETCH(QSize, window);
+        QFETCH(bool, online);
+        DispatchTill till;
+        till.answerBoard(eveningBoard());
+        till.parkDelivery(u"p"_s);
+        const std::int64_t refused = awaitTask(
+            till.offline().queueDispatchEvent(u"delivered"_s, 3, std::nullopt, till.clock->now(), 57,
+                                              std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        awaitTask(till.offline().markDispatchEventFailed(refused, u"This order is already paid."_s));
+        if (!online) {
+            // A good read keeps the board; then the link goes.
+            till.board();
+            till.service.on("GET", u"dispatch/board"_s).drop();
+        }
+
+        QmlHarness h(window);
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"dispatch-board"_s)) && h.findVisible(u"delivery-card-o55"_s),
+                                 kPatience);
+        QCOMPARE(h.find(u"screen-scaffold-title"_s)->property("text").toString(), u"Dispatch"_s);
+        QCOMPARE(shown(h.find(u"dispatch-offline"_s)), !online);
+        QCOMPARE(shown(h.find(u"riders-cash"_s)), online);
+        QCOMPARE(dispatchText(h, u"dispatch-meta"_s).isEmpty(), false);
+        QVERIFY(h.findVisible(u"delivery-card-hp"_s));
+        QVERIFY(h.findVisible(u"delivery-card-push-error"_s));
+        QML_VERIFY_CLEAN(h);
+        QVERIFY(!h.screenshot(u"dispatch-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
+                                  .arg(window.width())
+                                  .arg(window.height()))
+                     .isEmpty());
+        if (online) {
+            // The riders' cash below the lanes: a table on a wide window, cards on a narrow one.
+            scrollInto(h.find(u"dispatch-content"_s), h.find(u"riders-cash"_s));
+            QCOMPARE(shown(h.find(u"riders-cash-table"_s)), window.width() >= 900);
+            QVERIFY(h.findVisible(u"riders-cash-count-8"_s));
+            QVERIFY(!h.screenshot(u"dispatch-riders-cash-%1x%2"_s.arg(window.width()).arg(window.height()))
+                         .isEmpty());
+        }
+    }
+
+    void aRiderIsChosenInThePickDialog() {
+        DispatchTill till;
+        till.service.on("POST", u"orders/55/dispatch/assign"_s)
+            .reply(200, {{"data", DispatchTill::row(55, "assigned")}});
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-assign"_s), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!till.service.requestsTo("GET", u"delivery-failure-reasons"_s).isEmpty(),
+                                 kPatience);
+        QVERIFY(dispatchTap(h, h.findVisible(u"delivery-card-assign"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"dispatch-pick-row-1"_s), kPatience);
+        QVERIFY(dispatchTap(h, h.findVisible(u"dispatch-pick-row-1"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/assign"_s), 1, kPatience);
+        COMPARE_JSON(till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s).last().json,
+                     (Json{{"rider_id", 9}}));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    void theSettleSheet() {
+        DispatchTill till;
+        Json run = DispatchTill::run(8, "Bilal Khan");
+        run["declared"] = 1500;
+        run["variance"] = -200;
+        run["card"] = 450;
+        run["settled"] = true;
+        till.service.on("GET", u"dispatch/settlements"_s)
+            .reply(200, {{"data", Json::array({run})}, {"meta", {{"enabled", true}}}});
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201);
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"riders-cash-count-8"_s), kPatience);
+        QCOMPARE(h.findVisible(u"riders-cash-count-8"_s)->property("text").toString(), u"Recount"_s);
+        QVERIFY(dispatchTap(h, h.findVisible(u"riders-cash-count-8"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"settle-counted"_s), kPatience);
+        QCOMPARE(dispatchText(h, u"settle-counted"_s), u"1500.00"_s);
+        QCOMPARE(dispatchText(h, u"settle-due-caption"_s), u"Cash due from 2 deliveries"_s);
+        QCOMPARE(dispatchText(h, u"settle-over-short"_s), u"-Rs 200.00"_s);
+        QVERIFY(shown(h.find(u"settle-card-note"_s)));
+        QVERIFY(!h.screenshot(u"dispatch-settle-sheet"_s).isEmpty());
+        h.findVisible(u"settle-counted"_s)->setProperty("text", u"1700"_s);
+        QCOMPARE(dispatchText(h, u"settle-over-short"_s), u"Rs 0.00"_s);
+        QVERIFY(dispatchTap(h, h.findVisible(u"settle-submit"_s)));
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"dispatch/settlements"_s), 1, kPatience);
+        COMPARE_JSON(
+            till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
+            (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1700.0}, {"notes", nullptr}}));
+        QML_VERIFY_CLEAN(h);
+    }
+};
+
+QTEST_MAIN(TestDispatchScreen)
+#include "tst_dispatch_screen.moc"

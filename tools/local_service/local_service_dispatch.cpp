@@ -1,0 +1,225 @@
+// The dispatch board of the service: the delivery orders it holds with their step, riders and the
+// reasons a delivery comes back, the steps themselves, and each rider's cash with the counts the
+// till records. The riders and reasons are the demo shop's own, fixed here.
+
+#include "local_service/local_service.h"
+#include "local_service/service_text.h"
+
+#include <array>
+#include <cmath>
+#include <utility>
+
+namespace local_service {
+
+namespace {
+
+struct DispatchName {
+    std::int64_t id;
+    const char *name;
+};
+
+constexpr std::array<DispatchName, 2> demoRiders{{{1, "Bilal Khan"}, {2, "Omar Farooq"}}};
+constexpr std::array<DispatchName, 3> demoFailureReasons{
+    {{1, "Customer did not answer"}, {2, "Wrong address"}, {3, "Refused at the door"}}};
+
+template <std::size_t N>
+const char *dispatchNameOf(const std::array<DispatchName, N> &names, std::int64_t id) {
+    for (const DispatchName &entry : names)
+        if (entry.id == id) return entry.name;
+    return nullptr;
+}
+
+template <std::size_t N> Json dispatchNameList(const std::array<DispatchName, N> &names) {
+    Json list = Json::array();
+    for (const DispatchName &entry : names)
+        list.push_back({{"id", entry.id}, {"name", entry.name}});
+    return list;
+}
+
+std::optional<std::int64_t> wholeIn(const Json &map, const char *key) {
+    const auto found = map.find(key);
+    if (found == map.end() || !found->is_number_integer()) return std::nullopt;
+    return found->get<std::int64_t>();
+}
+
+double roundedMoney(double amount) { return std::round(amount * 100) / 100; }
+
+// The order's step, or none when it is not on the board.
+std::optional<std::string> dispatchStepOf(const Json &order) {
+    const auto found = order.find("dispatch_status");
+    if (found == order.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
+}
+
+bool paidFor(const Json &order) {
+    const auto found = order.find("status");
+    return found != order.end() && found->is_string() && *found == "completed";
+}
+
+} // namespace
+
+void LocalService::placeForDispatch(Json &data, const Json &body) {
+    data["dispatch_status"] = "pending";
+    data["rider_id"] = nullptr;
+    data["failed_reason_id"] = nullptr;
+    // The service keeps who and where, not the till's whole customer record.
+    Json customer = Json::object();
+    const auto given = body.find("customer");
+    if (given != body.end() && given->is_object())
+        for (const char *key : {"name", "phone", "address"})
+            customer[key] = given->contains(key) && (*given)[key].is_string() ? (*given)[key] : Json(nullptr);
+    data["customer"] = customer;
+}
+
+LocalService::Answer LocalService::dispatchOrder(Context &context) {
+    static const std::array<std::pair<const char *, const char *>, 5> steps{{{"assign", "assigned"},
+                                                                             {"unassign", "pending"},
+                                                                             {"out", "out"},
+                                                                             {"delivered", "delivered"},
+                                                                             {"failed", "failed"}}};
+    const char *reached = nullptr;
+    for (const auto &[action, state] : steps)
+        if (context.pathAction == QLatin1String(action)) reached = state;
+    if (!reached) return {404, {{"message", "Not found."}}};
+    OrderRecord *order = orderById(context.pathId);
+    if (!order) return {404, {{"message", "This order is not known to the service."}}};
+    if (order->data.value("type", std::string()) != "delivery")
+        return {422, {{"message", "Only a delivery order goes out with a rider."}}};
+    if (order->data.value("status", std::string()) == "voided")
+        return {422, {{"message", "This delivery came back and was voided."}}};
+
+    const Json &body = context.call.body;
+    Json data = order->data;
+    Refusal refusal;
+    if (context.pathAction == u"assign") {
+        const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
+        if (!rider || !dispatchNameOf(demoRiders, *rider))
+            refusal.add("rider_id", "Choose the rider who takes this order.");
+        else
+            data["rider_id"] = *rider;
+    } else if (context.pathAction == u"unassign") {
+        data["rider_id"] = nullptr;
+    } else if (context.pathAction == u"failed") {
+        const std::optional<std::int64_t> reason = wholeIn(body, "failed_reason_id");
+        if (!reason || !dispatchNameOf(demoFailureReasons, *reason))
+            refusal.add("failed_reason_id", "Choose why the delivery failed.");
+        else
+            data["failed_reason_id"] = *reason;
+    }
+    if (refusal.any()) return {422, refusal.body()};
+    data["dispatch_status"] = reached;
+    // A delivery that came back is voided: nothing is taken and the stock goes back.
+    if (context.pathAction == u"failed" && !paidFor(data)) data["status"] = "voided";
+    order->data = data;
+    persist();
+    return {200, {{"data", std::move(data)}}};
+}
+
+LocalService::Answer LocalService::dispatchBoard(Context &) {
+    Json rows = Json::array();
+    for (const OrderRecord &order : m_state.orders) {
+        const std::optional<std::string> step = dispatchStepOf(order.data);
+        if (!step || order.data.value("type", std::string()) != "delivery") continue;
+        Json row = order.data;
+        const Json rider = row.value("rider_id", Json());
+        const char *riderName =
+            rider.is_number_integer() ? dispatchNameOf(demoRiders, rider.get<std::int64_t>()) : nullptr;
+        row["rider"] = riderName ? Json(riderName) : Json(nullptr);
+        const Json reason = row.value("failed_reason_id", Json());
+        const char *reasonName = reason.is_number_integer()
+                                     ? dispatchNameOf(demoFailureReasons, reason.get<std::int64_t>())
+                                     : nullptr;
+        row["failed_reason"] = reasonName ? Json(reasonName) : Json(nullptr);
+        // The demo shop promises no time.
+        row["minutes_late"] = nullptr;
+        row["is_late"] = false;
+        rows.push_back(std::move(row));
+    }
+    return {
+        200,
+        {{"data", std::move(rows)},
+         {"meta", {{"business_date", text(now().toLocalTime().date().toString(Qt::ISODate))}, {"late", 0}}}}};
+}
+
+LocalService::Answer LocalService::dispatchRiders(Context &) {
+    return {200, {{"data", dispatchNameList(demoRiders)}}};
+}
+
+LocalService::Answer LocalService::failureReasons(Context &) {
+    return {200, {{"data", dispatchNameList(demoFailureReasons)}}};
+}
+
+LocalService::Answer LocalService::riderSettlements(Context &) {
+    Json rows = Json::array();
+    for (const DispatchName &rider : demoRiders) {
+        int delivered = 0;
+        int failed = 0;
+        int unpaid = 0;
+        double cash = 0;
+        double card = 0;
+        for (const OrderRecord &order : m_state.orders) {
+            if (order.data.value("rider_id", Json()) != Json(rider.id)) continue;
+            const std::optional<std::string> step = dispatchStepOf(order.data);
+            if (step == "failed") ++failed;
+            if (step != "delivered") continue;
+            ++delivered;
+            if (!paidFor(order.data)) {
+                ++unpaid;
+                continue;
+            }
+            for (const Json &payment : order.data.value("payments", Json::array())) {
+                const double amount =
+                    payment.value("amount", Json(0)).is_number() ? payment["amount"].get<double>() : 0;
+                (payment.value("method", std::string()) == "cash" ? cash : card) += amount;
+            }
+        }
+        const Json *last = nullptr;
+        for (const Json &settlement : m_settlements)
+            if (settlement.value("rider_id", Json()) == Json(rider.id)) last = &settlement;
+        if (delivered == 0 && failed == 0 && !last) continue;
+        rows.push_back({{"rider_id", rider.id},
+                        {"name", rider.name},
+                        {"delivered", delivered},
+                        {"failed", failed},
+                        {"unpaid", unpaid},
+                        {"cash", roundedMoney(cash)},
+                        {"card", roundedMoney(card)},
+                        {"declared", last ? (*last)["declared_cash"] : Json(nullptr)},
+                        {"variance", last ? (*last)["variance"] : Json(nullptr)},
+                        {"settled", last != nullptr}});
+    }
+    return {200, {{"data", std::move(rows)}, {"meta", {{"enabled", true}}}}};
+}
+
+LocalService::Answer LocalService::settleRider(Context &context) {
+    const Json &body = context.call.body;
+    const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
+    const std::optional<double> declared = numberIn(body, "declared_cash");
+    Refusal refusal;
+    if (!rider || !dispatchNameOf(demoRiders, *rider))
+        refusal.add("rider_id", "Choose the rider whose cash this is.");
+    if (!declared || !std::isfinite(*declared) || *declared < 0)
+        refusal.add("declared_cash", "The counted cash is an amount of at least 0.");
+    const auto notes = body.find("notes");
+    if (notes != body.end() && !notes->is_null() && !notes->is_string())
+        refusal.add("notes", "The notes are a text.");
+    if (refusal.any()) return {422, refusal.body()};
+
+    // What the rider owes is what the service works out now, not what the till saw.
+    double expected = 0;
+    const Answer runs = riderSettlements(context);
+    for (const Json &row : runs.body["data"])
+        if (row["rider_id"] == Json(*rider)) expected = row["cash"].get<double>();
+    Json settlement{{"id", static_cast<std::int64_t>(m_settlements.size()) + 1},
+                    {"rider_id", *rider},
+                    {"declared_cash", roundedMoney(*declared)},
+                    {"expected_cash", expected},
+                    {"variance", roundedMoney(*declared - expected)},
+                    {"notes", notes != body.end() && notes->is_string() ? *notes : Json(nullptr)},
+                    {"settled_by", text(context.user->name)},
+                    {"settled_at", text(isoText(now()))}};
+    m_settlements.push_back(settlement);
+    return {201, {{"data", std::move(settlement)}}};
+}
+
+} // namespace local_service
