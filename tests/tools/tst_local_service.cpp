@@ -1778,8 +1778,9 @@ private slots:
         Reply noRider = client.post(path + u"assign"_s, {{"branch_id", 1}});
         QCOMPARE(noRider.status, 422);
         QVERIFY(errorsOf(noRider, "rider_id").is_array());
-        // Only a rider of the shop takes it.
-        QCOMPARE(client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 5}}).status, 422);
+        // Only a rider of the shop takes it: not someone unknown, nor the waiter (staff member 4).
+        QCOMPARE(client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 9}}).status, 422);
+        QCOMPARE(client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 4}}).status, 422);
         Reply assigned = client.post(path + u"assign"_s, {{"branch_id", 1}, {"rider_id", 2}});
         QCOMPARE(str(assigned.body["data"]["dispatch_status"]), QStringLiteral("assigned"));
         QCOMPARE(assigned.body["data"]["rider_id"], Json(2));

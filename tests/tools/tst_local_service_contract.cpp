@@ -308,14 +308,14 @@ private slots:
 
         // A rider's phone on the same till: a delivery placed by the cashier waits for a rider, the
         // rider takes it, goes on duty, sends positions and goes off duty.
-        const Json delivery =
+        const Json riderDelivery =
             till.post(u"orders"_s, {{"branch_id", 1},
                                     {"type", "delivery"},
                                     {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}}})},
                                     {"hold", true},
                                     {"shift_client_uuid", "d-1"}});
-        const auto deliveryId = delivery["data"].value("id", Json(0)).get<std::int64_t>();
-        m_riderDeliveryId = deliveryId;
+        const auto riderDeliveryId = riderDelivery["data"].value("id", Json(0)).get<std::int64_t>();
+        m_riderDeliveryId = riderDeliveryId;
         ContractClient rider(m_service->baseUrl());
         rider.deviceToken = till.deviceToken;
         rider.sessionToken =
@@ -325,7 +325,7 @@ private slots:
                                           .value("token", std::string()));
         keep("rider/me", rider.get(u"rider/me"_s));
         keep("rider/orders (waiting)", rider.get(u"rider/orders"_s));
-        rider.post(u"orders/%1/dispatch/assign"_s.arg(deliveryId),
+        rider.post(u"orders/%1/dispatch/assign"_s.arg(riderDeliveryId),
                    {{"occurred_at", "2024-03-05T14:00:00Z"}, {"rider_id", 5}});
         keep("rider/orders (mine)", rider.get(u"rider/orders"_s));
         keep("rider/duty/start",
@@ -760,6 +760,11 @@ private slots:
         QCOMPARE(after["declared"].get<double>(), 100.0);
         QCOMPARE(after["variance"].get<double>(), 100.0 - after["cash"].get<double>());
         QCOMPARE(m_answers[u"dispatch/board"_s]["data"][0]["rider"].get<std::string>(), "Bilal Khan");
+        // The rider who signs in on a phone is one of the riders the board offers.
+        bool offered = false;
+        for (const Json &rider : m_answers[u"dispatch/riders"_s]["data"])
+            offered = offered || rider["name"] == Json("Riaz Rider");
+        QVERIFY(offered);
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have

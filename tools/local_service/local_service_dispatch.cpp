@@ -1,6 +1,7 @@
 // The dispatch board of the service: the delivery orders it holds with their step, riders and the
 // reasons a delivery comes back, the steps themselves, and each rider's cash with the counts the
-// till records. The riders and reasons are the demo shop's own, fixed here.
+// till records. The riders are the demo shop's two fixed here and every staff member whose role is
+// "rider" (so the rider's phone and the board speak of the same people); the reasons are fixed here.
 
 #include "local_service/local_service.h"
 #include "local_service/service_text.h"
@@ -18,7 +19,27 @@ struct DispatchName {
     const char *name;
 };
 
-constexpr std::array<DispatchName, 2> demoRiders{{{1, "Bilal Khan"}, {2, "Omar Farooq"}}};
+constexpr std::array<DispatchName, 2> fixedRiders{{{1, "Bilal Khan"}, {2, "Omar Farooq"}}};
+
+struct RiderName {
+    std::int64_t id;
+    std::string name;
+};
+
+std::vector<RiderName> demoRiders(const DemoData &data) {
+    std::vector<RiderName> riders;
+    for (const DispatchName &rider : fixedRiders)
+        riders.push_back({rider.id, rider.name});
+    for (const StaffMember &member : data.staff)
+        if (member.role == u"rider") riders.push_back({member.id, member.name.toStdString()});
+    return riders;
+}
+
+std::optional<std::string> riderNameOf(const DemoData &data, std::int64_t id) {
+    for (const RiderName &rider : demoRiders(data))
+        if (rider.id == id) return rider.name;
+    return std::nullopt;
+}
 constexpr std::array<DispatchName, 3> demoFailureReasons{
     {{1, "Customer did not answer"}, {2, "Wrong address"}, {3, "Refused at the door"}}};
 
@@ -93,7 +114,7 @@ LocalService::Answer LocalService::dispatchOrder(Context &context) {
     Refusal refusal;
     if (context.pathAction == u"assign") {
         const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
-        if (!rider || !dispatchNameOf(demoRiders, *rider))
+        if (!rider || !riderNameOf(m_data, *rider))
             refusal.add("rider_id", "Choose the rider who takes this order.");
         else
             data["rider_id"] = *rider;
@@ -122,9 +143,9 @@ LocalService::Answer LocalService::dispatchBoard(Context &) {
         if (!step || order.data.value("type", std::string()) != "delivery") continue;
         Json row = order.data;
         const Json rider = row.value("rider_id", Json());
-        const char *riderName =
-            rider.is_number_integer() ? dispatchNameOf(demoRiders, rider.get<std::int64_t>()) : nullptr;
-        row["rider"] = riderName ? Json(riderName) : Json(nullptr);
+        const std::optional<std::string> riderName =
+            rider.is_number_integer() ? riderNameOf(m_data, rider.get<std::int64_t>()) : std::nullopt;
+        row["rider"] = riderName ? Json(*riderName) : Json(nullptr);
         const Json reason = row.value("failed_reason_id", Json());
         const char *reasonName = reason.is_number_integer()
                                      ? dispatchNameOf(demoFailureReasons, reason.get<std::int64_t>())
@@ -142,7 +163,10 @@ LocalService::Answer LocalService::dispatchBoard(Context &) {
 }
 
 LocalService::Answer LocalService::dispatchRiders(Context &) {
-    return {200, {{"data", dispatchNameList(demoRiders)}}};
+    Json riders = Json::array();
+    for (const RiderName &rider : demoRiders(m_data))
+        riders.push_back({{"id", rider.id}, {"name", rider.name}});
+    return {200, {{"data", std::move(riders)}}};
 }
 
 LocalService::Answer LocalService::failureReasons(Context &) {
@@ -151,7 +175,7 @@ LocalService::Answer LocalService::failureReasons(Context &) {
 
 LocalService::Answer LocalService::riderSettlements(Context &) {
     Json rows = Json::array();
-    for (const DispatchName &rider : demoRiders) {
+    for (const RiderName &rider : demoRiders(m_data)) {
         int delivered = 0;
         int failed = 0;
         int unpaid = 0;
@@ -196,7 +220,7 @@ LocalService::Answer LocalService::settleRider(Context &context) {
     const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
     const std::optional<double> declared = numberIn(body, "declared_cash");
     Refusal refusal;
-    if (!rider || !dispatchNameOf(demoRiders, *rider))
+    if (!rider || !riderNameOf(m_data, *rider))
         refusal.add("rider_id", "Choose the rider whose cash this is.");
     if (!declared || !std::isfinite(*declared) || *declared < 0)
         refusal.add("declared_cash", "The counted cash is an amount of at least 0.");
