@@ -183,6 +183,10 @@ Item {
                     Layout.preferredHeight: implicitHeight
                     controller: updates
                 }
+                AnnouncementBanner {
+                    Layout.fillWidth: true
+                    every: 300
+                }
                 ResponsiveLayout {
                     objectName: "pos-layout"
                     Layout.fillWidth: true
