@@ -25,7 +25,8 @@ Item {
         "sales": Qt.resolvedUrl("../sales/SalesScreen.qml"),
         "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
-        "support": Qt.resolvedUrl("../support/SupportScreen.qml")
+        "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
+        "help": Qt.resolvedUrl("../support/HelpScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
