@@ -26,7 +26,8 @@ Item {
         "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
         "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
-        "help": Qt.resolvedUrl("../support/HelpScreen.qml")
+        "help": Qt.resolvedUrl("../support/HelpScreen.qml"),
+        "drawers": Qt.resolvedUrl("../shifts/PastDrawersScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
