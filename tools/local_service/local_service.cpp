@@ -165,6 +165,10 @@ const LocalService::Route LocalService::routes[] = {
     {"GET", "app/version", false, false, &LocalService::appVersion},
     {"POST", "terminals/reset", true, false, &LocalService::resetTerminal},
     {"POST", "terminals/diagnostics", true, false, &LocalService::receiveDiagnostics},
+    {"POST", "help/ask", true, true, &LocalService::askHelp},
+    {"GET", "help/threads", true, true, &LocalService::listHelpThreads},
+    {"GET", "help/threads/{id}", true, true, &LocalService::showHelpThread},
+    {"GET", "announcements", true, true, &LocalService::announcements},
 };
 
 LocalService::LocalService(Options options, QObject *parent)

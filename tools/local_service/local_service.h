@@ -51,6 +51,14 @@ struct UpdateOffer {
     QString notes{};
 };
 
+// A help conversation of one till, kept while the program runs.
+struct HelpThread {
+    std::int64_t id = 0;
+    std::int64_t terminalId = 0;
+    Json messages = Json::array();
+    QDateTime updatedAt;
+};
+
 // Where the offered installer is served.
 inline const QString downloadsRoot = QStringLiteral("/downloads/");
 
@@ -183,6 +191,11 @@ private:
     Json updateOfferJson() const;
     // Writes the offered installer when `name` is its file; false otherwise.
     bool serveDownload(const QString &name, QTcpSocket *socket);
+    // The help chat and the announcements: local_service_help.cpp.
+    Answer askHelp(Context &);
+    Answer listHelpThreads(Context &);
+    Answer showHelpThread(Context &);
+    Answer announcements(Context &);
     Answer changeOpeningFloat(Context &);
     Answer listCashMovements(Context &);
     Answer changeCashMovement(Context &);
@@ -229,6 +242,7 @@ private:
     Switches m_switches;
     UpdateOffer m_update;
     int m_reportsReceived = 0;
+    std::vector<HelpThread> m_helpThreads;
     quint16 m_port = 0;
 };
 
