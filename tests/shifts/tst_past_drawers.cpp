@@ -53,7 +53,8 @@ struct PastTill : ShiftTill {
 
     void close(const ClosedDrawer &d) {
         const UtcTime closedAt = clock->now() - Microseconds(d.closedAgo);
-        auto row = LocalShiftsCompanion::insert(d.uuid, 3, d.terminalId, closedAt - Microseconds(8 * 60 * kMinute));
+        auto row =
+            LocalShiftsCompanion::insert(d.uuid, 3, d.terminalId, closedAt - Microseconds(8 * 60 * kMinute));
         row.terminalName = u"Front till"_s;
         row.openedBy = u"Ayesha"_s;
         row.openingFloat = 1000;
@@ -78,9 +79,11 @@ struct PastTill : ShiftTill {
 };
 
 QString figures(double variance, const char *closer = "Bilal") {
-    return QString::fromStdString(
-        Json{{"closed_by", closer}, {"cash_variance", variance}, {"expected_cash", 1512.5}, {"counted_cash", 1500}}
-            .dump());
+    return QString::fromStdString(Json{
+        {"closed_by", closer},
+        {"cash_variance", variance},
+        {"expected_cash", 1512.5},
+        {"counted_cash", 1500}}.dump());
 }
 
 QVariantMap cardOf(const PastDrawersController &past, int index) { return past.cards().at(index).toMap(); }
@@ -125,15 +128,17 @@ private slots:
         QTest::addColumn<QString>("closer");
         QTest::addColumn<QString>("difference");
         QTest::addColumn<bool>("below");
-        QTest::newRow("short") << figures(-12.5) << u" · closed by Bilal"_s << u"Difference Rs -12.50"_s << true;
-        QTest::newRow("over") << figures(1250) << u" · closed by Bilal"_s << u"Difference Rs 1,250.00"_s << false;
-        QTest::newRow("a hair short") << figures(-0.001) << u" · closed by Bilal"_s << u"Difference Rs 0.00"_s
-                                      << true;
+        QTest::newRow("short") << figures(-12.5) << u" · closed by Bilal"_s << u"Difference Rs -12.50"_s
+                               << true;
+        QTest::newRow("over") << figures(1250) << u" · closed by Bilal"_s << u"Difference Rs 1,250.00"_s
+                              << false;
+        QTest::newRow("a hair short")
+            << figures(-0.001) << u" · closed by Bilal"_s << u"Difference Rs 0.00"_s << true;
         QTest::newRow("abandoned") << u"<none>"_s << QString() << QString() << false;
         QTest::newRow("not json") << u"{\"closed_by\":"_s << QString() << QString() << false;
         QTest::newRow("not an object") << u"[1,2]"_s << QString() << QString() << false;
-        QTest::newRow("variance as text") << u"{\"closed_by\":\"\",\"cash_variance\":\"5\"}"_s << QString()
-                                          << QString() << false;
+        QTest::newRow("variance as text")
+            << u"{\"closed_by\":\"\",\"cash_variance\":\"5\"}"_s << QString() << QString() << false;
     }
     void theCards() {
         QFETCH(QString, totals);
@@ -149,7 +154,8 @@ private slots:
         QCOMPARE(card.value(u"title"_s).toString(),
                  u"Closed "_s + ShiftSlipDocument::moment(drawer.closedAt->instant()));
         QCOMPARE(card.value(u"detail"_s).toString(),
-                 u"Opened "_s + ShiftSlipDocument::moment(drawer.openedAt.instant()) + u" · by Ayesha"_s + closer);
+                 u"Opened "_s + ShiftSlipDocument::moment(drawer.openedAt.instant()) + u" · by Ayesha"_s +
+                     closer);
         QCOMPARE(card.value(u"difference"_s).toString(), difference);
         QCOMPARE(card.value(u"below"_s).toBool(), below);
     }
@@ -162,12 +168,12 @@ private slots:
         QTest::addColumn<QString>("totals");
         QTest::addColumn<bool>("asksService");
         QTest::newRow("close went up") << std::optional<std::int64_t>(41) << true << figures(-12.5) << true;
-        QTest::newRow("opened up, close never sent") << std::optional<std::int64_t>(41) << false << figures(-12.5)
-                                                     << false;
+        QTest::newRow("opened up, close never sent")
+            << std::optional<std::int64_t>(41) << false << figures(-12.5) << false;
         QTest::newRow("never sent") << std::optional<std::int64_t>() << false << figures(3) << false;
         QTest::newRow("unreadable totals") << std::optional<std::int64_t>() << false << u"{oops"_s << false;
-        QTest::newRow("unreadable totals, close went up") << std::optional<std::int64_t>(41) << true << u"[]"_s
-                                                          << true;
+        QTest::newRow("unreadable totals, close went up")
+            << std::optional<std::int64_t>(41) << true << u"[]"_s << true;
     }
     void theSlipAgain() {
         QFETCH(std::optional<std::int64_t>, serverId);
@@ -197,7 +203,8 @@ private slots:
         past.print(u"a"_s);
         QTRY_VERIFY(past.hasOutcome());
         QVERIFY(!past.outcomeOk());
-        QCOMPARE(past.outcome(), u"No receipt printer is set up on this till yet — add one under Printers."_s);
+        QCOMPARE(past.outcome(),
+                 u"No receipt printer is set up on this till yet — add one under Printers."_s);
         QVERIFY(past.printing().isEmpty());
     }
 
@@ -209,7 +216,10 @@ private slots:
         t.service.on("GET", u"shifts/41/print"_s)
             .waitFor(gate)
             .reply(200, {{"data", {{"escpos", kServiceReprint.toBase64().toStdString()}}}});
-        t.close({.uuid = u"a"_s, .closedAgo = 2 * 60 * kMinute, .totals = figures(-12.5), .serverId = 41,
+        t.close({.uuid = u"a"_s,
+                 .closedAgo = 2 * 60 * kMinute,
+                 .totals = figures(-12.5),
+                 .serverId = 41,
                  .closeSynced = true});
         t.close({.uuid = u"b"_s, .closedAgo = 3 * kDay, .totals = figures(250, "Sana")});
         t.close({.uuid = u"c"_s, .closedAgo = 9 * kDay});

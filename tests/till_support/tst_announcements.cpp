@@ -59,12 +59,12 @@ private slots:
         QTest::addColumn<QString>("tone");
         QTest::newRow("whole") << R"({"id":4,"title":" Closing ","message":"At 9","tone":"warning"})"_ba
                                << qint64(4) << u" Closing "_s << u"At 9"_s << u"warning"_s;
-        QTest::newRow("blank title") << R"({"id":5,"title":"   ","message":"m"})"_ba << qint64(5) << u"<none>"_s
-                                     << u"m"_s << u"info"_s;
+        QTest::newRow("blank title") << R"({"id":5,"title":"   ","message":"m"})"_ba << qint64(5)
+                                     << u"<none>"_s << u"m"_s << u"info"_s;
         QTest::newRow("title alone") << R"({"id":6,"title":"Eid","message":null,"tone":null})"_ba << qint64(6)
                                      << u"Eid"_s << QString() << u"info"_s;
-        QTest::newRow("fractional id") << R"({"id":7.9,"title":3,"message":"m","tone":"loud"})"_ba << qint64(7)
-                                       << u"<none>"_s << u"m"_s << u"loud"_s;
+        QTest::newRow("fractional id") << R"({"id":7.9,"title":3,"message":"m","tone":"loud"})"_ba
+                                       << qint64(7) << u"<none>"_s << u"m"_s << u"loud"_s;
     }
     void readsAsTheServiceSendsThem() {
         QFETCH(QByteArray, row);
@@ -101,7 +101,8 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(g.reads(), 1);
 
-        g.till.service.on("GET", u"announcements"_s).reply(200, listing({row(1, "a"), row(2, "b", "danger")}));
+        g.till.service.on("GET", u"announcements"_s)
+            .reply(200, listing({row(1, "a"), row(2, "b", "danger")}));
         g.timers.armed().front()->elapse();
         QTRY_COMPARE(idsOf(g.notifier()), (std::vector<std::int64_t>{1, 2}));
         QCOMPARE(g.timers.armed().size(), size_t(1));
@@ -132,8 +133,8 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("kept");
         QTest::newRow("server error") << 500 << "{}"_ba << true;
-        QTest::newRow("row without an id") << 200 << R"({"data":[{"id":2,"message":"b"},{"message":"c"}]})"_ba
-                                           << true;
+        QTest::newRow("row without an id")
+            << 200 << R"({"data":[{"id":2,"message":"b"},{"message":"c"}]})"_ba << true;
         QTest::newRow("id as text") << 200 << R"({"data":[{"id":"2","message":"b"}]})"_ba << true;
         QTest::newRow("data not a list") << 200 << R"({"data":{"id":2}})"_ba << true;
         QTest::newRow("empty list") << 200 << R"({"data":[]})"_ba << false;
@@ -172,12 +173,16 @@ private slots:
     void stripsByTone() {
         AnnouncementsGround g;
         g.till.service.on("GET", u"announcements"_s)
-            .reply(200, listing({{{"id", 11}, {"title", "Eid hours"}, {"message", "Open till 2 am tonight."},
+            .reply(200, listing({{{"id", 11},
+                                  {"title", "Eid hours"},
+                                  {"message", "Open till 2 am tonight."},
                                   {"tone", "info"}},
-                                 {{"id", 12}, {"title", "<b>Stock</b>"},
+                                 {{"id", 12},
+                                  {"title", "<b>Stock</b>"},
                                   {"message", "Count the drinks fridge before you close the drawer."},
                                   {"tone", "warning"}},
-                                 {{"id", 13}, {"title", nullptr},
+                                 {{"id", 13},
+                                  {"title", nullptr},
                                   {"message", "Card payments are down: take cash only until further notice."},
                                   {"tone", "danger"}}}));
         g.till.registry->set(sessionProvider, std::optional(signedIn(false)));
@@ -194,13 +199,16 @@ private slots:
             QVERIFY(strip->height() >= 48);
             QCOMPARE(strip->width(), 900.0);
         }
-        QCOMPARE(h.find(u"announcement-12"_s)->findChild<QQuickItem *>(u"announcement-title"_s)->property("text"),
-                 u"<b>Stock</b>  "_s);
-        QCOMPARE(h.find(u"announcement-12"_s)->findChild<QQuickItem *>(u"announcement-icon"_s)->property("name"),
-                 u"campaign"_s);
+        QCOMPARE(
+            h.find(u"announcement-12"_s)->findChild<QQuickItem *>(u"announcement-title"_s)->property("text"),
+            u"<b>Stock</b>  "_s);
+        QCOMPARE(
+            h.find(u"announcement-12"_s)->findChild<QQuickItem *>(u"announcement-icon"_s)->property("name"),
+            u"campaign"_s);
         QVERIFY(!h.find(u"announcement-13"_s)->findChild<QQuickItem *>(u"announcement-title"_s)->isVisible());
-        QCOMPARE(h.find(u"announcement-13"_s)->findChild<QQuickItem *>(u"announcement-icon"_s)->property("name"),
-                 u"error"_s);
+        QCOMPARE(
+            h.find(u"announcement-13"_s)->findChild<QQuickItem *>(u"announcement-icon"_s)->property("name"),
+            u"error"_s);
         QVERIFY(!h.screenshot(u"announcement-banner"_s).isEmpty());
 
         g.till.registry->set(sessionProvider, std::optional<Session>());

@@ -20,7 +20,9 @@ Json helpThread(std::int64_t id, const std::vector<Json> &messages) {
     return Json{{"data", {{"id", id}, {"messages", messages}}}};
 }
 
-Json question(const char *body) { return Json{{"role", "user"}, {"body", body}, {"chapters", Json::array()}}; }
+Json question(const char *body) {
+    return Json{{"role", "user"}, {"body", body}, {"chapters", Json::array()}};
+}
 
 Json answerTurn(const char *body, const std::vector<Json> &chapters, const Json &model = "tavrilo-help-1") {
     return Json{{"role", "assistant"}, {"body", body}, {"chapters", chapters}, {"model", model}};
@@ -33,9 +35,11 @@ struct HelpGround {
         timers.placeIn(till.registry.registry());
         till.service.on("POST", u"help/ask"_s)
             .reply(200, helpThread(41, {question("Where is the printer?"),
-                                    answerTurn("Open Printers on the rail.", {{{"title", "Printers"}, {"menu", "Rail › Printers"}}})}));
+                                        answerTurn("Open Printers on the rail.",
+                                                   {{{"title", "Printers"}, {"menu", "Rail › Printers"}}})}));
         till.service.on("GET", u"help/threads"_s)
-            .reply(200, {{"data", {{{"id", 41}, {"title", "Where is the printer?"}, {"updated_at", nullptr}}}}});
+            .reply(200,
+                   {{"data", {{{"id", 41}, {"title", "Where is the printer?"}, {"updated_at", nullptr}}}}});
     }
     qsizetype asks() const { return till.service.count("POST", u"help/ask"_s); }
     qsizetype pastReads() const { return till.service.count("GET", u"help/threads"_s); }
@@ -67,9 +71,8 @@ private slots:
         QTest::addColumn<int>("elapsed");
         QTest::addColumn<QStringList>("labels");
         QTest::newRow("answer at 1 s") << 0 << QStringList{u"Thinking"_s};
-        QTest::newRow("answer at 5 s") << 2
-                                       << QStringList{u"Thinking"_s, u"Looking through the manual"_s,
-                                                      u"Reading the chapter"_s};
+        QTest::newRow("answer at 5 s")
+            << 2 << QStringList{u"Thinking"_s, u"Looking through the manual"_s, u"Reading the chapter"_s};
         QTest::newRow("answer at 9 s") << 3
                                        << QStringList{u"Thinking"_s, u"Looking through the manual"_s,
                                                       u"Reading the chapter"_s, u"Writing the answer"_s};
@@ -88,8 +91,8 @@ private slots:
         for (auto *timer : g.timers.armed())
             armed.push_back(*timer->armedFor());
         QCOMPARE(armed, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(1800),
-                                                                 std::chrono::milliseconds(4200),
-                                                                 std::chrono::milliseconds(8000)}));
+                                                                std::chrono::milliseconds(4200),
+                                                                std::chrono::milliseconds(8000)}));
         QStringList seen{help.stageLabel()};
         for (int i = 0; i < elapsed; ++i) {
             g.timers.armed().front()->elapse();
@@ -210,8 +213,8 @@ private slots:
         QVERIFY(!bare.mine());
         QCOMPARE(bare.body, QString());
         QVERIFY(!bare.model);
-        const HelpTurn odd = HelpTurn::fromJson(
-            jsonOf(R"({"role":"user","body":12,"chapters":[{"title":null,"menu":null},"x",{"title":3,"menu":"A › B"}],"model":"m"})"));
+        const HelpTurn odd = HelpTurn::fromJson(jsonOf(
+            R"({"role":"user","body":12,"chapters":[{"title":null,"menu":null},"x",{"title":3,"menu":"A › B"}],"model":"m"})"));
         QVERIFY(odd.mine());
         QCOMPARE(odd.body, u"12"_s);
         QCOMPARE(odd.chapters, (std::vector<HelpChapter>{{QString(), std::nullopt}, {u"3"_s, u"A › B"_s}}));
@@ -223,14 +226,16 @@ private slots:
     void whenLabels_data() {
         QTest::addColumn<QString>("at");
         QTest::addColumn<QString>("label");
-        QTest::newRow("today afternoon") << localAt(2026, 12, 16, 14, 5).toUTC().toString(Qt::ISODate) << u"2:05 PM"_s;
-        QTest::newRow("today after midnight") << localAt(2026, 12, 16, 0, 10).toUTC().toString(Qt::ISODate)
-                                              << u"12:10 AM"_s;
-        QTest::newRow("today at noon") << localAt(2026, 12, 16, 12, 0).toUTC().toString(Qt::ISODate) << u"12:00 PM"_s;
+        QTest::newRow("today afternoon")
+            << localAt(2026, 12, 16, 14, 5).toUTC().toString(Qt::ISODate) << u"2:05 PM"_s;
+        QTest::newRow("today after midnight")
+            << localAt(2026, 12, 16, 0, 10).toUTC().toString(Qt::ISODate) << u"12:10 AM"_s;
+        QTest::newRow("today at noon")
+            << localAt(2026, 12, 16, 12, 0).toUTC().toString(Qt::ISODate) << u"12:00 PM"_s;
         QTest::newRow("another day") << localAt(2026, 3, 3, 9, 30).toUTC().toString(Qt::ISODate)
                                      << u"3/3 · 9:30 AM"_s;
-        QTest::newRow("same day another year") << localAt(2025, 12, 16, 9, 30).toUTC().toString(Qt::ISODate)
-                                               << u"16/12 · 9:30 AM"_s;
+        QTest::newRow("same day another year")
+            << localAt(2025, 12, 16, 9, 30).toUTC().toString(Qt::ISODate) << u"16/12 · 9:30 AM"_s;
         QTest::newRow("no offset is local") << u"2026-12-16T21:45:00"_s << u"9:45 PM"_s;
         QTest::newRow("not a time") << u"yesterday"_s << QString();
         QTest::newRow("empty") << QString() << QString();
@@ -245,13 +250,15 @@ private slots:
     void theScreen() {
         HelpGround g;
         g.till.service.on("POST", u"help/ask"_s)
-            .reply(200, helpThread(41, {question("Printer kaise lagaun?"),
-                                    answerTurn("Open Printers on the rail, then tap <b>Add printer</b> and give "
-                                               "it the printer's address.",
-                                               {{{"title", "Adding a printer"}, {"menu", "Rail › Printers › Add"}},
-                                                {{"title", "Test page"}, {"menu", nullptr}}}),
-                                    question("And the kitchen one?"),
-                                    answerTurn("Give it the kitchen role in the same form.", {}, nullptr)}));
+            .reply(200,
+                   helpThread(41,
+                              {question("Printer kaise lagaun?"),
+                               answerTurn("Open Printers on the rail, then tap <b>Add printer</b> and give "
+                                          "it the printer's address.",
+                                          {{{"title", "Adding a printer"}, {"menu", "Rail › Printers › Add"}},
+                                           {{"title", "Test page"}, {"menu", nullptr}}}),
+                               question("And the kitchen one?"),
+                               answerTurn("Give it the kitchen role in the same form.", {}, nullptr)}));
         QmlHarness h({1000, 760});
         QVERIFY(h.load(u"features/support/HelpScreen.qml"_s));
         QCOMPARE(helpText(h, u"screen-scaffold-title"_s), u"Help"_s);
@@ -278,7 +285,8 @@ private slots:
         QTRY_VERIFY(shown(h.find(u"help-past-0"_s)));
         QCOMPARE(helpText(h, u"screen-scaffold-title"_s), u"Past questions"_s);
         QVERIFY(!h.screenshot(u"help-past"_s).isEmpty());
-        g.till.service.on("GET", u"help/threads/41"_s).reply(200, helpThread(41, {question("Printer kaise lagaun?")}));
+        g.till.service.on("GET", u"help/threads/41"_s)
+            .reply(200, helpThread(41, {question("Printer kaise lagaun?")}));
         QVERIFY(h.tap(h.find(u"help-past-0"_s)));
         QTRY_VERIFY(shown(h.find(u"help-chat"_s)));
         QTRY_VERIFY(!h.find(u"help-turn-1"_s));

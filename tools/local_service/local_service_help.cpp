@@ -48,7 +48,8 @@ const char *const kNotFound =
     "I could not find that in the manual. Try other words, or send a report from the Support screen.";
 
 Json turn(const char *role, const QString &body, Json chapters, Json model) {
-    return Json{{"role", role}, {"body", text(body)}, {"chapters", std::move(chapters)}, {"model", std::move(model)}};
+    return Json{
+        {"role", role}, {"body", text(body)}, {"chapters", std::move(chapters)}, {"model", std::move(model)}};
 }
 
 Json answerTo(const QString &question) {
@@ -56,9 +57,8 @@ Json answerTo(const QString &question) {
     Json chapters = Json::array();
     QStringList said;
     for (const ManualChapter &chapter : kManual) {
-        const bool named = std::ranges::any_of(chapter.words, [&](const char *word) {
-            return word && lower.contains(QLatin1String(word));
-        });
+        const bool named = std::ranges::any_of(
+            chapter.words, [&](const char *word) { return word && lower.contains(QLatin1String(word)); });
         if (!named) continue;
         chapters.push_back(Json{{"title", chapter.title}, {"menu", chapter.menu}});
         said << QString::fromUtf8(chapter.answer);
@@ -80,7 +80,8 @@ const Json &demoAnnouncements() {
               {"tone", "info"}},
          Json{{"id", 2},
               {"title", nullptr},
-              {"message", "The card machine at the counter is being replaced this week: take cash if it drops."},
+              {"message",
+               "The card machine at the counter is being replaced this week: take cash if it drops."},
               {"tone", "warning"}}});
     return list;
 }
@@ -91,8 +92,10 @@ LocalService::Answer LocalService::askHelp(Context &context) {
     const Json &body = context.call.body;
     Refusal refusal;
     const std::optional<QString> question = textIn(body, "question");
-    if (!question || question->trimmed().isEmpty()) refusal.add("question", "Type a question.");
-    else if (question->size() > 500) refusal.add("question", "A question is at most 500 characters.");
+    if (!question || question->trimmed().isEmpty())
+        refusal.add("question", "Type a question.");
+    else if (question->size() > 500)
+        refusal.add("question", "A question is at most 500 characters.");
     const auto threadId = body.find("thread_id");
     if (threadId != body.end() && !threadId->is_number_integer())
         refusal.add("thread_id", "The conversation is named by its number.");
@@ -124,21 +127,24 @@ LocalService::Answer LocalService::listHelpThreads(Context &context) {
     std::vector<const HelpThread *> mine;
     for (const HelpThread &thread : m_helpThreads)
         if (thread.terminalId == context.terminal->id) mine.push_back(&thread);
-    std::ranges::stable_sort(mine, [](const HelpThread *a, const HelpThread *b) { return a->updatedAt > b->updatedAt; });
+    std::ranges::stable_sort(
+        mine, [](const HelpThread *a, const HelpThread *b) { return a->updatedAt > b->updatedAt; });
     Json data = Json::array();
     for (const HelpThread *thread : mine) {
         // A conversation is titled by its first question.
         const Json &first = thread->messages.empty() ? Json() : thread->messages.front();
         QString title = QString::fromStdString(first.value("body", std::string()));
         if (title.size() > 80) title = title.left(79) + u'…';
-        data.push_back(Json{{"id", thread->id}, {"title", text(title)}, {"updated_at", text(isoText(thread->updatedAt))}});
+        data.push_back(Json{
+            {"id", thread->id}, {"title", text(title)}, {"updated_at", text(isoText(thread->updatedAt))}});
     }
     return {200, {{"data", std::move(data)}}};
 }
 
 LocalService::Answer LocalService::showHelpThread(Context &context) {
     for (const HelpThread &thread : m_helpThreads)
-        if (thread.id == context.pathId && thread.terminalId == context.terminal->id) return {200, threadJson(thread)};
+        if (thread.id == context.pathId && thread.terminalId == context.terminal->id)
+            return {200, threadJson(thread)};
     return {404, {{"message", "That conversation was not found."}}};
 }
 

@@ -63,8 +63,9 @@ QVariantList PastDrawersController::cards() const {
         }
         out.push_back(QVariantMap{
             {u"uuid"_s, drawer.clientUuid},
-            {u"title"_s, drawer.closedAt ? u"Closed "_s + ShiftSlipDocument::moment(drawer.closedAt->instant())
-                                         : u"Closed -"_s},
+            {u"title"_s, drawer.closedAt
+                             ? u"Closed "_s + ShiftSlipDocument::moment(drawer.closedAt->instant())
+                             : u"Closed -"_s},
             {u"detail"_s, detail.join(u" · "_s)},
             {u"difference"_s, difference},
             {u"below"_s, below}});

@@ -79,7 +79,8 @@ void AnnouncementBannerController::follow() {
     m_following = true;
     Registry &registry = *m_registry;
     m_notifier = &registry.read(announcementsProvider);
-    connect(m_notifier, &AnnouncementsNotifier::stateChanged, this, &AnnouncementBannerController::linesChanged);
+    connect(m_notifier, &AnnouncementsNotifier::stateChanged, this,
+            &AnnouncementBannerController::linesChanged);
     registry.listen(
         sessionProvider, this,
         [this](const std::optional<Session> &session) { sync(session.has_value() && !session->isOffline); },
@@ -119,7 +120,8 @@ QVariantList AnnouncementBannerController::lines() const {
     QVariantList out;
     if (!m_notifier) return out;
     for (const TillAnnouncement &item : m_notifier->state().items) {
-        const QString tone = item.tone == u"danger" || item.tone == u"warning" ? item.tone : QStringLiteral("info");
+        const QString tone =
+            item.tone == u"danger" || item.tone == u"warning" ? item.tone : QStringLiteral("info");
         out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(qint64(item.id))},
                                   {QStringLiteral("title"), item.title.value_or(QString())},
                                   {QStringLiteral("message"), item.message},

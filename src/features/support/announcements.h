@@ -46,7 +46,8 @@ struct AnnouncementsState {
 class AnnouncementsNotifier : public QObject {
     Q_OBJECT
 public:
-    explicit AnnouncementsNotifier(TavriloApi &api, QObject *parent = nullptr) : QObject(parent), m_api(api) {}
+    explicit AnnouncementsNotifier(TavriloApi &api, QObject *parent = nullptr)
+        : QObject(parent), m_api(api) {}
 
     const AnnouncementsState &state() const { return m_state; }
     // Replaces the list whole with the service's; any failure keeps the list as it is, unseen.
@@ -64,7 +65,8 @@ private:
 };
 
 inline const Provider<AnnouncementsNotifier> announcementsProvider{
-    "announcements", [](Registry &r) { return std::make_unique<AnnouncementsNotifier>(r.read(apiProvider)); }};
+    "announcements",
+    [](Registry &r) { return std::make_unique<AnnouncementsNotifier>(r.read(apiProvider)); }};
 
 // The banner's side: follows who is signed in, runs the refresh while that is an online sign-in
 // and clears the list when it ends. Leaving the till screen stops the refresh and keeps the list.

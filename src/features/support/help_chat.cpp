@@ -34,13 +34,16 @@ Json dataOf(const Json &answer) {
 
 QString clockTime(const QTime &time) {
     const int hour = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-    return u"%1:%2 %3"_s.arg(hour).arg(time.minute(), 2, 10, QChar(u'0')).arg(time.hour() < 12 ? u"AM"_s : u"PM"_s);
+    return u"%1:%2 %3"_s.arg(hour)
+        .arg(time.minute(), 2, 10, QChar(u'0'))
+        .arg(time.hour() < 12 ? u"AM"_s : u"PM"_s);
 }
 } // namespace
 
 HelpTurn HelpTurn::fromJson(const Json &turn) {
     HelpTurn read;
-    if (const Json &role = json_values::at(turn, "role"); !role.is_null()) read.role = json_values::textForm(role);
+    if (const Json &role = json_values::at(turn, "role"); !role.is_null())
+        read.role = json_values::textForm(role);
     read.body = json_values::textForm(json_values::at(turn, "body"));
     if (const Json &chapters = json_values::at(turn, "chapters"); chapters.is_array())
         for (const Json &chapter : chapters)
@@ -72,7 +75,8 @@ HelpController::~HelpController() { stopStages(); }
 
 void HelpController::follow() {
     m_api = &m_registry->read(apiProvider);
-    connect(&m_registry->read(linkProvider), &LinkMonitor::onlineChanged, this, &HelpController::onlineChanged);
+    connect(&m_registry->read(linkProvider), &LinkMonitor::onlineChanged, this,
+            &HelpController::onlineChanged);
 }
 
 bool HelpController::online() const { return live() && m_registry->read(linkProvider).online(); }
@@ -86,7 +90,8 @@ QVariantList HelpController::turnsForView() const {
     for (const HelpTurn &turn : m_state.turns) {
         QVariantList chapters;
         for (const HelpChapter &chapter : turn.chapters)
-            chapters.push_back(QVariantMap{{u"title"_s, chapter.title}, {u"menu"_s, chapter.menu.value_or(QString())}});
+            chapters.push_back(
+                QVariantMap{{u"title"_s, chapter.title}, {u"menu"_s, chapter.menu.value_or(QString())}});
         out.push_back(QVariantMap{{u"mine"_s, turn.mine()},
                                   {u"body"_s, turn.body},
                                   {u"chapters"_s, chapters},
@@ -98,8 +103,8 @@ QVariantList HelpController::turnsForView() const {
 QVariantList HelpController::pastForView() const {
     QVariantList out;
     if (!m_state.pastThreads) return out;
-    const QDateTime now = live() ? m_registry->read(deviceClockProvider).now().toQDateTime()
-                                 : QDateTime::currentDateTimeUtc();
+    const QDateTime now =
+        live() ? m_registry->read(deviceClockProvider).now().toQDateTime() : QDateTime::currentDateTimeUtc();
     for (const PastThread &thread : *m_state.pastThreads)
         out.push_back(QVariantMap{{u"id"_s, QVariant::fromValue(qint64(thread.id))},
                                   {u"title"_s, thread.title},
@@ -204,7 +209,8 @@ QCoro::Task<> HelpController::load(std::int64_t threadId) {
         publish(std::move(next));
         emit scrollToEnd();
     } catch (const std::exception &failure) {
-        if (!dynamic_cast<const ApiFailure *>(&failure)) qCWarning(helpLog) << "opening a thread:" << failure.what();
+        if (!dynamic_cast<const ApiFailure *>(&failure))
+            qCWarning(helpLog) << "opening a thread:" << failure.what();
         if (!self || !live()) co_return;
         State next = m_state;
         next.error = couldNotOpen;
@@ -231,7 +237,8 @@ QCoro::Task<> HelpController::loadPast() {
             for (const Json &thread : data)
                 if (thread.is_object()) threads.push_back(PastThread::fromJson(thread));
     } catch (const std::exception &failure) {
-        if (!dynamic_cast<const ApiFailure *>(&failure)) qCWarning(helpLog) << "listing threads:" << failure.what();
+        if (!dynamic_cast<const ApiFailure *>(&failure))
+            qCWarning(helpLog) << "listing threads:" << failure.what();
         threads.clear();
     }
     if (!self || !live()) co_return;
