@@ -211,6 +211,12 @@ private slots:
             u"error"_s);
         QVERIFY(!h.screenshot(u"announcement-banner"_s).isEmpty());
 
+        // The list is app-wide: a till screen built again shows it before its own read comes back.
+        QmlHarness again({900, 260});
+        QVERIFY(again.loadSource("import QtQuick\nimport Tavrilo\nAnnouncementBanner { width: 900 }\n"));
+        QTRY_VERIFY(shown(again.find(u"announcement-13"_s)));
+        QML_VERIFY_CLEAN(again);
+
         g.till.registry->set(sessionProvider, std::optional<Session>());
         QTRY_VERIFY(!banner->isVisible());
         QVERIFY(!h.find(u"announcement-11"_s));

@@ -81,6 +81,8 @@ void AnnouncementBannerController::follow() {
     m_notifier = &registry.read(announcementsProvider);
     connect(m_notifier, &AnnouncementsNotifier::stateChanged, this,
             &AnnouncementBannerController::linesChanged);
+    // The list is app-wide: a banner built after another has read it shows it at once.
+    emit linesChanged();
     registry.listen(
         sessionProvider, this,
         [this](const std::optional<Session> &session) { sync(session.has_value() && !session->isOffline); },
