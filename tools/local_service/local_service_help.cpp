@@ -6,6 +6,8 @@
 
 #include "local_service/service_text.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 

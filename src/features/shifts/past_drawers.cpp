@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <exception>
 
 using Json = nlohmann::ordered_json;

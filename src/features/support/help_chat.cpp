@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <stdexcept>
