@@ -319,9 +319,8 @@ private slots:
         QVERIFY(tillCell->property("selected").toBool());
         QVERIFY(!tillCell->isEnabled());
         QVERIFY(!till.visible(u"rail-held"_s));
-        // Places whose screens this till does not have are not offered.
-        QVERIFY(!till.visible(u"rail-help"_s));
-        for (const QString &place : {u"rail-sales"_s, u"rail-printers"_s, u"rail-openOrders"_s})
+        for (const QString &place :
+             {u"rail-sales"_s, u"rail-printers"_s, u"rail-openOrders"_s, u"rail-help"_s})
             QVERIFY2(till.visible(place), qPrintable(place));
 
         QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, u"held"_s));

@@ -122,6 +122,8 @@ class TestLocalServiceContract : public QObject {
     int m_floatChangeStatus = 0;
     std::map<QString, int> m_riderStatuses;
     std::int64_t m_riderDeliveryId = 0;
+    // The help chat's refusals: an unknown thread, a blank question.
+    QList<int> m_helpStatuses;
 
     void keep(const char *name, const Json &answer) { m_answers[QString::fromLatin1(name)] = answer; }
 
@@ -346,6 +348,21 @@ private slots:
         cashier.sessionToken = till.sessionToken;
         cashier.get(u"rider/me"_s);
         m_riderStatuses[u"rider/me (a cashier)"_s] = cashier.lastStatus;
+
+        // The help chat: a question, the same thread continued, the past list and one thread; the
+        // announcements over the till.
+        const Json asked = till.post(u"help/ask"_s, {{"question", "Where do I add a printer?"}});
+        keep("help/ask", asked);
+        const std::int64_t threadId = asked["data"].value("id", std::int64_t(0));
+        keep("help/ask (continued)",
+             till.post(u"help/ask"_s, {{"question", "And close the drawer?"}, {"thread_id", threadId}}));
+        keep("help/ask (no such thread)", till.post(u"help/ask"_s, {{"question", "Hello"}, {"thread_id", 999}}));
+        m_helpStatuses << till.lastStatus;
+        keep("help/ask (no question)", till.post(u"help/ask"_s, {{"question", "  "}}));
+        m_helpStatuses << till.lastStatus;
+        keep("help/threads", till.get(u"help/threads"_s));
+        keep("help/threads/{id}", till.get(u"help/threads/%1"_s.arg(threadId)));
+        keep("announcements", till.get(u"announcements"_s));
 
         // The support screens: the version check without and with the operator's offer, a report,
         // and the reset, after which the terminal is switched off.
@@ -604,6 +621,23 @@ private slots:
         // A cashier's change without a manager's token is refused naming the token.
         for (const char *answer : {"cash-movements/{id} (no token)", "shifts/{id}/opening-float (no token)"})
             addRows(answer, {{"message", "text"}, {"errors.approval_token", "list"}});
+        // A help answer is the whole thread, questions included.
+        for (const char *answer : {"help/ask", "help/ask (continued)", "help/threads/{id}"})
+            addRows(answer, {{"data.id", "integer"},
+                             {"data.messages[].role", "text"},
+                             {"data.messages[].body", "text"},
+                             {"data.messages[].chapters", "list"},
+                             {"data.messages[].model", "text|null"},
+                             {"data.messages[1].chapters[].title", "text"},
+                             {"data.messages[1].chapters[].menu", "text|null"}});
+        addRows("help/ask (continued)", {{"data.messages[3].chapters[].title", "text"}});
+        addRows("help/threads", {{"data[].id", "integer"}, {"data[].title", "text"}, {"data[].updated_at", "text|null"}});
+        addRows("help/ask (no such thread)", {{"message", "text"}});
+        addRows("help/ask (no question)", {{"message", "text"}, {"errors.question", "list"}});
+        addRows("announcements", {{"data[].id", "integer"},
+                                  {"data[].title", "text|null"},
+                                  {"data[].message", "text"},
+                                  {"data[].tone", "text"}});
         for (const auto &[answer, prefix] :
              {std::pair("shifts/{id}/declaration", "figures."), std::pair("shifts/close", "data.totals.")}) {
             const auto rows = {std::pair("terminal", "text"),
@@ -883,6 +917,23 @@ private slots:
         QCOMPARE(m_answers[u"orders/{id}/reject"_s]["data"]["status"], Json("rejected"));
         QCOMPARE(m_answers[u"kitchen/pass"_s]["data"].size(), std::size_t(2));
         QCOMPARE(m_answers[u"kitchen/pass (collected)"_s]["data"].size(), std::size_t(1));
+    }
+
+    // A continued thread keeps its number and grows by the question and its answer; the past list
+    // names it by its first question; a thread no till of this one started is not found.
+    void theHelpThreads() {
+        const Json &first = m_answers[u"help/ask"_s]["data"];
+        const Json &continued = m_answers[u"help/ask (continued)"_s]["data"];
+        QCOMPARE(continued["id"], first["id"]);
+        QCOMPARE(first["messages"].size(), std::size_t(2));
+        QCOMPARE(continued["messages"].size(), std::size_t(4));
+        QCOMPARE(continued["messages"][2]["role"].get<std::string>(), "user");
+        QCOMPARE(continued["messages"][3]["role"].get<std::string>(), "assistant");
+        const Json &listed = m_answers[u"help/threads"_s]["data"];
+        QCOMPARE(listed.size(), std::size_t(1));
+        QCOMPARE(listed[0]["title"].get<std::string>(), "Where do I add a printer?");
+        QCOMPARE(m_answers[u"help/threads/{id}"_s]["data"]["messages"].size(), std::size_t(4));
+        QCOMPARE(m_helpStatuses, (QList<int>{404, 422}));
     }
 
     void cleanupTestCase() { m_service.reset(); }

@@ -184,6 +184,10 @@ const LocalService::Route LocalService::routes[] = {
     {"POST", "rider/duty/start", true, true, &LocalService::riderDutyStart},
     {"POST", "rider/duty/end", true, true, &LocalService::riderDutyEnd},
     {"POST", "rider/pings", true, true, &LocalService::riderPings},
+    {"POST", "help/ask", true, true, &LocalService::askHelp},
+    {"GET", "help/threads", true, true, &LocalService::listHelpThreads},
+    {"GET", "help/threads/{id}", true, true, &LocalService::showHelpThread},
+    {"GET", "announcements", true, true, &LocalService::announcements},
 };
 
 LocalService::LocalService(Options options, QObject *parent)

@@ -52,6 +52,14 @@ struct UpdateOffer {
     QString notes{};
 };
 
+// A help conversation of one till, kept while the program runs.
+struct HelpThread {
+    std::int64_t id = 0;
+    std::int64_t terminalId = 0;
+    Json messages = Json::array();
+    QDateTime updatedAt;
+};
+
 // Where the offered installer is served.
 inline const QString downloadsRoot = QStringLiteral("/downloads/");
 
@@ -218,6 +226,11 @@ private:
     Answer riderDutyEnd(Context &);
     Answer riderPings(Context &);
     Json riderOrderJson(const Json &order) const;
+    // The help chat and the announcements: local_service_help.cpp.
+    Answer askHelp(Context &);
+    Answer listHelpThreads(Context &);
+    Answer showHelpThread(Context &);
+    Answer announcements(Context &);
     Answer changeOpeningFloat(Context &);
     Answer listCashMovements(Context &);
     Answer changeCashMovement(Context &);
@@ -269,6 +282,7 @@ private:
     std::int64_t m_riderPingsTaken = 0;
     // Riders' counts as the service took them, oldest first; kept in memory only.
     std::vector<Json> m_settlements;
+    std::vector<HelpThread> m_helpThreads;
     quint16 m_port = 0;
 };
 

@@ -27,7 +27,9 @@ Item {
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
         "dispatch": Qt.resolvedUrl("../dispatch/DispatchScreen.qml"),
         "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
-        "expenses": Qt.resolvedUrl("../expenses/ExpensesScreen.qml")
+        "expenses": Qt.resolvedUrl("../expenses/ExpensesScreen.qml"),
+        "help": Qt.resolvedUrl("../support/HelpScreen.qml"),
+        "drawers": Qt.resolvedUrl("../shifts/PastDrawersScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
@@ -195,6 +197,10 @@ Item {
                     Layout.preferredHeight: implicitHeight
                     branchId: tillFrame.branchId
                     mine: true
+                }
+                AnnouncementBanner {
+                    Layout.fillWidth: true
+                    every: 300
                 }
                 ResponsiveLayout {
                     objectName: "pos-layout"
