@@ -25,7 +25,8 @@ Item {
         "sales": Qt.resolvedUrl("../sales/SalesScreen.qml"),
         "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
-        "support": Qt.resolvedUrl("../support/SupportScreen.qml")
+        "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
+        "cash": Qt.resolvedUrl("../cash_movements/CashMovementsScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
@@ -49,8 +50,8 @@ Item {
         switch (place) {
         case "drawers": return tillFrame.drawersRequired
         case "dispatch": return tillFrame.dispatches
-        // Who may move cash, pay suppliers or record expenses comes with those screens.
-        case "cash":
+        case "cash": return tillFrame.movesCash
+        // Who may pay suppliers or record expenses comes with those screens.
         case "payables":
         case "expenses": return false
         case "held": return tillFrame.pending > 0 || tillFrame.needsAttention > 0 || railPlace === "held"

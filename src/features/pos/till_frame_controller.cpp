@@ -9,6 +9,7 @@
 #include "domain/order_settings.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/session.h"
+#include "features/cash_movements/cash_movement_service.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/cart_defaults.h"
 #include "features/pos/menu_browser_controller.h"
@@ -32,6 +33,7 @@ TillFrameController::TillFrameController(QObject *parent)
     connect(&r->read(currentShiftProvider), &CurrentShift::stateChanged, this, changed);
     connect(&r->read(shiftsRequiredProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(orderTypesProvider), &DerivedValueBase::changed, this, changed);
+    connect(&r->read(mayMoveCashProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(menuProvider), &MenuHolder::changed, this, [this] {
         followMenu();
         emit stateChanged();
@@ -111,6 +113,11 @@ QString TillFrameController::drawerText() const {
 bool TillFrameController::dispatches() const {
     Registry *r = registry();
     return r && r->read(orderTypesProvider).value().enabled.contains(u"delivery"_s);
+}
+
+bool TillFrameController::movesCash() const {
+    Registry *r = registry();
+    return r && r->read(mayMoveCashProvider).value();
 }
 
 void TillFrameController::followMenu() {
