@@ -26,7 +26,8 @@ Item {
         "printers": Qt.resolvedUrl("../printing/PrintersScreen.qml"),
         "openOrders": Qt.resolvedUrl("../sales/TablesScreen.qml"),
         "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
-        "cash": Qt.resolvedUrl("../cash_movements/CashMovementsScreen.qml")
+        "cash": Qt.resolvedUrl("../cash_movements/CashMovementsScreen.qml"),
+        "payables": Qt.resolvedUrl("../payables/PayablesScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
@@ -51,8 +52,8 @@ Item {
         case "drawers": return tillFrame.drawersRequired
         case "dispatch": return tillFrame.dispatches
         case "cash": return tillFrame.movesCash
-        // Who may pay suppliers or record expenses comes with those screens.
-        case "payables":
+        case "payables": return tillFrame.paysSuppliers
+        // Who may record expenses comes with that screen.
         case "expenses": return false
         case "held": return tillFrame.pending > 0 || tillFrame.needsAttention > 0 || railPlace === "held"
         default: return true

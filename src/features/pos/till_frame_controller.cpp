@@ -11,6 +11,7 @@
 #include "features/auth/session.h"
 #include "features/cash_movements/cash_movement_service.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/payables/payables.h"
 #include "features/pos/cart_defaults.h"
 #include "features/pos/menu_browser_controller.h"
 #include "features/pos/till_status.h"
@@ -34,6 +35,7 @@ TillFrameController::TillFrameController(QObject *parent)
     connect(&r->read(shiftsRequiredProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(orderTypesProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(mayMoveCashProvider), &DerivedValueBase::changed, this, changed);
+    connect(&r->read(mayPaySuppliersProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(menuProvider), &MenuHolder::changed, this, [this] {
         followMenu();
         emit stateChanged();
@@ -118,6 +120,11 @@ bool TillFrameController::dispatches() const {
 bool TillFrameController::movesCash() const {
     Registry *r = registry();
     return r && r->read(mayMoveCashProvider).value();
+}
+
+bool TillFrameController::paysSuppliers() const {
+    Registry *r = registry();
+    return r && r->read(mayPaySuppliersProvider).value();
 }
 
 void TillFrameController::followMenu() {
