@@ -47,7 +47,7 @@ Rectangle {
                                     - (edited.visible ? edited.implicitWidth + 8 : 0))
                     style: TavriloTheme.titleSmall
                     elide: Text.ElideRight
-                    text: card.row.title
+                    text: card.row.title || ""
                 }
                 Glyph {
                     id: waiting

@@ -20,13 +20,17 @@
 CashMovementSheetForm::CashMovementSheetForm(Registry &registry, CashDirection direction,
                                              std::optional<CashMove> editing, QObject *parent)
     : QObject(parent), m_registry(&registry), m_editing(std::move(editing)) {
-    m_shopReasons = registry.read(cashMovementReasonsProvider).value();
-    const std::shared_ptr<const Menu> menu = registry.read(menuProvider).value();
-    m_symbol = menu ? menu->currencySymbol : QStringLiteral("Rs");
+    readShop(registry);
     m_state.direction = direction;
     if (m_editing) m_state.reasonId = m_editing->reasonId;
     m_state.amount = startAmount();
     m_state.note = startNote();
+}
+
+void CashMovementSheetForm::readShop(Registry &registry) {
+    m_shopReasons = registry.read(cashMovementReasonsProvider).value();
+    const std::shared_ptr<const Menu> menu = registry.read(menuProvider).value();
+    if (menu) m_symbol = menu->currencySymbol;
 }
 
 Registry *CashMovementSheetForm::registry() const {

@@ -96,12 +96,13 @@ signals:
 private:
     QCoro::Task<> saveWith(std::optional<QString> token, QPointer<QQuickItem> host);
     Registry *registry() const;
+    void readShop(Registry &registry);
     void publish(State next);
 
     QPointer<Registry> m_registry;
     std::optional<CashMove> m_editing;
     QList<CashMovementReason> m_shopReasons;
-    QString m_symbol;
+    QString m_symbol = QStringLiteral("Rs");
     State m_state;
     std::optional<CashMove> m_result;
 };

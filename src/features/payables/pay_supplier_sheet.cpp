@@ -22,11 +22,15 @@ using Json = nlohmann::ordered_json;
 
 PaySupplierSheetForm::PaySupplierSheetForm(Registry &registry, PayableSupplier supplier, QObject *parent)
     : QObject(parent), m_registry(&registry), m_supplier(std::move(supplier)) {
-    m_piles = payables::pilesFor(registry.read(sessionProvider));
-    const std::shared_ptr<const Menu> menu = registry.read(menuProvider).value();
-    m_symbol = menu ? menu->currencySymbol : QStringLiteral("Rs");
+    readShop(registry);
     m_state.shownBalance = m_supplier.balance;
     m_state.chosenPile = m_piles.first().value;
+}
+
+void PaySupplierSheetForm::readShop(Registry &registry) {
+    m_piles = payables::pilesFor(registry.read(sessionProvider));
+    const std::shared_ptr<const Menu> menu = registry.read(menuProvider).value();
+    if (menu) m_symbol = menu->currencySymbol;
 }
 
 Registry *PaySupplierSheetForm::registry() const {

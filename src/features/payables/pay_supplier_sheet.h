@@ -92,12 +92,13 @@ private:
     QCoro::Task<> loadBills();
     QCoro::Task<> send(double amount);
     Registry *registry() const;
+    void readShop(Registry &registry);
     void publish(State next);
 
     QPointer<Registry> m_registry;
     PayableSupplier m_supplier;
     QList<SupplierPile> m_piles;
-    QString m_symbol;
+    QString m_symbol = QStringLiteral("Rs");
     State m_state;
     std::optional<bool> m_result;
     bool m_started = false;
