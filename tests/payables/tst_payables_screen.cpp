@@ -140,7 +140,7 @@ private slots:
         t.registry->read(linkProvider).saw(false);
         QTRY_VERIFY(t.shown(u"payables-offline"_s));
         t.service.clearLog();
-        QVERIFY(!t.h.findVisible(u"payables-refresh"_s)->isEnabled());
+        QVERIFY(!t.shown(u"payables-refresh"_s));
         t.controller()->load();
         QVERIFY(t.h.tap(t.h.findVisible(u"supplier-0"_s)));
         QTest::qWait(200);

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/qml_module.h"
 #include "app/sheet_end.h"
+#include "core/failure_sentence.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "domain/menu_bundle.h"
@@ -16,6 +17,8 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QVariantMap>
+
+#include <exception>
 
 CashMovementSheetForm::CashMovementSheetForm(Registry &registry, CashDirection direction,
                                              std::optional<CashMove> editing, QObject *parent)
@@ -209,6 +212,10 @@ QCoro::Task<> CashMovementSheetForm::saveWith(std::optional<QString> token, QPoi
             failure = needsInternetMessage;
         else
             failure = apiFailure.message;
+    } catch (...) {
+        // Nothing but the service's refusals is the cashier's to read; the rest goes to the log.
+        failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),
+                                  {.doing = "saving a cash movement"});
     }
     if (!self || !generation) co_return;
     State failed = m_state;

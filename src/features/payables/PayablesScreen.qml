@@ -19,7 +19,8 @@ ScreenScaffold {
             objectName: "payables-refresh"
             icon.name: "refresh"
             label: "Refresh"
-            pressAction: screen.controller.online ? () => screen.controller.load() : null
+            visible: screen.controller.online
+            pressAction: () => screen.controller.load()
         }
     ]
 
