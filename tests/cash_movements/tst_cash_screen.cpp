@@ -116,7 +116,7 @@ private slots:
         CashScreenTill t;
         t.registry->read(currentShiftProvider).replace(std::nullopt);
         QVERIFY(t.show());
-        QVERIFY(t.shown(u"cash-no-drawer"_s));
+        QCOMPARE(t.message(u"cash-no-drawer"_s), CashMovementsScreenController::noDrawerText);
         QVERIFY(!t.shown(u"cash-in"_s));
         QVERIFY(!t.shown(u"cash-empty"_s));
         QCOMPARE(t.service.count("GET", u"cash-movements"_s), 0);

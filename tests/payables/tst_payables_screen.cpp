@@ -138,7 +138,7 @@ private slots:
         PayablesTill t;
         QVERIFY(t.show());
         t.registry->read(linkProvider).saw(false);
-        QTRY_VERIFY(t.shown(u"payables-offline"_s));
+        QTRY_COMPARE(t.message(u"payables-offline"_s), PayablesScreenController::offlineText);
         t.service.clearLog();
         QVERIFY(!t.shown(u"payables-refresh"_s));
         t.controller()->load();
