@@ -86,7 +86,9 @@ Item {
         "undo": "M9 14L4 9l5-5 M4 9h10.5a5.5 5.5 0 0 1 0 11H11",
         "send": "M3.5 20.5L21 12 3.5 3.5 6 12z M6 12h7",
         "trending_up": "M3 17l6-6 4 4 8-8 M15 7h6v6",
-        "trending_down": "M3 7l6 6 4-4 8 8 M15 17h6v-6"
+        "trending_down": "M3 7l6 6 4-4 8 8 M15 17h6v-6",
+        "south_west": "M18 6L6 18 M6 8v10h10",
+        "north_east": "M6 18L18 6 M8 6h10v10"
     })
 
     implicitWidth: size

@@ -433,6 +433,53 @@ private slots:
         QTRY_VERIFY(medium.visible(shown));
     }
 
+    // "Cash" while a drawer is open to those who may move cash; "Suppliers" to owners, managers and
+    // the cashiers the shop lets record expenses and pay suppliers. Each opens its screen.
+    void cashAndSuppliersByRole_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("drawer");
+        QTest::addColumn<Json>("settings");
+        QTest::addColumn<bool>("cash");
+        QTest::addColumn<bool>("suppliers");
+        const Json mayPay{{"expenses.cashier_may_record", true}};
+        const Json mayNotPay{{"expenses.cashier_may_record", true}, {"expenses.cashier_may_pay_suppliers", false}};
+        QTest::newRow("cashier, a drawer open") << u"cashier"_s << true << Json::object() << true << false;
+        QTest::newRow("cashier, no drawer, may pay") << u"cashier"_s << false << mayPay << false << true;
+        QTest::newRow("cashier, may not pay") << u"cashier"_s << true << mayNotPay << true << false;
+        QTest::newRow("branch manager") << u"branch_manager"_s << true << mayNotPay << true << true;
+        QTest::newRow("waiter") << u"waiter"_s << true << mayPay << false << false;
+    }
+    void cashAndSuppliersByRole() {
+        QFETCH(QString, role);
+        QFETCH(bool, drawer);
+        QFETCH(Json, settings);
+        QFETCH(bool, cash);
+        QFETCH(bool, suppliers);
+        PosTill till({1366, 768}, settings);
+        till.signIn();
+        Session session = *till.registry->read(sessionProvider);
+        session.role = role;
+        till.registry->set(sessionProvider, std::optional(session));
+        if (drawer) till.registry->read(currentShiftProvider).replace(openDrawer(5000));
+        till.service.on("GET", u"suppliers"_s).reply(200, {{"data", Json::array()}});
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"rail-till"_s));
+        QTRY_COMPARE(till.visible(u"rail-cash"_s), cash);
+        QCOMPARE(till.visible(u"rail-payables"_s), suppliers);
+        if (cash) {
+            QVERIFY(till.h.click(u"rail-cash"_s));
+            QTRY_VERIFY(till.visible(u"cash-movements-screen"_s));
+            QCOMPARE(till.depth(), 2);
+        }
+        if (suppliers) {
+            QVERIFY(till.h.click(u"rail-payables"_s));
+            QTRY_VERIFY(till.visible(u"payables-screen"_s));
+            QCOMPARE(till.depth(), 2);
+            QTRY_VERIFY(till.visible(u"payables-empty"_s));
+        }
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // The rail's drawer cell and F7 open the same sheets as the status cell.
     void railAndKeyOpenTheDrawersSheet_data() {
         QTest::addColumn<bool>("open");

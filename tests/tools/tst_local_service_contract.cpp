@@ -124,6 +124,7 @@ class TestLocalServiceContract : public QObject {
     std::int64_t m_riderDeliveryId = 0;
     // The help chat's refusals: an unknown thread, a blank question.
     QList<int> m_helpStatuses;
+    int m_bankPaymentStatus = 0;
 
     void keep(const char *name, const Json &answer) { m_answers[QString::fromLatin1(name)] = answer; }
 
@@ -363,6 +364,20 @@ private slots:
         keep("help/threads", till.get(u"help/threads"_s));
         keep("help/threads/{id}", till.get(u"help/threads/%1"_s.arg(threadId)));
         keep("announcements", till.get(u"announcements"_s));
+
+        // The suppliers: the list, one supplier's open bills, a payment against a bill's charge
+        // from the till, one from the bank that a cashier may not make, and the list again.
+        keep("suppliers", till.get(u"suppliers?active_only=1&per_page=200"_s));
+        keep("suppliers/{id}/open-bills", till.get(u"suppliers/1/open-bills"_s));
+        keep("suppliers/{id}/payments", till.post(u"suppliers/1/payments"_s, {{"amount", 1000.5},
+                                                                              {"paid_from", "till"},
+                                                                              {"purchase_charge_id", 71},
+                                                                              {"reference", "CHQ-1"}}));
+        keep("suppliers/{id}/payments (the bank)",
+             till.post(u"suppliers/1/payments"_s, {{"amount", 100}, {"paid_from", "bank"}}));
+        m_bankPaymentStatus = till.lastStatus;
+        keep("suppliers (after a payment)", till.get(u"suppliers?active_only=1&per_page=200"_s));
+        keep("suppliers/{id}/open-bills (after a payment)", till.get(u"suppliers/1/open-bills"_s));
 
         // The support screens: the version check without and with the operator's offer, a report,
         // and the reset, after which the terminal is switched off.
@@ -618,6 +633,21 @@ private slots:
                              {"data[].category", "text|null"},
                              {"data[].payee", "text|null"}});
         addRows("expenses/{id}/void", {{"data.id", "integer"}, {"data.voided_at", "text"}});
+        addRows("suppliers", {{"data[].id", "integer"},
+                              {"data[].name", "text"},
+                              {"data[].balance", "number"},
+                              {"data[].payment_terms_days", "integer"}});
+        addRows("suppliers/{id}/open-bills", {{"data.balance", "number"},
+                                              {"data.bills[].bill_key", "text"},
+                                              {"data.bills[].outstanding", "number"},
+                                              {"data.bills[].is_past_due", "flag"},
+                                              {"data.bills[].reference", "text"},
+                                              {"data.bills[].description", "text"},
+                                              {"data.bills[].business_date", "text"},
+                                              {"data.bills[0].purchase_id", "integer"},
+                                              {"data.bills[0].purchase_no", "text"},
+                                              {"data.bills[2].purchase_charge_id", "integer"}});
+        addRows("suppliers/{id}/payments (the bank)", {{"message", "text"}});
         // A cashier's change without a manager's token is refused naming the token.
         for (const char *answer : {"cash-movements/{id} (no token)", "shifts/{id}/opening-float (no token)"})
             addRows(answer, {{"message", "text"}, {"errors.approval_token", "list"}});
@@ -799,6 +829,31 @@ private slots:
         for (const Json &rider : m_answers[u"dispatch/riders"_s]["data"])
             offered = offered || rider["name"] == Json("Riaz Rider");
         QVERIFY(offered);
+    }
+
+    // A payment against a bill lowers that bill and the supplier's balance; a cashier cannot pay from
+    // the bank; suppliers no longer active are not listed.
+    void theSupplierBooks() {
+        QCOMPARE(m_bankPaymentStatus, 403);
+        const auto balanceOf = [this](const char *answer) {
+            for (const Json &supplier : m_answers[QString::fromLatin1(answer)]["data"])
+                if (supplier["id"] == 1) return supplier["balance"].get<double>();
+            return -1.0;
+        };
+        QCOMPARE(balanceOf("suppliers"), 26550.5);
+        QCOMPARE(balanceOf("suppliers (after a payment)"), 25550.0);
+        QStringList names;
+        for (const Json &supplier : m_answers[u"suppliers"_s]["data"])
+            names.append(QString::fromStdString(supplier["name"].get<std::string>()));
+        QVERIFY(!names.contains(u"Old Spice Traders"_s));
+        QCOMPARE(names.size(), 4);
+        // The freight charge is settled and gone; what was paid beyond it is paid ahead.
+        QStringList open;
+        for (const Json &bill : m_answers[u"suppliers/{id}/open-bills (after a payment)"_s]["data"]["bills"])
+            open.append(QString::fromStdString(bill["bill_key"].get<std::string>()));
+        QCOMPARE(open, (QStringList{u"purchase:501"_s, u"purchase:514"_s}));
+        QCOMPARE(m_answers[u"suppliers/{id}/open-bills"_s]["data"]["bills"][0]["is_past_due"], Json(true));
+        QCOMPARE(m_answers[u"suppliers/{id}/payments"_s]["data"].contains("amount"), false);
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have

@@ -234,6 +234,12 @@ private:
     Answer changeOpeningFloat(Context &);
     Answer listCashMovements(Context &);
     Answer changeCashMovement(Context &);
+    // The suppliers, their open bills and payments to them: local_service_suppliers.cpp.
+    Answer listSuppliers(Context &);
+    Answer supplierOpenBills(Context &);
+    Answer paySupplier(Context &);
+    Json &supplierBooks();
+    Json *supplierOf(const Context &context);
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,
@@ -276,6 +282,9 @@ private:
     ServiceState m_state;
     Switches m_switches;
     UpdateOffer m_update;
+    // The suppliers with their bills as payments leave them; the demo's until the first call.
+    Json m_suppliers;
+    std::int64_t m_supplierPayments = 0;
     int m_reportsReceived = 0;
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;

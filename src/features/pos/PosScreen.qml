@@ -29,7 +29,9 @@ Item {
         "support": Qt.resolvedUrl("../support/SupportScreen.qml"),
         "expenses": Qt.resolvedUrl("../expenses/ExpensesScreen.qml"),
         "help": Qt.resolvedUrl("../support/HelpScreen.qml"),
-        "drawers": Qt.resolvedUrl("../shifts/PastDrawersScreen.qml")
+        "drawers": Qt.resolvedUrl("../shifts/PastDrawersScreen.qml"),
+        "cash": Qt.resolvedUrl("../cash_movements/CashMovementsScreen.qml"),
+        "payables": Qt.resolvedUrl("../payables/PayablesScreen.qml")
     })
 
     // What a place's screen is given besides the rail.
@@ -53,9 +55,8 @@ Item {
         switch (place) {
         case "drawers": return tillFrame.drawersRequired
         case "dispatch": return tillFrame.dispatches
-        // Who may move cash comes with its screen.
-        case "cash": return false
-        case "payables": return spendRights.mayPaySuppliers
+        case "cash": return tillFrame.movesCash
+        case "payables": return tillFrame.paysSuppliers
         case "expenses": return spendRights.mayRecord
         case "held": return tillFrame.pending > 0 || tillFrame.needsAttention > 0 || railPlace === "held"
         default: return true

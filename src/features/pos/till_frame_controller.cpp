@@ -9,6 +9,8 @@
 #include "domain/order_settings.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/session.h"
+#include "features/cash_movements/cash_movement_service.h"
+#include "features/expenses/spend.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/cart_defaults.h"
 #include "features/pos/menu_browser_controller.h"
@@ -32,6 +34,8 @@ TillFrameController::TillFrameController(QObject *parent)
     connect(&r->read(currentShiftProvider), &CurrentShift::stateChanged, this, changed);
     connect(&r->read(shiftsRequiredProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(orderTypesProvider), &DerivedValueBase::changed, this, changed);
+    connect(&r->read(mayMoveCashProvider), &DerivedValueBase::changed, this, changed);
+    connect(&r->read(mayPaySuppliersProvider), &DerivedValueBase::changed, this, changed);
     connect(&r->read(menuProvider), &MenuHolder::changed, this, [this] {
         followMenu();
         emit stateChanged();
@@ -111,6 +115,16 @@ QString TillFrameController::drawerText() const {
 bool TillFrameController::dispatches() const {
     Registry *r = registry();
     return r && r->read(orderTypesProvider).value().enabled.contains(u"delivery"_s);
+}
+
+bool TillFrameController::movesCash() const {
+    Registry *r = registry();
+    return r && r->read(mayMoveCashProvider).value();
+}
+
+bool TillFrameController::paysSuppliers() const {
+    Registry *r = registry();
+    return r && r->read(mayPaySuppliersProvider).value();
 }
 
 void TillFrameController::followMenu() {

@@ -39,6 +39,10 @@ class TillFrameController : public QObject {
     Q_PROPERTY(QString drawerText READ drawerText NOTIFY stateChanged)
     // Delivery is among the order types the branch takes.
     Q_PROPERTY(bool dispatches READ dispatches NOTIFY stateChanged)
+    // The signed-in user may move cash in and out of the drawer open here.
+    Q_PROPERTY(bool movesCash READ movesCash NOTIFY stateChanged)
+    // The signed-in user may pay suppliers.
+    Q_PROPERTY(bool paysSuppliers READ paysSuppliers NOTIFY stateChanged)
     // "loading", "failed" or "loaded".
     Q_PROPERTY(QString menuStatus READ menuStatus NOTIFY stateChanged)
     Q_PROPERTY(QString menuError READ menuError NOTIFY stateChanged)
@@ -74,6 +78,8 @@ public:
     bool drawerOpen() const;
     QString drawerText() const;
     bool dispatches() const;
+    bool movesCash() const;
+    bool paysSuppliers() const;
     QString menuStatus() const;
     QString menuError() const;
     QString menuView() const { return m_menuView; }

@@ -1,0 +1,236 @@
+#include "features/payables/pay_supplier_sheet.h"
+
+#include "app/qml_module.h"
+#include "app/sheet_end.h"
+#include "core/failure_sentence.h"
+#include "core/json_values.h"
+#include "core/money.h"
+#include "core/tavrilo_api.h"
+#include "domain/menu_bundle.h"
+#include "features/auth/session.h"
+
+#include <QLocale>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QVariantMap>
+
+#include <cmath>
+#include <exception>
+
+using Json = nlohmann::ordered_json;
+
+PaySupplierSheetForm::PaySupplierSheetForm(Registry &registry, PayableSupplier supplier, QObject *parent)
+    : QObject(parent), m_registry(&registry), m_supplier(std::move(supplier)) {
+    readShop(registry);
+    m_state.shownBalance = m_supplier.balance;
+    m_state.chosenPile = m_piles.first().value;
+}
+
+void PaySupplierSheetForm::readShop(Registry &registry) {
+    m_piles = payables::pilesFor(registry.read(sessionProvider));
+    const std::shared_ptr<const Menu> menu = registry.read(menuProvider).value();
+    if (menu) m_symbol = menu->currencySymbol;
+}
+
+Registry *PaySupplierSheetForm::registry() const {
+    return m_registry && !m_registry->isTornDown() ? m_registry.data() : nullptr;
+}
+
+void PaySupplierSheetForm::publish(State next) {
+    m_state = std::move(next);
+    emit stateChanged();
+}
+
+QString PaySupplierSheetForm::balanceLine() const {
+    const double balance = m_state.shownBalance;
+    if (balance >= 0)
+        return Money::format(balance, m_symbol) + QStringLiteral(" owed · ") + m_supplier.terms();
+    return Money::format(-balance, m_symbol) + QStringLiteral(" paid ahead · ") + m_supplier.terms();
+}
+
+QString PaySupplierSheetForm::onePileText() const {
+    return m_piles.size() == 1 ? QStringLiteral("Out of the ") + m_piles.first().label.toLower() + u'.'
+                               : QString();
+}
+
+QVariantList PaySupplierSheetForm::piles() const {
+    QVariantList out;
+    if (m_piles.size() < 2) return out;
+    for (const SupplierPile &pile : m_piles)
+        out.append(QVariantMap{{QStringLiteral("label"), pile.label},
+                               {QStringLiteral("value"), pile.value},
+                               {QStringLiteral("selected"), pile.value == m_state.chosenPile}});
+    return out;
+}
+
+const OpenSupplierBill *PaySupplierSheetForm::chosen() const {
+    if (!m_state.billRef) return nullptr;
+    for (const OpenSupplierBill &bill : m_state.bills)
+        if (bill.billRef == *m_state.billRef) return &bill;
+    return nullptr;
+}
+
+QVariantList PaySupplierSheetForm::bills() const {
+    QVariantList out;
+    const OpenSupplierBill *picked = chosen();
+    for (const OpenSupplierBill &bill : m_state.bills) {
+        QStringList caption{Money::format(bill.outstanding, m_symbol)};
+        if (bill.isPastDue) caption.append(QStringLiteral("past due"));
+        if (bill.businessDate) caption.append(*bill.businessDate);
+        out.append(QVariantMap{{QStringLiteral("ref"), bill.billRef},
+                               {QStringLiteral("label"), bill.label()},
+                               {QStringLiteral("caption"), caption.join(QStringLiteral(" · "))},
+                               {QStringLiteral("pastDue"), bill.isPastDue},
+                               {QStringLiteral("selected"), picked && picked->billRef == bill.billRef}});
+    }
+    return out;
+}
+
+Json PaySupplierSheetForm::body(double amount) const {
+    Json body = {{"amount", amount}, {"paid_from", m_state.chosenPile.toStdString()}};
+    if (const OpenSupplierBill *bill = chosen()) {
+        const Json key = bill->payload();
+        for (const auto &[name, value] : key.items())
+            body[name] = value;
+    }
+    const QString reference = m_state.reference.trimmed();
+    if (!reference.isEmpty()) body["reference"] = reference.toStdString();
+    return body;
+}
+
+void PaySupplierSheetForm::start() {
+    if (m_started) return;
+    m_started = true;
+    auto loading = loadBills();
+}
+
+QCoro::Task<> PaySupplierSheetForm::loadBills() {
+    QPointer self(this);
+    Registry *r = registry();
+    if (!r) co_return;
+    const GenerationGuard generation(*r);
+    std::optional<Json> data;
+    std::optional<QString> failure;
+    try {
+        auto asking = r->read(apiProvider).get(QStringLiteral("suppliers/%1/open-bills").arg(m_supplier.id));
+        const Json answer = co_await asking;
+        data = json_values::at(answer, "data");
+    } catch (...) {
+        failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),
+                                  {.doing = "reading a supplier's open bills"});
+    }
+    if (!self || !generation) co_return;
+    State next = m_state;
+    next.loading = false;
+    next.error = failure;
+    if (data) {
+        const Json &balance = json_values::at(*data, "balance");
+        if (balance.is_number()) next.shownBalance = balance.get<double>();
+        next.bills = OpenSupplierBill::listFrom(json_values::at(*data, "bills"));
+    }
+    publish(std::move(next));
+}
+
+void PaySupplierSheetForm::choosePile(const QString &value) {
+    State next = m_state;
+    next.chosenPile = value;
+    publish(std::move(next));
+}
+
+void PaySupplierSheetForm::chooseBill(const QString &ref) {
+    State next = m_state;
+    if (ref.isEmpty())
+        next.billRef.reset();
+    else
+        next.billRef = ref;
+    publish(std::move(next));
+}
+
+void PaySupplierSheetForm::setAmount(const QString &amount) {
+    if (amount == m_state.amount) return;
+    State next = m_state;
+    next.amount = amount;
+    publish(std::move(next));
+}
+
+void PaySupplierSheetForm::setReference(const QString &reference) {
+    if (reference == m_state.reference) return;
+    State next = m_state;
+    next.reference = reference;
+    publish(std::move(next));
+}
+
+void PaySupplierSheetForm::pay() {
+    if (m_state.loading || m_state.paying) return;
+    bool ok = false;
+    double amount = QLocale::c().toDouble(m_state.amount.trimmed(), &ok);
+    if (!ok || !std::isfinite(amount)) amount = 0;
+    if (!(amount > 0)) {
+        State refused = m_state;
+        refused.error = nothingMessage;
+        publish(std::move(refused));
+        return;
+    }
+    auto sending = send(amount);
+}
+
+QCoro::Task<> PaySupplierSheetForm::send(double amount) {
+    QPointer self(this);
+    Registry *r = registry();
+    if (!r) co_return;
+    const GenerationGuard generation(*r);
+    State busy = m_state;
+    busy.paying = true;
+    busy.error.reset();
+    publish(std::move(busy));
+    std::optional<QString> failure;
+    try {
+        auto posting = r->read(apiProvider)
+                           .post(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), body(amount));
+        co_await posting;
+    } catch (...) {
+        failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),
+                                  {.doing = "paying a supplier"});
+    }
+    if (!self || !generation) co_return;
+    State done = m_state;
+    done.paying = false;
+    done.error = failure;
+    publish(std::move(done));
+    if (failure) co_return;
+    m_result = true;
+    emit finished();
+}
+
+void PaySupplierSheetForm::cancel() {
+    if (m_state.paying) return;
+    m_result = false;
+    emit finished();
+}
+
+QCoro::Task<std::optional<bool>> openSupplierPaySheet(QQuickItem *context, PayableSupplier supplier) {
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    Registry *registry = Registry::currentOrNull();
+    if (!engine || !context->window() || !registry || registry->isTornDown()) co_return std::nullopt;
+    auto *form = new PaySupplierSheetForm(*registry, std::move(supplier));
+    QPointer<PaySupplierSheetForm> held(form);
+    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/payables/PaySupplierSheet.qml")));
+    QObject *made = component.createWithInitialProperties(
+        {{QStringLiteral("form"), QVariant::fromValue(form)},
+         {QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
+        qmlContext(context));
+    if (!made) {
+        qWarning("the pay-supplier sheet could not be made: %s", qPrintable(component.errorString()));
+        delete form;
+        co_return std::nullopt;
+    }
+    // The form lives as long as the sheet that binds to it.
+    form->setParent(made);
+    QPointer<QObject> sheet(made);
+    sheet->setParent(context->window()->contentItem());
+    co_await openUntilEnded(made);
+    std::optional<bool> result = held ? held->result() : std::nullopt;
+    if (sheet) sheet->deleteLater();
+    co_return result;
+}

@@ -1,0 +1,271 @@
+// The "Suppliers" screen and the pay-supplier sheet against the fake service: the list and its
+// failures, nothing asked while the link is down, the sheet's balance, piles and bills, and the
+// payment it sends.
+
+#include "core/link_monitor.h"
+#include "features/auth/session.h"
+#include "features/payables/pay_supplier_sheet.h"
+#include "features/payables/payables_screen.h"
+#include "support/fake_service_till.h"
+#include "support/json_of.h"
+#include "support/qml_harness.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The list's path; its query comes with it.
+const QString kList = u"suppliers"_s;
+
+Json suppliers() {
+    return Json{
+        {"data",
+         Json::array({{{"id", 1}, {"name", "Karachi Mills"}, {"balance", -1500}, {"payment_terms_days", 0}},
+                      {{"id", 2}, {"name", "Ali Dairy"}, {"balance", "2500.5"}, {"payment_terms_days", 30}},
+                      {{"id", 3}, {"name", "Rickshaw"}}})}};
+}
+
+Json openBills() {
+    return Json{
+        {"data",
+         {{"balance", 2500.5},
+          {"bills", Json::array({{{"bill_key", "purchase:7"},
+                                  {"purchase_id", 7},
+                                  {"purchase_charge_id", 70},
+                                  {"outstanding", "1500"},
+                                  {"is_past_due", true},
+                                  {"reference", "INV-9"},
+                                  {"business_date", "2023-11-01"}},
+                                 {{"purchase_id", 8}, {"outstanding", 1000.5}, {"purchase_no", "P-8"}}})}}}};
+}
+
+struct PayablesTill : FakeServiceTill {
+    QmlHarness h{{1366, 768}};
+
+    explicit PayablesTill(const QString &role = u"cashier"_s) {
+        Session session;
+        session.userName = u"Ayesha"_s;
+        session.role = role;
+        registry->set(sessionProvider, std::optional(session));
+        service.on("GET", kList).reply(200, suppliers());
+        service.on("GET", u"suppliers/2/open-bills"_s).reply(200, openBills());
+        service.on("POST", u"suppliers/2/payments"_s).reply(201, {{"data", {{"id", 1}}}});
+    }
+
+    bool show() {
+        if (!h.load(u"features/payables/PayablesScreen.qml"_s)) return false;
+        return QTest::qWaitFor([&] { return controller() && !controller()->state().loading; }, 60'000);
+    }
+    PayablesScreenController *controller() {
+        return h.root() ? h.root()->property("controller").value<PayablesScreenController *>() : nullptr;
+    }
+    PaySupplierSheetForm *form() { return h.view().contentItem()->findChild<PaySupplierSheetForm *>(); }
+    bool shown(const QString &name) { return h.findVisible(name) != nullptr; }
+    QString text(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        return item ? item->property("text").toString() : u"<no %1>"_s.arg(name);
+    }
+    QString message(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        return item ? item->property("message").toString() : QString();
+    }
+    QStringList rows() {
+        QStringList out;
+        for (int i = 0; shown(u"supplier-%1"_s.arg(i)); ++i)
+            out.append(text(u"supplier-%1-name"_s.arg(i)) + u" | "_s + text(u"supplier-%1-terms"_s.arg(i)) +
+                       u" | "_s + text(u"supplier-%1-amount"_s.arg(i)) + u" | "_s +
+                       text(u"supplier-%1-standing"_s.arg(i)));
+        return out;
+    }
+    void type(const QString &field, const QString &typed) {
+        h.find(field)->forceActiveFocus();
+        for (const QChar c : typed)
+            QTest::keyClick(&h.view(), c.toLatin1());
+    }
+    // Opens Ali Dairy's sheet (the first row) and waits for its bills.
+    bool openSheet() {
+        if (!h.click(u"supplier-0"_s)) return false;
+        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, 60'000);
+    }
+};
+
+} // namespace
+
+class TestPayablesScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void theList() {
+        PayablesTill t;
+        QVERIFY(t.show());
+        QCOMPARE(t.rows(), (QStringList{u"Ali Dairy | 30 days | Rs 2,500.50 | owed"_s,
+                                        u"Rickshaw | On delivery | Rs 0.00 | settled"_s,
+                                        u"Karachi Mills | On delivery | Rs 1,500.00 | paid ahead"_s}));
+        QVERIFY(!t.shown(u"payables-offline"_s));
+        QVERIFY(!t.shown(u"payables-empty"_s));
+        const ReceivedRequest &asked = t.service.requestsTo("GET", kList).first();
+        QCOMPARE(asked.query.toString(), u"active_only=1&per_page=200"_s);
+        QVERIFY(!t.h.screenshot(u"payables-screen"_s).isEmpty());
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // A failed listing shows its sentence over the list it had.
+    void aFailedListingKeepsTheList() {
+        PayablesTill t;
+        QVERIFY(t.show());
+        t.service.on("GET", kList).reply(403, {{"message", "You may not see the suppliers."}});
+        QVERIFY(t.h.click(u"payables-refresh"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(t.message(u"payables-error"_s), u"You may not see the suppliers."_s,
+                                  60'000);
+        QCOMPARE(t.rows().size(), 3);
+        QVERIFY(!t.shown(u"payables-empty"_s));
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    void anEmptyList() {
+        PayablesTill t;
+        t.service.on("GET", kList).reply(200, Json::object());
+        QVERIFY(t.show());
+        QVERIFY(t.shown(u"payables-empty"_s));
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // With the link down nothing is asked: the notice, no Refresh, and rows shown earlier do not
+    // open the sheet.
+    void nothingAskedWhileTheLinkIsDown() {
+        PayablesTill t;
+        QVERIFY(t.show());
+        t.registry->read(linkProvider).saw(false);
+        QTRY_COMPARE(t.message(u"payables-offline"_s), PayablesScreenController::offlineText);
+        t.service.clearLog();
+        QVERIFY(!t.shown(u"payables-refresh"_s));
+        t.controller()->load();
+        QVERIFY(t.h.tap(t.h.findVisible(u"supplier-0"_s)));
+        QTest::qWait(200);
+        QVERIFY(!t.form());
+        QVERIFY(t.service.requests().isEmpty());
+        QCOMPARE(t.rows().size(), 3);
+        QVERIFY(!t.shown(u"payables-loading"_s));
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // What the payment carries: the amount as typed, the pile, the one key of the chosen bill and
+    // a reference only when one was typed. The list is read again after it.
+    void thePayment_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("pile");
+        QTest::addColumn<QString>("bill");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<Json>("body");
+        QTest::newRow("cashier, the account") << u"cashier"_s << QString() << QString() << u"   "_s
+                                              << Json{{"amount", 1234.567}, {"paid_from", "till"}};
+        QTest::newRow("manager, petty cash, a charge")
+            << u"branch_manager"_s << u"petty_cash"_s << u"pay-supplier-bill-0"_s << u" CHQ-1 "_s
+            << Json{{"amount", 1234.567},
+                    {"paid_from", "petty_cash"},
+                    {"purchase_charge_id", 70},
+                    {"reference", "CHQ-1"}};
+        QTest::newRow("owner, the bank, a purchase")
+            << u"company_owner"_s << u"bank"_s << u"pay-supplier-bill-1"_s << QString()
+            << Json{{"amount", 1234.567}, {"paid_from", "bank"}, {"purchase_id", 8}};
+        QTest::newRow("a bill, then the account again")
+            << u"company_owner"_s << QString() << u"pay-supplier-bill-1 pay-supplier-account"_s << QString()
+            << Json{{"amount", 1234.567}, {"paid_from", "till"}};
+    }
+    void thePayment() {
+        QFETCH(QString, role);
+        QFETCH(QString, pile);
+        QFETCH(QString, bill);
+        QFETCH(QString, reference);
+        QFETCH(Json, body);
+        PayablesTill t(role);
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        QCOMPARE(t.form()->title(), u"Ali Dairy"_s);
+        QCOMPARE(t.text(u"pay-supplier-balance"_s), u"Rs 2,500.50 owed · 30 days"_s);
+        const bool onePile = role == u"cashier";
+        QCOMPARE(t.shown(u"pay-supplier-one-pile"_s), onePile);
+        QCOMPARE(t.shown(u"pay-supplier-piles"_s), !onePile);
+        if (onePile) QCOMPARE(t.text(u"pay-supplier-one-pile"_s), u"Out of the till."_s);
+        QCOMPARE(t.text(u"pay-supplier-bill-0-caption"_s), u"Rs 1,500.00 · past due · 2023-11-01"_s);
+        QCOMPARE(t.text(u"pay-supplier-bill-1-caption"_s), u"Rs 1,000.50"_s);
+        if (role == u"branch_manager") QVERIFY(!t.h.screenshot(u"pay-supplier-sheet"_s).isEmpty());
+
+        t.type(u"pay-supplier-amount"_s, u"1234.567"_s);
+        if (!pile.isEmpty()) QVERIFY(t.h.click(u"pay-supplier-pile-"_s + pile));
+        for (const QString &option : bill.split(u' ', Qt::SkipEmptyParts))
+            QVERIFY(t.h.click(option));
+        if (!reference.isEmpty()) t.type(u"pay-supplier-reference"_s, reference);
+        t.service.clearLog();
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+        const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
+        QCOMPARE(sent.size(), 1);
+        COMPARE_JSON(sent[0].json, body);
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 1, 60'000);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    void nothingHandedOver_data() {
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("0") << u"0"_s;
+        QTest::newRow("a lone point") << u"."_s;
+        QTest::newRow("1.2.3") << u"1.2.3"_s;
+    }
+    void nothingHandedOver() {
+        QFETCH(QString, amount);
+        PayablesTill t;
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, amount);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QCOMPARE(t.message(u"pay-supplier-error"_s), PaySupplierSheetForm::nothingMessage);
+        QTest::qWait(100);
+        QCOMPARE(t.service.count("POST", u"suppliers/2/payments"_s), 0);
+        QVERIFY(t.form());
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // The open bills that cannot be read leave the account to pay against; a refused payment keeps
+    // the sheet with what was typed; "Cancel" closes it and nothing is listed again.
+    void failuresInTheSheet() {
+        PayablesTill t;
+        t.service.on("GET", u"suppliers/2/open-bills"_s).reply(500);
+        t.service.on("POST", u"suppliers/2/payments"_s).reply(422, {{"message", "That cheque was used."}});
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        QCOMPARE(t.message(u"pay-supplier-error"_s),
+                 u"The server had a problem. Try again — if it keeps happening, call support."_s);
+        QCOMPARE(t.text(u"pay-supplier-balance"_s), u"Rs 2,500.50 owed · 30 days"_s);
+        QVERIFY(t.shown(u"pay-supplier-nothing-open"_s));
+        t.type(u"pay-supplier-amount"_s, u"100"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(t.message(u"pay-supplier-error"_s), u"That cheque was used."_s, 60'000);
+        QVERIFY(t.form());
+        QCOMPARE(t.text(u"pay-supplier-amount"_s), u"100"_s);
+        t.service.clearLog();
+        QVERIFY(t.h.click(u"pay-supplier-cancel"_s));
+        QTRY_VERIFY(!t.form());
+        QTest::qWait(100);
+        QCOMPARE(t.service.count("GET", kList), 0);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // A supplier paid ahead, with the service's balance standing for the row's.
+    void aSupplierPaidAhead() {
+        PayablesTill t;
+        t.service.on("GET", u"suppliers/1/open-bills"_s).reply(200, {{"data", {{"bills", Json::array()}}}});
+        QVERIFY(t.show());
+        QVERIFY(t.h.click(u"supplier-2"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.form() && !t.form()->loading(), 60'000);
+        QCOMPARE(t.text(u"pay-supplier-balance"_s), u"Rs 1,500.00 paid ahead · On delivery"_s);
+        QVERIFY(t.shown(u"pay-supplier-nothing-open"_s));
+        QML_VERIFY_CLEAN(t.h);
+    }
+};
+
+QTEST_MAIN(TestPayablesScreen)
+#include "tst_payables_screen.moc"
