@@ -322,11 +322,13 @@ private slots:
         ground.serve(profileJson(true), {{"data", Json::array()}});
         auto tracker = ground.tracker();
         awaitTask(tracker->load());
+        // On duty, the load starts a run of its own: unplugged first, it cannot take the steps
+        // kept below up before the run under test.
+        ground.unplug();
         awaitTask(ground.store().queueRiderStep(u"out"_s, {}, {}, ground.now(), {.orderId = 1}));
         awaitTask(ground.store().queueRiderStep(u"out"_s, {}, {}, ground.now() + 1s, {.orderId = 2}));
         awaitTask(ground.store().addRiderPing({}, {}, {}, 31.5, 74.3, ground.now(), {}));
         const auto before = ground.till.service.requests().size();
-        ground.unplug();
         awaitTask(tracker->push());
         QCOMPARE(ground.till.service.requests().size(), before);
         QCOMPARE(awaitTask(ground.store().riderSteps()).size(), std::size_t(2));
