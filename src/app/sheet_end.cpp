@@ -1,5 +1,12 @@
 #include "app/sheet_end.h"
 
+#include "app/qml_module.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+
 #include <qcoro/qcorosignal.h>
 
 SheetEnd::SheetEnd(QObject *sheet) {
@@ -17,4 +24,19 @@ QCoro::Task<> openUntilEnded(QObject *sheet) {
     SheetEnd end(sheet);
     QMetaObject::invokeMethod(sheet, "open");
     if (!end.ended()) co_await qCoro(&end, &SheetEnd::done);
+}
+
+QObject *makeSheet(QQuickItem *context, const QString &file, QVariantMap properties, const char *what) {
+    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
+    if (!engine || !context->window()) return nullptr;
+    QQuickItem *content = context->window()->contentItem();
+    properties.insert(QStringLiteral("parent"), QVariant::fromValue(content));
+    QQmlComponent component(engine, qmlModuleUrl(file));
+    QObject *made = component.createWithInitialProperties(properties, qmlContext(context));
+    if (!made) {
+        qWarning("the %s could not be made: %s", what, qPrintable(component.errorString()));
+        return nullptr;
+    }
+    made->setParent(content);
+    return made;
 }

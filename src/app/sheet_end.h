@@ -3,6 +3,7 @@
 // Awaiting a QML sheet (a popup with a closed() signal) until it ends.
 
 #include <QObject>
+#include <QVariantMap>
 
 #include <qcoro/qcorotask.h>
 
@@ -22,6 +23,12 @@ private slots:
 private:
     bool m_ended = false;
 };
+
+class QQuickItem;
+
+// Makes the module's sheet `file` over `context`'s window (the window's content its parent), with
+// `properties` besides; null, with a warning naming `what`, when it cannot be made.
+QObject *makeSheet(QQuickItem *context, const QString &file, QVariantMap properties, const char *what);
 
 // Opens `sheet` and returns when it has closed or been destroyed.
 QCoro::Task<> openUntilEnded(QObject *sheet);

@@ -241,26 +241,19 @@ QCoro::Task<> CashMovementSheetForm::saveWith(std::optional<QString> token, QPoi
 
 QCoro::Task<std::optional<CashMove>> openCashMovementSheet(QQuickItem *context, CashDirection direction,
                                                            std::optional<CashMove> editing) {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Registry *registry = Registry::currentOrNull();
-    if (!engine || !context->window() || !registry || registry->isTornDown()) co_return std::nullopt;
+    if (!registry || registry->isTornDown()) co_return std::nullopt;
     auto *form = new CashMovementSheetForm(*registry, direction, std::move(editing));
     QPointer<CashMovementSheetForm> held(form);
-    QQmlComponent component(engine,
-                            qmlModuleUrl(QStringLiteral("features/cash_movements/CashMovementSheet.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("form"), QVariant::fromValue(form)},
-         {QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
-        qmlContext(context));
+    QObject *made = makeSheet(context, QStringLiteral("features/cash_movements/CashMovementSheet.qml"),
+                              {{QStringLiteral("form"), QVariant::fromValue(form)}}, "cash movement sheet");
     if (!made) {
-        qWarning("the cash movement sheet could not be made: %s", qPrintable(component.errorString()));
         delete form;
         co_return std::nullopt;
     }
     // The form lives as long as the sheet that binds to it.
     form->setParent(made);
     QPointer<QObject> sheet(made);
-    sheet->setParent(context->window()->contentItem());
     co_await openUntilEnded(made);
     std::optional<CashMove> result = held ? held->result() : std::nullopt;
     if (sheet) sheet->deleteLater();

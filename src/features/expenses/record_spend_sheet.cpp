@@ -9,19 +9,10 @@
 #include <QQuickWindow>
 
 QCoro::Task<std::optional<bool>> openRecordSpendSheet(QQuickItem *context) {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (!engine || !context->window()) co_return std::nullopt;
-    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/expenses/RecordSpendSheet.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
-        qmlContext(context));
-    if (!made) {
-        qWarning("the record-expense sheet could not be made: %s", qPrintable(component.errorString()));
-        co_return std::nullopt;
-    }
-    QPointer<QObject> sheet(made);
-    sheet->setParent(context->window()->contentItem());
-    co_await openUntilEnded(made);
+    QPointer<QObject> sheet =
+        makeSheet(context, QStringLiteral("features/expenses/RecordSpendSheet.qml"), {}, "record-expense sheet");
+    if (!sheet) co_return std::nullopt;
+    co_await openUntilEnded(sheet);
     if (!sheet) co_return std::nullopt;
     const QVariant outcome = sheet->property("outcome");
     sheet->deleteLater();

@@ -210,25 +210,19 @@ void PaySupplierSheetForm::cancel() {
 }
 
 QCoro::Task<std::optional<bool>> openSupplierPaySheet(QQuickItem *context, PayableSupplier supplier) {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
     Registry *registry = Registry::currentOrNull();
-    if (!engine || !context->window() || !registry || registry->isTornDown()) co_return std::nullopt;
+    if (!registry || registry->isTornDown()) co_return std::nullopt;
     auto *form = new PaySupplierSheetForm(*registry, std::move(supplier));
     QPointer<PaySupplierSheetForm> held(form);
-    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/payables/PaySupplierSheet.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("form"), QVariant::fromValue(form)},
-         {QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
-        qmlContext(context));
+    QObject *made = makeSheet(context, QStringLiteral("features/payables/PaySupplierSheet.qml"),
+                              {{QStringLiteral("form"), QVariant::fromValue(form)}}, "pay-supplier sheet");
     if (!made) {
-        qWarning("the pay-supplier sheet could not be made: %s", qPrintable(component.errorString()));
         delete form;
         co_return std::nullopt;
     }
     // The form lives as long as the sheet that binds to it.
     form->setParent(made);
     QPointer<QObject> sheet(made);
-    sheet->setParent(context->window()->contentItem());
     co_await openUntilEnded(made);
     std::optional<bool> result = held ? held->result() : std::nullopt;
     if (sheet) sheet->deleteLater();

@@ -9,18 +9,9 @@
 #include <QQuickWindow>
 
 QCoro::Task<> openCloseShiftSheet(QQuickItem *context) {
-    QQmlEngine *engine = context ? qmlEngine(context) : nullptr;
-    if (!engine || !context->window()) co_return;
-    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/shifts/CloseShiftSheet.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
-        qmlContext(context));
-    if (!made) {
-        qWarning("the close-drawer sheet could not be made: %s", qPrintable(component.errorString()));
-        co_return;
-    }
-    QPointer<QObject> sheet(made);
-    sheet->setParent(context->window()->contentItem());
-    co_await openUntilEnded(made);
+    QPointer<QObject> sheet =
+        makeSheet(context, QStringLiteral("features/shifts/CloseShiftSheet.qml"), {}, "close-drawer sheet");
+    if (!sheet) co_return;
+    co_await openUntilEnded(sheet);
     if (sheet) sheet->deleteLater();
 }

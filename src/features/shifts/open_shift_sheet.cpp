@@ -18,18 +18,11 @@ QCoro::Task<> openOpenShiftSheet(QQuickItem *context) {
     const std::optional<QString> cashier =
         registry && !registry->isTornDown() ? registry->read(cashierNameProvider) : std::nullopt;
 
-    QQmlComponent component(engine, qmlModuleUrl(QStringLiteral("features/shifts/OpenShiftSheet.qml")));
-    QObject *made = component.createWithInitialProperties(
-        {{QStringLiteral("cashierName"), cashier.value_or(QString())},
-         {QStringLiteral("parent"), QVariant::fromValue(context->window()->contentItem())}},
-        qmlContext(context));
-    if (!made) {
-        qWarning("the open-drawer sheet could not be made: %s", qPrintable(component.errorString()));
-        co_return;
-    }
-    QPointer<QObject> sheet(made);
-    sheet->setParent(context->window()->contentItem());
-    co_await openUntilEnded(made);
+    QPointer<QObject> sheet =
+        makeSheet(context, QStringLiteral("features/shifts/OpenShiftSheet.qml"),
+                  {{QStringLiteral("cashierName"), cashier.value_or(QString())}}, "open-drawer sheet");
+    if (!sheet) co_return;
+    co_await openUntilEnded(sheet);
     if (sheet) sheet->deleteLater();
 }
 
