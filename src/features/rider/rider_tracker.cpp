@@ -719,47 +719,45 @@ QCoro::Task<> RiderTracker::remark() {
 }
 
 QCoro::Task<> RiderTracker::retry(RiderOrder order) {
-    QPointer self(this);
-    auto riderStepsTask = m_store.riderSteps();
-    const auto steps = co_await riderStepsTask;
-    if (!self || m_disposed) co_return;
-    for (const RiderStep &step : steps) {
-        if (step.orderId != order.id || isDutyAction(step.action) || !step.pushError) continue;
-        auto retryRiderStepTask = m_store.retryRiderStep(step.id);
-        co_await retryRiderStepTask;
-        if (!self || m_disposed) co_return;
-    }
-    auto pushTask = push();
-    co_await pushTask;
+    const std::int64_t id = order.id;
+    auto again = settleRefused(
+        [id](const RiderStep &step) { return step.orderId == id && !isDutyAction(step.action); },
+        RefusedFate::sendAgain);
+    co_await again;
 }
 
 QCoro::Task<> RiderTracker::retryDuty() {
-    QPointer self(this);
-    auto riderStepsTask = m_store.riderSteps();
-    const auto steps = co_await riderStepsTask;
-    if (!self || m_disposed) co_return;
-    for (const RiderStep &step : steps) {
-        if (!isDutyAction(step.action) || !step.pushError) continue;
-        m_dutyRetried.insert(step.id);
-        auto retryRiderStepTask = m_store.retryRiderStep(step.id);
-        co_await retryRiderStepTask;
-        if (!self || m_disposed) co_return;
-    }
-    auto pushTask = push();
-    co_await pushTask;
+    auto again = settleRefused([](const RiderStep &step) { return isDutyAction(step.action); },
+                               RefusedFate::sendAgain);
+    co_await again;
 }
 
 QCoro::Task<> RiderTracker::dropDuty() {
+    auto dropping = settleRefused(
+        [this](const RiderStep &step) { return isDutyAction(step.action) && m_dutyRetried.contains(step.id); },
+        RefusedFate::drop);
+    co_await dropping;
+}
+
+QCoro::Task<> RiderTracker::settleRefused(std::function<bool(const RiderStep &)> picks, RefusedFate fate) {
     QPointer self(this);
     auto riderStepsTask = m_store.riderSteps();
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     for (const RiderStep &step : steps) {
-        if (!isDutyAction(step.action) || !step.pushError || !m_dutyRetried.contains(step.id)) continue;
-        auto dropRiderStepTask = m_store.dropRiderStep(step.id);
-        co_await dropRiderStepTask;
-        if (!self || m_disposed) co_return;
-        m_dutyRetried.erase(step.id);
+        if (!step.pushError || !picks(step)) continue;
+        if (fate == RefusedFate::drop) {
+            auto dropRiderStepTask = m_store.dropRiderStep(step.id);
+            co_await dropRiderStepTask;
+            if (!self || m_disposed) co_return;
+            m_dutyRetried.erase(step.id);
+        } else {
+            // A duty change sent again may be dropped when it is refused once more.
+            if (isDutyAction(step.action)) m_dutyRetried.insert(step.id);
+            auto retryRiderStepTask = m_store.retryRiderStep(step.id);
+            co_await retryRiderStepTask;
+            if (!self || m_disposed) co_return;
+        }
     }
     auto pushTask = push();
     co_await pushTask;

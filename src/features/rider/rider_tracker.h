@@ -30,6 +30,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -106,6 +107,11 @@ signals:
     void stateChanged();
 
 private:
+    enum class RefusedFate { sendAgain, drop };
+    // The refused steps `picks` chooses are sent again (their message cleared) or dropped; then a
+    // run starts.
+    QCoro::Task<> settleRefused(std::function<bool(const RiderStep &)> picks, RefusedFate fate);
+
     struct Position {
         double lat = 0;
         double lng = 0;
