@@ -65,18 +65,24 @@ struct EndToEndTill {
     void pairAndStartSelling(const QUrl &service,
                              const QString &email = QStringLiteral("cashier@demo.tavrilo.test"),
                              const QString &password = QStringLiteral("Cashier-demo-2024")) {
+        pairAndSignIn(service, QStringLiteral("Front counter"), email, password);
+        if (QTest::currentTestFailed()) return;
+        reachSelling(true);
+    }
+    // A fresh device named `name` paired with a code the service approves at once, and `email`
+    // signed in with `password`; what the boot shows next is the caller's.
+    void pairAndSignIn(const QUrl &service, const QString &name, const QString &email, const QString &password) {
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pairing-form-step")), kStepTimeout);
         h.find(QStringLiteral("stage-pairing"))->setProperty("pollInterval", 200);
         QVERIFY(h.click(QStringLiteral("pairing-change-server")));
         type(QStringLiteral("pairing-server"), service.toString());
-        type(QStringLiteral("pairing-name"), QStringLiteral("Front counter"));
+        type(QStringLiteral("pairing-name"), name);
         type(QStringLiteral("pairing-code"), QStringLiteral("demoauto"));
         QVERIFY(h.click(QStringLiteral("pairing-register")));
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("sign-in-email")), kStepTimeout);
         type(QStringLiteral("sign-in-email"), email);
         type(QStringLiteral("sign-in-secret"), password);
         QVERIFY(h.click(QStringLiteral("sign-in-submit")));
-        reachSelling(true);
     }
     // Types into a field as a cashier would: focus, replace what it holds, key by key.
     void type(const QString &field, const QString &text) {

@@ -15,16 +15,8 @@ private slots:
         TillGround ground;
         EndToEndTill till(ground);
         QVERIFY(till.load());
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pairing-form-step"_s), kStepTimeout);
-        QVERIFY(till.h.click(u"pairing-change-server"_s));
-        till.type(u"pairing-server"_s, service.baseUrl().toString());
-        till.type(u"pairing-name"_s, u"Rider phone"_s);
-        till.type(u"pairing-code"_s, u"demoauto"_s);
-        QVERIFY(till.h.click(u"pairing-register"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-email"_s), kStepTimeout);
-        till.type(u"sign-in-email"_s, u"rider@demo.tavrilo.test"_s);
-        till.type(u"sign-in-secret"_s, u"Rider-demo-2024"_s);
-        QVERIFY(till.h.click(u"sign-in-submit"_s));
+        till.pairAndSignIn(service.baseUrl(), u"Rider phone"_s, u"rider@demo.tavrilo.test"_s, u"Rider-demo-2024"_s);
+        if (QTest::currentTestFailed()) return;
 
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"stage-riding"_s), kStepTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"rider-start-duty"_s), kStepTimeout);

@@ -6,8 +6,8 @@
 #include "support/fake_service.h"
 #include "support/json_of.h"
 #include "support/offline_store_ground.h"
+#include "support/refused_address.h"
 
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -27,11 +27,7 @@ struct CashTill {
 
     // Nobody answers at the address: the connection is refused.
     void linkDown() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 closed = probe.serverPort();
-        probe.close();
-        api.setBaseUrl(u"http://127.0.0.1:%1/api/v1/"_s.arg(closed));
+        api.setBaseUrl(refusedServiceUrl());
     }
 
     LocalShift drawer(std::optional<std::int64_t> serverId = 41) const {

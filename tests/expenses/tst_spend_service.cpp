@@ -7,9 +7,9 @@
 #include "support/fake_service.h"
 #include "support/json_of.h"
 #include "support/offline_store_ground.h"
+#include "support/refused_address.h"
 
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -29,11 +29,7 @@ struct SpendTill {
 
     // Nobody answers at the address: the connection is refused.
     void linkDown() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 closed = probe.serverPort();
-        probe.close();
-        api.setBaseUrl(u"http://127.0.0.1:%1/api/v1/"_s.arg(closed));
+        api.setBaseUrl(refusedServiceUrl());
     }
 
     std::vector<OutboxSpend> held() { return awaitTask(g.store.heldSpends()); }

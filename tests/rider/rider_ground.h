@@ -10,8 +10,8 @@
 #include "support/await_task.h"
 #include "support/fake_rider_channel.h"
 #include "support/fake_service_till.h"
+#include "support/refused_address.h"
 
-#include <QTcpServer>
 
 #include <nlohmann/json.hpp>
 
@@ -75,11 +75,7 @@ struct RiderGround {
 
     // Points the till at a port where nothing listens: every call is refused.
     void unplug() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        till.registry->read(apiProvider).setBaseUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(port));
+        till.registry->read(apiProvider).setBaseUrl(refusedServiceUrl());
     }
     void plugIn() { till.registry->read(apiProvider).setBaseUrl(till.service.baseUrl()); }
 

@@ -9,10 +9,9 @@
 #include "support/fake_service.h"
 #include "support/offline_store_ground.h"
 #include "support/patience.h"
+#include "support/refused_address.h"
 
-#include <QHostAddress>
 #include <QString>
-#include <QTcpServer>
 
 #include <QMetaType>
 
@@ -56,11 +55,7 @@ struct SyncGround {
     }
     // No service answers at the address any more (the connection is refused), or again the fake.
     void linkDown() {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 closed = probe.serverPort();
-        probe.close();
-        api.setBaseUrl(QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(closed));
+        api.setBaseUrl(refusedServiceUrl());
     }
     void linkUp() { api.setBaseUrl(service.baseUrl()); }
 
