@@ -203,7 +203,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
         const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
         QCOMPARE(sent.size(), 1);
-        COMPARE_JSON(sent[0].json, body);
+        Json paid = sent[0].json;
+        QVERIFY(paid.value("client_uuid", Json()).is_string() && !paid["client_uuid"].get<std::string>().empty());
+        paid.erase("client_uuid");
+        COMPARE_JSON(paid, body);
         QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 1, 60'000);
         QML_VERIFY_CLEAN(t.h);
     }
@@ -251,6 +254,28 @@ private slots:
         QTRY_VERIFY(!t.form());
         QTest::qWait(100);
         QCOMPARE(t.service.count("GET", kList), 0);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // An answer lost on the way: the payment sent again carries the key of its first attempt, so
+    // the service takes it as the one it may already have.
+    void aPaymentSentAgainKeepsItsKey() {
+        PayablesTill t;
+        t.service.on("POST", u"suppliers/2/payments"_s).reply(503);
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, u"100"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.message(u"pay-supplier-error"_s).isEmpty(), 60'000);
+        QVERIFY(t.form());
+        t.service.on("POST", u"suppliers/2/payments"_s).reply(201, {{"data", {{"id", 1}}}});
+        // The error line has pushed the button below the window's edge: paid again from the form.
+        t.form()->pay();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+        const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(sent[0].json.value("client_uuid", Json()).is_string());
+        COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
         QML_VERIFY_CLEAN(t.h);
     }
 

@@ -369,10 +369,13 @@ private slots:
         // from the till, one from the bank that a cashier may not make, and the list again.
         keep("suppliers", till.get(u"suppliers?active_only=1&per_page=200"_s));
         keep("suppliers/{id}/open-bills", till.get(u"suppliers/1/open-bills"_s));
-        keep("suppliers/{id}/payments", till.post(u"suppliers/1/payments"_s, {{"amount", 1000.5},
-                                                                              {"paid_from", "till"},
-                                                                              {"purchase_charge_id", 71},
-                                                                              {"reference", "CHQ-1"}}));
+        const Json supplierPayment = {{"amount", 1000.5},
+                                      {"paid_from", "till"},
+                                      {"purchase_charge_id", 71},
+                                      {"reference", "CHQ-1"},
+                                      {"client_uuid", "sp-1"}};
+        keep("suppliers/{id}/payments", till.post(u"suppliers/1/payments"_s, supplierPayment));
+        keep("suppliers/{id}/payments (sent again)", till.post(u"suppliers/1/payments"_s, supplierPayment));
         keep("suppliers/{id}/payments (the bank)",
              till.post(u"suppliers/1/payments"_s, {{"amount", 100}, {"paid_from", "bank"}}));
         m_bankPaymentStatus = till.lastStatus;
@@ -854,6 +857,8 @@ private slots:
         QCOMPARE(open, (QStringList{u"purchase:501"_s, u"purchase:514"_s}));
         QCOMPARE(m_answers[u"suppliers/{id}/open-bills"_s]["data"]["bills"][0]["is_past_due"], Json(true));
         QCOMPARE(m_answers[u"suppliers/{id}/payments"_s]["data"].contains("amount"), false);
+        // Sent again under its key, the payment is the one taken, not a second.
+        QCOMPARE(m_answers[u"suppliers/{id}/payments (sent again)"_s], m_answers[u"suppliers/{id}/payments"_s]);
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have

@@ -285,6 +285,8 @@ private:
     // The suppliers with their bills as payments leave them; the demo's until the first call.
     Json m_suppliers;
     std::int64_t m_supplierPayments = 0;
+    // The payments taken, by the key the till sent them under.
+    std::map<std::string, Json> m_supplierPaymentsTaken;
     int m_reportsReceived = 0;
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;

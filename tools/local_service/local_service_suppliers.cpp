@@ -137,6 +137,11 @@ LocalService::Answer LocalService::paySupplier(Context &context) {
     if (!supplier) return {404, {{"message", "This supplier is not known to the service."}}};
     const Json &body = context.call.body;
     if (body.is_null()) return {422, {{"message", "The request body must be a JSON object."}}};
+    // A payment sent again under the key it was first sent with is the one already taken.
+    const Json uuid = body.value("client_uuid", Json());
+    const std::string key = uuid.is_string() ? uuid.get<std::string>() : std::string();
+    const auto taken = m_supplierPaymentsTaken.find(key);
+    if (!key.empty() && taken != m_supplierPaymentsTaken.end()) return {201, taken->second};
     Refusal refusal;
     const Json amount = body.value("amount", Json());
     if (!amount.is_number() || !(amount.get<double>() > 0) || amount.get<double>() > 1e9)
@@ -189,7 +194,9 @@ LocalService::Answer LocalService::paySupplier(Context &context) {
             if (left > 0) settle(*bill);
     }
     (*supplier)["advance"] = (*supplier)["advance"].get<double>() + left;
-    return {201, {{"data", {{"id", ++m_supplierPayments}, {"balance", balanceOf(*supplier)}}}}};
+    Json answer = {{"data", {{"id", ++m_supplierPayments}, {"balance", balanceOf(*supplier)}}}};
+    if (!key.empty()) m_supplierPaymentsTaken[key] = answer;
+    return {201, std::move(answer)};
 }
 
 } // namespace local_service

@@ -2,6 +2,7 @@
 
 #include "app/qml_module.h"
 #include "app/sheet_end.h"
+#include "core/client_uuid.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/money.h"
@@ -184,10 +185,15 @@ QCoro::Task<> PaySupplierSheetForm::send(double amount) {
     busy.paying = true;
     busy.error.reset();
     publish(std::move(busy));
+    // One key from the first attempt on: a payment whose answer was lost and is sent again is taken
+    // by the service as the one it has, not paid twice.
+    if (m_paymentUuid.isEmpty()) m_paymentUuid = newUuid();
+    Json sent = body(amount);
+    sent["client_uuid"] = m_paymentUuid.toStdString();
     std::optional<QString> failure;
     try {
         auto posting = r->read(apiProvider)
-                           .post(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), body(amount));
+                           .post(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), std::move(sent));
         co_await posting;
     } catch (...) {
         failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),

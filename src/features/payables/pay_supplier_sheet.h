@@ -101,6 +101,8 @@ private:
     QString m_symbol = QStringLiteral("Rs");
     State m_state;
     std::optional<bool> m_result;
+    // The payment's key, made on its first attempt and kept for every attempt after it.
+    QString m_paymentUuid;
     bool m_started = false;
 };
 
