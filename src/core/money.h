@@ -25,6 +25,12 @@ public:
     // otherwise round to infinity and print as "Rs inf.inf".
     static bool isAmount(double value);
 
+    // The smallest amount that can be paid out, moved or spent.
+    static constexpr double cent = 0.01;
+    // Whether a typed figure can be paid out, moved or spent: an amount of at least a cent. A
+    // smaller one would round to nothing, which the service refuses on every sending.
+    static bool isPayable(double value) { return isAmount(value) && value >= cent; }
+
     // Rounds to 2 decimals: half away from zero on the floating-point product value * 100, with
     // no tolerance (1.005 gives 1.00, 0.005 gives 0.01); a negative value that rounds to zero
     // gives negative zero.

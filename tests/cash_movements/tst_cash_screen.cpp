@@ -79,6 +79,63 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
+    // A held movement the service refused shows its words with "Send again", which sends it on a
+    // pass; only a manager may drop it, after a question, and then it no longer counts.
+    void aRefusedMovement_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mayDrop");
+        QTest::newRow("cashier") << u"cashier"_s << false;
+        QTest::newRow("branch manager") << u"branch_manager"_s << true;
+        QTest::newRow("owner") << u"company_owner"_s << true;
+    }
+    void aRefusedMovement() {
+        QFETCH(QString, role);
+        QFETCH(bool, mayDrop);
+        CashScreenTill t;
+        Session session = *t.registry->read(sessionProvider);
+        session.role = role;
+        t.registry->set(sessionProvider, std::optional(session));
+        t.serveMoves(Json::array());
+        awaitTask(t.store().holdCashMovement(0.004, 3, u"u-3"_s, u"out"_s, std::nullopt, 9, u"Change run"_s,
+                                             u"Ayesha"_s, t.clock->now(), u"d-1"_s));
+        awaitTask(t.store().markCashMovementPushFailed(u"u-3"_s, u"The amount must be above zero."_s));
+        QVERIFY(t.show());
+        QCOMPARE(rowText(t, 0, "error"), u"The amount must be above zero."_s);
+        QVERIFY(t.shown(u"cash-move-0-send-again"_s));
+        QCOMPARE(t.shown(u"cash-move-0-drop"_s), mayDrop);
+        if (mayDrop) {
+            t.h.view().resize(800, 600);
+            t.h.root()->setSize(QSizeF(800, 600));
+            QVERIFY(!t.h.screenshot(u"cash-refused-%1-800x600"_s.arg(role)).isEmpty());
+            t.h.view().resize(1366, 768);
+            t.h.root()->setSize(QSizeF(1366, 768));
+        }
+        const auto held = [&] { return awaitTask(t.store().cashMovementsForShift(u"d-1"_s)); };
+
+        if (!mayDrop) {
+            // Not even from outside the screen: the refusal is checked before anything is done.
+            t.controller()->drop(u"u-3"_s);
+            QCOMPARE(held().size(), std::size_t(1));
+            t.service.on("POST", u"cash-movements"_s)
+                .reply(201, {{"data", serviceMove(5, "u-3", "out", "0.01", false)}});
+            QVERIFY(t.h.click(u"cash-move-0-send-again"_s));
+            QTRY_COMPARE_WITH_TIMEOUT(t.service.count("POST", u"cash-movements"_s), 1, 60'000);
+            COMPARE_JSON(t.service.requestsTo("POST", u"cash-movements"_s).last().json["client_uuid"], "u-3");
+            QTRY_VERIFY_WITH_TIMEOUT(held().empty(), 60'000);
+            QML_VERIFY_CLEAN(t.h);
+            return;
+        }
+        QVERIFY(t.h.click(u"cash-move-0-drop"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"cash-move-0-drop-confirm"_s), 60'000);
+        QCOMPARE(t.text(u"cash-move-0-drop-title"_s), u"Drop this cash out?"_s);
+        if (role == u"branch_manager") QVERIFY(!t.h.screenshot(u"cash-drop-question"_s).isEmpty());
+        QVERIFY(t.h.click(u"cash-move-0-drop-confirm"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"cash-empty"_s), 60'000);
+        QVERIFY(held().empty());
+        QCOMPARE(t.service.count("POST", u"cash-movements"_s), 0);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
     // With the link down the notice says so, and says the list is an old copy only when it is.
     void theOfflineNotice_data() {
         QTest::addColumn<bool>("copyKept");
@@ -123,7 +180,7 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
-    // Save waits for an amount above zero and a chosen reason; none is chosen for the cashier.
+    // Save waits for an amount of at least a cent and a chosen reason; none is chosen for the cashier.
     void whatTheSaveWaitsFor_data() {
         QTest::addColumn<QString>("amount");
         QTest::addColumn<bool>("reason");
@@ -131,6 +188,9 @@ private slots:
         QTest::newRow("nothing typed") << QString() << true << false;
         QTest::newRow("0") << u"0"_s << true << false;
         QTest::newRow("0.00") << u"0.00"_s << true << false;
+        QTest::newRow("below a cent") << u"0.004"_s << true << false;
+        QTest::newRow("just below a cent") << u"0.0099"_s << true << false;
+        QTest::newRow("a cent") << u"0.01"_s << true << true;
         QTest::newRow("a lone point") << u"."_s << true << false;
         QTest::newRow("1.2.3") << u"1.2.3"_s << true << false;
         QTest::newRow("letters are not taken") << u"abc"_s << true << false;

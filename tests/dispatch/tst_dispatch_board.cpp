@@ -392,6 +392,27 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/out"_s), 1, kPatience);
     }
 
+    // A step refused for good is dropped from its card: it is never sent, and the steps taken after
+    // it, which waited behind it, go up.
+    void dropThrowsTheRefusedStepAway() {
+        DispatchTill till;
+        const std::int64_t id =
+            awaitTask(till.offline().queueDispatchEvent(u"failed"_s, 3, std::nullopt, till.clock->now(), 55,
+                                                        3, u"No answer"_s, std::nullopt, std::nullopt));
+        awaitTask(till.offline().markDispatchEventFailed(id, u"This delivery came back and was voided."_s));
+        awaitTask(till.offline().queueDispatchEvent(u"out"_s, 3, std::nullopt,
+                                                    till.clock->now() + std::chrono::minutes(1), 55,
+                                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        till.service.on("POST", u"orders/55/dispatch/out"_s)
+            .reply(200, {{"data", DispatchTill::row(55, "out")}});
+        const auto controller = till.board();
+        QCOMPARE(controller->orders()[0].failedEventId, std::optional<std::int64_t>(id));
+        controller->dropRefused(u"o55"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/out"_s), 1, kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(till.queued().empty(), kPatience);
+        QCOMPARE(till.service.count("POST", u"orders/55/dispatch/failed"_s), 0);
+    }
+
     void aSettlementPostsTheCount_data() {
         QTest::addColumn<QString>("notes");
         QTest::addColumn<Json>("sentNotes");

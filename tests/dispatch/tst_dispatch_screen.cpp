@@ -81,6 +81,7 @@ private slots:
         QCOMPARE(dispatchText(h, u"dispatch-meta"_s).isEmpty(), false);
         QVERIFY(h.findVisible(u"delivery-card-hp"_s));
         QVERIFY(h.findVisible(u"delivery-card-push-error"_s));
+        QVERIFY(h.findVisible(u"delivery-card-drop"_s));
         QML_VERIFY_CLEAN(h);
         QVERIFY(!h.screenshot(u"dispatch-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
                                   .arg(window.width())
@@ -94,6 +95,36 @@ private slots:
             QVERIFY(!h.screenshot(u"dispatch-riders-cash-%1x%2"_s.arg(window.width()).arg(window.height()))
                          .isEmpty());
         }
+    }
+
+    // "Drop" on a refused step asks first; "Keep it" keeps the step, "Drop" throws it away.
+    void aRefusedStepIsDroppedAfterTheQuestion() {
+        DispatchTill till;
+        till.answerBoard(eveningBoard());
+        const std::int64_t refused = awaitTask(
+            till.offline().queueDispatchEvent(u"delivered"_s, 3, std::nullopt, till.clock->now(), 57,
+                                              std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+        awaitTask(
+            till.offline().markDispatchEventFailed(refused, u"This delivery came back and was voided."_s));
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-drop"_s), kPatience);
+
+        QVERIFY(dispatchTap(h, h.findVisible(u"delivery-card-drop"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-drop-keep"_s), kPatience);
+        QCOMPARE(dispatchText(h, u"delivery-card-drop-title"_s), u"Drop this step of D-57?"_s);
+        QVERIFY(!h.screenshot(u"dispatch-drop-question"_s).isEmpty());
+        QVERIFY(h.click(u"delivery-card-drop-keep"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.findVisible(u"delivery-card-drop-keep"_s), kPatience);
+        QCOMPARE(till.queued().size(), std::size_t(1));
+
+        QVERIFY(dispatchTap(h, h.findVisible(u"delivery-card-drop"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-drop-confirm"_s), kPatience);
+        QVERIFY(h.click(u"delivery-card-drop-confirm"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.queued().empty(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.findVisible(u"delivery-card-push-error"_s), kPatience);
+        QCOMPARE(till.service.count("POST", u"orders/57/dispatch/delivered"_s), 0);
+        QML_VERIFY_CLEAN(h);
     }
 
     void aRiderIsChosenInThePickDialog() {

@@ -80,6 +80,69 @@ struct ScreenTill : ExpenseTill {
 class TestExpensesScreen : public QObject {
     Q_OBJECT
 private slots:
+    // An expense held here that the service already has (the pass has not deleted it yet, or its
+    // answer was lost) is listed and counted once, as the service's row.
+    void aHeldExpenseTheServiceHasIsListedOnce() {
+        ScreenTill till;
+        Json rows = kRows;
+        rows[0]["client_uuid"] = "h1";
+        till.service.on("GET", u"expenses"_s).reply(200, {{"data", rows}});
+        till.holdSpend(u"h1"_s, std::nullopt, 150);
+        till.holdSpend(u"h2"_s, std::nullopt, 10);
+        QVERIFY(till.show());
+        QTRY_COMPARE(till.numbers(), (QStringList{u"Waiting to go up"_s, u"EX-0011"_s, u"EX-0012"_s}));
+        QCOMPARE(till.text(u"expenses-total-amount"_s), u"Rs 160.00"_s);
+    }
+
+    // A held expense the service refused shows its words with "Send again", which sends it on a
+    // pass; only a manager may drop it, after a question.
+    void aRefusedExpense_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mayDrop");
+        QTest::newRow("cashier") << u"cashier"_s << false;
+        QTest::newRow("branch manager") << u"branch_manager"_s << true;
+    }
+    void aRefusedExpense() {
+        QFETCH(QString, role);
+        QFETCH(bool, mayDrop);
+        ScreenTill till;
+        till.signIn(role);
+        till.service.on("GET", u"expenses"_s).reply(200, {{"data", Json::array()}});
+        till.holdSpend(u"h1"_s, std::nullopt, 25, u"This expense head is closed."_s);
+        QVERIFY(till.show());
+        QTRY_COMPARE(till.numbers(), QStringList{u"Needs a manager"_s});
+        QCOMPARE(till.textIn(u"expense-row-0"_s, u"expense-error"_s), u"This expense head is closed."_s);
+        QVERIFY(till.shownIn(u"expense-row-0"_s, u"expense-send-again"_s));
+        QCOMPARE(till.shownIn(u"expense-row-0"_s, u"expense-drop"_s), mayDrop);
+        QVERIFY(!till.h.screenshot(u"expenses-refused-%1"_s.arg(role)).isEmpty());
+        till.h.view().resize(800, 600);
+        till.h.root()->setSize(QSizeF(800, 600));
+        QVERIFY(!till.h.screenshot(u"expenses-refused-%1-800x600"_s.arg(role)).isEmpty());
+        till.h.view().resize(1366, 900);
+        till.h.root()->setSize(QSizeF(1366, 900));
+        const auto held = [&] { return awaitTask(till.store().heldSpends()); };
+
+        if (!mayDrop) {
+            till.controller()->drop(u"h1"_s);
+            QCOMPARE(held().size(), std::size_t(1));
+            till.service.on("POST", u"expenses"_s).reply(201, {{"data", kRows[0]}});
+            QVERIFY(till.h.tap(itemIn(till.h.findVisible(u"expense-row-0"_s), u"expense-send-again"_s)));
+            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, kPatience);
+            COMPARE_JSON(till.service.requestsTo("POST", u"expenses"_s).last().json["client_uuid"], "h1");
+            QTRY_VERIFY_WITH_TIMEOUT(held().empty(), kPatience);
+            QML_VERIFY_CLEAN(till.h);
+            return;
+        }
+        QVERIFY(till.h.tap(itemIn(till.h.findVisible(u"expense-row-0"_s), u"expense-drop"_s)));
+        QTRY_VERIFY(till.shown(u"expense-drop-confirm"_s));
+        QCOMPARE(till.text(u"expense-drop-title"_s), u"Drop this expense?"_s);
+        QVERIFY(till.h.click(u"expense-drop-confirm"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(held().empty(), kPatience);
+        QTRY_COMPARE(till.controller()->rows().size(), 0);
+        QCOMPARE(till.service.count("POST", u"expenses"_s), 0);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // A shop without drawers reads the business day; held expenses come first and count, a voided
     // row stays listed without counting or a "Void".
     void byDay_data() {

@@ -128,6 +128,7 @@ private slots:
         QTest::newRow("a lone point") << true << u"."_s << true << RecordSpendForm::nothingMessage;
         QTest::newRow("two points") << true << u"1.2.3"_s << true << RecordSpendForm::nothingMessage;
         QTest::newRow("empty") << true << QString() << true << RecordSpendForm::nothingMessage;
+        QTest::newRow("below a cent") << true << u"0.004"_s << true << RecordSpendForm::nothingMessage;
         QTest::newRow("no head") << true << u"50"_s << false << RecordSpendForm::noHeadMessage;
     }
     void checksStopTheRecord() {

@@ -48,9 +48,9 @@ private slots:
                               Json{{"total", 5}}, std::nullopt, u"7"_s));
         t.acceptOrders();
         t.service.on("POST", "orders/55/lines").reply(200, {{"data", {{"id", 55}}}});
-        t.service.on("POST", "orders/55/dispatch/assign").reply(200);
-        t.service.on("POST", "expenses").reply(201);
-        t.service.on("POST", "cash-movements").reply(201);
+        t.service.on("POST", "orders/55/dispatch/assign").reply(200, {{"data", {{"id", 55}}}});
+        t.service.on("POST", "expenses").reply(201, {{"data", {{"id", 1}}}});
+        t.service.on("POST", "cash-movements").reply(201, {{"data", {{"id", 1}}}});
 
         const SyncReport report = t.run();
 
@@ -480,7 +480,7 @@ private slots:
         awaitTask(s.queueDispatchEvent(u"failed"_s, 3, std::nullopt, t.g.at(2), 56, 3, u"No answer"_s,
                                        std::nullopt, std::nullopt));
         t.service.on("POST", "orders/55/dispatch/assign").reply(422, {{"message", "Rider is off duty."}});
-        t.service.on("POST", "orders/56/dispatch/failed").reply(200);
+        t.service.on("POST", "orders/56/dispatch/failed").reply(200, {{"data", {{"id", 56}}}});
 
         for (int pass = 0; pass < 2; ++pass)
             t.run();
@@ -506,7 +506,7 @@ private slots:
                                        std::nullopt, std::nullopt));
         awaitTask(s.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(2), 56, std::nullopt, std::nullopt,
                                        std::nullopt, std::nullopt));
-        t.service.on("POST", "orders/56/dispatch/out").reply(200);
+        t.service.on("POST", "orders/56/dispatch/out").reply(200, {{"data", {{"id", 56}}}});
 
         t.run();
         QCOMPARE(pathsOf(t.service.requests()), (QStringList{u"POST orders/56/dispatch/out"_s}));
@@ -515,6 +515,137 @@ private slots:
         QVERIFY(left[0].pushError.has_value());
         QCOMPARE(left[1].action, u"out"_s);
         QCOMPARE(left[1].pushError, std::optional<QString>());
+    }
+
+    // A 2xx that does not hold the record it answers (a stray page with status 200, a body without
+    // it) is the service's fault: every queue keeps its row unmarked, and the pass that gets the
+    // record deletes it.
+    void aTwoHundredWithoutTheRecordKeepsEveryQueuesRow_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("an HTML page") << 200 << "<html><body>Signed in to the guest network</body></html>"_ba
+                                      << "text/html"_ba;
+        QTest::newRow("an empty body") << 201 << QByteArray() << "application/json"_ba;
+        QTest::newRow("a message only") << 200 << R"({"message":"OK"})"_ba
+                                        << "application/json"_ba;
+        QTest::newRow("data without an id") << 201 << R"({"data":{"status":"ok"}})"_ba
+                                            << "application/json"_ba;
+        QTest::newRow("data as a list") << 200 << R"({"data":[{"id":55}]})"_ba
+                                        << "application/json"_ba;
+    }
+    void aTwoHundredWithoutTheRecordKeepsEveryQueuesRow() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.holdCashMovement(25, 3, u"cm-1"_s, u"out"_s, std::nullopt, 4, u"Supplies"_s, std::nullopt,
+                                     t.g.at(0), u"drawer-1"_s));
+        awaitTask(
+            s.holdSpend(12.5, 3, u"Fuel"_s, u"sp-1"_s, std::nullopt, Json{{"amount", 12.5}}, t.g.at(0)));
+        awaitTask(s.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(0), 55, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        awaitTask(s.queueRound(3, std::nullopt, 55, Json{{"lines", Json::array({1})}}, std::nullopt));
+        const char *paths[] = {"cash-movements", "expenses", "orders/55/dispatch/out", "orders/55/lines"};
+        for (const char *path : paths)
+            t.service.on("POST", QString::fromLatin1(path)).replyRaw(status, body, type);
+
+        t.run();
+        QCOMPARE(t.service.requests().size(), 4);
+        const auto movements = awaitTask(s.cashMovementsForShift(u"drawer-1"_s));
+        QCOMPARE(movements.size(), std::size_t(1));
+        QCOMPARE(movements[0].pushError, std::optional<QString>());
+        const auto spends = awaitTask(s.heldSpends());
+        QCOMPARE(spends.size(), std::size_t(1));
+        QCOMPARE(spends[0].pushError, std::optional<QString>());
+        const auto events = awaitTask(s.dispatchEventsToPush());
+        QCOMPARE(events.size(), std::size_t(1));
+        QCOMPARE(events[0].pushError, std::optional<QString>());
+        const auto round = awaitTask(s.pendingRound(55));
+        QVERIFY(round);
+        QCOMPARE(round->pushError, std::optional<QString>());
+
+        t.service.on("POST", "cash-movements").reply(201, {{"data", {{"id", 1}, {"client_uuid", "cm-1"}}}});
+        t.service.on("POST", "expenses").reply(201, {{"data", {{"id", 2}, {"client_uuid", "sp-1"}}}});
+        for (const char *path : {"orders/55/dispatch/out", "orders/55/lines"})
+            t.service.on("POST", QString::fromLatin1(path)).reply(200, {{"data", {{"id", 55}}}});
+        t.run();
+        // Sent again under the same client uuid, so a service that took the first one keeps one.
+        const auto movementPosts = t.service.requestsTo("POST", u"cash-movements"_s);
+        QCOMPARE(movementPosts.size(), 2);
+        COMPARE_JSON(movementPosts[1].json["client_uuid"], "cm-1");
+        QVERIFY(awaitTask(s.cashMovementsForShift(u"drawer-1"_s)).empty());
+        QVERIFY(awaitTask(s.heldSpends()).empty());
+        QVERIFY(awaitTask(s.dispatchEventsToPush()).empty());
+        QVERIFY(!awaitTask(s.pendingRound(55)));
+    }
+
+    // An expense, a cash movement or a dispatch step the service refuses for what it is waits with
+    // the service's words and is not sent again until somebody asks; one turned away for the
+    // session or for now goes again by itself.
+    void aRefusedRecordWaitsUntilItIsSentAgain_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("refused") << 422 << true;
+        QTest::newRow("not allowed") << 403 << true;
+        QTest::newRow("not found") << 404 << true;
+        QTest::newRow("signed out") << 401 << false;
+        QTest::newRow("too many") << 429 << false;
+        QTest::newRow("server") << 503 << false;
+    }
+    void aRefusedRecordWaitsUntilItIsSentAgain() {
+        QFETCH(int, status);
+        QFETCH(bool, marked);
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.holdCashMovement(0.004, 3, u"cm-1"_s, u"out"_s, std::nullopt, 4, u"Supplies"_s,
+                                     std::nullopt, t.g.at(0), u"drawer-1"_s));
+        awaitTask(
+            s.holdSpend(12.5, 3, u"Fuel"_s, u"sp-1"_s, std::nullopt, Json{{"amount", 12.5}}, t.g.at(0)));
+        const auto eventId = awaitTask(s.queueDispatchEvent(u"failed"_s, 3, std::nullopt, t.g.at(0), 55, 2,
+                                                            u"No answer"_s, std::nullopt, std::nullopt));
+        const Json refusal{{"message", "The amount must be above zero."}};
+        const char *paths[] = {"cash-movements", "expenses", "orders/55/dispatch/failed"};
+        for (const char *path : paths)
+            t.service.on("POST", QString::fromLatin1(path)).reply(status, refusal);
+
+        t.run();
+        t.run();
+        QCOMPARE(t.service.requests().size(), marked ? 3 : 6);
+        const std::optional<QString> error =
+            marked ? std::optional<QString>(u"The amount must be above zero."_s) : std::nullopt;
+        QCOMPARE(awaitTask(s.cashMovementsForShift(u"drawer-1"_s)).at(0).pushError, error);
+        QCOMPARE(awaitTask(s.heldSpends()).at(0).pushError, error);
+        QCOMPARE(awaitTask(s.dispatchEventsToPush()).at(0).pushError, error);
+        if (!marked) return;
+
+        awaitTask(s.retryCashMovement(u"cm-1"_s));
+        awaitTask(s.retrySpend(u"sp-1"_s));
+        awaitTask(s.retryDispatchEvent(eventId));
+        t.service.on("POST", "cash-movements").reply(201, {{"data", {{"id", 1}}}});
+        t.service.on("POST", "expenses").reply(201, {{"data", {{"id", 2}}}});
+        t.service.on("POST", "orders/55/dispatch/failed").reply(200, {{"data", {{"id", 55}}}});
+        t.run();
+        QCOMPARE(t.service.requests().size(), 6);
+        QVERIFY(awaitTask(s.cashMovementsForShift(u"drawer-1"_s)).empty());
+        QVERIFY(awaitTask(s.heldSpends()).empty());
+        QVERIFY(awaitTask(s.dispatchEventsToPush()).empty());
+    }
+
+    // A round or a dispatch step answered with another order than the one it went to was not taken.
+    void aStepAnsweredWithAnotherOrderStays() {
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(0), 55, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        awaitTask(s.queueRound(3, std::nullopt, 55, Json{{"lines", Json::array({1})}}, std::nullopt));
+        for (const char *path : {"orders/55/dispatch/out", "orders/55/lines"})
+            t.service.on("POST", QString::fromLatin1(path)).reply(200, {{"data", {{"id", 77}}}});
+
+        t.run();
+        QCOMPARE(awaitTask(s.dispatchEventsToPush()).size(), std::size_t(1));
+        QVERIFY(awaitTask(s.pendingRound(55)));
     }
 
     void eachQueueKeepsWhatTheServiceRefused_data() {

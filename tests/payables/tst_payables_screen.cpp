@@ -217,6 +217,7 @@ private slots:
         QTest::newRow("0") << u"0"_s;
         QTest::newRow("a lone point") << u"."_s;
         QTest::newRow("1.2.3") << u"1.2.3"_s;
+        QTest::newRow("below a cent") << u"0.004"_s;
     }
     void nothingHandedOver() {
         QFETCH(QString, amount);

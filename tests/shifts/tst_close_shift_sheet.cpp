@@ -269,6 +269,25 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
+    // The drawer's cash movements and expenses still held on the till are said beside the sales:
+    // the close goes up after them. Another drawer's are not counted.
+    void heldMoneyOfTheDrawerIsWarnedOf() {
+        CloseTill t;
+        awaitTask(t.store().holdCashMovement(50, 3, u"cm-1"_s, u"out"_s, std::nullopt, 9, u"Change run"_s,
+                                             std::nullopt, t.clock->now(), u"d-1"_s));
+        awaitTask(t.store().holdCashMovement(70, 3, u"cm-2"_s, u"out"_s, std::nullopt, 9, u"Change run"_s,
+                                             std::nullopt, t.clock->now(), u"d-0"_s));
+        awaitTask(t.store().holdSpend(25, 3, u"Tea"_s, u"sp-1"_s, std::nullopt,
+                                      Json{{"amount", 25}, {"shift_client_uuid", "d-1"}}, t.clock->now()));
+        QVERIFY(t.show());
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-pending"_s), 60'000);
+        QCOMPARE(
+            t.text(u"close-shift-pending"_s, "message"),
+            u"2 cash movement(s) and expense(s) of this drawer have not reached the server yet. The close "
+            "goes up after them, never before."_s);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
     // Without a receipt printer the sheet says so, offers to close without printing and prints
     // nothing at the close.
     void withoutAPrinterTheCloseDoesNotPrint() {

@@ -605,6 +605,52 @@ private slots:
         QVERIFY(till.service.requests().isEmpty());
     }
 
+    // The service totals the drawer as it closes: the drawer's held expenses and cash movements go
+    // up first under their client uuids, and while one of them cannot, the close is not sent.
+    void aCloseGoesUpAfterTheDrawersHeldMoney_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Json>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("taken") << 201 << Json{{"data", {{"id", 5}, {"client_uuid", "cm-d"}}}} << true;
+        QTest::newRow("an answer without it") << 200 << Json::object() << false;
+        QTest::newRow("service in trouble") << 503 << Json::object() << false;
+        QTest::newRow("refused") << 422 << Json{{"message", "The amount must be above zero."}} << false;
+    }
+    void aCloseGoesUpAfterTheDrawersHeldMoney() {
+        QFETCH(int, status);
+        QFETCH(Json, answer);
+        QFETCH(bool, closed);
+        ShiftServiceTill till;
+        till.seedClosed(u"d"_s, 0, 41, 4950);
+        auto &s = till.g.store;
+        awaitTask(s.holdCashMovement(200, 3, u"cm-d"_s, u"out"_s, std::nullopt, 9, u"Change run"_s,
+                                     std::nullopt, till.g.at(5), u"d"_s));
+        awaitTask(s.holdCashMovement(70, 3, u"cm-e"_s, u"out"_s, std::nullopt, 9, u"Change run"_s,
+                                     std::nullopt, till.g.at(5), u"e"_s));
+        awaitTask(s.holdSpend(25, 3, u"Tea"_s, u"sp-d"_s, std::nullopt,
+                              Json{{"amount", 25}, {"shift_client_uuid", "d"}}, till.g.at(6)));
+        till.service.on("POST", "expenses").reply(201, {{"data", {{"id", 9}}}});
+        till.service.on("POST", "cash-movements").reply(status, answer);
+        till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", Json::object()}}}});
+
+        QCOMPARE(awaitTask(till.shifts.pushClose(u"d"_s)), closed);
+        QStringList sent{u"POST expenses"_s, u"POST cash-movements"_s};
+        if (closed) sent << u"POST shifts/close"_s;
+        QCOMPARE(till.sentPaths(), sent);
+        COMPARE_JSON(till.service.requestsTo("POST", u"cash-movements"_s).last().json["client_uuid"], "cm-d");
+        QCOMPARE(till.stored(u"d"_s).closeSynced, closed);
+        QVERIFY(awaitTask(s.heldSpends()).empty());
+        QCOMPARE(awaitTask(s.cashMovementsForShift(u"d"_s)).size(), std::size_t(closed ? 0 : 1));
+        QCOMPARE(awaitTask(s.cashMovementsForShift(u"e"_s)).size(), std::size_t(1));
+        if (closed || status == 422) return;
+
+        // Once the service takes it, the close goes after it.
+        till.service.on("POST", "cash-movements").reply(201, {{"data", {{"id", 5}}}});
+        till.service.clearLog();
+        QVERIFY(awaitTask(till.shifts.pushClose(u"d"_s)));
+        QCOMPARE(till.sentPaths(), (QStringList{u"POST cash-movements"_s, u"POST shifts/close"_s}));
+    }
+
     void closeOnlineKeepsTheServicesTotals() {
         ShiftServiceTill till;
         const LocalShift open = till.seed(u"d"_s, 0, 41, 1000);

@@ -1846,6 +1846,15 @@ private slots:
         Reply waiting = client.post(QStringLiteral("cash-movements"), early);
         QCOMPARE(waiting.status, 422);
         QVERIFY(errorsOf(waiting, "shift").is_array());
+        // A figure that rounds to nothing is no money moved or spent.
+        for (const char *path : {"cash-movements", "expenses"}) {
+            Json tiny = QLatin1StringView(path) == QLatin1StringView("expenses") ? expense : movement;
+            tiny["amount"] = 0.004;
+            tiny["client_uuid"] = "tiny";
+            Reply nothing = client.post(QString::fromLatin1(path), tiny);
+            QCOMPARE(nothing.status, 422);
+            QVERIFY(errorsOf(nothing, "amount").is_array());
+        }
     }
 
     void theDrawerFiguresCountItsSales() {

@@ -16,6 +16,8 @@ namespace {
 
 const char *const notOnMenu = "A product of this order is not on the menu.";
 const char *const drawerNotOpened = "This drawer's opening has not reached the service yet.";
+// A figure below a cent rounds to nothing: no money moves, so no record is made of it.
+constexpr double minimumAmount = 0.01;
 
 QString numbered(const char *prefix, std::int64_t id) {
     return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(id, 4, 10, QLatin1Char('0'));
@@ -305,7 +307,7 @@ LocalService::Answer LocalService::recordExpense(Context &context) {
     const auto category = numberIn(body, "expense_category_id");
     Refusal refusal;
     if (!category) refusal.add("expense_category_id", "Choose the expense head.");
-    if (!amount || *amount <= 0) refusal.add("amount", "The amount must be above zero.");
+    if (!amount || *amount < minimumAmount) refusal.add("amount", "The amount must be at least 0.01.");
     if (refusal.any()) return {422, refusal.body()};
     ShiftRecord *drawer = nullptr;
     drawerOf(context, &drawer); // an expense may name a drawer the service does not know yet
@@ -343,7 +345,7 @@ LocalService::Answer LocalService::recordCashMovement(Context &context) {
     Refusal refusal;
     if (direction != QStringLiteral("in") && direction != QStringLiteral("out"))
         refusal.add("direction", "Say whether the cash goes in or out.");
-    if (!amount || *amount <= 0) refusal.add("amount", "The amount must be above zero.");
+    if (!amount || *amount < minimumAmount) refusal.add("amount", "The amount must be at least 0.01.");
     if (!reason) refusal.add("cash_movement_reason_id", "Choose a reason.");
     if (!key) refusal.add("client_uuid", "The movement's client uuid is missing.");
     if (!textIn(body, "shift_client_uuid")) refusal.add("shift", "Open a drawer first.");

@@ -200,11 +200,13 @@ public:
     QCoro::Task<std::int64_t> holdSpend(double amount, std::int64_t branchId,
                                         std::optional<QString> categoryName, QString clientUuid,
                                         std::optional<QString> payee, Json payload, StoredDateTime rungAt);
-    // The 50 oldest; a refused one stays listed and goes again on every pass.
+    // The 50 oldest; a refused one stays listed with its push error until it is sent again.
     QCoro::Task<std::vector<OutboxSpend>> spendsToPush();
     // Every one of this company's, oldest first: what the till lists, where the push takes batches.
     QCoro::Task<std::vector<OutboxSpend>> heldSpends();
     QCoro::Task<> markSpendPushFailed(QString clientUuid, QString error);
+    // Clears the push error: the next pass sends it again.
+    QCoro::Task<> retrySpend(QString clientUuid);
     QCoro::Task<> dropSpend(QString clientUuid);
     QCoro::Task<std::int64_t> pendingSpendCount();
 
@@ -216,6 +218,8 @@ public:
     QCoro::Task<std::vector<OutboxCashMovement>> cashMovementsToPush();
     QCoro::Task<std::vector<OutboxCashMovement>> cashMovementsForShift(QString shiftClientUuid);
     QCoro::Task<> markCashMovementPushFailed(QString clientUuid, QString error);
+    // Clears the push error: the next pass sends it again.
+    QCoro::Task<> retryCashMovement(QString clientUuid);
     QCoro::Task<> dropCashMovement(QString clientUuid);
     QCoro::Task<std::int64_t> pendingCashMovementCount();
 

@@ -49,6 +49,11 @@ QCoro::Task<> OfflineStore::markSpendPushFailed(QString clientUuid, QString erro
                       OutboxSpendsCompanion{.pushError = error});
 }
 
+QCoro::Task<> OfflineStore::retrySpend(QString clientUuid) {
+    return updateRows(m_db, equals(&OutboxSpend::clientUuid, clientUuid),
+                      OutboxSpendsCompanion{.pushError = std::nullopt});
+}
+
 QCoro::Task<> OfflineStore::dropSpend(QString clientUuid) {
     return removeRows<OutboxSpendsTable>(m_db, equals(&OutboxSpend::clientUuid, clientUuid));
 }
@@ -93,6 +98,11 @@ QCoro::Task<std::vector<OutboxCashMovement>> OfflineStore::cashMovementsForShift
 QCoro::Task<> OfflineStore::markCashMovementPushFailed(QString clientUuid, QString error) {
     return updateRows(m_db, equals(&OutboxCashMovement::clientUuid, clientUuid),
                       OutboxCashMovementsCompanion{.pushError = error});
+}
+
+QCoro::Task<> OfflineStore::retryCashMovement(QString clientUuid) {
+    return updateRows(m_db, equals(&OutboxCashMovement::clientUuid, clientUuid),
+                      OutboxCashMovementsCompanion{.pushError = std::nullopt});
 }
 
 QCoro::Task<> OfflineStore::dropCashMovement(QString clientUuid) {

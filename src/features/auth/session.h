@@ -24,6 +24,7 @@ struct Session {
 
     bool isWaiter() const { return role == u"waiter"; }
     bool isRider() const { return role == u"rider"; }
+    bool isManager() const { return role == u"company_owner" || role == u"branch_manager"; }
 
     // Missing or mistyped keys read as their defaults; a number for the branch id is truncated.
     static Session fromJson(const nlohmann::ordered_json &json);

@@ -5,13 +5,17 @@ import Tavrilo
 
 // One cash movement on the cash screen: its arrow, "Cash in · <reason>" with the waiting clock and
 // the EDITED mark, the number and details under it, a refused sending in the danger colour, the
-// signed amount on the right and, when it may be changed, the pencil.
+// signed amount on the right and, when it may be changed, the pencil. A refused one offers
+// "Send again" and, to a manager, "Drop".
 Rectangle {
     id: card
 
-    // A row of the controller: title, cashIn, waiting, edited, detail, error, amount, mayChange.
+    // A row of the controller: title, cashIn, waiting, edited, detail, error, amount, mayChange,
+    // refused, mayDrop.
     property var row: ({})
     property var changeAction: null
+    property var sendAgainAction: null
+    property var dropAction: null
 
     implicitHeight: layout.implicitHeight + 28
     radius: 12
@@ -89,6 +93,15 @@ Rectangle {
                 style: TavriloTheme.bodySmall
                 color: TavriloTheme.tokens.danger
                 text: card.row.error || ""
+            }
+            RefusedRecordActions {
+                names: card.objectName
+                visible: card.row.refused === true
+                mayDrop: card.row.mayDrop === true
+                dropTitle: "Drop this " + (card.row.cashIn ? "cash in" : "cash out") + "?"
+                dropBody: "It never reached Tavrilo and will not be sent. The drawer is no longer expected to hold it."
+                onSendAgain: if (card.sendAgainAction) card.sendAgainAction()
+                onDrop: if (card.dropAction) card.dropAction()
             }
         }
 

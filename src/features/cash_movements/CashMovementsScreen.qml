@@ -139,6 +139,8 @@ ScreenScaffold {
                         width: content.width
                         row: modelData
                         changeAction: () => screen.controller.change(modelData.at, screen)
+                        sendAgainAction: () => screen.controller.sendAgain(modelData.clientUuid)
+                        dropAction: () => screen.controller.drop(modelData.clientUuid)
                     }
                 }
             }

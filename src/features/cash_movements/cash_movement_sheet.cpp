@@ -92,7 +92,7 @@ std::optional<double> CashMovementSheetForm::figureOf(const QString &typed) {
     if (text.isEmpty()) return std::nullopt;
     bool ok = false;
     const double value = QLocale::c().toDouble(text, &ok);
-    if (!ok || !Money::isAmount(value) || !(value > 0)) return std::nullopt;
+    if (!ok || !Money::isPayable(value)) return std::nullopt;
     return value;
 }
 

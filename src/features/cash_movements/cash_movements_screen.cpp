@@ -5,9 +5,12 @@
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/trusted_clock.h"
+#include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
+#include "features/auth/session.h"
 #include "features/cash_movements/cash_movement_service.h"
 #include "features/cash_movements/cash_movement_sheet.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/printing/print_service.h"
 #include "features/printing/print_service_provider.h"
 #include "features/shifts/cash_movement_settings.h"
@@ -84,8 +87,16 @@ QString CashMovementsScreenController::totalOut() const {
     return Money::format(totalOf(m_state.moves, CashDirection::cashOut), currencySymbol());
 }
 
+bool CashMovementsScreenController::managerSignedIn() const {
+    Registry *r = registry();
+    if (!r) return false;
+    const std::optional<Session> &session = r->read(sessionProvider);
+    return session && session->isManager();
+}
+
 QVariantList CashMovementsScreenController::rows() const {
     const bool up = online();
+    const bool manager = managerSignedIn();
     const QString symbol = currencySymbol();
     QVariantList out;
     for (qsizetype i = m_state.moves.size() - 1; i >= 0; --i) {
@@ -98,6 +109,7 @@ QVariantList CashMovementsScreenController::rows() const {
         if (!move.number.isEmpty()) second.append(move.number);
         if (!details.isEmpty()) second.append(details.join(QStringLiteral(" · ")));
         const bool in = move.direction == CashDirection::cashIn;
+        const bool turnedAway = move.isWaiting && move.pushError.has_value();
         out.append(
             QVariantMap{{QStringLiteral("title"),
                          cash_direction::label(move.direction) + QStringLiteral(" · ") + move.reason},
@@ -108,7 +120,10 @@ QVariantList CashMovementsScreenController::rows() const {
                         {QStringLiteral("error"), move.pushError.value_or(QString())},
                         {QStringLiteral("amount"), Money::format(in ? move.amount : -move.amount, symbol)},
                         {QStringLiteral("mayChange"), move.mayEdit && !move.isWaiting && up},
-                        {QStringLiteral("at"), int(i)}});
+                        {QStringLiteral("at"), int(i)},
+                        {QStringLiteral("clientUuid"), move.clientUuid.value_or(QString())},
+                        {QStringLiteral("refused"), turnedAway},
+                        {QStringLiteral("mayDrop"), turnedAway && manager}});
     }
     return out;
 }
@@ -157,6 +172,41 @@ void CashMovementsScreenController::record(bool cashIn, QQuickItem *host) {
 void CashMovementsScreenController::change(int at, QQuickItem *host) {
     if (at < 0 || at >= m_state.moves.size()) return;
     auto running = changing(m_state.moves.at(at), QPointer<QQuickItem>(host));
+}
+
+const CashMove *CashMovementsScreenController::refused(const QString &clientUuid) const {
+    for (const CashMove &move : m_state.moves)
+        if (move.isWaiting && move.pushError && move.clientUuid == clientUuid) return &move;
+    return nullptr;
+}
+
+void CashMovementsScreenController::sendAgain(const QString &clientUuid) {
+    if (!refused(clientUuid)) return;
+    auto running = settleRefused(clientUuid, false);
+}
+
+void CashMovementsScreenController::drop(const QString &clientUuid) {
+    if (!refused(clientUuid) || !managerSignedIn()) return;
+    auto running = settleRefused(clientUuid, true);
+}
+
+QCoro::Task<> CashMovementsScreenController::settleRefused(QString clientUuid, bool dropping) {
+    QPointer self(this);
+    Registry *r = registry();
+    if (!r) co_return;
+    const GenerationGuard generation(*r);
+    OfflineStore &store = r->read(offlineStoreProvider);
+    try {
+        auto settling = dropping ? store.dropCashMovement(clientUuid) : store.retryCashMovement(clientUuid);
+        co_await settling;
+    } catch (const std::exception &failure) {
+        qCWarning(lcCashScreen) << "a refused cash movement could not be changed:" << failure.what();
+        co_return;
+    }
+    if (!self || !generation) co_return;
+    if (!dropping) r->read(outboxProvider).startSync();
+    auto listed = listing();
+    co_await listed;
 }
 
 QCoro::Task<> CashMovementsScreenController::recording(CashDirection direction, QPointer<QQuickItem> host) {

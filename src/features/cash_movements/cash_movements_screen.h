@@ -33,8 +33,9 @@ class CashMovementsScreenController : public QObject {
     Q_PROPERTY(QString totalIn READ totalIn NOTIFY stateChanged)
     Q_PROPERTY(QString totalOut READ totalOut NOTIFY stateChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY stateChanged)
-    // Newest first: {title, cashIn, waiting, edited, detail, error, amount, mayChange, at} where
-    // `at` is the movement's place in the listing.
+    // Newest first: {title, cashIn, waiting, edited, detail, error, amount, mayChange, at,
+    // clientUuid, refused, mayDrop} where `at` is the movement's place in the listing and `refused`
+    // marks a held one the service turned away, which a manager may drop.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
 public:
     struct State {
@@ -70,6 +71,10 @@ public:
     // `host` is the screen: the sheet opens over its window.
     Q_INVOKABLE void record(bool cashIn, QQuickItem *host);
     Q_INVOKABLE void change(int at, QQuickItem *host);
+    // On a held movement the service refused, named by its client uuid: clears the refusal and
+    // starts a pass, or, for a manager, throws it away for good.
+    Q_INVOKABLE void sendAgain(const QString &clientUuid);
+    Q_INVOKABLE void drop(const QString &clientUuid);
 
 signals:
     void stateChanged();
@@ -79,6 +84,10 @@ private:
     QCoro::Task<> recording(CashDirection direction, QPointer<QQuickItem> host);
     QCoro::Task<> changing(CashMove move, QPointer<QQuickItem> host);
     QCoro::Task<> paper(CashMove move);
+    QCoro::Task<> settleRefused(QString clientUuid, bool dropping);
+    // The held movement the service refused under this uuid, from the list as shown.
+    const CashMove *refused(const QString &clientUuid) const;
+    bool managerSignedIn() const;
     Registry *registry() const;
     void publish(State next);
 

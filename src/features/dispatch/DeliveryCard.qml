@@ -16,6 +16,7 @@ ListCard {
     property var deliveredAction: null
     property var failAction: null
     property var sendAgainAction: null
+    property var dropAction: null
 
     readonly property bool busy: order.busy === true
     readonly property string status: order.status || ""
@@ -85,18 +86,18 @@ ListCard {
         color: card.toneColor(card.order.timingTone)
         text: card.order.timing || ""
     }
-    RowLayout {
+    PlainText {
+        objectName: "delivery-card-push-error"
         width: parent.width
         visible: (card.order.pushError || "") !== ""
+        style: TavriloTheme.bodySmall
+        wrapMode: Text.Wrap
+        color: TavriloTheme.tokens.danger
+        text: "Could not go up: " + (card.order.pushError || "")
+    }
+    Row {
+        visible: (card.order.pushError || "") !== ""
         spacing: 8
-        PlainText {
-            objectName: "delivery-card-push-error"
-            Layout.fillWidth: true
-            style: TavriloTheme.bodySmall
-            wrapMode: Text.Wrap
-            color: TavriloTheme.tokens.danger
-            text: "Could not go up: " + (card.order.pushError || "")
-        }
         DeliveryStepButton {
             objectName: "delivery-card-send-again"
             text: "Send again"
@@ -104,6 +105,22 @@ ListCard {
             enabled: !card.busy
             onClicked: if (card.sendAgainAction) card.sendAgainAction()
         }
+        DeliveryStepButton {
+            objectName: "delivery-card-drop"
+            text: "Drop"
+            iconName: "delete"
+            tone: TavriloTheme.tokens.danger
+            enabled: !card.busy
+            onClicked: dropQuestion.open()
+        }
+    }
+    DropConfirmDialog {
+        id: dropQuestion
+        objectName: "delivery-card-drop-dialog"
+        names: "delivery-card-drop"
+        title: "Drop this step of " + (card.order.orderNo || "this order") + "?"
+        body: "Tavrilo refused it and it will not be sent. The steps taken after it go up without it."
+        onConfirmed: if (card.dropAction) card.dropAction()
     }
     Row {
         visible: (card.order.pushError || "") === "" && card.order.queued > 0

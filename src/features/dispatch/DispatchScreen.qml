@@ -152,6 +152,7 @@ ScreenScaffold {
                         "The order is voided — nothing is taken from the till and the stock goes back. The reason is what the failed deliveries report counts.",
                         true, (reason) => screen.controller.fail(card.order.key, reason.id))
                     sendAgainAction: () => screen.controller.sendAgain(card.order.key)
+                    dropAction: () => screen.controller.dropRefused(card.order.key)
                 }
             }
         }

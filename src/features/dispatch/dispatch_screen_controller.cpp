@@ -597,16 +597,23 @@ QCoro::Task<> DispatchScreenController::takeMoneyFor(DeliveryOrder order, Json d
 void DispatchScreenController::sendAgain(const QString &key) {
     const DeliveryOrder *card = cardOf(key);
     if (!live() || !card || !card->failedEventId || m_busy.contains(key)) return;
-    runSendAgain(*card->failedEventId);
+    runSendAgain(*card->failedEventId, false);
 }
 
-QCoro::Task<> DispatchScreenController::runSendAgain(std::int64_t eventId) {
+void DispatchScreenController::dropRefused(const QString &key) {
+    const DeliveryOrder *card = cardOf(key);
+    if (!live() || !card || !card->failedEventId || m_busy.contains(key)) return;
+    runSendAgain(*card->failedEventId, true);
+}
+
+QCoro::Task<> DispatchScreenController::runSendAgain(std::int64_t eventId, bool dropping) {
     QPointer self(this);
     try {
-        auto retrying = m_registry->read(offlineStoreProvider).retryDispatchEvent(eventId);
-        co_await retrying;
+        OfflineStore &store = m_registry->read(offlineStoreProvider);
+        auto settling = dropping ? store.dropDispatchEvent(eventId) : store.retryDispatchEvent(eventId);
+        co_await settling;
     } catch (const std::exception &failure) {
-        qCWarning(lcDispatch) << "a refused step could not be put back:" << failure.what();
+        qCWarning(lcDispatch) << "a refused step could not be put back or dropped:" << failure.what();
         co_return;
     }
     if (!self || !live()) co_return;

@@ -113,6 +113,9 @@ public:
     Q_INVOKABLE void takeMoney(const QString &key);
     // "Send again" of a card whose queued step the service refused.
     Q_INVOKABLE void sendAgain(const QString &key);
+    // "Drop" of that card, once confirmed: the refused step is thrown away and the card's later
+    // steps, which waited behind it, go up.
+    Q_INVOKABLE void dropRefused(const QString &key);
     // The settle sheet's result for a rider.
     Q_INVOKABLE void settle(qint64 riderId, double counted, const QString &notes);
 
@@ -147,7 +150,7 @@ private:
     QCoro::Task<> runFail(QString key, std::int64_t reasonId);
     QCoro::Task<> runDeliver(QString key);
     QCoro::Task<> takeMoneyFor(DeliveryOrder order, nlohmann::ordered_json delivered);
-    QCoro::Task<> runSendAgain(std::int64_t eventId);
+    QCoro::Task<> runSendAgain(std::int64_t eventId, bool dropping);
 
     QPointer<Registry> m_registry;
     QPointer<QQuickItem> m_dialogHost;

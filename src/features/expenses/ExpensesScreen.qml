@@ -229,6 +229,24 @@ ScreenScaffold {
                                 elide: Text.ElideRight
                                 text: card.modelData.detail
                             }
+                            PlainText {
+                                objectName: "expense-error"
+                                width: parent.width
+                                visible: card.modelData.error !== ""
+                                style: TavriloTheme.bodySmall
+                                color: TavriloTheme.tokens.danger
+                                wrapMode: Text.Wrap
+                                text: card.modelData.error
+                            }
+                            RefusedRecordActions {
+                                names: "expense"
+                                visible: card.modelData.refused
+                                mayDrop: card.modelData.mayDrop
+                                dropTitle: "Drop this expense?"
+                                dropBody: "It never reached Tavrilo and will not be sent."
+                                onSendAgain: screen.controller.sendAgain(card.modelData.clientUuid)
+                                onDrop: screen.controller.drop(card.modelData.clientUuid)
+                            }
                         }
                         PlainText {
                             objectName: "expense-amount"

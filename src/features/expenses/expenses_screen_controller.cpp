@@ -6,16 +6,20 @@
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
+#include "features/auth/session.h"
 #include "features/expenses/record_spend_sheet.h"
 #include "features/expenses/spend_service.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/printing/shift_slip_document.h"
 #include "features/shifts/current_shift.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -89,7 +93,14 @@ QString ExpensesScreenController::heading() const {
 }
 
 std::vector<Spend> ExpensesScreenController::allRows() const {
-    std::vector<Spend> all = m_state.waitingRows;
+    // One that went up while its held row is still here (the pass has not deleted it yet, or the
+    // answer was lost) is listed and counted once, as the service's.
+    std::set<QString> upThere;
+    for (const Spend &spend : m_state.serverRows)
+        if (spend.clientUuid) upThere.insert(*spend.clientUuid);
+    std::vector<Spend> all;
+    for (const Spend &spend : m_state.waitingRows)
+        if (!spend.clientUuid || !upThere.contains(*spend.clientUuid)) all.push_back(spend);
     all.insert(all.end(), m_state.serverRows.begin(), m_state.serverRows.end());
     return all;
 }
@@ -121,16 +132,22 @@ QVariantList ExpensesScreenController::rows() const {
     const auto menu = r ? r->read(menuProvider).value() : nullptr;
     const QString symbol = menu ? menu->currencySymbol : u"Rs"_s;
     const bool online = !offline();
+    const bool manager = managerSignedIn();
     QVariantList out;
     int index = 0;
     for (const Spend &spend : allRows()) {
+        const bool turnedAway = spend.waiting && spend.pushError.has_value();
         out.append(QVariantMap{{u"index"_s, index++},
                                {u"number"_s, spend.number},
                                {u"waiting"_s, spend.waiting},
                                {u"voided"_s, spend.voided},
                                {u"detail"_s, spend.detail()},
                                {u"amountText"_s, Money::format(spend.amount, symbol)},
-                               {u"voidable"_s, spend.mayVoid && !spend.voided && online}});
+                               {u"voidable"_s, spend.mayVoid && !spend.voided && online},
+                               {u"clientUuid"_s, spend.clientUuid.value_or(QString())},
+                               {u"error"_s, spend.pushError.value_or(QString())},
+                               {u"refused"_s, turnedAway},
+                               {u"mayDrop"_s, turnedAway && manager}});
     }
     return out;
 }
@@ -317,6 +334,46 @@ void ExpensesScreenController::voidRow(int index, const QString &reason) {
     const QString trimmed = reason.trimmed();
     if (spend.waiting || trimmed.isEmpty()) return;
     auto voiding = voidSpend(spend.id, trimmed);
+}
+
+bool ExpensesScreenController::managerSignedIn() const {
+    Registry *r = registry();
+    if (!r) return false;
+    const std::optional<Session> &session = r->read(sessionProvider);
+    return session && session->isManager();
+}
+
+bool ExpensesScreenController::isRefused(const QString &clientUuid) const {
+    return std::ranges::any_of(m_state.waitingRows, [&](const Spend &spend) {
+        return spend.pushError && spend.clientUuid == clientUuid;
+    });
+}
+
+void ExpensesScreenController::sendAgain(const QString &clientUuid) {
+    if (!isRefused(clientUuid)) return;
+    auto running = settleRefused(clientUuid, false);
+}
+
+void ExpensesScreenController::drop(const QString &clientUuid) {
+    if (!isRefused(clientUuid) || !managerSignedIn()) return;
+    auto running = settleRefused(clientUuid, true);
+}
+
+QCoro::Task<> ExpensesScreenController::settleRefused(QString clientUuid, bool dropping) {
+    QPointer self(this);
+    Registry *r = registry();
+    if (!r) co_return;
+    OfflineStore &store = r->read(offlineStoreProvider);
+    try {
+        auto settling = dropping ? store.dropSpend(clientUuid) : store.retrySpend(clientUuid);
+        co_await settling;
+    } catch (const std::exception &e) {
+        qCWarning(lcExpensesScreen) << "a refused expense could not be changed:" << e.what();
+        co_return;
+    }
+    if (!self || !registry()) co_return;
+    if (!dropping) r->read(outboxProvider).startSync();
+    auto loading = load();
 }
 
 QCoro::Task<> ExpensesScreenController::voidSpend(std::int64_t id, QString reason) {

@@ -36,7 +36,9 @@ class ExpensesScreenController : public QObject {
     Q_PROPERTY(QString totalText READ totalText NOTIFY stateChanged)
     // Empty while the line does not show.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
-    // Each {number, waiting, voided, detail, amountText, voidable, index}.
+    // Each {number, waiting, voided, detail, amountText, voidable, index, clientUuid, error,
+    // refused, mayDrop}: `refused` marks a held one the service turned away, which a manager may
+    // drop.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     // The "Older drawers" sheet's lines, each {title, subtitle, selected}; none ready: empty.
     Q_PROPERTY(QVariantList drawerChoices READ drawerChoices NOTIFY stateChanged)
@@ -89,6 +91,10 @@ public:
     Q_INVOKABLE void chooseDrawer(int index);
     // The void dialog's reason for the row at `index` of `rows`.
     Q_INVOKABLE void voidRow(int index, const QString &reason);
+    // On a held expense the service refused, named by its client uuid: clears the refusal and
+    // starts a pass, or, for a manager, throws it away for good.
+    Q_INVOKABLE void sendAgain(const QString &clientUuid);
+    Q_INVOKABLE void drop(const QString &clientUuid);
 
 signals:
     void stateChanged();
@@ -104,6 +110,9 @@ private:
     QCoro::Task<> readChoices();
     QCoro::Task<> recordOver(QPointer<QQuickItem> context);
     QCoro::Task<> voidSpend(std::int64_t id, QString reason);
+    QCoro::Task<> settleRefused(QString clientUuid, bool dropping);
+    bool isRefused(const QString &clientUuid) const;
+    bool managerSignedIn() const;
 
     QPointer<Registry> m_registry;
     State m_state;

@@ -193,7 +193,7 @@ void RecordSpendForm::record() {
     std::optional<QString> refusal;
     if (branchId <= 0)
         refusal = noBranchMessage;
-    else if (amountOf(m_state.amount) <= 0)
+    else if (!Money::isPayable(amountOf(m_state.amount)))
         refusal = nothingMessage;
     else if (!m_state.head)
         refusal = noHeadMessage;

@@ -69,7 +69,8 @@ std::optional<Spend> Spend::fromJson(const Json &row) {
                  .voided = !json_values::at(row, "voided_at").is_null(),
                  .mayVoid = mayVoid.is_boolean() && mayVoid.get<bool>(),
                  .category = optionalText(json_values::at(row, "category")),
-                 .payee = optionalText(json_values::at(row, "payee"))};
+                 .payee = optionalText(json_values::at(row, "payee")),
+                 .clientUuid = optionalText(json_values::at(row, "client_uuid"))};
 }
 
 Spend WaitingSpend::of(const OutboxSpend &row) {
@@ -81,7 +82,9 @@ Spend WaitingSpend::of(const OutboxSpend &row) {
                  .voided = false,
                  .mayVoid = false,
                  .category = row.categoryName,
-                 .payee = row.payee};
+                 .payee = row.payee,
+                 .clientUuid = row.clientUuid,
+                 .pushError = row.pushError};
 }
 
 std::optional<SpendCategory> SpendCategory::fromJson(const Json &map) {

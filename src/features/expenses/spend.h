@@ -37,6 +37,10 @@ struct Spend {
     bool mayVoid = false;
     std::optional<QString> category{};
     std::optional<QString> payee{};
+    // The uuid the till sent it under: a held one and the service's copy of it are one expense.
+    std::optional<QString> clientUuid{};
+    // A held one the service refused: its words.
+    std::optional<QString> pushError{};
 
     bool operator==(const Spend &) const = default;
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Templates as T
 import Tavrilo
 
 // "Held sales": what the till still holds for the service. Every sale taken offline with its
@@ -240,12 +239,12 @@ ScreenScaffold {
         }
     }
 
-    Popup {
+    DropConfirmDialog {
         id: dropDialog
         objectName: "outbox-drop-dialog"
+        names: "outbox-drop"
 
         property var orderId: null
-        property string title
 
         function ask(id, text) {
             orderId = id
@@ -253,80 +252,7 @@ ScreenScaffold {
             open()
         }
 
-        parent: T.Overlay.overlay
-        modal: true
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        anchors.centerIn: parent
-        width: Math.min(480, (parent ? parent.width : 480) - 32)
-        padding: 24
-
-        T.Overlay.modal: Rectangle {
-            color: TavriloTheme.tokens.scrim
-        }
-        background: Rectangle {
-            color: TavriloTheme.dialog.background
-            radius: TavriloTheme.dialog.radius
-        }
-
-        contentItem: ColumnLayout {
-            spacing: 0
-            PlainText {
-                objectName: "outbox-drop-title"
-                Layout.fillWidth: true
-                style: TavriloTheme.titleLarge
-                wrapMode: Text.Wrap
-                text: dropDialog.title
-            }
-            PlainText {
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                style: TavriloTheme.bodyMedium
-                color: TavriloTheme.tokens.inkMuted
-                wrapMode: Text.Wrap
-                text: "What it added stays off the bill. The kitchen already has it, so add it on the till again if the customer is having it."
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 24
-                spacing: 12
-                DialogButton {
-                    objectName: "outbox-drop-keep"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: "Keep it"
-                    onClicked: dropDialog.close()
-                }
-                DialogButton {
-                    id: confirm
-                    objectName: "outbox-drop-confirm"
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    text: "Drop"
-                    contentItem: PlainText {
-                        style: TavriloTheme.filledButton.textStyle
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: TavriloTheme.tokens.onDanger
-                        text: confirm.text
-                    }
-                    background: Rectangle {
-                        radius: TavriloTheme.filledButton.radius
-                        color: TavriloTheme.tokens.danger
-                        Rectangle {
-                            anchors.fill: parent
-                            radius: parent.radius
-                            color: TavriloTheme.tokens.onDanger
-                            opacity: confirm.pressed ? 0.12 : (confirm.hovered ? 0.06 : 0)
-                        }
-                    }
-                    onClicked: {
-                        const id = dropDialog.orderId
-                        dropDialog.close()
-                        screen.controller.dropRound(id)
-                    }
-                }
-            }
-        }
+        body: "What it added stays off the bill. The kitchen already has it, so add it on the till again if the customer is having it."
+        onConfirmed: screen.controller.dropRound(orderId)
     }
 }

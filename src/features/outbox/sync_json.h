@@ -3,7 +3,7 @@
 // How the sync pass turns stored rows into request bodies and reads the service's answers.
 
 #include "core/date_time.h"
-#include "core/tavrilo_api.h"
+#include "core/posted_record.h"
 
 #include <QString>
 
@@ -23,18 +23,15 @@ inline std::string utf8(const QString &text) { return text.toStdString(); }
 // The wire's time text: UTC, ISO-8601, with "Z".
 inline std::string isoUtc(const StoredDateTime &time) { return utf8(toIsoUtcText(time.instant())); }
 
-// One post's outcome: the answer, or the service failure it ended in.
-struct Posted {
-    std::optional<ApiAnswer> answer;
-    std::optional<ApiFailure> failure;
-};
-// Posts with `postWithStatus`; a service failure is caught, any other error passes on.
-QCoro::Task<Posted> post(TavriloApi &api, QString path, Json body);
+// Posting and reading the answers, by the rule every kept record shares.
+using posted_record::dataOf;
+using posted_record::post;
+using posted_record::Posted;
+using posted_record::recordOf;
+using posted_record::refusesTheRecord;
 
 // A stored payload's map; none when the text is not JSON or not a map.
 std::optional<Json> storedObject(const QString &text);
-// The answer's "data" when it is a map.
-std::optional<Json> dataOf(const ApiAnswer &answer);
 // A JSON number that is a whole id within the 64-bit range; none for anything else.
 std::optional<std::int64_t> wholeNumber(const Json &value);
 // An amount given as a number or as numeric text; none for anything else.

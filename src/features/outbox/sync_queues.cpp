@@ -1,5 +1,7 @@
 // The queues a pass sends before the sales: parked orders, kitchen rounds, dispatch events,
 // expenses and cash movements. None of them stops the pass; a lost link ends only its own queue.
+// As with a sale, a row is done only when the answer holds its record, and one the service refused
+// for what it is waits, with the service's words, for somebody to send it again or drop it.
 
 #include "features/outbox/sync_json.h"
 #include "features/outbox/sync_service.h"
@@ -19,6 +21,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcSync)
 namespace {
 
 const QString unknownDispatchStepMessage = u"This delivery step is not one the service takes."_s;
+
+// A 2xx that does not hold the record it answers: the row stays for a later pass.
+bool answeredWithout(const std::optional<Json> &record, const char *what) {
+    if (record) return false;
+    qCWarning(lcSync) << "the service took" << what << "without answering with it; it goes again";
+    return true;
+}
 
 bool isDispatchStep(const QString &action) {
     static const QString steps[] = {u"assign"_s, u"unassign"_s, u"out"_s, u"delivered"_s, u"failed"_s};
@@ -121,11 +130,11 @@ QCoro::Task<> SyncService::pushRounds() {
             alive.check();
             continue;
         }
-        if (const std::optional<Json> data = dataOf(*posted.answer)) {
-            auto remembering = m_store.rememberServerHold(round.branchId, *data);
-            co_await remembering;
-            alive.check();
-        }
+        const std::optional<Json> data = recordOf(*posted.answer, round.orderId);
+        if (answeredWithout(data, "a kitchen round")) continue;
+        auto remembering = m_store.rememberServerHold(round.branchId, *data);
+        co_await remembering;
+        alive.check();
         auto dropping = m_store.dropRound(round.orderId);
         co_await dropping;
         alive.check();
@@ -170,10 +179,14 @@ QCoro::Task<> SyncService::pushDispatchEvents() {
         if (posted.failure) {
             if (posted.failure->kind == ApiFailureKind::offline) co_return;
             blocked.insert(key);
-            if (posted.failure->kind == ApiFailureKind::server) continue;
+            if (!refusesTheRecord(*posted.failure)) continue;
             auto failing = m_store.markDispatchEventFailed(event.id, posted.failure->message);
             co_await failing;
             alive.check();
+            continue;
+        }
+        if (answeredWithout(recordOf(*posted.answer, *event.orderId), "a dispatch step")) {
+            blocked.insert(key);
             continue;
         }
         auto dropping = m_store.dropDispatchEvent(event.id);
@@ -188,38 +201,18 @@ QCoro::Task<> SyncService::pushSpends() {
     const std::vector<OutboxSpend> spends = co_await reading;
     alive.check();
     for (const OutboxSpend &spend : spends) {
-        std::optional<Json> body = storedObject(spend.payload);
-        if (!body) {
-            qCWarning(lcSync) << "a queued expense's payload is not a JSON object";
-            auto failing = m_store.markSpendPushFailed(spend.clientUuid, unreadableRecordMessage);
-            co_await failing;
-            alive.check();
-            continue;
-        }
+        // A refused expense waits for somebody to send it again or drop it.
+        if (spend.pushError) continue;
         // An expense paid out of a drawer opened here goes after the drawer's opening.
-        if (const Json &drawer = at(*body, "shift_client_uuid"); drawer.is_string()) {
-            auto opening = openDrawer(QString::fromStdString(drawer.get<std::string>()));
+        if (const std::optional<QString> drawer = HeldDrawerMoney::drawerOf(spend)) {
+            auto opening = openDrawer(*drawer);
             co_await opening;
             alive.check();
         }
-        (*body)["branch_id"] = spend.branchId;
-        (*body)["client_uuid"] = utf8(spend.clientUuid);
-        (*body)["rung_at"] = isoUtc(spend.rungAt);
-
-        auto posting = post(m_api, u"expenses"_s, std::move(*body));
-        const Posted posted = co_await posting;
+        auto sending = m_held.sendSpend(spend);
+        const HeldDrawerMoney::Sent sent = co_await sending;
         alive.check();
-        if (posted.failure) {
-            if (posted.failure->kind == ApiFailureKind::offline) co_return;
-            if (posted.failure->kind == ApiFailureKind::server) continue;
-            auto failing = m_store.markSpendPushFailed(spend.clientUuid, posted.failure->message);
-            co_await failing;
-            alive.check();
-            continue;
-        }
-        auto dropping = m_store.dropSpend(spend.clientUuid);
-        co_await dropping;
-        alive.check();
+        if (sent == HeldDrawerMoney::Sent::offline) co_return;
     }
 }
 
@@ -229,34 +222,14 @@ QCoro::Task<> SyncService::pushCashMovements() {
     const std::vector<OutboxCashMovement> movements = co_await reading;
     alive.check();
     for (const OutboxCashMovement &movement : movements) {
+        // A refused movement waits for somebody to send it again or drop it.
+        if (movement.pushError) continue;
         auto opening = openDrawer(movement.shiftClientUuid);
         co_await opening;
         alive.check();
-
-        Json body = Json::object();
-        body["direction"] = utf8(movement.direction);
-        body["amount"] = movement.amount;
-        body["cash_movement_reason_id"] = movement.reasonId;
-        if (movement.note) body["note"] = utf8(*movement.note);
-        body["client_uuid"] = utf8(movement.clientUuid);
-        body["shift_client_uuid"] = utf8(movement.shiftClientUuid);
-        body["rung_at"] = isoUtc(movement.rungAt);
-
-        auto posting = post(m_api, u"cash-movements"_s, std::move(body));
-        const Posted posted = co_await posting;
+        auto sending = m_held.sendCashMovement(movement);
+        const HeldDrawerMoney::Sent sent = co_await sending;
         alive.check();
-        if (posted.failure) {
-            const ApiFailure &failure = *posted.failure;
-            if (failure.kind == ApiFailureKind::offline) co_return;
-            // A movement the service refuses for its drawer goes up once the drawer has.
-            if (failure.kind == ApiFailureKind::server || failure.fieldErrors.contains(u"shift"_s)) continue;
-            auto failing = m_store.markCashMovementPushFailed(movement.clientUuid, failure.message);
-            co_await failing;
-            alive.check();
-            continue;
-        }
-        auto dropping = m_store.dropCashMovement(movement.clientUuid);
-        co_await dropping;
-        alive.check();
+        if (sent == HeldDrawerMoney::Sent::offline) co_return;
     }
 }

@@ -17,22 +17,6 @@ using namespace sync_json;
 Q_LOGGING_CATEGORY(lcSync, "tavrilo.sync")
 
 namespace {
-// An answer about this one sale rather than about the link, the session or the service's health:
-// the service's own refusals, an order changed elsewhere, and any other 4xx but "too slow" and
-// "too many", which say to come back later.
-bool refusesThisSale(const ApiFailure &f) {
-    switch (f.kind) {
-    case ApiFailureKind::refused:
-    case ApiFailureKind::notAllowed:
-    case ApiFailureKind::orderChanged:
-        return true;
-    case ApiFailureKind::server:
-        return f.status && *f.status >= 400 && *f.status < 500 && *f.status != 408 && *f.status != 429;
-    default:
-        return false;
-    }
-}
-
 // An answer naming an order that is still open (held, or placed and not paid): not a sale taken.
 bool stillUnpaid(const Json &order) {
     const Json &status = at(order, "status");
@@ -260,7 +244,7 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     } else if (f.kind == ApiFailureKind::unpaired) {
         // Not a lost connection: the cashier reads what the service said.
         result = co_await defer(f.message);
-    } else if (refusesThisSale(f)) {
+    } else if (refusesTheRecord(f)) {
         // Sent again it would be refused again, and being the oldest it would go first on every
         // pass: it waits for the cashier with the service's words, and the sales behind it go on.
         result = co_await reject();

@@ -13,10 +13,12 @@
 
 #include "app/registry.h"
 #include "core/device_clock.h"
+#include "core/posted_record.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
 #include "features/outbox/sync_report.h"
+#include "features/shifts/held_drawer_money.h"
 
 #include <QString>
 
@@ -44,8 +46,7 @@ public:
         QStringLiteral("This sale could not be read on this till.");
     // A sale stopped by an error that is neither the service's nor one of the till's own sentences.
     static inline const QString stoppedSaleMessage = QStringLiteral("An unexpected error stopped this sale.");
-    static inline const QString unreadableRecordMessage =
-        QStringLiteral("This record could not be read on this till.");
+    static inline const QString unreadableRecordMessage = posted_record::unreadableRecordMessage();
     static inline const QString drawerReason =
         QStringLiteral("Waiting for this drawer's opening to reach Tavrilo — they go up by themselves.");
     static inline const QString signInReason = QStringLiteral(
@@ -86,6 +87,7 @@ private:
     const DeviceClock &m_clock;
     bool m_running = false;
     std::unique_ptr<ShiftService> m_drawers;
+    HeldDrawerMoney m_held{m_api, m_store};
     ServiceLifetime m_lifetime{"the sync service"};
 };
 

@@ -166,8 +166,7 @@ void PaySupplierSheetForm::pay() {
     if (m_state.loading || m_state.paying) return;
     bool ok = false;
     double amount = QLocale::c().toDouble(m_state.amount.trimmed(), &ok);
-    if (!ok || !std::isfinite(amount)) amount = 0;
-    if (!(amount > 0)) {
+    if (!ok || !Money::isPayable(amount)) {
         State refused = m_state;
         refused.error = nothingMessage;
         publish(std::move(refused));

@@ -11,6 +11,7 @@
 #include "features/shifts/current_shift.h"
 #include "features/shifts/declaration_view.h"
 #include "features/shifts/drawer_slip.h"
+#include "features/shifts/held_drawer_money.h"
 
 #include <QLocale>
 
@@ -67,11 +68,18 @@ bool CloseShiftForm::mayChangeFloat() const {
 }
 
 QString CloseShiftForm::pendingText() const {
-    if (closed() || m_state.pending <= 0) return {};
-    return QString::number(m_state.pending) +
-           QStringLiteral(
-               " sale(s) rung on this till have not reached the server yet. Their cash is not in the "
-               "figures above — send them from the outbox first.");
+    if (closed()) return {};
+    QStringList parts;
+    if (m_state.pending > 0)
+        parts.append(
+            QString::number(m_state.pending) +
+            QStringLiteral(" sale(s) rung on this till have not reached the server yet. Their cash is "
+                           "not in the figures above — send them from the outbox first."));
+    if (m_state.heldMoney > 0)
+        parts.append(QString::number(m_state.heldMoney) +
+                     QStringLiteral(" cash movement(s) and expense(s) of this drawer have not reached the "
+                                    "server yet. The close goes up after them, never before."));
+    return parts.join(u' ');
 }
 
 QString CloseShiftForm::readinessText() const {
@@ -132,12 +140,17 @@ QCoro::Task<> CloseShiftForm::loadFigures() {
     ShiftService &shifts = r->read(shiftServiceProvider);
     std::optional<Json> figures;
     int pending = 0;
+    int heldMoney = 0;
     try {
         auto reading = shifts.liveDeclarationFor(*drawer, lines);
         figures = co_await reading;
         if (!self || !generation) co_return;
         auto counting = shifts.pendingFor(*drawer);
         pending = co_await counting;
+        if (!self || !generation) co_return;
+        HeldDrawerMoney held(r->read(apiProvider), r->read(offlineStoreProvider));
+        auto countingHeld = held.heldFor(drawer->clientUuid);
+        heldMoney = co_await countingHeld;
     } catch (...) {
         if (!self) co_return;
         State failed = m_state;
@@ -150,6 +163,7 @@ QCoro::Task<> CloseShiftForm::loadFigures() {
     State next = m_state;
     next.figures = std::move(figures);
     next.pending = pending;
+    next.heldMoney = heldMoney;
     publish(std::move(next));
 }
 

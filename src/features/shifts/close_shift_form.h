@@ -60,6 +60,8 @@ public:
         bool busy = false;
         std::optional<QString> error;
         int pending = 0;
+        // The drawer's cash movements and expenses still held on the till.
+        int heldMoney = 0;
         std::optional<PrintOutcome> readiness;
         std::optional<PrintOutcome> printed;
         bool printing = false;

@@ -6,6 +6,7 @@
 #include "core/json_values.h"
 #include "core/money.h"
 #include "features/shifts/cash_json.h"
+#include "features/shifts/held_drawer_money.h"
 
 #include <array>
 #include <set>
@@ -290,6 +291,13 @@ QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
         alive.check();
         if (!opened) co_return false;
     }
+    // The service totals the drawer as it closes: what was paid out of it, put in or taken out
+    // while the till was offline goes up first, and the close waits while any of it cannot.
+    HeldDrawerMoney held(m_api, m_store);
+    auto sendingHeld = held.sendFor(clientUuid);
+    const bool heldUp = co_await sendingHeld;
+    alive.check();
+    if (!heldUp) co_return false;
 
     Json body = Json::object();
     body["counted_cash"] = *row->countedCash;
