@@ -26,6 +26,18 @@ QString diskFailedSentence(FailedWork work) {
     return QStringLiteral("This computer's disk is full. Free some space, then try again.");
 }
 
+bool outcomeUnknown(const std::exception_ptr &failure) {
+    if (!failure) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure &service) {
+        if (service.kind == ApiFailureKind::offline) return true;
+        return service.kind == ApiFailureKind::server && (!service.status || *service.status >= 500);
+    } catch (...) {
+    }
+    return false;
+}
+
 QString failureSentence(const std::exception_ptr &failure, const QString &fallback,
                         const FailureSentenceOptions &options) {
     if (!failure) return fallback;
@@ -36,8 +48,12 @@ QString failureSentence(const std::exception_ptr &failure, const QString &fallba
         // The service's refusals are the cashier's business, not a fault of the till's.
         qCInfo(lcFailures) << doingOf(options) << "failed:" << apiFailureKindName(service.kind)
                            << service.message;
-        sentence =
-            service.kind == ApiFailureKind::offline && options.offline ? *options.offline : service.message;
+        if (options.unknownOutcome && outcomeUnknown(failure))
+            sentence = *options.unknownOutcome;
+        else if (service.kind == ApiFailureKind::offline && options.offline)
+            sentence = *options.offline;
+        else
+            sentence = service.message;
     } catch (const CashierSentence &own) {
         // The sentence is also the type's what(): it is all there is to log.
         sentence = own.sentence();

@@ -56,13 +56,22 @@ struct FailureSentenceOptions {
     const char *doing = nullptr;
     // The screen's own sentence for a service that could not be reached, in place of the client's.
     std::optional<QString> offline{};
+    // For a write: the screen's sentence when the service may have taken it though no answer says so
+    // (`outcomeUnknown`), in place of the client's and of `offline`.
+    std::optional<QString> unknownOutcome{};
     FailedWork work = FailedWork::other;
 };
+
+// Whether a write that ended in `failure` may have been taken by the service all the same: no answer
+// came, or the service failed without saying what it kept (a 5xx, an answer that is not the record).
+// A refusal (a 4xx) is an outcome: nothing was taken.
+bool outcomeUnknown(const std::exception_ptr &failure);
 
 // The sentence for a failed disk under the till's storage, for that work.
 QString diskFailedSentence(FailedWork work);
 
-// The sentence for `failure`: an ApiFailure's message (or `options.offline` for kind offline), a
+// The sentence for `failure`: an ApiFailure's message (or `options.unknownOutcome` when its outcome
+// is unknown, else `options.offline` for kind offline), a
 // CashierSentence's sentence, the disk's sentence for a StorageFailure of the disk, else `fallback`;
 // a blank sentence, or no failure at all, is also the fallback. The failure's technical text is
 // logged, never shown.

@@ -77,6 +77,12 @@ std::optional<std::int64_t> wholeId(const Json &value) {
     return std::nullopt;
 }
 
+std::optional<Json> recordIn(const Json &answer) {
+    const Json &data = at(answer, "data");
+    if (!data.is_object() || !wholeId(at(data, "id"))) return std::nullopt;
+    return data;
+}
+
 std::optional<double> moneyGiven(const Json &value) {
     std::optional<double> amount;
     if (value.is_number())

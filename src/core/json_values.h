@@ -26,6 +26,11 @@ std::optional<std::int64_t> wholeIdOf(double number);
 // A JSON number read as an id under the same rule (an integer exactly); none for anything else.
 std::optional<std::int64_t> wholeId(const Json &value);
 
+// The record a write's answer holds: its "data" when that is an object with a whole "id"; none for
+// anything else (a page that is not the service's, an answer without the record), which the writer
+// takes as a fault of the service and not as the write taken.
+std::optional<Json> recordIn(const Json &answer);
+
 // The till's one reader of amounts, from the service's answers and from the payloads it keeps: the
 // service sends them as numbers or as texts, and a reading never fails. A number gives its value;
 // a text gives the number it spells (sign, decimals and exponent allowed, white space around it

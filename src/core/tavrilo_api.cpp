@@ -1,5 +1,7 @@
 #include "core/tavrilo_api.h"
 
+#include "core/json_values.h"
+
 #include "core/reply_watch.h"
 
 #include "app/app_state.h"
@@ -184,6 +186,13 @@ QCoro::Task<ordered_json> TavriloApi::getObject(QString path, ApiQuery query) {
 QCoro::Task<ordered_json> TavriloApi::postObject(QString path, ordered_json body) {
     ApiAnswer answer = co_await send(Verb::post, path, {}, std::move(body));
     co_return serviceObject(std::move(answer), path);
+}
+
+QCoro::Task<ordered_json> TavriloApi::postRecord(QString path, ordered_json body) {
+    ApiAnswer answer = co_await send(Verb::post, path, {}, std::move(body));
+    if (std::optional<ordered_json> record = json_values::recordIn(answer.body)) co_return std::move(*record);
+    qCDebug(lcApi).noquote() << path << answer.status << "answered without the record it wrote";
+    throw ApiFailure(ApiFailureKind::server, unreadableAnswerMessage);
 }
 
 ApiFailure TavriloApi::fromStatus(int status, const ordered_json &body) {

@@ -96,6 +96,10 @@ public:
     // of kind `server` with `unreadableAnswerMessage`.
     QCoro::Task<nlohmann::ordered_json> getObject(QString path, ApiQuery query = {});
     QCoro::Task<nlohmann::ordered_json> postObject(QString path, nlohmann::ordered_json body);
+    // For a write the till must see taken: answers the record (the answer's "data" with its id,
+    // `json_values::recordIn`); a 2xx answer without it is a fault of the service, kind `server` with
+    // `unreadableAnswerMessage`, and says nothing of whether the write was taken.
+    QCoro::Task<nlohmann::ordered_json> postRecord(QString path, nlohmann::ordered_json body);
     static inline const QString unreadableAnswerMessage =
         QStringLiteral("The server's answer could not be read. Check the network, then try again.");
 

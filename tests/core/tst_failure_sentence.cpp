@@ -144,6 +144,37 @@ private slots:
         if (!technical.isEmpty()) QVERIFY2(!shown.contains(technical), qPrintable(shown));
     }
 
+    // A write that may have been taken though no answer says so (no answer, a 5xx, an answer that is
+    // not the record) has the screen's sentence for that; a refusal is an outcome and keeps its own.
+    void aWriteWhoseOutcomeIsUnknownSaysSo_data() {
+        QTest::addColumn<int>("kind");
+        // 0: no status, as when no answer came or it was not the service's.
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("unknown");
+        QTest::newRow("no answer") << int(ApiFailureKind::offline) << 0 << true;
+        QTest::newRow("503") << int(ApiFailureKind::server) << 503 << true;
+        QTest::newRow("an answer that is not the record") << int(ApiFailureKind::server) << 0 << true;
+        QTest::newRow("404") << int(ApiFailureKind::server) << 404 << false;
+        QTest::newRow("422") << int(ApiFailureKind::refused) << 422 << false;
+        QTest::newRow("401") << int(ApiFailureKind::unauthenticated) << 401 << false;
+        QTest::newRow("403") << int(ApiFailureKind::notAllowed) << 403 << false;
+    }
+    void aWriteWhoseOutcomeIsUnknownSaysSo() {
+        QFETCH(int, kind);
+        QFETCH(int, status);
+        QFETCH(bool, unknown);
+        const std::exception_ptr failure =
+            std::make_exception_ptr(ApiFailure(ApiFailureKind(kind), u"The service's words."_s, {},
+                                               std::nullopt, status ? std::optional(status) : std::nullopt));
+        const QString unknownSentence = u"Not known whether it was recorded."_s;
+        QCOMPARE(outcomeUnknown(failure), unknown);
+        QCOMPARE(
+            failureSentence(failure, fallback, {.offline = needsInternet, .unknownOutcome = unknownSentence}),
+            unknown ? unknownSentence : u"The service's words."_s);
+        QVERIFY(!outcomeUnknown(failureOf(Thrown::plainException)));
+        QVERIFY(!outcomeUnknown(nullptr));
+    }
+
     // The disk under the till's data refuses it: the cashier reads the till's sentence for the work
     // at hand, whichever of the engine's codes said so; the engine's words go to the log only.
     void aFailedDiskSpeaksForTheWork_data() {

@@ -9,9 +9,12 @@
 #include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/task_watch.h"
+#include "support/write_outcomes.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -423,31 +426,83 @@ private slots:
         QFETCH(QString, notes);
         QFETCH(Json, sentNotes);
         DispatchTill till;
-        till.service.on("POST", u"dispatch/settlements"_s).reply(201);
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 1}}}});
         const auto controller = till.board();
         awaitTask(controller->runSettle(8, 1600, notes));
+        Json sent = till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json;
+        QVERIFY(sent.value("client_uuid", Json()).is_string());
+        sent.erase("client_uuid");
         COMPARE_JSON(
-            till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
-            (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1600.0}, {"notes", sentNotes}}));
+            sent, (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1600.0}, {"notes", sentNotes}}));
+        QVERIFY(controller->error().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(till.service.count("GET", u"dispatch/settlements"_s) >= 2, kPatience);
     }
 
-    void aRefusedSettlementIsTheBoardsError() {
+    // A count whose outcome is not known (no answer, a 5xx, a 2xx without the count) says so and
+    // where to look; a refusal is the service's words. Nothing is kept on the till for the pass.
+    void aFailedSettlementIsTheBoardsError_data() {
+        writeOutcomeRows(DispatchScreenController::unknownCountMessage, u"The rider is not on duty."_s);
+    }
+    void aFailedSettlementIsTheBoardsError() {
+        QFETCH(QString, answer);
+        QFETCH(QString, error);
         DispatchTill till;
-        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        answerWrite(till.service.on("POST", u"dispatch/settlements"_s), answer,
+                    u"The rider is not on duty."_s);
         const auto controller = till.board();
+        const qsizetype reads = till.service.count("GET", u"dispatch/settlements"_s);
         awaitTask(controller->runSettle(8, 1600, QString()));
-        QCOMPARE(
-            controller->error(),
-            u"No connection. The sale is kept on this device and will go up when the network is back."_s);
+        QCOMPARE(controller->error(), error);
         QVERIFY(till.queued().empty());
+        QTest::qWait(50);
+        QCOMPARE(till.service.count("GET", u"dispatch/settlements"_s), reads);
     }
 
-    // A negative count never goes up.
-    void aNegativeCountSettlesNothing() {
+    // A count sent again after an answer that never came carries the key of its first attempt, also
+    // from a board opened again, which starts the count at the figure that got no answer; another
+    // figure is a count of its own. Once the count is answered its key is done with.
+    void aCountSentAgainKeepsItsKey() {
+        DispatchTill till;
+        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        {
+            const auto controller = till.board();
+            awaitTask(controller->runSettle(8, 1550, u"Short by 150"_s));
+            QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+        }
+        const auto controller = till.board();
+        QCOMPARE(controller->cashRows().at(0).toMap().value(u"declared"_s), QVariant(1550.0));
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 4}}}});
+        awaitTask(controller->runSettle(8, 1550, u"Short by 150"_s));
+        QVERIFY(controller->error().isEmpty());
+        awaitTask(controller->runSettle(8, 1550, u"Short by 150"_s));
+        const auto sent = till.service.requestsTo("POST", u"dispatch/settlements"_s);
+        QCOMPARE(sent.size(), 3);
+        QVERIFY(sent[0].json.value("client_uuid", Json()).is_string());
+        COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
+        QVERIFY(sent[2].json["client_uuid"] != sent[0].json["client_uuid"]);
+
+        // Another figure after a lost answer goes under a key of its own.
+        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        awaitTask(controller->runSettle(8, 1600, QString()));
+        awaitTask(controller->runSettle(8, 1650, QString()));
+        const auto again = till.service.requestsTo("POST", u"dispatch/settlements"_s);
+        QCOMPARE(again.size(), 5);
+        QVERIFY(again[4].json["client_uuid"] != again[3].json["client_uuid"]);
+    }
+
+    // A count below nothing or beyond the till's largest amount never goes up.
+    void aCountThatIsNoAmountSettlesNothing_data() {
+        QTest::addColumn<double>("counted");
+        QTest::newRow("negative") << -1.0;
+        QTest::newRow("beyond the largest amount") << 1e13;
+        QTest::newRow("1e300") << 1e300;
+        QTest::newRow("not a number") << std::nan("");
+    }
+    void aCountThatIsNoAmountSettlesNothing() {
+        QFETCH(double, counted);
         DispatchTill till;
         const auto controller = till.board();
-        controller->settle(8, -1, QString());
+        controller->settle(8, counted, QString());
         QTest::qWait(50);
         QCOMPARE(till.service.count("POST", u"dispatch/settlements"_s), 0);
     }

@@ -113,6 +113,41 @@ private slots:
         QVERIFY(!run.settled);
     }
 
+    // Every amount of a run and a card goes through the till's one reader: a figure beyond the till's
+    // largest amount is none, and a figure sent as text is read.
+    void amountsAreReadAsAmounts_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("cash");
+        QTest::addColumn<double>("card");
+        QTest::addColumn<std::optional<double>>("declared");
+        QTest::addColumn<std::optional<double>>("variance");
+        QTest::newRow("amounts")
+            << QByteArray(R"({"cash": 2400.5, "card": 300, "declared": 2400, "variance": -0.5})") << 2400.5
+            << 300.0 << std::optional(2400.0) << std::optional(-0.5);
+        QTest::newRow("amounts as text")
+            << QByteArray(R"({"cash": "2400.5", "card": "300", "declared": "2400", "variance": "-0.5"})")
+            << 2400.5 << 300.0 << std::optional(2400.0) << std::optional(-0.5);
+        QTest::newRow("beyond any amount")
+            << QByteArray(R"({"cash": 1e13, "card": 2e25, "declared": 1.1e16, "variance": -2e25})") << 0.0
+            << 0.0 << std::optional<double>() << std::optional<double>();
+    }
+    void amountsAreReadAsAmounts() {
+        QFETCH(QByteArray, json);
+        QFETCH(double, cash);
+        QFETCH(double, card);
+        QFETCH(std::optional<double>, declared);
+        QFETCH(std::optional<double>, variance);
+        const RiderRun run = RiderRun::fromJson(jsonOf(json));
+        QCOMPARE(run.cash, cash);
+        QCOMPARE(run.card, card);
+        QCOMPARE(run.declared, declared);
+        QCOMPARE(run.variance, variance);
+        // A delivery's total is the same kind of figure as the run's cash.
+        Json row = jsonOf(json);
+        row["total"] = row["cash"];
+        QCOMPARE(DeliveryOrder::fromJson(row).total, cash);
+    }
+
     // Only an integer id and one of the five steps make a path.
     void thePathIsBuiltOnlyFromAnIdAndAStep_data() {
         QTest::addColumn<std::int64_t>("id");

@@ -154,7 +154,7 @@ private slots:
         run["settled"] = true;
         till.service.on("GET", u"dispatch/settlements"_s)
             .reply(200, {{"data", Json::array({run})}, {"meta", {{"enabled", true}}}});
-        till.service.on("POST", u"dispatch/settlements"_s).reply(201);
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 1}}}});
         QmlHarness h;
         QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"riders-cash-count-8"_s), kPatience);
@@ -170,9 +170,53 @@ private slots:
         QCOMPARE(dispatchText(h, u"settle-over-short"_s), u"Rs 0.00"_s);
         QVERIFY(dispatchTap(h, h.findVisible(u"settle-submit"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"dispatch/settlements"_s), 1, kPatience);
+        Json sent = till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json;
+        QVERIFY(sent.value("client_uuid", Json()).is_string());
+        sent.erase("client_uuid");
         COMPARE_JSON(
-            till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json,
-            (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1700.0}, {"notes", nullptr}}));
+            sent, (Json{{"branch_id", 3}, {"rider_id", 8}, {"declared_cash", 1700.0}, {"notes", nullptr}}));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The count is typed like every other amount: only digits and a point stay, and a figure beyond
+    // the till's largest amount settles nothing.
+    void theCountIsAnAmount_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<Json>("declared");
+        QTest::newRow("an exponent") << u"1e5"_s << u"15"_s << Json(15.0);
+        QTest::newRow("a sign") << u"-20"_s << u"20"_s << Json(20.0);
+        QTest::newRow("twenty nines") << u"99999999999999999999"_s << u"99999999999999999999"_s << Json();
+        QTest::newRow("1e300") << u"1e300"_s << u"1300"_s << Json(1300.0);
+    }
+    void theCountIsAnAmount() {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(Json, declared);
+        DispatchTill till;
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 1}}}});
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"riders-cash-count-8"_s), kPatience);
+        QVERIFY(dispatchTap(h, h.findVisible(u"riders-cash-count-8"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"settle-counted"_s), kPatience);
+        QQuickItem *field = h.findVisible(u"settle-counted"_s);
+        field->setProperty("text", QString());
+        field->forceActiveFocus();
+        for (const QChar c : typed)
+            QTest::keyClick(&h.view(), c.toLatin1());
+        QCOMPARE(dispatchText(h, u"settle-counted"_s), kept);
+        QVERIFY(dispatchTap(h, h.findVisible(u"settle-submit"_s)));
+        if (declared.is_null()) {
+            QTest::qWait(100);
+            QCOMPARE(till.service.count("POST", u"dispatch/settlements"_s), 0);
+            QVERIFY(h.findVisible(u"settle-counted"_s));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"dispatch/settlements"_s), 1, kPatience);
+            COMPARE_JSON(
+                till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json["declared_cash"],
+                declared);
+        }
         QML_VERIFY_CLEAN(h);
     }
 };

@@ -44,6 +44,11 @@ private slots:
         QTest::newRow("empty") << QString() << false << -1600.0;
         QTest::newRow("negative") << u"-20"_s << false << -1620.0;
         QTest::newRow("not finite") << u"inf"_s << false << -1600.0;
+        QTest::newRow("twenty nines") << u"99999999999999999999"_s << false << -1600.0;
+        QTest::newRow("1e300") << u"1e300"_s << false << -1600.0;
+        QTest::newRow("just past the largest amount") << u"1000000000000.01"_s << false << -1600.0;
+        QTest::newRow("the largest amount") << u"1000000000000"_s << true << 1e12 - 1600;
+        QTest::newRow("a decimal comma") << u"1550,5"_s << false << -1600.0;
     }
     void settleWantsACountOfNoLessThanNothing() {
         QFETCH(QString, counted);

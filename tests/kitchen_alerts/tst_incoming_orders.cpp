@@ -87,6 +87,22 @@ private slots:
         QCOMPARE(IncomingOrder::fromJson(order).detail(), u"Phone · "_s + when);
     }
 
+    // The total is read as every amount from the service: one beyond the till's largest reads as 0.
+    void theTotalIsAnAmount_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("total");
+        QTest::newRow("an amount") << QByteArray(R"({"total": 1250.5})") << 1250.5;
+        QTest::newRow("1.1e16") << QByteArray(R"({"total": 1.1e16})") << 0.0;
+        QTest::newRow("2e25") << QByteArray(R"({"total": 2e25})") << 0.0;
+        QTest::newRow("-1e13") << QByteArray(R"({"total": -1e13})") << 0.0;
+        QTest::newRow("missing") << QByteArray("{}") << 0.0;
+    }
+    void theTotalIsAnAmount() {
+        QFETCH(QByteArray, json);
+        QFETCH(double, total);
+        QCOMPARE(IncomingOrder::fromJson(jsonOf(json)).total, total);
+    }
+
     void aWrongTypeIsUnreadable_data() {
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("reference as a number") << QByteArray(R"({"order_no": 12})");

@@ -9,6 +9,7 @@
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
+#include "support/write_outcomes.h"
 
 #include <QTest>
 
@@ -204,7 +205,8 @@ private slots:
         const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
         QCOMPARE(sent.size(), 1);
         Json paid = sent[0].json;
-        QVERIFY(paid.value("client_uuid", Json()).is_string() && !paid["client_uuid"].get<std::string>().empty());
+        QVERIFY(paid.value("client_uuid", Json()).is_string() &&
+                !paid["client_uuid"].get<std::string>().empty());
         paid.erase("client_uuid");
         COMPARE_JSON(paid, body);
         QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 1, 60'000);
@@ -277,6 +279,81 @@ private slots:
         QCOMPARE(sent.size(), 2);
         QVERIFY(sent[0].json.value("client_uuid", Json()).is_string());
         COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // A payment whose outcome is not known (no answer, a 5xx, a 2xx without the payment) is not
+    // taken as paid: the sheet stays, says so and where to look, and holds the payment as it was; a
+    // refusal is an outcome, with the service's words, and the form can be changed again.
+    void aPaymentWithoutAnOutcome_data() {
+        writeOutcomeRows(PaySupplierSheetForm::unknownOutcomeMessage, u"That cheque was used."_s);
+    }
+    void aPaymentWithoutAnOutcome() {
+        QFETCH(QString, answer);
+        QFETCH(QString, error);
+        const bool locked = error == PaySupplierSheetForm::unknownOutcomeMessage;
+        PayablesTill t;
+        answerWrite(t.service.on("POST", u"suppliers/2/payments"_s), answer, u"That cheque was used."_s);
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, u"10"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->paying() && !t.form()->error().isEmpty(), 60'000);
+        QCOMPARE(t.form()->error(), error);
+        QCOMPARE(t.form()->locked(), locked);
+        QTest::qWait(50);
+        QVERIFY(t.form());
+        QCOMPARE(t.service.count("GET", kList), 1);
+        // A corrected amount: typed over a held payment it changes nothing.
+        t.type(u"pay-supplier-amount"_s, u"0"_s);
+        QCOMPARE(t.text(u"pay-supplier-amount"_s), locked ? u"10"_s : u"100"_s);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // Pay 10, the answer is lost, then 110 is meant: the next "Record the payment" is the 10 sent
+    // again under its key, also from a sheet opened again for the supplier, so what the service
+    // answers is what the sheet sent and the sheet never closes as if 110 were paid.
+    void aPaymentWithoutAnAnswerIsSentAgainAsItWas() {
+        PayablesTill t(u"branch_manager"_s);
+        t.service.on("POST", u"suppliers/2/payments"_s).drop();
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, u"10"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pile-petty_cash"_s));
+        QVERIFY(t.h.click(u"pay-supplier-bill-0"_s));
+        t.type(u"pay-supplier-reference"_s, u"CHQ-7"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.form()->locked(), 60'000);
+        t.form()->setAmount(u"110"_s);
+        t.form()->choosePile(u"bank"_s);
+        t.form()->chooseBill(QString());
+        QCOMPARE(t.form()->amount(), u"10"_s);
+        // The error line has pushed the buttons below the window's edge.
+        t.form()->cancel();
+        QTRY_VERIFY(!t.form());
+
+        QVERIFY(t.openSheet());
+        QVERIFY(t.form()->locked());
+        QCOMPARE(t.form()->error(), PaySupplierSheetForm::unknownOutcomeMessage);
+        QCOMPARE(t.text(u"pay-supplier-amount"_s), u"10"_s);
+        QCOMPARE(t.text(u"pay-supplier-reference"_s), u"CHQ-7"_s);
+        QVERIFY(t.form()->bills().at(0).toMap().value(u"selected"_s).toBool());
+        QVERIFY(t.form()->piles().at(1).toMap().value(u"selected"_s).toBool());
+        QVERIFY(!t.h.screenshot(u"pay-supplier-sheet-held"_s).isEmpty());
+        t.service.on("POST", u"suppliers/2/payments"_s).reply(201, {{"data", {{"id", 1}}}});
+        t.form()->pay();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+        const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
+        QCOMPARE(sent.size(), 2);
+        COMPARE_JSON(sent[1].json, sent[0].json);
+        COMPARE_JSON(sent[0].json["amount"], Json(10.0));
+        COMPARE_JSON(sent[0].json["paid_from"], Json("petty_cash"));
+        COMPARE_JSON(sent[0].json["purchase_charge_id"], Json(70));
+
+        // Answered, it is done with: the next sheet is a payment of its own.
+        QVERIFY(t.openSheet());
+        QVERIFY(!t.form()->locked());
+        QCOMPARE(t.text(u"pay-supplier-amount"_s), QString());
         QML_VERIFY_CLEAN(t.h);
     }
 

@@ -338,7 +338,7 @@ private slots:
             t.service.on("POST", u"shifts/41/opening-float"_s)
                 .handle([wantsManager](const ReceivedRequest &request) {
                     if (!wantsManager || request.json.contains("approval_token"))
-                        return FakeReply::json(200, {{"data", Json::object()}});
+                        return FakeReply::json(200, {{"data", {{"id", 41}}}});
                     return FakeReply::json(422, {{"message", "A manager must approve this."},
                                                  {"errors", {{"approval_token", {"Required."}}}}});
                 });
@@ -374,7 +374,7 @@ private slots:
     void aNewFloatIsStoredRounded() {
         CloseTill t;
         t.service.on("GET", u"shifts/41/declaration"_s).reply(500);
-        t.service.on("POST", u"shifts/41/opening-float"_s).reply(200, {{"data", Json::object()}});
+        t.service.on("POST", u"shifts/41/opening-float"_s).reply(200, {{"data", {{"id", 41}}}});
         QVERIFY(t.show());
         t.form()->changeOpeningFloat(u"700.126"_s, u"Typed 1,000 for 700"_s, t.h.root());
         QTRY_VERIFY_WITH_TIMEOUT(t.registry->read(currentShiftProvider).state()->openingFloat == 700.13,

@@ -714,7 +714,8 @@ private slots:
         QFETCH(Json, expected);
         ShiftServiceTill t;
         const LocalShift drawer = t.seed(u"d-1"_s, 0, 41, 1000);
-        t.service.on("POST", "shifts/41/opening-float").reply(200, {{"data", {{"opening_float", "999"}}}});
+        t.service.on("POST", "shifts/41/opening-float")
+            .reply(200, {{"data", {{"id", 41}, {"opening_float", "999"}}}});
         const LocalShift changed =
             awaitTask(t.shifts.changeOpeningFloat(drawer, token, u"Typed 1,000 for 700"_s, 700.126));
         COMPARE_JSON(t.service.last().json, expected);
@@ -749,6 +750,30 @@ private slots:
         QCOMPARE(failure->message, message);
         QCOMPARE(failure->fieldErrors.contains(u"approval_token"_s), status == 422);
         QCOMPARE(t.service.requests().size(), status ? 1 : 0);
+        QCOMPARE(t.stored(u"d-1"_s).openingFloat, 1000.0);
+    }
+
+    // A 2xx that does not hold the drawer (a proxy's page, an answer without it) is a fault of the
+    // service: it says nothing of what was taken, so the float on the till stays as it was.
+    void anOpeningFloatAnswerWithoutTheDrawerChangesNothing_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("a page") << QByteArray("<html><body>Signed in to the hotel wifi</body></html>")
+                                << QByteArray("text/html");
+        QTest::newRow("an empty object") << QByteArray("{}") << QByteArray("application/json");
+        QTest::newRow("data without an id")
+            << QByteArray(R"({"data": {"opening_float": 700.13}})") << QByteArray("application/json");
+    }
+    void anOpeningFloatAnswerWithoutTheDrawerChangesNothing() {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, type);
+        ShiftServiceTill t;
+        const LocalShift drawer = t.seed(u"d-1"_s, 0, 41, 1000);
+        t.service.on("POST", "shifts/41/opening-float").replyRaw(200, body, type);
+        const auto failure = apiFailureOf(t.shifts.changeOpeningFloat(drawer, std::nullopt, u"typo"_s, 700));
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiFailureKind::server);
+        QCOMPARE(failure->message, TavriloApi::unreadableAnswerMessage);
         QCOMPARE(t.stored(u"d-1"_s).openingFloat, 1000.0);
     }
 };

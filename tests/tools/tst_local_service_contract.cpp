@@ -281,9 +281,13 @@ private slots:
                    {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}}})},
                    {"client_uuid", "s-2"},
                    {"shift_client_uuid", "d-1"}});
-        keep("dispatch/settlements (POST)",
-             till.post(u"dispatch/settlements"_s,
-                       {{"branch_id", 1}, {"rider_id", 1}, {"declared_cash", 100}, {"notes", nullptr}}));
+        const Json count = {{"branch_id", 1},
+                            {"rider_id", 1},
+                            {"declared_cash", 100},
+                            {"notes", nullptr},
+                            {"client_uuid", "rc-1"}};
+        keep("dispatch/settlements (POST)", till.post(u"dispatch/settlements"_s, count));
+        keep("dispatch/settlements (POST, sent again)", till.post(u"dispatch/settlements"_s, count));
         keep("dispatch/settlements", till.get(u"dispatch/settlements?branch_id=1"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
         keep("expenses/{id}/void", till.post(u"expenses/1/void"_s, {{"reason", "Typed twice"}}));
@@ -439,7 +443,8 @@ private slots:
         for (const char *answer : {"orders/{id}/dispatch/assign", "orders/{id}/dispatch/delivered"})
             addRows(answer,
                     {{"data.id", "integer"}, {"data.dispatch_status", "text"}, {"data.items", "list"}});
-        addRows("dispatch/settlements (POST)", {{"data.id", "integer"}, {"data.variance", "number"}});
+        for (const char *answer : {"dispatch/settlements (POST)", "dispatch/settlements (POST, sent again)"})
+            addRows(answer, {{"data.id", "integer"}, {"data.variance", "number"}});
         for (const char *answer : {"dispatch/settlements", "dispatch/settlements (unpaid)"})
             addRows(answer, {{"data[].rider_id", "integer"},
                              {"data[].name", "text"},
@@ -826,6 +831,9 @@ private slots:
         QVERIFY(after["settled"].get<bool>());
         QCOMPARE(after["declared"].get<double>(), 100.0);
         QCOMPARE(after["variance"].get<double>(), 100.0 - after["cash"].get<double>());
+        // Sent again under its key, the count is the one taken, not a second.
+        QCOMPARE(m_answers[u"dispatch/settlements (POST, sent again)"_s],
+                 m_answers[u"dispatch/settlements (POST)"_s]);
         QCOMPARE(m_answers[u"dispatch/board"_s]["data"][0]["rider"].get<std::string>(), "Bilal Khan");
         // The rider who signs in on a phone is one of the riders the board offers.
         bool offered = false;

@@ -217,6 +217,11 @@ LocalService::Answer LocalService::riderSettlements(Context &) {
 
 LocalService::Answer LocalService::settleRider(Context &context) {
     const Json &body = context.call.body;
+    // A count sent again under the key it was first sent with is the one already taken.
+    const Json key = body.value("client_uuid", Json());
+    if (key.is_string() && !key.get<std::string>().empty())
+        for (const Json &settlement : m_settlements)
+            if (settlement.value("client_uuid", Json()) == key) return {201, {{"data", settlement}}};
     const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
     const std::optional<double> declared = numberIn(body, "declared_cash");
     Refusal refusal;
@@ -235,6 +240,7 @@ LocalService::Answer LocalService::settleRider(Context &context) {
     for (const Json &row : runs.body["data"])
         if (row["rider_id"] == Json(*rider)) expected = row["cash"].get<double>();
     Json settlement{{"id", static_cast<std::int64_t>(m_settlements.size()) + 1},
+                    {"client_uuid", key.is_string() ? key : Json(nullptr)},
                     {"rider_id", *rider},
                     {"declared_cash", roundedMoney(*declared)},
                     {"expected_cash", expected},

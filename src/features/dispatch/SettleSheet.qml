@@ -144,6 +144,7 @@ Popup {
                     objectName: "settle-counted"
                     hint: "0.00"
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    validator: AmountFilter {}
                     onTextChanged: form.counted = text
                     onAccepted: sheet.settle()
                 }

@@ -1,6 +1,7 @@
 #include "features/dispatch/dispatch_records.h"
 
 #include "core/bounded_json.h"
+#include "core/json_values.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +66,7 @@ DeliveryOrder parkedCard(const LocalHold &hold) {
     card.holdUuid = hold.clientUuid;
     card.orderNo = hold.localRef;
     card.status = u"pending"_s;
-    card.total = numberAt(storedMap(hold.quotedTotals), "items_total").value_or(0);
+    card.total = json_values::money(field(storedMap(hold.quotedTotals), "items_total"));
     const Json &customer = field(card.sourceMap, "customer");
     card.customerName = textAt(customer, "name");
     card.address = textAt(customer, "address");
@@ -127,7 +128,7 @@ DeliveryOrder DeliveryOrder::fromJson(const Json &row) {
     else if (std::optional<QString> call = textAt(row, "call_ref"))
         order.orderNo = *call;
     order.status = textAt(row, "dispatch_status").value_or(QString());
-    order.total = numberAt(row, "total").value_or(0);
+    order.total = json_values::money(field(row, "total"));
     const Json &customer = field(row, "customer");
     order.customerName = textAt(customer, "name");
     order.address = textAt(customer, "address");
@@ -150,10 +151,10 @@ RiderRun RiderRun::fromJson(const Json &row) {
     run.delivered = countAt(row, "delivered");
     run.failed = countAt(row, "failed");
     run.unpaid = countAt(row, "unpaid");
-    run.cash = numberAt(row, "cash").value_or(0);
-    run.card = numberAt(row, "card").value_or(0);
-    run.declared = numberAt(row, "declared");
-    run.variance = numberAt(row, "variance");
+    run.cash = json_values::money(field(row, "cash"));
+    run.card = json_values::money(field(row, "card"));
+    run.declared = json_values::moneyGiven(field(row, "declared"));
+    run.variance = json_values::moneyGiven(field(row, "variance"));
     const Json &settled = field(row, "settled");
     run.settled = settled.is_boolean() && settled.get<bool>();
     return run;

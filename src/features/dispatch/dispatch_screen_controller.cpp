@@ -4,9 +4,13 @@
 #include "app/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/bounded_json.h"
+#include "core/client_uuid.h"
+#include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
+#include "core/unknown_outcomes.h"
 #include "data/db/offline_store.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
@@ -210,7 +214,10 @@ QVariantList DispatchScreenController::cashRows() const {
         // What the settle sheet is given.
         row[u"cash"_s] = run.cash;
         row[u"card"_s] = run.card;
-        row[u"declared"_s] = run.declared ? QVariant(*run.declared) : QVariant();
+        // A count that got no answer comes back as it was, so sent again it keeps its key.
+        std::optional<double> declared = unansweredCount(run.riderId);
+        if (!declared) declared = run.declared;
+        row[u"declared"_s] = declared ? QVariant(*declared) : QVariant();
         rows.append(row);
     }
     return rows;
@@ -624,26 +631,62 @@ QCoro::Task<> DispatchScreenController::runSendAgain(std::int64_t eventId, bool 
 // ---- riders' cash ---------------------------------------------------------------------------------
 
 void DispatchScreenController::settle(qint64 riderId, double counted, const QString &notes) {
-    if (live() && std::isfinite(counted) && counted >= 0) runSettle(riderId, counted, notes);
+    if (live() && Money::isAmount(counted) && counted >= 0) runSettle(riderId, counted, notes);
 }
 
 QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double counted, QString notes) {
     QPointer self(this);
+    const GenerationGuard generation(*m_registry);
     m_error.reset();
     publish();
     const QString trimmed = notes.trimmed();
-    Json body{{"branch_id", branchId()},
-              {"rider_id", riderId},
-              {"declared_cash", counted},
-              {"notes", trimmed.isEmpty() ? Json() : Json(trimmed.toStdString())}};
+    const Json body{{"branch_id", branchId()},
+                    {"rider_id", riderId},
+                    {"declared_cash", counted},
+                    {"notes", trimmed.isEmpty() ? Json() : Json(trimmed.toStdString())}};
+    // The same count sent again after an answer that never came goes under the key of its first
+    // attempt, so the service records it once; another figure is a count of its own.
+    const QString what = countOutcomeKey(riderId);
+    const std::optional<UnknownOutcomes::Write> pending =
+        m_registry->read(unknownOutcomesProvider).find(what);
+    const bool sameCount = pending && json_values::at(pending->body, "branch_id") == body["branch_id"] &&
+                           json_values::at(pending->body, "declared_cash") == body["declared_cash"];
+    const QString uuid = sameCount ? pending->clientUuid : newUuid();
+    Json sent = body;
+    sent["client_uuid"] = uuid.toStdString();
+    std::exception_ptr failed;
     try {
-        auto posting = m_registry->read(apiProvider).post(u"dispatch/settlements"_s, std::move(body));
+        auto posting = m_registry->read(apiProvider).postRecord(u"dispatch/settlements"_s, std::move(sent));
         co_await posting;
-    } catch (const ApiFailure &failure) {
-        if (!self || !live()) co_return;
-        m_error = failure.message;
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    if (!generation) co_return;
+    // Kept past this screen: the count sent again from a board opened later keeps its key.
+    UnknownOutcomes &outcomes = generation.registry().read(unknownOutcomesProvider);
+    if (outcomeUnknown(failed))
+        outcomes.keep(what, {.clientUuid = uuid, .body = body});
+    else if (!failed || sameCount)
+        outcomes.forget(what);
+    if (!self || !live()) co_return;
+    if (failed) {
+        m_error =
+            failureSentence(failed, u"Something went wrong."_s,
+                            {.doing = "counting a rider's cash in", .unknownOutcome = unknownCountMessage});
         publish();
         co_return;
     }
-    if (self && live()) reloadQuietly();
+    reloadQuietly();
+}
+
+QString DispatchScreenController::countOutcomeKey(std::int64_t riderId) {
+    return u"dispatch/settlements/"_s + QString::number(riderId);
+}
+
+std::optional<double> DispatchScreenController::unansweredCount(std::int64_t riderId) const {
+    if (!m_registry || m_registry->isTornDown()) return std::nullopt;
+    const std::optional<UnknownOutcomes::Write> pending =
+        m_registry->read(unknownOutcomesProvider).find(countOutcomeKey(riderId));
+    if (!pending) return std::nullopt;
+    return json_values::moneyGiven(json_values::at(pending->body, "declared_cash"));
 }

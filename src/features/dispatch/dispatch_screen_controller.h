@@ -63,6 +63,9 @@ public:
     static inline const QString emptyReasonsText =
         QStringLiteral("No failure reasons are set up. Add them under Delivery failures.");
     static inline const QString unknownStepError = QStringLiteral("This step is not one the till can send.");
+    static inline const QString unknownCountMessage = QStringLiteral(
+        "No answer came back, so it is not known whether this count was recorded. Look at the rider's "
+        "row under Riders' cash: counted in again with the same amount, it is never recorded twice.");
     static constexpr int reloadEveryMs = 15'000;
 
     // On the registry of the current generation.
@@ -135,6 +138,10 @@ signals:
     void loaded();
 
 private:
+    // What a rider's count is held under while its outcome is unknown.
+    static QString countOutcomeKey(std::int64_t riderId);
+    // The rider's count that got no answer, if one did.
+    std::optional<double> unansweredCount(std::int64_t riderId) const;
     void follow();
     bool live() const;
     std::int64_t branchId() const;

@@ -2,7 +2,7 @@
 
 #include "core/money.h"
 
-#include <cmath>
+#include <QLocale>
 
 using namespace Qt::StringLiterals;
 
@@ -64,8 +64,8 @@ QString SettleForm::prefill() const {
 
 std::optional<double> SettleForm::parsedCount() const {
     bool ok = false;
-    const double value = m_counted.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
+    const double value = QLocale::c().toDouble(m_counted.trimmed(), &ok);
+    if (!ok || !Money::isAmount(value)) return std::nullopt;
     return value;
 }
 

@@ -54,7 +54,8 @@ public:
     QString cardNote() const;
     // The last count on a recount, else the cash due; two decimals.
     QString prefill() const;
-    // The count read as a number: the trimmed text, none when it is not a finite number.
+    // The count read as a number: the trimmed text in the C locale, none when it spells no amount
+    // (not a number, or beyond the till's largest amount).
     std::optional<double> parsedCount() const;
     // Counted − cash due; a count that is not a number counts as 0.
     double overShort() const;

@@ -33,7 +33,7 @@ IncomingOrder IncomingOrder::fromJson(const Json &json) {
     order.reference = text(json, "order_no").value_or(text(json, "call_ref").value_or(QString()));
     order.typeLabel = text(json, "type_label").value_or(QString());
     order.sourceText = text(json, "source_label").value_or(QString());
-    order.total = number(json, "total").value_or(0);
+    order.total = amount(json, "total").value_or(0);
     if (const Json *customer = present(json, "customer")) {
         if (!customer->is_object()) throw UnreadableAnswer("not an object: customer");
         order.customerName = text(*customer, "name");

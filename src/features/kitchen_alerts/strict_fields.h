@@ -4,6 +4,8 @@
 // of another JSON type makes the whole answer unreadable, so a garbled answer never shows half a
 // list.
 
+#include "core/json_values.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +44,13 @@ inline std::optional<double> number(const Json &object, const char *key) {
     if (!value) return std::nullopt;
     if (!value->is_number()) throw UnreadableAnswer(std::string("not a number: ") + key);
     return value->get<double>();
+}
+
+// A number read as an amount by the till's one reader (`json_values::money`): one that is no amount
+// (beyond ±1e12) reads as 0.
+inline std::optional<double> amount(const Json &object, const char *key) {
+    if (!number(object, key)) return std::nullopt;
+    return json_values::money(*present(object, key));
 }
 
 // The number's whole part; a value no 64-bit integer holds reads as none.

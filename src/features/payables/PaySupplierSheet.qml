@@ -112,6 +112,7 @@ Popup {
 
                             BareInput {
                                 objectName: "pay-supplier-amount"
+                                readOnly: sheet.form.locked
                                 hint: "0"
                                 font.family: TavriloTheme.figuresStyle.font.family
                                 font.pixelSize: TavriloTheme.headlineSmall.font.pixelSize
@@ -120,6 +121,12 @@ Popup {
                                 validator: AmountFilter {}
                                 focus: true
                                 onTextChanged: sheet.form.setAmount(text)
+                                // A payment whose outcome is unknown shows as it was sent.
+                                Binding on text {
+                                    value: sheet.form.amount
+                                    when: sheet.form.locked
+                                    restoreMode: Binding.RestoreNone
+                                }
                             }
                         }
 
@@ -198,7 +205,13 @@ Popup {
                             BareInput {
                                 objectName: "pay-supplier-reference"
                                 hint: "Cheque or slip number"
+                                readOnly: sheet.form.locked
                                 onTextChanged: sheet.form.setReference(text)
+                                Binding on text {
+                                    value: sheet.form.reference
+                                    when: sheet.form.locked
+                                    restoreMode: Binding.RestoreNone
+                                }
                             }
                         }
                     }

@@ -7,6 +7,7 @@
 #include "core/json_values.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
+#include "core/unknown_outcomes.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
 
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -26,6 +28,32 @@ PaySupplierSheetForm::PaySupplierSheetForm(Registry &registry, PayableSupplier s
     readShop(registry);
     m_state.shownBalance = m_supplier.balance;
     m_state.chosenPile = m_piles.first().value;
+    if (const std::optional<UnknownOutcomes::Write> pending =
+            registry.read(unknownOutcomesProvider).find(outcomeKey())) {
+        lockTo(m_state, pending->body);
+        m_state.error = unknownOutcomeMessage;
+    }
+}
+
+QString PaySupplierSheetForm::outcomeKey() const {
+    return QStringLiteral("suppliers/%1/payments").arg(m_supplier.id);
+}
+
+void PaySupplierSheetForm::lockTo(State &state, const Json &body) const {
+    state.lockedBody = body;
+    state.amount = Money::trim(json_values::money(json_values::at(body, "amount")));
+    state.chosenPile = json_values::textForm(json_values::at(body, "paid_from"));
+    state.reference = json_values::textForm(json_values::at(body, "reference"));
+    state.billRef.reset();
+    for (const OpenSupplierBill &bill : state.bills) {
+        const Json key = bill.payload();
+        if (std::ranges::all_of(key.items(), [&](const auto &item) {
+                return json_values::at(body, item.key().c_str()) == item.value();
+            })) {
+            state.billRef = bill.billRef;
+            break;
+        }
+    }
 }
 
 void PaySupplierSheetForm::readShop(Registry &registry) {
@@ -124,22 +152,26 @@ QCoro::Task<> PaySupplierSheetForm::loadBills() {
     if (!self || !generation) co_return;
     State next = m_state;
     next.loading = false;
-    next.error = failure;
+    if (failure) next.error = failure;
     if (data) {
-        const Json &balance = json_values::at(*data, "balance");
-        if (balance.is_number()) next.shownBalance = balance.get<double>();
+        if (const std::optional<double> balance = json_values::moneyGiven(json_values::at(*data, "balance")))
+            next.shownBalance = *balance;
         next.bills = OpenSupplierBill::listFrom(json_values::at(*data, "bills"));
+        // The bill the unanswered payment named, now that the bills are known.
+        if (next.lockedBody) lockTo(next, Json(*next.lockedBody));
     }
     publish(std::move(next));
 }
 
 void PaySupplierSheetForm::choosePile(const QString &value) {
+    if (locked()) return;
     State next = m_state;
     next.chosenPile = value;
     publish(std::move(next));
 }
 
 void PaySupplierSheetForm::chooseBill(const QString &ref) {
+    if (locked()) return;
     State next = m_state;
     if (ref.isEmpty())
         next.billRef.reset();
@@ -149,6 +181,7 @@ void PaySupplierSheetForm::chooseBill(const QString &ref) {
 }
 
 void PaySupplierSheetForm::setAmount(const QString &amount) {
+    if (locked()) return;
     if (amount == m_state.amount) return;
     State next = m_state;
     next.amount = amount;
@@ -156,6 +189,7 @@ void PaySupplierSheetForm::setAmount(const QString &amount) {
 }
 
 void PaySupplierSheetForm::setReference(const QString &reference) {
+    if (locked()) return;
     if (reference == m_state.reference) return;
     State next = m_state;
     next.reference = reference;
@@ -164,6 +198,10 @@ void PaySupplierSheetForm::setReference(const QString &reference) {
 
 void PaySupplierSheetForm::pay() {
     if (m_state.loading || m_state.paying) return;
+    if (m_state.lockedBody) {
+        auto sending = send(*m_state.lockedBody);
+        return;
+    }
     bool ok = false;
     double amount = QLocale::c().toDouble(m_state.amount.trimmed(), &ok);
     if (!ok || !Money::isPayable(amount)) {
@@ -172,38 +210,55 @@ void PaySupplierSheetForm::pay() {
         publish(std::move(refused));
         return;
     }
-    auto sending = send(amount);
+    auto sending = send(body(amount));
 }
 
-QCoro::Task<> PaySupplierSheetForm::send(double amount) {
+QCoro::Task<> PaySupplierSheetForm::send(Json payment) {
     QPointer self(this);
     Registry *r = registry();
     if (!r) co_return;
     const GenerationGuard generation(*r);
+    const QString key = outcomeKey();
     State busy = m_state;
     busy.paying = true;
     busy.error.reset();
     publish(std::move(busy));
     // One key from the first attempt on: a payment whose answer was lost and is sent again is taken
     // by the service as the one it has, not paid twice.
-    if (m_paymentUuid.isEmpty()) m_paymentUuid = newUuid();
-    Json sent = body(amount);
-    sent["client_uuid"] = m_paymentUuid.toStdString();
-    std::optional<QString> failure;
+    const std::optional<UnknownOutcomes::Write> pending = r->read(unknownOutcomesProvider).find(key);
+    const QString uuid = pending && pending->body == payment ? pending->clientUuid : newUuid();
+    Json sent = payment;
+    sent["client_uuid"] = uuid.toStdString();
+    std::exception_ptr failed;
     try {
-        auto posting = r->read(apiProvider)
-                           .post(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), std::move(sent));
+        auto posting =
+            r->read(apiProvider)
+                .postRecord(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), std::move(sent));
         co_await posting;
     } catch (...) {
-        failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),
-                                  {.doing = "paying a supplier"});
+        failed = std::current_exception();
     }
-    if (!self || !generation) co_return;
+    if (!generation) co_return;
+    // Kept past this sheet: the next sheet for this supplier sends the same payment again.
+    const bool unknown = outcomeUnknown(failed);
+    UnknownOutcomes &outcomes = generation.registry().read(unknownOutcomesProvider);
+    if (unknown)
+        outcomes.keep(key, {.clientUuid = uuid, .body = payment});
+    else
+        outcomes.forget(key);
+    if (!self) co_return;
     State done = m_state;
     done.paying = false;
-    done.error = failure;
+    if (failed) {
+        done.error = failureSentence(failed, QStringLiteral("Something went wrong."),
+                                     {.doing = "paying a supplier", .unknownOutcome = unknownOutcomeMessage});
+        if (unknown)
+            lockTo(done, payment);
+        else
+            done.lockedBody.reset();
+    }
     publish(std::move(done));
-    if (failure) co_return;
+    if (failed) co_return;
     m_result = true;
     emit finished();
 }

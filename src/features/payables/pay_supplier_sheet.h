@@ -36,6 +36,11 @@ class PaySupplierSheetForm : public QObject {
     Q_PROPERTY(QVariantList bills READ bills NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(bool paying READ paying NOTIFY stateChanged)
+    // While a payment got no answer that says whether it was taken: the amount, pile, bill and
+    // reference are those of that payment, and "Record the payment" sends it again as it was.
+    Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
+    Q_PROPERTY(QString amount READ amount NOTIFY stateChanged)
+    Q_PROPERTY(QString reference READ reference NOTIFY stateChanged)
 public:
     struct State {
         QList<OpenSupplierBill> bills;
@@ -47,10 +52,16 @@ public:
         bool loading = true;
         bool paying = false;
         std::optional<QString> error;
+        // The payment whose outcome is unknown, sent again as it was.
+        std::optional<nlohmann::ordered_json> lockedBody;
     };
 
     static inline const QString nothingMessage =
         QStringLiteral("A payment of nothing is not a payment. Enter what was handed over.");
+    static inline const QString unknownOutcomeMessage = QStringLiteral(
+        "No answer came back, so it is not known whether this payment was recorded. Look at what this "
+        "supplier is owed on the Suppliers list before paying them anything else. \"Record the payment\" "
+        "sends this same payment again, and the service never records it twice.");
 
     // For `supplier`, on `registry`.
     PaySupplierSheetForm(Registry &registry, PayableSupplier supplier, QObject *parent = nullptr);
@@ -68,8 +79,11 @@ public:
     QVariantList bills() const;
     QString error() const { return m_state.error.value_or(QString()); }
     bool paying() const { return m_state.paying; }
+    bool locked() const { return m_state.lockedBody.has_value(); }
+    QString amount() const { return m_state.amount; }
+    QString reference() const { return m_state.reference; }
 
-    // The body of the payment as it would be sent now.
+    // The body of the payment as it would be sent now (without its key).
     nlohmann::ordered_json body(double amount) const;
 
     // Reads the open bills; the sheet calls it once it is shown.
@@ -90,7 +104,10 @@ signals:
 private:
     const OpenSupplierBill *chosen() const;
     QCoro::Task<> loadBills();
-    QCoro::Task<> send(double amount);
+    QCoro::Task<> send(nlohmann::ordered_json body);
+    // What the payments of this supplier are held under while their outcome is unknown.
+    QString outcomeKey() const;
+    void lockTo(State &state, const nlohmann::ordered_json &body) const;
     Registry *registry() const;
     void readShop(Registry &registry);
     void publish(State next);
@@ -101,8 +118,6 @@ private:
     QString m_symbol = QStringLiteral("Rs");
     State m_state;
     std::optional<bool> m_result;
-    // The payment's key, made on its first attempt and kept for every attempt after it.
-    QString m_paymentUuid;
     bool m_started = false;
 };
 

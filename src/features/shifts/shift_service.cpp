@@ -514,7 +514,8 @@ QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
     body["opening_float"] = rounded;
     body["reason"] = utf8(reason);
     if (approvalToken) body["approval_token"] = utf8(*approvalToken);
-    auto posting = m_api.post(u"shifts/%1/opening-float"_s.arg(*shift.serverId), std::move(body));
+    // Stored here only once the service answers with the drawer it changed.
+    auto posting = m_api.postRecord(u"shifts/%1/opening-float"_s.arg(*shift.serverId), std::move(body));
     co_await posting;
     alive.check();
 
