@@ -1448,6 +1448,16 @@ private slots:
         QTest::newRow("free of charge") << Json{{"is_foc", true}} << Json({2000.0, 2000.0, 0.0, 0.0});
         QTest::newRow("a delivery adds its charge untaxed")
             << Json{{"type", "delivery"}, {"delivery_charge", 150}} << Json({2000.0, 0.0, 320.0, 2470.0});
+        // As the till prices it offline: no charge named, the area's, else the shop's own.
+        QTest::newRow("a delivery with no charge named pays the shop's")
+            << Json{{"type", "delivery"}} << Json({2000.0, 0.0, 320.0, 2470.0});
+        QTest::newRow("a delivery to an area pays the area's")
+            << Json{{"type", "delivery"}, {"area_id", 2}} << Json({2000.0, 0.0, 320.0, 2520.0});
+        QTest::newRow("a named charge stands over the area's")
+            << Json{{"type", "delivery"}, {"area_id", 2}, {"delivery_charge", 0}}
+            << Json({2000.0, 0.0, 320.0, 2320.0});
+        QTest::newRow("a takeaway pays no delivery")
+            << Json{{"area_id", 2}} << Json({2000.0, 0.0, 320.0, 2320.0});
         QTest::newRow("a typed price, modifiers on top")
             << Json{{"items", Json::array({{{"variant_id", 101},
                                             {"quantity", 2},
