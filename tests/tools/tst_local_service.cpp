@@ -21,6 +21,7 @@
 #include "support/metatypes.h"
 #include "support/recording_transport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
@@ -1062,6 +1063,14 @@ private slots:
         QVERIFY(fromService.contains("DRAWER DECLARATION\n"));
         QVERIFY(fromService.contains("\n" + QByteArray(32, '=') + "\n"));
         QVERIFY(fromService.contains("\nOpening float" + QByteArray(12, ' ') + "5000.00\n"));
+        // Its times as the till prints its own: local, to the minute, no raw ISO text.
+        const QString opening = QLocale::c().toString(
+            QDateTime::fromString(QStringLiteral("2024-03-05T09:00:00Z"), Qt::ISODate).toLocalTime(),
+            QStringLiteral("yyyy-MM-dd hh:mm AP"));
+        QVERIFY2(fromService.contains("\nOpened" + QByteArray(32 - 6 - opening.size(), ' ') +
+                                      opening.toLatin1() + "\n"),
+                 fromService.constData());
+        QVERIFY(!fromService.contains("T09:00"));
         QVERIFY(fromService.contains("Printed by the local service\n"));
         QVERIFY(fromService.endsWith("\x1b\x64\x04"));
 
