@@ -1772,6 +1772,9 @@ private slots:
         QCOMPARE(delivery.status, 201);
         QCOMPARE(ticketsOf(delivery.body).size(), 1);
         QVERIFY(ticketsOf(delivery.body)[0].contains(u"NEW ORDER"_s));
+        // The kitchen is told it is a delivery, the table's ticket what kind of order it is.
+        QVERIFY(ticketsOf(delivery.body)[0].contains(u"Type Delivery\n"_s));
+        QVERIFY(tickets[0].contains(u"\nType Dine-in\n"_s));
 
         Reply paid = client.post(u"orders"_s, sale("k-1"));
         QCOMPARE(paid.status, 201);
