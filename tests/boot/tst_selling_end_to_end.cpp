@@ -121,6 +121,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Saved on this till"_s, kStepTimeout);
         QVERIFY(SellingTill::printed(till.receiptPrinter, receiptsBefore + 1));
         QVERIFY(SellingTill::printed(till.kitchenPrinter, ticketsBefore + 1));
+        // The receipt built here reads as the service's: the shop's name and the tax it charged.
+        const QByteArray offlineReceipt = till.receiptPrinter.connections().last();
+        QVERIFY2(offlineReceipt.contains("Demo Bistro"), offlineReceipt.constData());
+        QVERIFY2(offlineReceipt.contains("GST"), offlineReceipt.constData());
         QVERIFY(!till.h.screenshot(u"end-to-end-paid-offline"_s).isEmpty());
         QVERIFY(till.h.click(u"paid.next"_s));
 
