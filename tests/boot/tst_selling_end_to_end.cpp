@@ -2,9 +2,10 @@
 // for a table online; the link cut, a table parked on this till and a round for the first table
 // recalled from the open orders the till remembers; the link back, one pass sends the parked
 // table, then the round; signing out tells the service. A cash sale online, then the link cut and a cash sale
-// taken offline with its receipt and kitchen ticket printed here; the link back, the sale goes up once.
-// The drawer closed after a sale with the counted cash: on the service, with the service's figures
-// and its rendering of the slip; without the service, on the till with the till's figures and slip.
+// taken offline with its receipt (the shop's name, the tax) and kitchen ticket printed here; the link back,
+// the sale goes up once. The drawer closed after a sale with the counted cash: on the service, with the
+// service's figures and its rendering of the slip; without the service, on the till with the till's figures
+// and slip. A cash sale after the drawer was closed: Pay asks for a drawer first, and the cash lands in it.
 
 #include "boot/selling_till.h"
 #include "data/db/offline_store.h"
@@ -120,6 +121,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Saved on this till"_s, kStepTimeout);
         QVERIFY(SellingTill::printed(till.receiptPrinter, receiptsBefore + 1));
         QVERIFY(SellingTill::printed(till.kitchenPrinter, ticketsBefore + 1));
+        // The receipt built here reads as the service's: the shop's name and the tax it charged.
+        const QByteArray offlineReceipt = till.receiptPrinter.connections().last();
+        QVERIFY2(offlineReceipt.contains("Demo Bistro"), offlineReceipt.constData());
+        QVERIFY2(offlineReceipt.contains("GST"), offlineReceipt.constData());
         QVERIFY(!till.h.screenshot(u"end-to-end-paid-offline"_s).isEmpty());
         QVERIFY(till.h.click(u"paid.next"_s));
 
@@ -192,6 +197,54 @@ private slots:
 
         QVERIFY(till.h.click(u"rail-sign-out"_s));
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"sign-in-secret"_s), kStepTimeout);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    void aSaleAfterTheDrawerClosedOpensADrawerFirst() {
+        LocalServiceProcess service;
+        QVERIFY(service.start());
+        TillGround ground;
+        SellingTill till(ground);
+        QVERIFY(till.load());
+        till.pairAndStartSelling(service.baseUrl());
+        if (QTest::currentTestFailed()) return;
+        till.setUpPrinters();
+
+        QVERIFY(till.h.click(u"status-drawer-tap"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"close-shift-count"_s), kStepTimeout);
+        CloseShiftForm *form =
+            till.h.view().contentItem()->findChild<CloseShiftForm *>(u"close-shift-form"_s);
+        QVERIFY(form);
+        QTRY_VERIFY_WITH_TIMEOUT(form->figuresKnown() && !form->submitLabel().isEmpty(), kStepTimeout);
+        till.type(u"close-shift-count"_s, u"5000"_s);
+        QVERIFY(till.h.click(u"close-shift-submit"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(form->closed(), kStepTimeout);
+        QVERIFY(till.h.click(u"close-shift-done"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"close-shift-done"_s), kStepTimeout);
+        Registry &registry = till.root.registry();
+        QVERIFY(!registry.read(currentShiftProvider).state());
+
+        till.ringWaterFor(QString());
+        QVERIFY(till.h.click(u"primary-main"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"open-shift-amount"_s), kStepTimeout);
+        QVERIFY(!till.shown(u"pay-sheet"_s));
+        QVERIFY(till.shown(u"stage-selling"_s));
+        QVERIFY(!till.h.screenshot(u"end-to-end-pay-asks-for-a-drawer"_s).isEmpty());
+        till.type(u"open-shift-amount"_s, u"3000"_s);
+        QVERIFY(till.h.click(u"open-shift-submit"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.charge"_s), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(callsSeen(service, u"POST /api/v1/shifts/open 200"_s), 2, kStepTimeout);
+        QVERIFY(registry.read(currentShiftProvider).state());
+        if (till.exactInView()) QVERIFY(till.h.click(u"pay.exact"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
+        QVERIFY(till.h.click(u"pay.charge"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
+        QVERIFY(till.h.click(u"paid.next"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+
+        // The water's cash is in the new drawer's figures on the service.
+        QVERIFY(till.openSales());
+        QTRY_VERIFY_WITH_TIMEOUT(till.figureShown(u"Cash in the drawer"_s) > 3000, kStepTimeout);
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -5,6 +5,7 @@
 #include "expense_till.h"
 #include "features/expenses/record_spend_form.h"
 #include "features/expenses/record_spend_sheet.h"
+#include "features/shifts/current_shift.h"
 #include "support/await_task.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
@@ -114,6 +115,61 @@ private slots:
         expected["rung_at"] = sent.value("rung_at", "");
         COMPARE_JSON(sent, expected);
         QVERIFY(till.held().empty());
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // Where the shop requires a drawer and none is open, a spend out of the till waits for one:
+    // the open-drawer sheet comes first and the spend goes up in the drawer opened there; dismissed,
+    // nothing goes. A spend from the bank needs no drawer.
+    void aTillSpendWithoutADrawerOpensOneFirst_data() {
+        QTest::addColumn<QString>("pile");
+        QTest::addColumn<QString>("drawer"); // "opened", "dismissed" or "none asked"
+        QTest::newRow("till, a drawer opened") << u"till"_s << u"opened"_s;
+        QTest::newRow("till, the sheet dismissed") << u"till"_s << u"dismissed"_s;
+        QTest::newRow("bank") << u"bank"_s << u"none asked"_s;
+    }
+    void aTillSpendWithoutADrawerOpensOneFirst() {
+        QFETCH(QString, pile);
+        QFETCH(QString, drawer);
+        SheetTill till;
+        till.loadBundle({{"shifts.required", true}});
+        till.serveChoices(
+            Json::array({{{"value", "till"}, {"label", "Till"}}, {{"value", "bank"}, {"label", "Bank"}}}));
+        till.service.on("POST", u"expenses"_s).reply(201, {{"data", {{"id", 9}}}});
+        till.service.on("GET", u"shifts/current"_s).reply(200, {{"shift", nullptr}});
+        till.service.on("POST", u"shifts/open"_s).reply(201, {{"data", {{"id", 41}}}});
+        QVERIFY(till.show());
+        till.type(u"record-spend-amount"_s, u"300"_s);
+        QVERIFY(till.h.click(u"record-spend-head-4"_s));
+        QVERIFY(till.h.click(u"record-spend-pile-"_s + pile));
+        QVERIFY(till.h.click(u"record-spend-save"_s));
+
+        if (drawer == u"none asked") {
+            QVERIFY(till.closedWith(true));
+            QVERIFY(
+                !till.service.requestsTo("POST", u"expenses"_s).last().json.contains("shift_client_uuid"));
+            QCOMPARE(till.service.count("POST", u"shifts/open"_s), 0);
+            return;
+        }
+        QTRY_VERIFY(till.shown(u"open-shift-amount"_s));
+        QCOMPARE(till.service.count("POST", u"expenses"_s), 0);
+        QVERIFY(!till.h.screenshot(u"record-spend-asks-for-a-drawer"_s).isEmpty());
+        if (drawer == u"dismissed") {
+            QTest::keyClick(&till.h.view(), Qt::Key_Escape);
+            QTRY_VERIFY(!till.shown(u"open-shift-amount"_s));
+            QTRY_VERIFY(!till.form()->saving());
+            QVERIFY(till.shown(u"record-spend-save"_s));
+            QCOMPARE(till.service.count("POST", u"expenses"_s), 0);
+            QVERIFY(till.held().empty());
+            return;
+        }
+        till.type(u"open-shift-amount"_s, u"2000"_s);
+        QVERIFY(till.h.click(u"open-shift-submit"_s));
+        QVERIFY(till.closedWith(true));
+        const std::optional<LocalShift> opened = till.registry->read(currentShiftProvider).state();
+        QVERIFY(opened);
+        const Json sent = till.service.requestsTo("POST", u"expenses"_s).last().json;
+        QCOMPARE(QString::fromStdString(sent.value("shift_client_uuid", "")), opened->clientUuid);
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -174,9 +174,9 @@ private slots:
             << qint64(22) << qint64(0) << u"group-7"_s << QString() << u"Rs 650.00"_s << true;
         QTest::newRow("no prices shown")
             << qint64(24) << qint64(0) << u"variant"_s << QString() << QString() << true;
-        QTest::newRow("a deal: items in order, two still to pick")
+        QTest::newRow("a deal: items in order, the pizza's crust and two more to pick")
             << qint64(30) << qint64(0) << u"included-1 deal-2 deal-2-axis-2 deal-2-half deal-3 deal-4"_s
-            << u"Choose Item and Dessert first."_s << u"Rs 1,950.00"_s << false;
+            << u"Choose Pizza and Item and Dessert first."_s << u"Rs 1,950.00"_s << false;
     }
     void whatTheSheetOpensOn() {
         QFETCH(qint64, productId);
@@ -483,9 +483,9 @@ private slots:
         QCOMPARE(deal.field(u"included-1"_s, "title"), u"2 × Cola — Can"_s);
         QCOMPARE(deal.field(u"deal-2"_s, "kind"), u"heading"_s);
         QCOMPARE(deal.field(u"deal-2"_s, "title"), u"Pizza"_s);
-        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), u"Margherita"_s);
+        // The default pick is kept, but names no pizza while its axis shows no answer.
+        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), QString());
         QVERIFY(deal.row(u"deal-2"_s)[u"required"_s].toBool());
-        // The default pick stands although its axis shows no answer.
         QCOMPARE(deal.chips(u"deal-2-axis-2"_s), u"Thin|Pan"_s);
         QCOMPARE(deal.chips(u"deal-2-half"_s), u"Whole pizza*|½ Pepperoni"_s);
         QCOMPARE(deal.field(u"deal-3"_s, "title"), u"Choose"_s);
@@ -550,7 +550,7 @@ private slots:
 
     void theDealsFooterNamesItsItemsUntilPicked() {
         Sheet deal(30);
-        QVERIFY(deal.taps(u"deal-3:Water deal-3:Water"_s));
+        QVERIFY(deal.taps(u"deal-2-axis-2:Thin deal-3:Water deal-3:Water"_s));
         QCOMPARE(deal.c.missingText(), u"Choose Item and Dessert first."_s);
         QVERIFY(deal.taps(u"deal-3:Water"_s));
         QCOMPARE(deal.c.missingText(), u"Choose Dessert first."_s);
@@ -558,6 +558,24 @@ private slots:
         QCOMPARE(deal.c.missingText(), QString());
         QVERIFY(deal.c.canAdd());
         QCOMPARE(deal.addPrice(), u"Rs 1,970.00"_s);
+    }
+
+    // A pizza pre-set by the deal, its crust unanswered, is no choice: Add waits for the crust, as
+    // it waits for any required choice, and the line never becomes a crust nobody chose.
+    void aPresetPizzaWaitsForItsCrust() {
+        Sheet deal(30);
+        QVERIFY(deal.taps(u"deal-3:Water deal-3:Water deal-3:Water deal-4:Sauce_pot_—_Red"_s));
+        QCOMPARE(deal.c.missingText(), u"Choose Pizza first."_s);
+        QVERIFY(!deal.c.canAdd());
+        QVERIFY(!deal.c.confirm());
+        QVERIFY(deal.cart.cart().lines.empty());
+
+        QVERIFY(deal.tap(u"deal-2-axis-2"_s, u"Thin"_s));
+        QCOMPARE(deal.field(u"deal-2"_s, "trailing"), u"Margherita"_s);
+        QCOMPARE(deal.chips(u"deal-2-flavour"_s), u"Margherita*|Pepperoni +151.00"_s);
+        QCOMPARE(deal.c.missingText(), QString());
+        QVERIFY(deal.c.confirm());
+        QCOMPARE(deal.onlyLine().dealPicks().front().label, u"Margherita — Large Thin"_s);
     }
 
     // Answering an axis changes that of the pizza picked, the pre-set one too: the flavour stays and
@@ -635,8 +653,9 @@ private slots:
 
     void aDealPizzaInHalves() {
         Sheet deal(30);
-        QVERIFY(deal.taps(u"deal-2-half:½_Pepperoni deal-3:Water deal-3:Water deal-3:Cola_—_1.5_litre "
-                          "deal-4:Sauce_pot_—_Red"_s));
+        QVERIFY(deal.taps(
+            u"deal-2-axis-2:Thin deal-2-half:½_Pepperoni deal-3:Water deal-3:Water deal-3:Cola_—_1.5_litre "
+            "deal-4:Sauce_pot_—_Red"_s));
         QCOMPARE(deal.field(u"deal-2-half"_s, "trailing"), u"½ Pepperoni"_s);
         QCOMPARE(deal.picks(), u"2=102x1/112 Pepperoni 76, 3=210x2 0, 3=201x1 40, 4=240x1 20"_s);
         // 1950 + 76 for the halves (0 and 151) + 40 + 20.

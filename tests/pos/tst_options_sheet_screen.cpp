@@ -264,14 +264,16 @@ private slots:
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.text(u"sheet-header-subtitle"_s), u"FROM RS 1,950.00"_s);
         QCOMPARE(till.text(u"options-included-1-label"_s), u"2 × Cola — Can"_s);
-        QCOMPARE(till.text(u"options-deal-2-trailing"_s), u"Margherita"_s);
+        // The pre-set pizza is no choice made while its crust shows no answer.
+        QVERIFY(!till.h.findVisible(u"options-deal-2-trailing"_s));
         QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
         QCOMPARE(till.text(u"options-deal-3-title"_s), u"Choose"_s);
         QCOMPARE(till.text(u"options-deal-3-hint"_s), u"PICK 3"_s);
-        QCOMPARE(till.missing(), u"Choose Item and Dessert first."_s);
+        QCOMPARE(till.missing(), u"Choose Pizza and Item and Dessert first."_s);
         QVERIFY(!till.addEnabled());
-        QVERIFY(till.taps({u"options-deal-2-half-chip-1"_s, u"options-deal-3-chip-1"_s,
-                           u"options-deal-3-chip-1"_s, u"options-deal-3-chip-2"_s}));
+        QVERIFY(
+            till.taps({u"options-deal-2-axis-2-chip-0"_s, u"options-deal-2-half-chip-1"_s,
+                       u"options-deal-3-chip-1"_s, u"options-deal-3-chip-1"_s, u"options-deal-3-chip-2"_s}));
         QCOMPARE(till.text(u"options-deal-3-hint"_s), u"3 OF 3 PICKED"_s);
         QCOMPARE(till.missing(), u"Choose Dessert first."_s);
         QVERIFY(till.h.findVisible(u"options-deal-3-check-1"_s));

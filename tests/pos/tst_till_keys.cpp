@@ -1,15 +1,18 @@
 // The till frame's keys: a wedge scanner's bursts told from typing by the device clock, the
-// shortcut table after it, both quiet under a sheet and for a held key. Keys go to the window as
+// shortcut table after it, both quiet under a sheet and for a held key; a scan under an item's
+// options sheet waits for the sheet. Keys go to the window as
 // the platform delivers them, with the browser's search field focused where typing matters.
 
 #include "app/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
+#include "features/pos/add_to_cart.h"
 #include "features/pos/menu_browser.h"
 #include "features/pos/scan_collector.h"
 #include "features/pos/till_intents.h"
 #include "features/pos/wedge_buffer.h"
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
+#include "support/task_watch.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -216,6 +219,38 @@ private slots:
         QCOMPARE(frame.cart().lines.size(), std::size_t(1));
         // The digits went to the sheet's focused field instead.
         QCOMPARE(frame.h.find(u"discount-value"_s)->property("text").toString(), u"8964000000029"_s);
+        QML_VERIFY_CLEAN(frame.h);
+    }
+
+    // A code scanned while the options sheet of an item is open is not lost: it waits for the
+    // sheet and is added once it has closed, after the item when the item was added.
+    void aScanUnderTheOptionsSheetWaitsForIt_data() {
+        QTest::addColumn<bool>("added");
+        QTest::newRow("the pizza added") << true;
+        QTest::newRow("the sheet closed") << false;
+    }
+    void aScanUnderTheOptionsSheetWaitsForIt() {
+        QFETCH(bool, added);
+        Frame frame;
+        TaskWatch<bool> pizza(addToCart(frame.h.root(), frame.registry.registry(), frame.product(4)));
+        QTRY_VERIFY(frame.h.findVisible(u"options-group-1-chip-1"_s));
+        frame.type(u"8964000003013"_s);
+        frame.enter();
+        // The burst ended with the Enter, under the sheet: nothing is added yet.
+        QVERIFY(!frame.registry->read(scanCollectorProvider).burstUnderWay());
+        QVERIFY(frame.cart().lines.empty());
+        QVERIFY(frame.h.findVisible(u"options-group-1-chip-1"_s));
+        if (added) {
+            QVERIFY(frame.h.click(u"options-group-1-chip-1"_s));
+            QVERIFY(frame.h.click(u"options-add"_s));
+        } else {
+            frame.key(Qt::Key_Escape);
+        }
+        QTRY_VERIFY(pizza.isDone());
+        QTRY_COMPARE(frame.cart().lines.size(), std::size_t(added ? 2 : 1));
+        QCOMPARE(frame.cart().lines.back().product().name, u"Water"_s);
+        if (added) QCOMPARE(frame.cart().lines.front().product().name, u"Pizza"_s);
+        QCOMPARE(frame.notices().message(), u"Water added."_s);
         QML_VERIFY_CLEAN(frame.h);
     }
 

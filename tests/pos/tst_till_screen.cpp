@@ -508,6 +508,52 @@ private slots:
         QVERIFY(!till.visible(open ? u"open-shift-amount"_s : u"close-shift-count"_s));
     }
 
+    // Where the shop requires a drawer and the one there was is closed, Pay opens the open-drawer
+    // sheet over the till instead of taking money into no drawer: dismissed, nothing is paid and the
+    // order stays; once a drawer is opened there, the pay sheet follows.
+    void payWithoutADrawerOpensOneFirst_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("opened, 1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("opened, 800x600") << QSize(800, 600) << true;
+        QTest::newRow("dismissed") << QSize(1366, 768) << false;
+    }
+    void payWithoutADrawerOpensOneFirst() {
+        QFETCH(QSize, size);
+        QFETCH(bool, opened);
+        PosTill till(size, Json{{"shifts.required", true}});
+        till.service.on("GET", u"shifts/current"_s).reply(200, {{"shift", nullptr}});
+        till.service.on("POST", u"shifts/open"_s).reply(201, {{"data", {{"id", 41}}}});
+        QVERIFY(till.load());
+        till.ring(2);
+        QTRY_VERIFY(till.visible(u"primary-main"_s));
+        QVERIFY(till.h.click(u"primary-main"_s));
+
+        QTRY_VERIFY(till.visible(u"open-shift-amount"_s));
+        QVERIFY(!till.visible(u"pay-sheet"_s));
+        QVERIFY(till.visible(u"pos-screen"_s));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u", "_s, u"-"_s);
+        QVERIFY(!till.h.screenshot(u"till-pay-asks-for-a-drawer-"_s + tag).isEmpty());
+        if (!opened) {
+            QTest::keyClick(&till.h.view(), Qt::Key_Escape);
+            QTRY_VERIFY(!till.visible(u"open-shift-amount"_s));
+            QTest::qWait(50);
+            QVERIFY(!till.visible(u"pay-sheet"_s));
+            QVERIFY(!till.registry->read(currentShiftProvider).state());
+            QCOMPARE(till.cart().lines.size(), std::size_t(1));
+            return;
+        }
+        till.h.find(u"open-shift-amount"_s)->forceActiveFocus();
+        for (const QChar c : u"5000"_s)
+            QTest::keyClick(&till.h.view(), c.toLatin1());
+        QVERIFY(till.h.click(u"open-shift-submit"_s));
+        QTRY_VERIFY(till.visible(u"pay-sheet"_s));
+        QVERIFY(!till.visible(u"open-shift-amount"_s));
+        QVERIFY(till.registry->read(currentShiftProvider).state());
+        QCOMPARE(till.service.count("POST", u"shifts/open"_s), 1);
+        QVERIFY(!till.h.screenshot(u"till-pay-after-the-drawer-"_s + tag).isEmpty());
+    }
+
     // "Sign out" with an empty cart signs out at once; over an unpaid order it asks, and "Stay"
     // changes nothing.
     void signOutFromTheMenu() {

@@ -4,6 +4,7 @@
 // 48-hour cut, the upload runs one after another, and the pace of the phone's tracking.
 
 #include "rider_ground.h"
+#include "support/outside_metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -234,6 +235,52 @@ private slots:
         QCOMPARE(tracker->state().orders.at(0).pending, std::optional(u"delivered"_s));
         QVERIFY(!tracker->state().orders.at(1).pending);
         QVERIFY(!tracker->state().profile->onDuty);
+    }
+
+    // The order a step's answer carries replaces the card, but what the answer leaves out keeps
+    // the card's value until the next full read: no "Collect in cash Rs 0.00" after a step.
+    void aStepAnswerKeepsWhatItLeavesOut_data() {
+        QTest::addColumn<Json>("answered");
+        QTest::addColumn<double>("collect");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("area");
+        QTest::newRow("no collect, no customer")
+            << Json{{"id", 1}, {"order_no", "D-1"}, {"dispatch_status", "out"}, {"total", 1250}} << 1250.0
+            << u"cash"_s << u"Sara"_s << u"Model Town"_s;
+        QTest::newRow("an amount without the way")
+            << Json{{"id", 1}, {"dispatch_status", "out"}, {"collect", {{"amount", 900}}}} << 900.0
+            << u"cash"_s << u"Sara"_s << u"Model Town"_s;
+        QTest::newRow("paid since, area cleared")
+            << Json{{"id", 1},
+                    {"dispatch_status", "out"},
+                    {"collect", {{"amount", 0}, {"how", "paid_online"}}},
+                    {"area_name", nullptr}}
+            << 0.0 << u"paid_online"_s << u"Sara"_s << QString();
+        QTest::newRow("the whole order") << orderJson(1, "out", {{"customer", {{"name", "Ali"}}}}) << 1250.0
+                                         << u"cash"_s << u"Ali"_s << u"Model Town"_s;
+    }
+    void aStepAnswerKeepsWhatItLeavesOut() {
+        QFETCH(Json, answered);
+        QFETCH(double, collect);
+        QFETCH(QString, how);
+        QFETCH(QString, customer);
+        QFETCH(QString, area);
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(1, "assigned")})}});
+        ground.till.service.on("POST", "orders/1/dispatch/out").reply(200, {{"data", answered}});
+        auto tracker = ground.tracker();
+        awaitTask(tracker->load());
+        awaitTask(tracker->goOut(tracker->state().orders.at(0)));
+        const RiderOrder &shown = tracker->state().orders.at(0);
+        QCOMPARE(shown.status, u"out"_s);
+        QCOMPARE(shown.orderNo, u"D-1"_s);
+        QCOMPARE(shown.collectAmount, collect);
+        QCOMPARE(shown.collectHow, how);
+        QCOMPARE(shown.customerName.value_or(QString()), customer);
+        QCOMPARE(shown.areaLabel.value_or(QString()), area);
+        QCOMPARE(shown.items.size(), std::size_t(1));
+        QVERIFY(!shown.pending);
     }
 
     // Any 2xx means the service took the step, also without an order in the answer.

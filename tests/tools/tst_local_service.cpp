@@ -21,6 +21,7 @@
 #include "support/metatypes.h"
 #include "support/recording_transport.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
@@ -1062,6 +1063,14 @@ private slots:
         QVERIFY(fromService.contains("DRAWER DECLARATION\n"));
         QVERIFY(fromService.contains("\n" + QByteArray(32, '=') + "\n"));
         QVERIFY(fromService.contains("\nOpening float" + QByteArray(12, ' ') + "5000.00\n"));
+        // Its times as the till prints its own: local, to the minute, no raw ISO text.
+        const QString opening = QLocale::c().toString(
+            QDateTime::fromString(QStringLiteral("2024-03-05T09:00:00Z"), Qt::ISODate).toLocalTime(),
+            QStringLiteral("yyyy-MM-dd hh:mm AP"));
+        QVERIFY2(fromService.contains("\nOpened" + QByteArray(32 - 6 - opening.size(), ' ') +
+                                      opening.toLatin1() + "\n"),
+                 fromService.constData());
+        QVERIFY(!fromService.contains("T09:00"));
         QVERIFY(fromService.contains("Printed by the local service\n"));
         QVERIFY(fromService.endsWith("\x1b\x64\x04"));
 
@@ -1448,6 +1457,16 @@ private slots:
         QTest::newRow("free of charge") << Json{{"is_foc", true}} << Json({2000.0, 2000.0, 0.0, 0.0});
         QTest::newRow("a delivery adds its charge untaxed")
             << Json{{"type", "delivery"}, {"delivery_charge", 150}} << Json({2000.0, 0.0, 320.0, 2470.0});
+        // As the till prices it offline: no charge named, the area's, else the shop's own.
+        QTest::newRow("a delivery with no charge named pays the shop's")
+            << Json{{"type", "delivery"}} << Json({2000.0, 0.0, 320.0, 2470.0});
+        QTest::newRow("a delivery to an area pays the area's")
+            << Json{{"type", "delivery"}, {"area_id", 2}} << Json({2000.0, 0.0, 320.0, 2520.0});
+        QTest::newRow("a named charge stands over the area's")
+            << Json{{"type", "delivery"}, {"area_id", 2}, {"delivery_charge", 0}}
+            << Json({2000.0, 0.0, 320.0, 2320.0});
+        QTest::newRow("a takeaway pays no delivery")
+            << Json{{"area_id", 2}} << Json({2000.0, 0.0, 320.0, 2320.0});
         QTest::newRow("a typed price, modifiers on top")
             << Json{{"items", Json::array({{{"variant_id", 101},
                                             {"quantity", 2},
@@ -1753,6 +1772,9 @@ private slots:
         QCOMPARE(delivery.status, 201);
         QCOMPARE(ticketsOf(delivery.body).size(), 1);
         QVERIFY(ticketsOf(delivery.body)[0].contains(u"NEW ORDER"_s));
+        // The kitchen is told it is a delivery, the table's ticket what kind of order it is.
+        QVERIFY(ticketsOf(delivery.body)[0].contains(u"Type Delivery\n"_s));
+        QVERIFY(tickets[0].contains(u"\nType Dine-in\n"_s));
 
         Reply paid = client.post(u"orders"_s, sale("k-1"));
         QCOMPARE(paid.status, 201);

@@ -332,8 +332,9 @@ private slots:
                                           .value("token", std::string()));
         keep("rider/me", rider.get(u"rider/me"_s));
         keep("rider/orders (waiting)", rider.get(u"rider/orders"_s));
-        rider.post(u"orders/%1/dispatch/assign"_s.arg(riderDeliveryId),
-                   {{"occurred_at", "2024-03-05T14:00:00Z"}, {"rider_id", 5}});
+        keep("orders/{id}/dispatch/assign (a rider)",
+             rider.post(u"orders/%1/dispatch/assign"_s.arg(riderDeliveryId),
+                        {{"occurred_at", "2024-03-05T14:00:00Z"}, {"rider_id", 5}}));
         keep("rider/orders (mine)", rider.get(u"rider/orders"_s));
         keep("rider/duty/start",
              rider.post(u"rider/duty/start"_s,
@@ -761,12 +762,13 @@ private slots:
                                                                   {"pin.saveable", "flag"}};
             for (const auto &[key, kinds] : rows)
                 QTest::addRow("%s: %s", answer, key)
-                    << QString::fromLatin1(answer)
-                    << QString::fromLatin1(list) + u"[]."_s + QString::fromLatin1(key)
+                    << QString::fromLatin1(answer) << QString::fromLatin1(list) + QString::fromLatin1(key)
                     << QString::fromLatin1(kinds);
         };
-        orderRows("rider/orders (waiting)", "waiting");
-        orderRows("rider/orders (mine)", "data");
+        orderRows("rider/orders (waiting)", "waiting[].");
+        orderRows("rider/orders (mine)", "data[].");
+        // A rider's step is answered with the order in the rider's shape, what to collect with it.
+        orderRows("orders/{id}/dispatch/assign (a rider)", "data.");
     }
     void riderAnswers() { theServiceAnswersWhatTheTillReads(); }
 

@@ -103,6 +103,15 @@ private slots:
         QVERIFY(screenTap(h, u"product-tile-20"_s));
         QVERIFY(screenTap(h, u"product-tile-20"_s));
         QTRY_COMPARE(screenText(h, u"waiter-cart-summary"_s), u"3 on 2 lines"_s);
+        // The waiter sees what the order holds and what it comes to, not only how much of it.
+        QTRY_VERIFY(shown(h.find(u"waiter-line-1-text"_s)));
+        QVERIFY2(screenText(h, u"waiter-line-0-text"_s).startsWith(u"1 × Margherita"_s),
+                 qPrintable(screenText(h, u"waiter-line-0-text"_s)));
+        QVERIFY2(screenText(h, u"waiter-line-1-text"_s).startsWith(u"2 × Cola"_s),
+                 qPrintable(screenText(h, u"waiter-line-1-text"_s)));
+        QCOMPARE(screenText(h, u"waiter-line-0-amount"_s), u"Rs 850.00"_s);
+        QCOMPARE(screenText(h, u"waiter-line-1-amount"_s), u"Rs 240.00"_s);
+        QCOMPARE(screenText(h, u"waiter-cart-total"_s), u"Rs 1,090.00"_s);
         QCOMPARE(screenText(h, u"waiter-clear"_s), u"Clear"_s);
         QVERIFY(screenTap(h, u"waiter-table"_s));
         QTest::keyClick(&h.view(), Qt::Key_4);

@@ -2,6 +2,9 @@
 
 #include "local_service/escpos_bytes.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +16,14 @@ QString slipAmount(const Json &value) {
     const double number = value.is_number() ? value.get<double>() : 0.0;
     const double rounded = std::round(number * 100.0) / 100.0;
     return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+}
+
+// A moment kept as UTC ISO-8601 text, printed as the till prints its own slip's: local time,
+// "2026-12-16 11:11 AM". Text that does not read as a time is printed as it is.
+QString slipMoment(const QString &kept) {
+    const QDateTime at = QDateTime::fromString(kept, Qt::ISODateWithMs);
+    if (!at.isValid()) return kept;
+    return QLocale::c().toString(at.toLocalTime(), QStringLiteral("yyyy-MM-dd hh:mm AP"));
 }
 
 } // namespace
@@ -35,9 +46,10 @@ QByteArray drawerSlipBytes(const ShiftRecord &shift, const Json &figures, const 
     out += escpos::align(0);
     line(QString(width, QLatin1Char('=')));
     pair(QStringLiteral("Drawer"), QStringLiteral("#%1").arg(shift.id));
-    pair(QStringLiteral("Opened"), shift.openedAt);
+    pair(QStringLiteral("Opened"), slipMoment(shift.openedAt));
     if (shift.openedBy) pair(QStringLiteral("Opened by"), *shift.openedBy);
-    pair(QStringLiteral("Closed"), shift.closedAt.value_or(QStringLiteral("still open")));
+    pair(QStringLiteral("Closed"),
+         shift.closedAt ? slipMoment(*shift.closedAt) : QStringLiteral("still open"));
     pair(QStringLiteral("Opening float"), slipAmount(Json(shift.openingFloat)));
     pair(QStringLiteral("Cash taken"), slipAmount(figure("cash_sales")));
     for (const auto &[key, label] : {std::pair("cash_refunds", "Cash refunded"), std::pair("cash_in_total", "Cash in"),

@@ -66,7 +66,8 @@ QString kitchenNameOf(const Json &item) {
 }
 
 QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QString &table,
-                         const std::vector<std::pair<Json, std::int64_t>> &items, int width) {
+                         const QString &type, const std::vector<std::pair<Json, std::int64_t>> &items,
+                         int width) {
     QByteArray out = escpos::reset();
     const auto line = [&](const QString &text) { out += escpos::ascii(text).left(width) + '\n'; };
     out += escpos::bold(true);
@@ -74,6 +75,12 @@ QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QSt
     out += escpos::bold(false);
     line(QStringLiteral("Order ") + orderNo);
     if (!table.isEmpty()) line(QStringLiteral("Table ") + table);
+    // A delivery's food leaves the shop: the kitchen packs it as such.
+    if (!type.isEmpty()) {
+        if (type == u"delivery") out += escpos::bold(true);
+        line(QStringLiteral("Type ") + orderTypeLabel(type));
+        if (type == u"delivery") out += escpos::bold(false);
+    }
     line(QString(width, QLatin1Char('-')));
     for (const auto &[item, units] : items) {
         line(QString::number(units) + QStringLiteral(" x ") + kitchenNameOf(item));
@@ -97,8 +104,16 @@ QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QSt
 
 } // namespace
 
+QString orderTypeLabel(const QString &type) {
+    if (type == u"dine_in") return QStringLiteral("Dine-in");
+    if (type == u"takeaway") return QStringLiteral("Takeaway");
+    if (type == u"delivery") return QStringLiteral("Delivery");
+    if (type == u"retail") return QStringLiteral("Retail");
+    return type;
+}
+
 Json kitchenJobs(const DemoData &data, const Json &before, const Json &after, const QString &orderNo,
-                 const QString &table) {
+                 const QString &table, const QString &type) {
     const bool fresh = !before.is_array() || before.empty();
     const auto added = kitchenBeyond(after, before);
     const auto taken = kitchenBeyond(before, after);
@@ -109,7 +124,7 @@ Json kitchenJobs(const DemoData &data, const Json &before, const Json &after, co
         const int width = printer.value("paper", std::string()) == "58mm" ? 32 : 48;
         const Json target{{"id", printer.value("id", Json())}, {"name", printer.value("name", Json())}};
         const auto job = [&](const QString &title, const std::vector<std::pair<Json, std::int64_t>> &items) {
-            const QByteArray bytes = kitchenTicket(title, orderNo, table, items, width);
+            const QByteArray bytes = kitchenTicket(title, orderNo, table, type, items, width);
             jobs.push_back(
                 Json{{"escpos", bytes.toBase64().toStdString()}, {"printer", target}, {"note", nullptr}});
         };

@@ -28,13 +28,6 @@ bool isWaitingCall(const Json &order) {
 
 QString callReference(std::int64_t id) { return QStringLiteral("CC-%1").arg(id, 4, 10, QLatin1Char('0')); }
 
-QString orderTypeLabel(const QString &type) {
-    if (type == u"delivery") return QStringLiteral("Delivery");
-    if (type == u"takeaway") return QStringLiteral("Takeaway");
-    if (type == u"dine_in") return QStringLiteral("Dine-in");
-    return type;
-}
-
 std::optional<std::int64_t> wholeNumberIn(const Json &body, const char *key) {
     const auto found = body.find(key);
     if (found == body.end() || !found->is_number_integer()) return std::nullopt;
@@ -139,7 +132,8 @@ LocalService::Answer LocalService::acceptIncoming(Context &context) {
     persist();
     const Json kitchen =
         kitchenJobs(m_data, Json::array(), order->data.value("items", Json::array()),
-                    QString::fromStdString(order->data["order_no"].get<std::string>()), QString());
+                    QString::fromStdString(order->data["order_no"].get<std::string>()), QString(),
+                    QString::fromStdString(order->data.value("type", std::string())));
     return {200, {{"data", order->data}, {"kitchen", kitchen}}};
 }
 

@@ -133,6 +133,8 @@ LocalService::Answer LocalService::dispatchOrder(Context &context) {
     if (context.pathAction == u"failed" && !paidFor(data)) data["status"] = "voided";
     order->data = data;
     persist();
+    // A rider's step is answered with the order as the rider's list shows it (with what to collect).
+    if (context.user && context.user->role == u"rider") return {200, {{"data", riderOrderJson(data)}}};
     return {200, {{"data", std::move(data)}}};
 }
 

@@ -61,7 +61,8 @@ Json LocalService::kitchenJobsOf(const OrderRecord &order) const {
     const Json listed = listedOrder(order);
     return kitchenJobs(m_data, Json::array(), order.data.value("items", Json::array()),
                        shownText(listed.value("order_no", Json())),
-                       shownText(listed.value("table_number", Json())));
+                       shownText(listed.value("table_number", Json())),
+                       QString::fromStdString(order.data.value("type", std::string())));
 }
 
 LocalService::Answer LocalService::kitchenTickets(Context &context) {

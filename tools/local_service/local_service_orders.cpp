@@ -65,14 +65,6 @@ QString LocalService::methodLabel(const QString &method, const Json &accountId) 
 
 namespace {
 
-QString typeLabel(const QString &type) {
-    if (type == u"dine_in") return QStringLiteral("Dine-in");
-    if (type == u"takeaway") return QStringLiteral("Takeaway");
-    if (type == u"delivery") return QStringLiteral("Delivery");
-    if (type == u"retail") return QStringLiteral("Retail");
-    return type;
-}
-
 bool settingIsTrue(const Json &menu, const char *key) {
     const Json settings = menu.value("settings", Json::object());
     return settings.is_object() && settings.value(key, Json()) == Json(true);
@@ -194,7 +186,7 @@ LocalService::Answer LocalService::createOrder(Context &context) {
         refusal.add("items", notOnMenu);
         return {422, refusal.body()};
     }
-    data["type_label"] = text(typeLabel(type));
+    data["type_label"] = text(orderTypeLabel(type));
     data["terminal"] = text(context.terminal->name);
     data["cashier"] = text(context.user->name);
     if (status == u"completed") {
@@ -221,7 +213,7 @@ LocalService::Answer LocalService::createOrder(Context &context) {
                              ? Json::array()
                              : kitchenJobs(m_data, Json::array(), data["items"],
                                            QString::fromStdString(data["order_no"].get<std::string>()),
-                                           textIn(body, "table_number").value_or(QString()));
+                                           textIn(body, "table_number").value_or(QString()), type);
     return {201, {{"data", std::move(data)}, {"kitchen", kitchen}}};
 }
 
@@ -290,7 +282,8 @@ LocalService::Answer LocalService::addLines(Context &context) {
                                      QString::fromStdString(data.value("order_no", std::string())),
                                      QString::fromStdString(data.value("table_number", Json()).is_string()
                                                                 ? data["table_number"].get<std::string>()
-                                                                : std::string()));
+                                                                : std::string()),
+                                     QString::fromStdString(data.value("type", std::string())));
     order->data = data;
     persist();
     return {200, {{"data", std::move(data)}, {"kitchen", kitchen}}};

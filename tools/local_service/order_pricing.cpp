@@ -42,6 +42,28 @@ std::int64_t idOf(const Json &object, const char *key) {
     return found != object.end() && found->is_number() ? std::int64_t(found->get<double>()) : 0;
 }
 
+// What a delivery is charged: the charge the order names, else its area's, else the shop's
+// default ("order.delivery_charge", a number or a text that reads as one), as the till prices it.
+double deliveryChargeOf(const Json &menu, const Json &order) {
+    if (const auto typed = order.find("delivery_charge"); typed != order.end() && typed->is_number())
+        return typed->get<double>();
+    if (const std::int64_t area = idOf(order, "area_id"); area != 0)
+        for (const Json &known : listOf(menu, "areas"))
+            if (idOf(known, "id") == area && known.contains("delivery_charge") &&
+                known["delivery_charge"].is_number())
+                return known["delivery_charge"].get<double>();
+    const Json settings = menu.is_object() ? menu.value("settings", Json::object()) : Json::object();
+    const auto shop = settings.is_object() ? settings.find("order.delivery_charge") : settings.end();
+    if (!settings.is_object() || shop == settings.end()) return 0;
+    if (shop->is_number()) return shop->get<double>();
+    if (shop->is_string()) {
+        bool read = false;
+        const double value = QString::fromStdString(shop->get<std::string>()).trimmed().toDouble(&read);
+        if (read) return value;
+    }
+    return 0;
+}
+
 struct Sold {
     const Json *product = nullptr;
     const Json *variant = nullptr;
@@ -297,7 +319,7 @@ std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order) {
     }
 
     if (textOr(order, "type") == "delivery")
-        price.deliveryCharge = rounded(std::max(0.0, numberOr(order, "delivery_charge", 0)));
+        price.deliveryCharge = rounded(std::max(0.0, deliveryChargeOf(menu, order)));
     price.total = rounded(net + exclusive + price.deliveryCharge);
     if (card == 0 && flagOf(menu.contains("settings") ? menu["settings"] : Json(), "order.round_cash_total"))
         price.total = std::round(price.total);
@@ -334,7 +356,7 @@ Json pricingInputOf(const Json &order) {
         items.push_back(std::move(item));
     }
     input["items"] = std::move(items);
-    for (const char *key : {"discount", "is_foc", "delivery_charge", "payments"})
+    for (const char *key : {"discount", "is_foc", "delivery_charge", "area_id", "payments"})
         if (order.contains(key)) input[key] = order[key];
     return input;
 }

@@ -218,12 +218,13 @@ Popup {
             }
 
             SetupSubmit {
+                id: saveButton
                 objectName: "record-spend-save"
                 width: column.width
                 label: "Record it"
                 busyLabel: "Recording…"
                 busy: sheet.form.saving
-                pressAction: sheet.form.loading ? null : () => sheet.form.record()
+                pressAction: sheet.form.loading ? null : () => sheet.form.record(saveButton)
             }
             TextAction {
                 objectName: "record-spend-cancel"

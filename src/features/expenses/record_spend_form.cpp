@@ -6,6 +6,7 @@
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
 #include "features/shifts/current_shift.h"
+#include "features/shifts/open_shift_sheet.h"
 
 #include <QLocale>
 #include <QLoggingCategory>
@@ -184,7 +185,7 @@ Json RecordSpendForm::body() const {
     return body;
 }
 
-void RecordSpendForm::record() {
+void RecordSpendForm::record(QQuickItem *over) {
     if (m_state.loading || m_state.saving) return;
     Registry *r = registry();
     if (!r) return;
@@ -209,18 +210,30 @@ void RecordSpendForm::record() {
     next.saving = true;
     next.error.reset();
     publish(std::move(next));
-    auto sending = send(body(), branchId, categoryName, online());
+    auto sending = send(QPointer<QQuickItem>(over), branchId, categoryName);
 }
 
-QCoro::Task<> RecordSpendForm::send(Json body, std::int64_t branchId, std::optional<QString> categoryName,
-                                    bool online) {
+QCoro::Task<> RecordSpendForm::send(QPointer<QQuickItem> over, std::int64_t branchId,
+                                    std::optional<QString> categoryName) {
     QPointer self(this);
+    if (m_state.pile == u"till") {
+        auto gating = drawerReadyOver(over);
+        const bool ready = co_await gating;
+        if (!self) co_return;
+        if (!ready) {
+            State next = m_state;
+            next.saving = false;
+            publish(std::move(next));
+            co_return;
+        }
+    }
     Registry *r = registry();
     if (!r) co_return;
     SpendService &spends = r->read(spendServiceProvider);
     std::optional<QString> error;
     try {
-        auto recording = spends.record(std::move(body), branchId, std::move(categoryName), online);
+        // The drawer is read now: the gate may just have opened it.
+        auto recording = spends.record(body(), branchId, std::move(categoryName), online());
         co_await recording;
     } catch (const ApiFailure &failure) {
         error = failure.message;

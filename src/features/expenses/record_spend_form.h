@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -87,8 +88,10 @@ public:
     Q_INVOKABLE void start();
     Q_INVOKABLE void chooseHead(qint64 id);
     Q_INVOKABLE void choosePile(const QString &value);
-    // "Record it": checks the branch, the amount and the head, then records.
-    Q_INVOKABLE void record();
+    // "Record it": checks the branch, the amount and the head, then records. Paid from the till
+    // where the shop requires a drawer and none is open, the open-drawer sheet over `over` comes
+    // first, and the spend is recorded only once a drawer is open.
+    Q_INVOKABLE void record(QQuickItem *over = nullptr);
 
     // The typed amount as a number; 0 for text that does not read as one.
     static double amountOf(const QString &typed);
@@ -104,8 +107,7 @@ private:
     bool online() const;
     nlohmann::ordered_json body() const;
     QCoro::Task<> loadChoices();
-    QCoro::Task<> send(nlohmann::ordered_json body, std::int64_t branchId,
-                       std::optional<QString> categoryName, bool online);
+    QCoro::Task<> send(QPointer<QQuickItem> over, std::int64_t branchId, std::optional<QString> categoryName);
 
     QPointer<Registry> m_registry;
     State m_state;

@@ -6,8 +6,10 @@
 #include "domain/menu_bundle.h"
 #include "features/pos/pay_sheet_controller.h"
 #include "features/pos/pay_sheet_display.h"
+#include "features/shifts/open_shift_sheet.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 #include <QQuickItem>
 
 #include <qcoro/qcorosignal.h>
@@ -20,6 +22,9 @@ QCoro::Task<void> openPaySheet(QQuickItem *context, std::shared_ptr<const Menu> 
                                std::optional<QString> cashierName) {
     Registry *registry = Registry::currentOrNull();
     if (!registry || registry->isTornDown() || !context || !context->window()) co_return;
+    QPointer<QQuickItem> over(context);
+    QPointer<Registry> held(registry);
+    if (!co_await drawerReadyOver(context) || !over || !held || held->isTornDown()) co_return;
     QObject *sheet = nullptr;
     try {
         if (!menu) menu = registry->read(menuProvider).value();

@@ -324,6 +324,13 @@ std::vector<VariantAxis> OptionsSheet::dealAxes(const DealItem &item) const {
     return variant_axes::axesOf(pickablesOf(item), m_menu->axes());
 }
 
+bool OptionsSheet::dealItemMade(const DealItem &item) const {
+    if (std::int64_t(dealPicksOf(item.id).size()) < item.quantity) return false;
+    const AxisAnswers &answers = dealAnswersOf(item.id);
+    return std::ranges::all_of(dealAxes(item),
+                               [&](const VariantAxis &axis) { return answers.contains(axis.type.id); });
+}
+
 std::vector<DealOption> OptionsSheet::dealPartners(const DealItem &item) const {
     const std::vector<DealOption> picks = dealPicksOf(item.id);
     if (!m_menu || picks.empty()) return {};
@@ -386,7 +393,7 @@ QStringList OptionsSheet::missing() const {
     appendUnanswered(names, halves[1], m_halfChosen[1]);
     for (const DealItem &choice : m_product->dealChoices()) {
         const DealItem item = counted(choice);
-        if (std::int64_t(dealPicksOf(item.id).size()) < item.quantity) names.append(dealItemName(item));
+        if (!dealItemMade(item)) names.append(dealItemName(item));
     }
     return names;
 }

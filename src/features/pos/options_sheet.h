@@ -81,6 +81,9 @@ public:
     const AxisAnswers &dealAnswersOf(std::int64_t itemId) const;
     // The axes a single-pick item's options span; none without a menu.
     std::vector<VariantAxis> dealAxes(const DealItem &item) const;
+    // The item holds its picks, and where its options span axes every axis is answered: a
+    // pre-set pick under an unanswered crust is not a choice the cashier made.
+    bool dealItemMade(const DealItem &item) const;
     std::vector<DealOption> dealPartners(const DealItem &item) const;
     std::optional<DealOption> dealPartnerOf(const DealItem &item) const;
     std::vector<DealPick> dealPicks() const;

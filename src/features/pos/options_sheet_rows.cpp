@@ -140,7 +140,7 @@ void dealAxisRows(const OptionsSheet &sheet, const DealItem &item, const std::ve
                     .key = key,
                     .title = item.name.value_or(u"Choose"_s),
                     .required = true,
-                    .trailing = picks.empty() ? QString() : picks.front().name});
+                    .trailing = sheet.dealItemMade(item) ? picks.front().name : QString()});
     std::vector<Pickable> pickables;
     for (const DealOption &option : item.options)
         pickables.push_back({.id = option.variantId,

@@ -1,6 +1,7 @@
 #include "features/pos/till_keys.h"
 
 #include "app/qml_dialog.h"
+#include "app/sheet_end.h"
 #include "features/pos/menu_browser.h"
 #include "features/pos/scan_actions.h"
 #include "features/pos/scan_collector.h"
@@ -8,6 +9,8 @@
 
 #include <QKeyEvent>
 #include <QQuickWindow>
+
+#include <qcoro/qcorosignal.h>
 
 TillKeys::TillKeys(QQuickItem *parent) : QQuickItem(parent), m_registry(Registry::currentOrNull()) {
     if (!m_registry || m_registry->isTornDown()) return;
@@ -40,9 +43,21 @@ bool TillKeys::eventFilter(QObject *watched, QEvent *event) {
     return route(*static_cast<QKeyEvent *>(event));
 }
 
+namespace {
+// The options sheet of an item added to the cart stands in front.
+bool optionsSheetInFront(const QQuickWindow &window) {
+    const QObject *front = frontModalPopup(window);
+    return front && front->objectName() == QLatin1String("options-sheet");
+}
+} // namespace
+
 bool TillKeys::route(const QKeyEvent &event) {
     if (event.isAutoRepeat() || !isVisible() || !m_registry || m_registry->isTornDown()) return false;
-    if (!tillIsFront(*m_window)) return false;
+    if (!tillIsFront(*m_window)) {
+        // The sheet keeps the key; the collector only listens for a scan.
+        if (optionsSheetInFront(*m_window)) m_registry->read(scanCollectorProvider).keyPressed(event);
+        return false;
+    }
     m_enterPressed = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
     m_registry->read(scanCollectorProvider).keyPressed(event);
     m_enterPressed = false;
@@ -51,6 +66,29 @@ bool TillKeys::route(const QKeyEvent &event) {
 
 void TillKeys::scanned(const QString &code) {
     if (!isVisible() || !m_registry || m_registry->isTornDown()) return;
+    if (m_window && !tillIsFront(*m_window)) {
+        m_waiting.append(code);
+        if (!m_taking) auto taking = takeWaiting();
+        return;
+    }
     if (m_enterPressed) m_registry->set(searchProvider, QString());
     auto scanning = onScan(this, *m_registry, code, ScanSource::wedge);
+}
+
+QCoro::Task<> TillKeys::takeWaiting() {
+    QPointer self(this);
+    m_taking = true;
+    while (self && !m_waiting.isEmpty()) {
+        // One sheet may close onto another: each in front is waited out.
+        while (self && m_window && !tillIsFront(*m_window)) {
+            QObject *front = frontModalPopup(*m_window);
+            if (!front) break;
+            SheetEnd end(front);
+            co_await qCoro(&end, &SheetEnd::done);
+        }
+        if (!self || !isVisible() || !m_registry || m_registry->isTornDown() || !m_window) break;
+        auto scanning = onScan(this, *m_registry, m_waiting.takeFirst(), ScanSource::wedge);
+        co_await scanning;
+    }
+    if (self) m_taking = false;
 }

@@ -8,12 +8,19 @@
 // A burst that the collector recognises goes to `onScan`. A burst that ended with Enter empties
 // the search first, so the search field, which receives the same Enter next, submits nothing and
 // the code is added once.
+//
+// While the options sheet of an item stands over the till (a cashier completing a pizza), the
+// collector still hears the keys: a code scanned then waits, and is taken once the sheet has closed,
+// as if it had been scanned that moment. Other sheets and dialogs get the keys to themselves.
 
 #include "app/registry.h"
 
 #include <QPointer>
 #include <QQuickItem>
+#include <QStringList>
 #include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
 
 class QKeyEvent;
 class QQuickWindow;
@@ -36,8 +43,12 @@ private:
     void watch(QQuickWindow *window);
     bool route(const QKeyEvent &event);
     void scanned(const QString &code);
+    // Takes the waiting codes one after the other, each once the till is in front again.
+    QCoro::Task<> takeWaiting();
 
     QPointer<Registry> m_registry;
     QPointer<QQuickWindow> m_window;
     bool m_enterPressed = false;
+    QStringList m_waiting;
+    bool m_taking = false;
 };

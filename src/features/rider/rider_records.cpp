@@ -201,6 +201,39 @@ RiderOrder RiderOrder::fromJson(const Json &object, bool waiting) {
     return order;
 }
 
+RiderOrder RiderOrder::readOver(const Json &object) const {
+    RiderOrder read = fromJson(object, waiting);
+    const auto lacks = [](const Json &in, const char *key) { return !in.is_object() || !in.contains(key); };
+    const Json none;
+    const Json &customer = lacks(object, "customer") ? none : object["customer"];
+    const Json &collect = lacks(object, "collect") ? none : object["collect"];
+    const Json &branch = lacks(object, "branch") ? none : object["branch"];
+    const Json &pin = lacks(object, "pin") ? none : object["pin"];
+    const auto keep = [&](const Json &in, const char *key, auto member) {
+        if (lacks(in, key)) read.*member = this->*member;
+    };
+    keep(object, "id", &RiderOrder::id);
+    keep(object, "order_no", &RiderOrder::orderNo);
+    keep(object, "dispatch_status", &RiderOrder::status);
+    keep(customer, "name", &RiderOrder::customerName);
+    keep(customer, "phone", &RiderOrder::customerPhone);
+    keep(customer, "address", &RiderOrder::address);
+    keep(object, "area_name", &RiderOrder::areaLabel);
+    keep(object, "notes", &RiderOrder::notes);
+    keep(object, "promised_at", &RiderOrder::promisedAt);
+    keep(object, "minutes_late", &RiderOrder::lateMinutes);
+    keep(collect, "amount", &RiderOrder::collectAmount);
+    keep(collect, "how", &RiderOrder::collectHow);
+    keep(object, "items", &RiderOrder::items);
+    keep(branch, "phone", &RiderOrder::branchPhone);
+    keep(object, "drop", &RiderOrder::drop);
+    keep(pin, "saveable", &RiderOrder::pinSaveable);
+    keep(pin, "current", &RiderOrder::currentPin);
+    read.pending = pending;
+    read.error = error;
+    return read;
+}
+
 RiderOrder RiderOrder::moved(QString newStatus, std::optional<bool> nowWaiting,
                              std::optional<QString> nowPending, std::optional<QString> nowError) const {
     RiderOrder copy = *this;

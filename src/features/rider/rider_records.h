@@ -102,6 +102,10 @@ struct RiderOrder {
 
     // Throws RiderReadError.
     static RiderOrder fromJson(const nlohmann::ordered_json &object, bool waiting = false);
+    // A step's answer read over this order: a key the answer lacks (a money figure above all)
+    // keeps this order's value until the next full read, so the card never loses an amount it
+    // knew. Its `waiting`, `pending` and `error` are this order's. Throws RiderReadError.
+    RiderOrder readOver(const nlohmann::ordered_json &object) const;
 
     bool isOut() const { return status == u"out"; }
     bool isAssigned() const { return status == u"assigned"; }

@@ -395,14 +395,15 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
         keep = failure.has_value();
         if (!keep) {
             // The service took the step: its copy of the order when it sent one, else ours moved.
+            const RiderOrder moved = order.moved(statusAfter(action), false, std::nullopt, std::nullopt);
             if (answer.contains("data") && answer["data"].is_object()) {
                 try {
-                    shown = RiderOrder::fromJson(answer["data"]);
+                    shown = moved.readOver(answer["data"]);
                 } catch (const RiderReadError &error) {
                     qCWarning(lcRider) << "the order of a step answer not read:" << error.what();
                 }
             }
-            if (!shown) shown = order.moved(statusAfter(action), false, std::nullopt, std::nullopt);
+            if (!shown) shown = moved;
         }
     }
     if (keep) {

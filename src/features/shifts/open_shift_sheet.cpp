@@ -5,6 +5,7 @@
 #include "app/registry.h"
 #include "app/sheet_end.h"
 #include "features/shifts/close_shift_sheet.h"
+#include "features/shifts/current_shift.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -24,6 +25,14 @@ QCoro::Task<> openOpenShiftSheet(QQuickItem *context) {
     if (!sheet) co_return;
     co_await openUntilEnded(sheet);
     if (sheet) sheet->deleteLater();
+}
+
+QCoro::Task<bool> drawerReadyOver(QQuickItem *context) {
+    QPointer<Registry> registry = Registry::currentOrNull();
+    if (!registry || registry->isTornDown()) co_return false;
+    if (registry->read(canSellProvider).value()) co_return true;
+    co_await openOpenShiftSheet(context);
+    co_return registry && !registry->isTornDown() && registry->read(canSellProvider).value();
 }
 
 void ShiftSheets::openOpenShiftSheet(QQuickItem *context) { auto showing = ::openOpenShiftSheet(context); }

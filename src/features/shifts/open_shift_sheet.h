@@ -12,6 +12,11 @@
 
 QCoro::Task<> openOpenShiftSheet(QQuickItem *context);
 
+// Before cash goes into the till: where the shop requires a drawer and none is open here, the
+// open-drawer sheet comes first, so the cash lands in a drawer's declaration. True when a drawer
+// is open (or none is required) once the sheet has closed; false when it was dismissed without one.
+QCoro::Task<bool> drawerReadyOver(QQuickItem *context);
+
 class ShiftSheets : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -221,52 +221,124 @@ Item {
         }
     }
 
-    // What the order holds, and the way to the counter.
+    // What the order holds, line by line with what it comes to, and the way to the counter. The
+    // lines scroll within a few rows' height, so the menu above keeps its room.
     component OrderStrip: Rectangle {
         objectName: "waiter-cart-strip"
-        implicitHeight: stripRow.implicitHeight + 24
+        implicitHeight: stripColumn.implicitHeight + 24
         radius: 14
         color: TavriloTheme.tokens.surface
         border.width: 1
         border.color: TavriloTheme.tokens.line
 
-        GridLayout {
-            id: stripRow
+        ColumnLayout {
+            id: stripColumn
             anchors.fill: parent
             anchors.leftMargin: 16
             anchors.rightMargin: 12
             anchors.topMargin: 12
             anchors.bottomMargin: 12
-            // A narrow window gives the send button a row of its own, so its label reads whole.
-            columns: screen.compact ? 2 : 3
-            columnSpacing: 8
-            rowSpacing: 8
+            spacing: 8
 
-            PlainText {
-                objectName: "waiter-cart-summary"
+            ListView {
+                id: lineList
+                objectName: "waiter-lines"
                 Layout.fillWidth: true
-                elide: Text.ElideRight
-                style: TavriloTheme.titleSmall
-                weight: logic.cartEmpty ? Font.Normal : Font.Bold
-                color: logic.cartEmpty ? TavriloTheme.tokens.inkMuted : TavriloTheme.tokens.ink
-                text: logic.cartSummary
+                Layout.preferredHeight: Math.min(contentHeight, screen.compact ? 96 : 150)
+                visible: count > 0
+                clip: true
+                spacing: 4
+                boundsBehavior: Flickable.StopAtBounds
+                model: logic.cartLines
+                ScrollBar.vertical: ScrollBar {}
+                // The newest line in view as it is rung.
+                onCountChanged: positionViewAtEnd()
+
+                delegate: RowLayout {
+                    id: lineRow
+                    required property var modelData
+                    required property int index
+                    objectName: "waiter-line-" + index
+                    width: lineList.width
+                    spacing: 8
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        PlainText {
+                            objectName: "waiter-line-" + lineRow.index + "-text"
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            style: TavriloTheme.bodyMedium
+                            text: lineRow.modelData.text
+                        }
+                        PlainText {
+                            Layout.fillWidth: true
+                            visible: text !== ""
+                            elide: Text.ElideRight
+                            style: TavriloTheme.bodySmall
+                            color: TavriloTheme.tokens.inkMuted
+                            text: lineRow.modelData.detail
+                        }
+                    }
+                    PlainText {
+                        objectName: "waiter-line-" + lineRow.index + "-amount"
+                        Layout.alignment: Qt.AlignTop
+                        visible: text !== ""
+                        style: TavriloTheme.figuresStyle
+                        text: lineRow.modelData.amount
+                    }
+                }
             }
-            TextAction {
-                objectName: "waiter-clear"
-                visible: !logic.cartEmpty || logic.bound
-                enabled: !logic.sending
-                text: logic.bound ? "Done" : "Clear"
-                onClicked: logic.clear()
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                visible: lineList.visible
+                color: TavriloTheme.tokens.line
             }
-            SetupSubmit {
-                objectName: "waiter-send"
-                Layout.columnSpan: screen.compact ? 2 : 1
-                Layout.fillWidth: screen.compact
-                Layout.preferredWidth: screen.compact ? 0 : 260
-                implicitHeight: 52
-                label: logic.sendLabel
-                busy: logic.sending
-                pressAction: logic.canSend || logic.sending ? () => logic.send() : null
+
+            GridLayout {
+                id: stripRow
+                Layout.fillWidth: true
+                // A narrow window gives the send button a row of its own, so its label reads whole.
+                columns: screen.compact ? 3 : 4
+                columnSpacing: 8
+                rowSpacing: 8
+
+                PlainText {
+                    objectName: "waiter-cart-summary"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    style: TavriloTheme.titleSmall
+                    weight: logic.cartEmpty ? Font.Normal : Font.Bold
+                    color: logic.cartEmpty ? TavriloTheme.tokens.inkMuted : TavriloTheme.tokens.ink
+                    text: logic.cartSummary
+                }
+                PlainText {
+                    objectName: "waiter-cart-total"
+                    visible: text !== ""
+                    style: TavriloTheme.figuresStyle
+                    weight: Font.Bold
+                    text: logic.cartTotal
+                }
+                TextAction {
+                    objectName: "waiter-clear"
+                    visible: !logic.cartEmpty || logic.bound
+                    enabled: !logic.sending
+                    text: logic.bound ? "Done" : "Clear"
+                    onClicked: logic.clear()
+                }
+                SetupSubmit {
+                    objectName: "waiter-send"
+                    Layout.columnSpan: screen.compact ? 3 : 1
+                    Layout.fillWidth: screen.compact
+                    Layout.preferredWidth: screen.compact ? 0 : 260
+                    implicitHeight: 52
+                    label: logic.sendLabel
+                    busy: logic.sending
+                    pressAction: logic.canSend || logic.sending ? () => logic.send() : null
+                }
             }
         }
     }

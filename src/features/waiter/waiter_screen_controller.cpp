@@ -4,8 +4,10 @@
 #include "core/api_failure.h"
 #include "core/client_uuid.h"
 #include "core/link_monitor.h"
+#include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "domain/cart_controller.h"
+#include "domain/cart_line_card.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session.h"
@@ -140,6 +142,36 @@ QString WaiterScreenController::cartSummary() const {
     const Cart &cart = r->read(cartProvider).cart();
     if (cart.isEmpty()) return u"Nothing on the order yet"_s;
     return waiter_text::cartSummary(cart.itemCount(), int(cart.lines.size()));
+}
+
+QVariantList WaiterScreenController::cartLines() const {
+    Registry *r = registry();
+    if (!r) return {};
+    const std::shared_ptr<const Menu> menu = r->read(menuProvider).value();
+    const QString symbol = menu ? menu->currencySymbol : u"Rs"_s;
+    QVariantList rows;
+    for (const auto &line : r->read(cartProvider).cart().lines) {
+        const CartLineCard card = CartLineCard::of(line, symbol);
+        QStringList details;
+        for (const LineDetail &detail : card.details)
+            details.append(detail.text);
+        rows.append(
+            QVariantMap{{u"key"_s, card.key},
+                        {u"text"_s, QString::number(card.quantity) + u" × "_s + card.title},
+                        {u"detail"_s, details.join(u" · "_s)},
+                        {u"amount"_s, showsPrices() ? Money::format(card.subtotal, symbol) : QString()}});
+    }
+    return rows;
+}
+
+QString WaiterScreenController::cartTotal() const {
+    Registry *r = registry();
+    if (!r || cartEmpty() || !showsPrices()) return {};
+    const std::shared_ptr<const Menu> menu = r->read(menuProvider).value();
+    std::vector<double> amounts;
+    for (const auto &line : r->read(cartProvider).cart().lines)
+        amounts.push_back(line.subtotal());
+    return Money::format(Money::sum(amounts), menu ? menu->currencySymbol : u"Rs"_s);
 }
 
 QString WaiterScreenController::sendLabel() const {

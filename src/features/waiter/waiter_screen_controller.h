@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
@@ -71,6 +72,11 @@ class WaiterScreenController : public QObject {
     Q_PROPERTY(bool offline READ offline NOTIFY stateChanged)
     Q_PROPERTY(bool cartEmpty READ cartEmpty NOTIFY stateChanged)
     Q_PROPERTY(QString cartSummary READ cartSummary NOTIFY stateChanged)
+    // The order's lines, first rung first: each {key, text ("2 × Margherita — Large"), detail (its
+    // options and picks), amount (empty where prices are not shown)}.
+    Q_PROPERTY(QVariantList cartLines READ cartLines NOTIFY stateChanged)
+    // What the lines come to, with the currency symbol; empty with no lines or no prices shown.
+    Q_PROPERTY(QString cartTotal READ cartTotal NOTIFY stateChanged)
     Q_PROPERTY(QString sendLabel READ sendLabel NOTIFY stateChanged)
     Q_PROPERTY(bool canSend READ canSend NOTIFY stateChanged)
     Q_PROPERTY(bool canOpenTables READ canOpenTables NOTIFY stateChanged)
@@ -112,6 +118,8 @@ public:
     bool offline() const;
     bool cartEmpty() const;
     QString cartSummary() const;
+    QVariantList cartLines() const;
+    QString cartTotal() const;
     QString sendLabel() const;
     bool canSend() const;
     bool canOpenTables() const;
