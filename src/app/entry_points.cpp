@@ -5,8 +5,12 @@
 #include "app/qml_module.h"
 #include "core/image_store.h"
 #include "core/stored_image_provider.h"
+#include "features/display/customer_display_app.h"
+#include "features/display/display_channel.h"
+#include "features/display/display_receiver.h"
 
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickView>
 
 int tavrilo_app_main(QQuickView *view, int, char **) {
@@ -32,5 +36,10 @@ int tavrilo_customer_display_main(QQuickView *view, int, char **) {
     view->setTitle(QStringLiteral("Tavrilo"));
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setSource(qmlModuleUrl(QStringLiteral("features/display/CustomerDisplayApp.qml")));
-    return view->status() == QQuickView::Error ? 1 : 0;
+    if (view->status() == QQuickView::Error) return 1;
+    // Started by the host program beside a till, the display draws what that till sends it.
+    const QString address = display_channel::address();
+    auto *shown = view->rootObject() ? view->rootObject()->findChild<CustomerDisplayAppState *>() : nullptr;
+    if (!address.isEmpty() && shown) new DisplayReceiver(address, shown, view);
+    return 0;
 }

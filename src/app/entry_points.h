@@ -13,7 +13,8 @@ extern "C" {
 // Builds the till inside `view`. Answers 0 when the till is on its way, non-zero when it cannot start.
 Q_DECL_EXPORT int tavrilo_app_main(QQuickView *view, int argc, char **argv);
 // Builds the customer-facing display inside `view`; nothing of the till's registry takes part. It
-// starts on the welcome and draws the states handed to the `CustomerDisplayAppState` of its root.
+// starts on the welcome and draws the states handed to the `CustomerDisplayAppState` of its root:
+// those the till sends over the channel whose address the host program set (display_channel.h).
 Q_DECL_EXPORT int tavrilo_customer_display_main(QQuickView *view, int argc, char **argv);
 }
 

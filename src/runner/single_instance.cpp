@@ -1,16 +1,14 @@
 #include "runner/single_instance.h"
 
+#include "core/private_socket.h"
+
 #include <QDir>
-#include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <memory>
 #include <utility>
 
-#include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSingleInstance, "tavrilo.single-instance")
@@ -18,13 +16,6 @@ Q_LOGGING_CATEGORY(lcSingleInstance, "tavrilo.single-instance")
 namespace {
 // Named after the user so that copies of different users never meet, even in a shared folder.
 QString baseName() { return QStringLiteral("TavriloPOS.SingleInstance-%1").arg(::geteuid()); }
-
-bool fromThisUser(qintptr descriptor) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return false;
-    return peer.uid == ::geteuid();
-}
 } // namespace
 
 SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject(parent), m_folder(folder) {
@@ -33,17 +24,7 @@ SingleInstance::SingleInstance(const QString &folder, QObject *parent) : QObject
 
 SingleInstance::~SingleInstance() = default;
 
-QString SingleInstance::runtimeFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) return {};
-    // The lock and the socket are only as private as the folder they sit in.
-    const QByteArray path = QFile::encodeName(folder);
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return {};
-    if ((info.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0) return {};
-    return folder;
-}
+QString SingleInstance::runtimeFolder() { return private_socket::runtimeFolder(); }
 
 QString SingleInstance::lockPath() const {
     return QDir(m_folder).filePath(baseName() + QStringLiteral(".lock"));
@@ -83,7 +64,7 @@ bool SingleInstance::listen() {
 void SingleInstance::accept() {
     while (QLocalSocket *socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!fromThisUser(socket->socketDescriptor())) {
+        if (!private_socket::peerIsThisUser(socket->socketDescriptor())) {
             socket->abort();
             continue;
         }

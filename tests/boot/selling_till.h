@@ -89,13 +89,15 @@ struct SellingTill : EndToEndTill {
         QQuickItem *exact = shown(QStringLiteral("pay.exact"));
         QQuickItem *body = shown(QStringLiteral("pay-body"));
         if (!exact || !body) return false;
-        return body->mapRectToScene(body->boundingRect()).contains(exact->mapRectToScene(exact->boundingRect()));
+        return body->mapRectToScene(body->boundingRect())
+            .contains(exact->mapRectToScene(exact->boundingRect()));
     }
     // A takeaway water paid in cash and saved online, the paid view left with "Next sale".
     void sellWaterOnline() {
         ringWaterFor(QString());
         payExactCash();
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("paid.title")), QStringLiteral("Sale saved"), kStepTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("paid.title")), QStringLiteral("Sale saved"),
+                                  kStepTimeout);
         QVERIFY(h.click(QStringLiteral("paid.next")));
         QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("pay-sheet")), kStepTimeout);
     }
@@ -105,6 +107,39 @@ struct SellingTill : EndToEndTill {
                printer.connections().size() == count;
     }
 
+    // Shows a category of the menu and taps one of its products.
+    bool tapProduct(std::int64_t category, std::int64_t product) {
+        if (!h.click(QStringLiteral("category-chip-%1").arg(category))) return false;
+        return QTest::qWaitFor(
+                   [&] { return h.findVisible(QStringLiteral("product-tile-%1").arg(product)) != nullptr; },
+                   kStepTimeout) &&
+               h.tap(h.findVisible(QStringLiteral("product-tile-%1").arg(product)));
+    }
+    // Scrolls the options sheet until the control shows, then taps it.
+    bool tapInSheet(const QString &name) {
+        QQuickItem *item = h.findVisible(name);
+        if (!item) return false;
+        scrollInto(h.findVisible(QStringLiteral("options-list")), item);
+        return h.click(name);
+    }
+    // Adds what the options sheet shows and waits until it has gone and the cart holds `lines`.
+    void addFromSheet(int lines) {
+        QQuickItem *add = h.findVisible(QStringLiteral("options-add"));
+        QVERIFY2(add && add->isEnabled(), qPrintable(textOf(QStringLiteral("options-missing"))));
+        QVERIFY(h.click(QStringLiteral("options-add")));
+        QTRY_COMPARE_WITH_TIMEOUT(cartLines(), lines, kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.findVisible(QStringLiteral("options-sheet")), kStepTimeout);
+    }
+    // The cart's discount button, a discount of `value` typed (a percentage, its first kind) and
+    // applied; a discount beyond the cashier's own limit asks for a PIN next.
+    void giveDiscount(const QString &value) {
+        QQuickItem *discount = shown(QStringLiteral("discount-button"));
+        if (!discount) discount = shown(QStringLiteral("discount-square"));
+        QVERIFY(discount && h.tap(discount));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("discount-value")), kStepTimeout);
+        type(QStringLiteral("discount-value"), value);
+        QVERIFY(h.click(QStringLiteral("discount-apply")));
+    }
     // The rail's "Sales", once the screen shows this drawer's figures.
     bool openSales() {
         return h.click(QStringLiteral("rail-sales")) &&

@@ -50,28 +50,6 @@ struct RoundTill : SellingTill {
         return amount ? amount->property("amount").toDouble() : -1;
     }
 
-    // Shows a category of the menu and taps one of its products.
-    bool tapProduct(std::int64_t category, std::int64_t product) {
-        if (!h.click(u"category-chip-%1"_s.arg(category))) return false;
-        return QTest::qWaitFor([&] { return h.findVisible(u"product-tile-%1"_s.arg(product)) != nullptr; },
-                               kStepTimeout) &&
-               h.tap(h.findVisible(u"product-tile-%1"_s.arg(product)));
-    }
-    // Scrolls the options sheet until the control shows, then taps it.
-    bool tapInSheet(const QString &name) {
-        QQuickItem *item = h.findVisible(name);
-        if (!item) return false;
-        scrollInto(h.findVisible(u"options-list"_s), item);
-        return h.click(name);
-    }
-    // Adds what the options sheet shows and waits until it has gone and the cart holds `lines`.
-    void addFromSheet(int lines) {
-        QQuickItem *add = h.findVisible(u"options-add"_s);
-        QVERIFY2(add && add->isEnabled(), qPrintable(textOf(u"options-missing"_s)));
-        QVERIFY(h.click(u"options-add"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(cartLines(), lines, kStepTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(!h.findVisible(u"options-sheet"_s), kStepTimeout);
-    }
     // The id of the open order held for `table`, as the open-orders board lists it.
     std::int64_t heldOrderId(const QString &table) {
         const Json answer = awaitTask(
@@ -125,12 +103,8 @@ private slots:
         till.type(u"table-field"_s, roundTable);
 
         // 20% is above the cashier's own 10%: the manager's PIN allows it.
-        QQuickItem *discount = till.shown(u"discount-button"_s);
-        if (!discount) discount = till.shown(u"discount-square"_s);
-        QVERIFY(discount && till.h.tap(discount));
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"discount-value"_s), kStepTimeout);
-        till.type(u"discount-value"_s, u"20"_s);
-        QVERIFY(till.h.click(u"discount-apply"_s));
+        till.giveDiscount(u"20"_s);
+        if (QTest::currentTestFailed()) return;
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"manager-pin-field"_s), kStepTimeout);
         for (const QChar key : u"2468"_s)
             QTest::keyClick(&till.h.view(), key.toLatin1());

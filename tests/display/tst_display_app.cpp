@@ -16,16 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-void collectTexts(QQuickItem *item, QStringList &texts) {
-    if (!item || !item->isVisible() || item->opacity() <= 0) return;
-    if (item->inherits("QQuickText")) {
-        const QString text = item->property("text").toString();
-        if (!text.isEmpty()) texts << text;
-    }
-    for (QQuickItem *child : item->childItems())
-        collectTexts(child, texts);
-}
-
 // The customer display on a harness window, started through the library's entry point.
 struct DisplayWindow {
     QmlHarness h{QSize(1024, 600)};
@@ -42,11 +32,7 @@ struct DisplayWindow {
     }
 
     // Every text the customer can see, in item order.
-    QStringList shownTexts() {
-        QStringList texts;
-        collectTexts(h.view().contentItem(), texts);
-        return texts;
-    }
+    QStringList shownTexts() { return visibleTexts(h.view().contentItem()); }
     QQuickItem *shownItem(const QString &objectName) { return h.findVisible(objectName); }
     // `child` below the visible item `parent`.
     QQuickItem *inside(const QString &parent, const QString &child) {

@@ -48,6 +48,24 @@ bool QmlHarness::loadSource(const QByteArray &qml) {
     return loadUrl(QUrl::fromLocalFile(file.fileName()));
 }
 
+namespace {
+void collectTexts(QQuickItem *item, QStringList &texts) {
+    if (!item || !item->isVisible() || item->opacity() <= 0) return;
+    if (item->inherits("QQuickText")) {
+        const QString text = item->property("text").toString();
+        if (!text.isEmpty()) texts << text;
+    }
+    for (QQuickItem *child : item->childItems())
+        collectTexts(child, texts);
+}
+} // namespace
+
+QStringList visibleTexts(QQuickItem *from) {
+    QStringList texts;
+    collectTexts(from, texts);
+    return texts;
+}
+
 QQuickItem *itemIn(QQuickItem *from, const QString &objectName) {
     if (!from) return nullptr;
     if (from->objectName() == objectName) return from;

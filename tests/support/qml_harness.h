@@ -67,6 +67,10 @@ private:
     int m_sourceCount = 0;
 };
 
+// Every text drawn at or below `from` that can be seen (the item and its ancestors visible and not
+// transparent), in item order.
+QStringList visibleTexts(QQuickItem *from);
+
 // Scrolls a Flickable so that `item` stands `above` pixels below its top, as far as it scrolls.
 void scrollInto(QQuickItem *flickable, QQuickItem *item, qreal above = 100);
 

@@ -2,9 +2,8 @@
 
 // The customer-facing display application's side: the state it shows and how a new one reaches it.
 // It starts idle, says `ready` once when its screen is built, and then shows whatever the last
-// accepted `render` carried. No channel carries states from the till to a second screen on this
-// platform, so `render` is a plain entry that the native side (or a test) calls with the JSON text
-// of a state.
+// accepted `render` carried. `render` takes the JSON text of a state; the display's end of the
+// channel (`DisplayReceiver`) calls it with what the till sends.
 
 #include "app/theme/tavrilo_tokens.h"
 #include "features/display/display_state.h"
@@ -80,6 +79,8 @@ public:
     double change() const { return m_state.change.value_or(0); }
     QString orderNo() const { return m_state.orderNo.value_or(QString()); }
     TavriloTokens tokens() const { return m_tokens; }
+    // Whether `ready` has been said.
+    bool saidReady() const { return m_saidReady; }
 
     // The light tokens with `primary` (ARGB) as their primary colour; their own without one.
     static TavriloTokens tokensFor(const std::optional<std::int64_t> &primary);
