@@ -152,6 +152,42 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
+    // A screen opened while the link was down asks the service once the link is back, and says
+    // there are no suppliers only on the service's word: a sign-in it refuses says so instead.
+    void theLinkBackAsksTheService_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("the list") << 200 << QByteArray(suppliers().dump().c_str()) << 3 << QString() << false;
+        QTest::newRow("none") << 200 << R"({"data":[]})"_ba << 0 << QString() << true;
+        QTest::newRow("sign-in refused") << 401 << R"({"message":"Your sign-in has ended."})"_ba << 0
+                                         << u"Your sign-in has ended."_s << false;
+    }
+    void theLinkBackAsksTheService() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, rows);
+        QFETCH(QString, error);
+        QFETCH(bool, empty);
+        PayablesTill t;
+        t.service.on("GET", kList).reply(status, jsonOf(body));
+        t.registry->read(linkProvider).saw(false);
+        QVERIFY(t.show());
+        QTRY_COMPARE(t.message(u"payables-offline"_s), PayablesScreenController::offlineText);
+        QVERIFY(!t.shown(u"payables-empty"_s));
+        QCOMPARE(t.service.count("GET", kList), 0);
+
+        t.registry->read(linkProvider).saw(true);
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 1, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.controller()->loading(), 60'000);
+        QCOMPARE(t.rows().size(), rows);
+        QCOMPARE(t.message(u"payables-error"_s), error);
+        QCOMPARE(t.shown(u"payables-empty"_s), empty);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
     // What the payment carries: the amount as typed, the pile, the one key of the chosen bill and
     // a reference only when one was typed. The list is read again after it.
     void thePayment_data() {

@@ -16,8 +16,14 @@ PayablesScreenController::PayablesScreenController(QObject *parent)
     : QObject(parent), m_registry(Registry::currentOrNull()) {
     Registry *r = registry();
     if (!r) return;
-    connect(&r->read(linkProvider), &LinkMonitor::onlineChanged, this,
-            &PayablesScreenController::stateChanged);
+    // What is owed is read again when the link comes back: the screen may have opened while it was
+    // down and then holds nothing the service said.
+    connect(&r->read(linkProvider), &LinkMonitor::onlineChanged, this, [this] {
+        if (online())
+            load();
+        else
+            emit stateChanged();
+    });
     connect(&r->read(menuProvider), &MenuHolder::changed, this, &PayablesScreenController::stateChanged);
 }
 
@@ -86,7 +92,10 @@ QCoro::Task<> PayablesScreenController::listing() {
     }
     if (!self || !generation) co_return;
     State done = m_state;
-    if (listed) done.suppliers = std::move(*listed);
+    if (listed) {
+        done.suppliers = std::move(*listed);
+        done.listed = true;
+    }
     done.error = failure;
     done.loading = false;
     publish(std::move(done));

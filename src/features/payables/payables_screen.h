@@ -33,6 +33,8 @@ public:
         QList<PayableSupplier> suppliers;
         bool loading = true;
         std::optional<QString> error;
+        // The service has answered with a list: only then can an empty one mean there are none.
+        bool listed = false;
     };
 
     static inline const QString offlineText = QStringLiteral(
@@ -50,7 +52,8 @@ public:
     bool loading() const { return online() && m_state.loading; }
     QString error() const { return m_state.error.value_or(QString()); }
     bool empty() const {
-        return online() && !m_state.loading && m_state.suppliers.isEmpty() && !m_state.error;
+        return online() && m_state.listed && !m_state.loading && m_state.suppliers.isEmpty() &&
+               !m_state.error;
     }
     QVariantList rows() const;
 
