@@ -9,6 +9,8 @@
 #include "core/tavrilo_api.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
+#include "features/shifts/current_shift.h"
+#include "features/shifts/shift_service.h"
 
 #include <QLocale>
 #include <QQmlComponent>
@@ -190,11 +192,20 @@ QCoro::Task<> PaySupplierSheetForm::send(double amount) {
     if (m_paymentUuid.isEmpty()) m_paymentUuid = newUuid();
     Json sent = body(amount);
     sent["client_uuid"] = m_paymentUuid.toStdString();
+    const bool fromTill = m_state.chosenPile == u"till";
+    const QString paymentKey = m_paymentUuid;
     std::optional<QString> failure;
     try {
         auto posting = r->read(apiProvider)
                            .post(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), std::move(sent));
         co_await posting;
+        // Cash out of the drawer: the till's own figures of the drawer count it.
+        if (fromTill && generation)
+            if (const std::optional<LocalShift> &drawer = r->read(currentShiftProvider).state()) {
+                auto keeping =
+                    r->read(shiftServiceProvider).keepSupplierCash(drawer->clientUuid, paymentKey, amount);
+                co_await keeping;
+            }
     } catch (...) {
         failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),
                                   {.doing = "paying a supplier"});
