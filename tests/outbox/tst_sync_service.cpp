@@ -343,6 +343,51 @@ private slots:
         QCOMPARE(t.row(u"s2"_s).attempts, 0);
     }
 
+    // A drawer taken over from the service, which gave it no client uuid, is known there by its id
+    // alone: its sales name it by that id. One the service refuses for its drawer all the same,
+    // though the drawer is on the service, waits for the cashier with the service's words instead
+    // of holding the outbox back.
+    void aSaleNamesItsDrawerTheWayTheServiceKnowsIt_data() {
+        QTest::addColumn<bool>("serviceKnowsTheId");
+        QTest::newRow("known by its id") << true;
+        QTest::newRow("refused all the same") << false;
+    }
+    void aSaleNamesItsDrawerTheWayTheServiceKnowsIt() {
+        QFETCH(bool, serviceKnowsTheId);
+        SyncGround t;
+        auto drawer = LocalShiftsCompanion::insert(u"made-here"_s, 3, 7, t.g.at(0));
+        drawer.serverId = 77;
+        drawer.openSynced = true;
+        awaitTask(t.g.store.saveShift(drawer));
+        t.sale(u"s1"_s, {.payload = Json{{"type", "takeaway"}, {"shift_client_uuid", "made-here"}}});
+        t.sale(u"s2"_s, {.minute = 1});
+        const Json refusal{
+            {"message", "This drawer's opening has not reached the service yet."},
+            {"errors", {{"shift", {"This drawer's opening has not reached the service yet."}}}}};
+        t.service.on("POST", "orders")
+            .handle([serviceKnowsTheId, refusal, next = 1000](const ReceivedRequest &r) mutable {
+                if (r.json.contains("shift_client_uuid") &&
+                    !(serviceKnowsTheId && r.json.value("shift_id", 0) == 77))
+                    return FakeReply::json(422, refusal);
+                const int id = next++;
+                return FakeReply::json(201, {{"data", {{"id", id}, {"total", 10}}}});
+            });
+
+        const SyncReport report = t.run();
+        const auto sent = t.service.requestsTo("POST", u"orders"_s);
+        QVERIFY(!sent.isEmpty());
+        COMPARE_JSON(sent[0].json["shift_id"], 77);
+        QCOMPARE(t.service.count("POST", u"shifts/open"_s), 0);
+        const OutboxOrder row = t.row(u"s1"_s);
+        QCOMPARE(row.status, serviceKnowsTheId ? u"synced"_s : u"rejected"_s);
+        if (!serviceKnowsTheId)
+            QCOMPARE(row.lastError,
+                     std::optional<QString>(u"This drawer's opening has not reached the service yet."_s));
+        // The sale behind it goes either way.
+        QCOMPARE(t.row(u"s2"_s).status, u"synced"_s);
+        QCOMPARE(report.sentence(), serviceKnowsTheId ? u"2 sent."_s : u"1 sent · 1 need a manager."_s);
+    }
+
     void aSaleTheServiceCannotFindWaitsForTheCashierWithoutHoldingBackTheRest() {
         SyncGround t;
         t.sale(u"gone"_s);

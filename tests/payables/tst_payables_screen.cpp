@@ -6,6 +6,8 @@
 #include "features/auth/session.h"
 #include "features/payables/pay_supplier_sheet.h"
 #include "features/payables/payables_screen.h"
+#include "features/shifts/current_shift.h"
+#include "features/shifts/shift_service.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
@@ -402,6 +404,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(t.form() && !t.form()->loading(), 60'000);
         QCOMPARE(t.text(u"pay-supplier-balance"_s), u"Rs 1,500.00 paid ahead · On delivery"_s);
         QVERIFY(t.shown(u"pay-supplier-nothing-open"_s));
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // Cash handed to a supplier out of the till comes off the drawer's expected cash in the till's
+    // own figures; petty cash leaves the drawer as it was.
+    void aPaymentOutOfTheTillComesOffTheDrawer_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("pile");
+        QTest::addColumn<bool>("offTheDrawer");
+        QTest::newRow("out of the till") << u"cashier"_s << QString() << true;
+        QTest::newRow("petty cash") << u"branch_manager"_s << u"petty_cash"_s << false;
+    }
+    void aPaymentOutOfTheTillComesOffTheDrawer() {
+        QFETCH(QString, role);
+        QFETCH(QString, pile);
+        QFETCH(bool, offTheDrawer);
+        PayablesTill t(role);
+        OfflineStore &store = t.registry->read(offlineStoreProvider);
+        auto row = LocalShiftsCompanion::insert(u"d-1"_s, 3, 7, t.clock->now());
+        row.openingFloat = 5000;
+        awaitTask(store.saveShift(row));
+        const LocalShift drawer = *awaitTask(store.shiftFor(u"d-1"_s));
+        t.registry->read(currentShiftProvider).replace(drawer);
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, u"2000"_s);
+        if (!pile.isEmpty()) QVERIFY(t.h.click(u"pay-supplier-pile-"_s + pile));
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+
+        const Json figures = awaitTask(t.registry->read(shiftServiceProvider).declarationFor(drawer));
+        QCOMPARE(figures.contains("cash_to_suppliers"), offTheDrawer);
+        COMPARE_JSON(figures["expected_cash"], offTheDrawer ? 3000.0 : 5000.0);
         QML_VERIFY_CLEAN(t.h);
     }
 };

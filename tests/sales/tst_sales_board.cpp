@@ -416,9 +416,31 @@ private slots:
         QCOMPARE(cells.size(), std::size_t(4));
         QVERIFY(!cells[0].amount);
         QCOMPARE(cells[0].lines, QStringList{u"0 sales"_s});
-        QCOMPARE(cells[1].lines, QStringList{u"Cash sales $ 50.00"_s});
+        QCOMPARE(cells[1].lines, (QStringList{u"Cash sales $ 50.00"_s, u"Cash refunded -$ 20.00"_s}));
         QCOMPARE(cells[3].label, u"Cash refunded"_s);
         QCOMPARE(cells[3].amount, std::optional(20.0));
+    }
+
+    // The card's figure adds up on the card: every row the declaration lists that makes it.
+    void cashInTheDrawerListsEveryRowThatMakesIt() {
+        const std::vector<SalesFigure> cells = salesFiguresOf(Json{{"opening_float", 1000},
+                                                                   {"cash_sales", 850},
+                                                                   {"cash_refunds", 150},
+                                                                   {"cash_receipts", 0},
+                                                                   {"cash_in_total", 500},
+                                                                   {"cash_out_total", 200},
+                                                                   {"cash_paid_out", 120.5},
+                                                                   {"cash_to_suppliers", 300},
+                                                                   {"cash_to_staff", 0},
+                                                                   {"cash_banked", 0},
+                                                                   {"expected_cash", 1579.5}},
+                                                              u"Rs"_s);
+        QCOMPARE(cells[1].label, u"Cash in the drawer"_s);
+        QCOMPARE(cells[1].amount, std::optional(1579.5));
+        QCOMPARE(cells[1].lines,
+                 (QStringList{u"Float Rs 1,000.00"_s, u"Cash sales Rs 850.00"_s,
+                              u"Cash refunded -Rs 150.00"_s, u"Cash in Rs 500.00"_s, u"Cash out -Rs 200.00"_s,
+                              u"Paid out (expenses) -Rs 120.50"_s, u"Paid to suppliers -Rs 300.00"_s}));
     }
 
     // The drawers of the day's sales, the earlier first, and the current one on its business day.

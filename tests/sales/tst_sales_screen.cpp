@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -36,9 +38,13 @@ Json salesScreenDay() {
 const Json salesScreenFigures{
     {"total_sales", 12450.5},
     {"orders_count", 14},
-    {"expected_cash", 9800},
+    {"expected_cash", 9150},
     {"opening_float", 1000},
     {"cash_sales", 8800},
+    {"cash_refunds", 150},
+    {"cash_in_total", 500},
+    {"cash_out_total", 200},
+    {"cash_paid_out", 800},
     {"by_payment_method", Json::array({{{"method", "cash"}, {"label", "Cash"}, {"amount", 8800}},
                                        {{"method", "card"}, {"label", "Card"}, {"amount", 2650.5}},
                                        {{"method", "wallet"}, {"label", "Wallet"}, {"amount", 1000}}})}};
@@ -91,6 +97,21 @@ private slots:
         QCOMPARE(salesText(h, u"sales-till-name"_s, "label"), u"Front till"_s);
         QCOMPARE(salesText(h, u"sales-cashier"_s), u"Cashier: Asha"_s);
         QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer open since 8:30 AM"_s);
+        if (online) {
+            // The drawer's card lists every row that makes its figure.
+            QStringList cashLines;
+            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                if (item->objectName() == u"sales-figure-line" && shown(item))
+                    cashLines << item->property("text").toString();
+                for (QQuickItem *child : item->childItems())
+                    walk(child);
+            };
+            walk(h.view().contentItem());
+            for (const QString &row :
+                 {u"Float Rs 1,000.00"_s, u"Cash sales Rs 8,800.00"_s, u"Cash refunded -Rs 150.00"_s,
+                  u"Cash in Rs 500.00"_s, u"Cash out -Rs 200.00"_s, u"Paid out (expenses) -Rs 800.00"_s})
+                QVERIFY2(cashLines.contains(row), qPrintable(cashLines.join(u" | "_s)));
+        }
 
         // Drawer 11's sales: one dine-in (voided), six takeaway and the waiting sale, one retail.
         auto *dineIn = h.find(u"sales-lane-dine_in"_s);

@@ -27,10 +27,12 @@ const QByteArray kServiceSlip = "SERVICE SLIP\n";
 // whose opening is on the service as 41 (unless told otherwise), shown under a sheet.
 struct CloseTill : ShiftTill {
     fake_printer::FakePrinter printer;
-    QmlHarness h{{1366, 768}};
+    QmlHarness h;
     std::optional<TaskWatch<>> sheet;
 
-    explicit CloseTill(std::optional<std::int64_t> serverId = 41, bool withPrinter = true) {
+    explicit CloseTill(std::optional<std::int64_t> serverId = 41, bool withPrinter = true,
+                       QSize window = {1366, 768})
+        : h(window) {
         serveSettings(Json{{"shifts.required", true}});
         if (withPrinter) {
             if (!printer.listen()) qFatal("the fake printer could not listen");
@@ -130,14 +132,12 @@ private slots:
                                    u"Free of charge = Rs 0.00"_s,
                                    u"Cash taken = Rs 0.00"_s,
                                    u"Expected in the drawer = Rs 1,000.49"_s};
-        QTest::newRow("the service's") << std::optional<std::int64_t>(41) << 200
-                                       << QStringList{u"Cash the drawer started with = Rs 1,000.00"_s,
-                                                      u"Cash (2) = Rs 850.00"_s,
-                                                      u"Cash taken = Rs 850.00"_s,
-                                                      u"Cash refunded = -Rs 150.00"_s,
-                                                      u"Expected in the drawer = Rs 1,700.00"_s,
-                                                      u"Counted = Rs 1,650.00"_s}
-                                       << u"Short -Rs 50.00"_s;
+        QTest::newRow("the service's")
+            << std::optional<std::int64_t>(41) << 200
+            << QStringList{u"Cash the drawer started with = Rs 1,000.00"_s, u"Cash (2) = Rs 850.00"_s,
+                           u"Cash taken = Rs 850.00"_s, u"Cash refunded = -Rs 150.00"_s,
+                           u"Expected in the drawer = Rs 1,700.00"_s}
+            << QString();
         QTest::newRow("the service fails") << std::optional<std::int64_t>(41) << 500 << tills << QString();
         QTest::newRow("not on the service") << std::optional<std::int64_t>() << 200 << tills << QString();
     }
@@ -174,6 +174,7 @@ private slots:
         QFETCH(bool, online);
         CloseTill t;
         t.service.on("GET", u"shifts/41/declaration"_s).reply(500);
+        t.service.on("GET", u"shifts/current"_s).reply(200, {{"shift", {{"id", 41}}}});
         if (online)
             t.service.on("POST", u"shifts/close"_s)
                 .reply(200, {{"data",
@@ -218,6 +219,51 @@ private slots:
 
         QVERIFY(t.h.click(u"close-shift-done"_s));
         QTRY_VERIFY_WITH_TIMEOUT(t.sheet->isDone(), 60'000);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // Before the close the verdict is the count's: none until one is typed, whatever figures the
+    // service sent, and the difference follows the count as it is typed.
+    void theVerdictFollowsTheCountAsItIsTyped_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void theVerdictFollowsTheCountAsItIsTyped() {
+        QFETCH(QSize, window);
+        CloseTill t(41, true, window);
+        t.service.on("GET", u"shifts/41/declaration"_s).reply(200, {{"figures", serviceFigures()}});
+        QVERIFY(t.show());
+        QVERIFY(!t.shown(u"declaration-banner"_s));
+        QVERIFY(!t.rows().contains(u"Counted = Rs 1,650.00"_s));
+
+        const struct {
+            QString typed;
+            QString counted;
+            QString banner;
+        } steps[] = {
+            {u"1"_s, u"Counted = Rs 1.00"_s, u"Short -Rs 1,699.00"_s},
+            {u"6"_s, u"Counted = Rs 16.00"_s, u"Short -Rs 1,684.00"_s},
+            {u"50"_s, u"Counted = Rs 1,650.00"_s, u"Short -Rs 50.00"_s},
+            {u"."_s, u"Counted = Rs 1,650.00"_s, u"Short -Rs 50.00"_s},
+            {u"5"_s, u"Counted = Rs 1,650.50"_s, u"Short -Rs 49.50"_s},
+        };
+        for (const auto &step : steps) {
+            t.type(u"close-shift-count"_s, step.typed);
+            QCOMPARE(t.rows().last(), step.counted);
+            QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"declaration-banner"_s), 60'000);
+            QCOMPARE(t.text(u"declaration-banner-label"_s) + u' ' + t.text(u"declaration-banner-amount"_s),
+                     step.banner);
+        }
+        QVERIFY(!t.h.screenshot(u"close-shift-sheet-typing-%1x%2"_s.arg(window.width()).arg(window.height()))
+                     .isEmpty());
+        t.form()->setCount(u"1800"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(t.text(u"declaration-banner-label"_s), u"Over"_s, 60'000);
+        t.form()->setCount(u"1700"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(t.text(u"declaration-banner-label"_s), u"Balanced"_s, 60'000);
+        t.form()->setCount(QString());
+        QTRY_VERIFY_WITH_TIMEOUT(!t.shown(u"declaration-banner"_s), 60'000);
+        QCOMPARE(t.rows().last(), u"Expected in the drawer = Rs 1,700.00"_s);
         QML_VERIFY_CLEAN(t.h);
     }
 

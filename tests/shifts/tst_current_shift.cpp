@@ -16,7 +16,6 @@
 using Json = nlohmann::ordered_json;
 using namespace std::chrono_literals;
 
-
 namespace {
 const QString currentPath = QStringLiteral("shifts/current");
 const QString openPath = QStringLiteral("shifts/open");
@@ -267,8 +266,13 @@ private slots:
     void lateSettlingDoesNotBringBackAClosedDrawer() {
         ShiftTill till;
         const LocalShift kept = keptDrawer(till, true);
-        // The service still reports the drawer as open (under a new id), but only after the close.
-        till.service.on("GET", currentPath).reply(200, {{"shift", serviceDrawer(90, 1500)}}).delay(1500ms);
+        // The service still reports the drawer as open (under a new id), but only after the close;
+        // the close's own look at the service is answered at once.
+        till.service.on("GET", currentPath).handle([asked = 0](const ReceivedRequest &) mutable {
+            FakeReply reply = FakeReply::json(200, {{"shift", serviceDrawer(90, 1500)}});
+            if (asked++ == 0) reply.delay = 1500ms;
+            return reply;
+        });
         till.service.on("POST", closePath).drop();
         till.service.on("POST", openPath).drop();
         CurrentShift &current = till.registry->read(currentShiftProvider);

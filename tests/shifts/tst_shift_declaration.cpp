@@ -228,6 +228,42 @@ private slots:
         QVERIFY(!d.contains("cash_movement_lines"));
     }
 
+    // Cash that left the drawer other than by a cash movement: a cash refund of one of its sales,
+    // an expense paid out of it and held here, a supplier paid out of it. Each comes off the
+    // expected cash and shows as a row of its own; nothing of other drawers or other piles.
+    void cashThatLeftOtherwiseComesOffTheExpectedCash() {
+        Till till;
+        till.sale(Json::array({{{"method", "cash"}, {"amount", 400}}}),
+                  {{"items_total", 400}, {"total", 400}});
+        awaitTask(till.g.db.execute(u"UPDATE outbox_orders SET server_order_id = 501"_s));
+        awaitTask(till.g.store.keepCashRefund(kDrawer, 501, u"ret-1"_s, 150));
+        awaitTask(till.g.store.keepCashRefund(kDrawer, 777, u"ret-2"_s, 90)); // a sale not counted here
+        const auto expense = [&till](const char *uuid, double amount, const char *pile, const QString &drawer,
+                                     std::optional<QString> payee) {
+            awaitTask(till.g.store.holdSpend(
+                amount, 3, u"Supplies"_s, QString::fromLatin1(uuid), payee,
+                Json{{"paid_from", pile}, {"amount", amount}, {"shift_client_uuid", drawer.toStdString()}},
+                StoredDateTime(till.g.at(5))));
+        };
+        expense("sp-1", 120, "till", kDrawer, u"Milk man"_s);
+        expense("sp-2", 30.25, "till", kDrawer, std::nullopt);
+        expense("sp-3", 500, "petty_cash", kDrawer, u"Plumber"_s);
+        expense("sp-4", 70, "till", u"another-drawer"_s, u"Baker"_s);
+        awaitTask(till.shifts.keepSupplierCash(kDrawer, u"pay-1"_s, 2000));
+        awaitTask(till.shifts.keepSupplierCash(kDrawer, u"pay-1"_s, 2000)); // the same payment again
+        awaitTask(till.shifts.keepSupplierCash(u"another-drawer"_s, u"pay-2"_s, 300));
+
+        const Json d = awaitTask(till.shifts.declarationFor(till.drawer(), 3000.0, true));
+        COMPARE_JSON(d["cash_refunds"], 150.0);
+        COMPARE_JSON(d["cash_paid_out"], 150.25);
+        COMPARE_JSON(d["cash_to_suppliers"], 2000.0);
+        COMPARE_JSON(d["paid_out_lines"], jsonOf(R"([{"label": "Milk man", "expense_no": "", "amount": 120.0},
+                                {"label": "Expense", "expense_no": "", "amount": 30.25}])"));
+        // 1,249.50 + 400 - 150 - 150.25 - 2,000
+        COMPARE_JSON(d["expected_cash"], -650.75);
+        COMPARE_JSON(d["cash_variance"], 3650.75);
+    }
+
     void pendingLeavesOutWhatTheServiceHas() {
         Till till;
         till.seedOutbox();

@@ -39,6 +39,22 @@ struct ShiftServiceTill {
 
     // The service answers nothing at all.
     void outage() { service.otherwise().drop(); }
+    // A service that keeps one drawer of this till as its current one, `current` at first (null:
+    // none): an opening makes the drawer it names current, with id `openedId`, and a close ends it.
+    void keepsDrawers(Json current, std::int64_t openedId = 90) {
+        auto held = std::make_shared<Json>(std::move(current));
+        service.on("GET", "shifts/current").handle([held](const ReceivedRequest &) {
+            return FakeReply::json(200, {{"shift", *held}});
+        });
+        service.on("POST", "shifts/open").handle([held, openedId](const ReceivedRequest &r) {
+            *held = Json{{"id", openedId}, {"client_uuid", r.json.value("client_uuid", "")}};
+            return FakeReply::json(200, {{"data", *held}});
+        });
+        service.on("POST", "shifts/close").handle([held](const ReceivedRequest &) {
+            *held = nullptr;
+            return FakeReply::json(200, {{"data", Json::object()}});
+        });
+    }
     void serviceDrawer(const Json &shift) {
         service.on("GET", "shifts/current").reply(200, {{"shift", shift}});
     }
@@ -468,6 +484,7 @@ private slots:
             QCOMPARE(till.stored(u"d"_s), before);
         } else if (path == u"shifts/close") {
             const LocalShift before = till.seedClosed(u"d"_s, 0, 41, 4950);
+            till.serviceDrawer(Json{{"id", 41}});
             QVERIFY(!awaitTask(till.shifts.pushClose(u"d"_s)));
             QCOMPARE(till.stored(u"d"_s), before);
         } else {
@@ -550,13 +567,13 @@ private slots:
         till.seed(u"d-abandoned"_s, 30, std::nullopt);
         awaitTask(till.g.store.updateShift(u"d-abandoned"_s, {.status = u"closed"_s, .closeSynced = true}));
         till.seed(u"e-done"_s, 40, 44);
-        till.service.on("POST", "shifts/open").reply(200, {{"data", {{"id", 90}}}});
-        till.service.on("POST", "shifts/close").reply(200, {{"data", Json::object()}});
+        till.keepsDrawers(Json{{"id", 41}, {"client_uuid", "a-closed"}});
 
         QCOMPARE(awaitTask(till.shifts.pushAll(7)), 6);
         QStringList sent;
         for (const auto &r : till.service.requests())
-            sent.append(r.path + u' ' + QString::fromStdString(r.json["client_uuid"].get<std::string>()));
+            if (r.method == "POST")
+                sent.append(r.path + u' ' + QString::fromStdString(r.json["client_uuid"].get<std::string>()));
         QCOMPARE(sent, (QStringList{u"shifts/close a-closed"_s, u"shifts/open b-closed-unopened"_s,
                                     u"shifts/close b-closed-unopened"_s, u"shifts/open c-open-unopened"_s,
                                     u"shifts/open d-abandoned"_s}));
@@ -591,11 +608,13 @@ private slots:
     void closeBodyNamesTheCountTheTimeAndTheDrawer() {
         ShiftServiceTill till;
         till.seedClosed(u"d"_s, 0, 41, 4950);
+        till.serviceDrawer(Json{{"id", 41}});
         till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", "not an object"}}}});
         QVERIFY(awaitTask(till.shifts.pushClose(u"d"_s)));
         COMPARE_JSON(till.service.last().json, (Json{{"counted_cash", 4950.0},
                                                      {"closed_at", "2023-11-14T22:43:20.000Z"},
-                                                     {"client_uuid", "d"}}));
+                                                     {"client_uuid", "d"},
+                                                     {"shift_id", 41}}));
         const LocalShift after = till.stored(u"d"_s);
         QVERIFY(after.closeSynced);
         QCOMPARE(after.totals, std::nullopt);
@@ -632,9 +651,10 @@ private slots:
         till.service.on("POST", "expenses").reply(201, {{"data", {{"id", 9}}}});
         till.service.on("POST", "cash-movements").reply(status, answer);
         till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", Json::object()}}}});
+        till.service.on("GET", "shifts/current").reply(200, {{"shift", {{"id", 41}}}});
 
         QCOMPARE(awaitTask(till.shifts.pushClose(u"d"_s)), closed);
-        QStringList sent{u"POST expenses"_s, u"POST cash-movements"_s};
+        QStringList sent{u"GET shifts/current"_s, u"POST expenses"_s, u"POST cash-movements"_s};
         if (closed) sent << u"POST shifts/close"_s;
         QCOMPARE(till.sentPaths(), sent);
         COMPARE_JSON(till.service.requestsTo("POST", u"cash-movements"_s).last().json["client_uuid"], "cm-d");
@@ -648,20 +668,80 @@ private slots:
         till.service.on("POST", "cash-movements").reply(201, {{"data", {{"id", 5}}}});
         till.service.clearLog();
         QVERIFY(awaitTask(till.shifts.pushClose(u"d"_s)));
-        QCOMPARE(till.sentPaths(), (QStringList{u"POST cash-movements"_s, u"POST shifts/close"_s}));
+        QCOMPARE(till.sentPaths(),
+                 (QStringList{u"GET shifts/current"_s, u"POST cash-movements"_s, u"POST shifts/close"_s}));
+    }
+
+    // A close whose answer was lost may have closed the drawer on the service already, and the
+    // drawer the service has open now may be a newer one: the close goes only to this drawer.
+    void closeGoesOnlyWhileTheServiceHasThatDrawerOpen_data() {
+        QTest::addColumn<int>("currentStatus");
+        QTest::addColumn<Json>("serviceShift");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("this drawer, by its id") << 200 << Json{{"id", 41}} << true << true;
+        QTest::newRow("this drawer, by its uuid")
+            << 200 << Json{{"id", 99}, {"client_uuid", "d"}} << true << true;
+        QTest::newRow("none: closed already") << 200 << Json(nullptr) << false << true;
+        QTest::newRow("a newer drawer") << 200 << Json{{"id", 42}} << false << true;
+        QTest::newRow("a newer drawer, by its uuid")
+            << 200 << Json{{"id", 42}, {"client_uuid", "other"}} << false << true;
+        QTest::newRow("no answer") << 503 << Json(nullptr) << false << false;
+    }
+    void closeGoesOnlyWhileTheServiceHasThatDrawerOpen() {
+        QFETCH(int, currentStatus);
+        QFETCH(Json, serviceShift);
+        QFETCH(bool, sent);
+        QFETCH(bool, done);
+        ShiftServiceTill till;
+        const LocalShift before = till.seedClosed(u"d"_s, 0, 41, 4950);
+        till.service.on("GET", "shifts/current").reply(currentStatus, {{"shift", serviceShift}});
+        till.service.on("POST", "shifts/close").reply(200, {{"data", Json::object()}});
+        QCOMPARE(awaitTask(till.shifts.pushClose(u"d"_s)), done);
+        QCOMPARE(till.service.count("POST", "shifts/close"), sent ? 1 : 0);
+        LocalShift expected = before;
+        expected.closeSynced = done;
+        QCOMPARE(till.stored(u"d"_s), expected);
+    }
+
+    // A close sent again that the service refuses because it took it before counts as sent; a
+    // refusal while the drawer stays open there does not.
+    void refusedCloseCountsAsDoneOnceTheDrawerIsNoLongerOpen_data() {
+        QTest::addColumn<Json>("afterwards");
+        QTest::addColumn<bool>("done");
+        QTest::newRow("closed there already") << Json(nullptr) << true;
+        QTest::newRow("still open there") << Json{{"id", 41}} << false;
+    }
+    void refusedCloseCountsAsDoneOnceTheDrawerIsNoLongerOpen() {
+        QFETCH(Json, afterwards);
+        QFETCH(bool, done);
+        ShiftServiceTill till;
+        const LocalShift before = till.seedClosed(u"d"_s, 0, 41, 4950);
+        auto asked = std::make_shared<int>(0);
+        till.service.on("GET", "shifts/current").handle([asked, afterwards](const ReceivedRequest &) {
+            return FakeReply::json(200, {{"shift", (*asked)++ == 0 ? Json{{"id", 41}} : afterwards}});
+        });
+        till.service.on("POST", "shifts/close").reply(422, {{"message", "This drawer is already closed."}});
+        QCOMPARE(awaitTask(till.shifts.pushClose(u"d"_s)), done);
+        QCOMPARE(till.service.count("POST", "shifts/close"), 1);
+        LocalShift expected = before;
+        expected.closeSynced = done;
+        QCOMPARE(till.stored(u"d"_s), expected);
     }
 
     void closeOnlineKeepsTheServicesTotals() {
         ShiftServiceTill till;
         const LocalShift open = till.seed(u"d"_s, 0, 41, 1000);
         const Json totals{{"orders_count", 12}, {"total_sales", 8800.5}, {"cash_variance", -1.5}};
+        till.serviceDrawer(Json{{"id", 41}, {"client_uuid", "d"}});
         till.service.on("POST", "shifts/close").reply(200, {{"data", {{"totals", totals}}}});
         till.g.clock.advance(8h);
 
         const ShiftClose closed = awaitTask(till.shifts.close(open, 4950.004, u"Bilal"_s, true));
         COMPARE_JSON(till.service.last().json, (Json{{"counted_cash", 4950.0},
                                                      {"closed_at", "2023-11-15T06:13:20.000Z"},
-                                                     {"client_uuid", "d"}}));
+                                                     {"client_uuid", "d"},
+                                                     {"shift_id", 41}}));
         COMPARE_JSON(closed.declaration, totals);
         QCOMPARE(closed.shift, till.stored(u"d"_s));
         QCOMPARE(closed.shift.status, u"closed"_s);

@@ -1123,8 +1123,24 @@ private slots:
         QCOMPARE(otherTill.get(QStringLiteral("shifts/current")).body["shift"], Json(nullptr));
 
         m_now = m_now.addSecs(3600);
-        Reply closed =
+        // A close names its drawer.
+        Reply unnamed =
             client.post(QStringLiteral("shifts/close"), {{"counted_cash", 5100}, {"closed_at", nullptr}});
+        QCOMPARE(unnamed.status, 422);
+        QVERIFY(unnamed.body["errors"].contains("client_uuid"));
+        QCOMPARE(client.post(QStringLiteral("shifts/close"), {{"counted_cash", 5100}, {"client_uuid", "u-9"}})
+                     .status,
+                 422);
+        QCOMPARE(client
+                     .post(QStringLiteral("shifts/close"), {{"counted_cash", 5100},
+                                                            {"client_uuid", "u-1"},
+                                                            {"shift_id", id.get<std::int64_t>() + 1}})
+                     .status,
+                 422);
+        QCOMPARE(current.body, client.get(QStringLiteral("shifts/current")).body);
+
+        Reply closed = client.post(QStringLiteral("shifts/close"),
+                                   {{"counted_cash", 5100}, {"closed_at", nullptr}, {"client_uuid", "u-1"}});
         QCOMPARE(closed.status, 200);
         Json totals = closed.body["data"]["totals"];
         QVERIFY(totals.is_object());
@@ -1137,11 +1153,18 @@ private slots:
         QCOMPARE(totals["by_discount_source"].size(), std::size_t{4});
 
         QCOMPARE(client.get(QStringLiteral("shifts/current")).body["shift"], Json(nullptr));
-        Reply closeAgain = client.post(QStringLiteral("shifts/close"), {{"counted_cash", 1}});
-        QCOMPARE(closeAgain.status, 422);
-        QCOMPARE(closeAgain.message(), QStringLiteral("This till has no open drawer to close."));
+        // Sent again after its answer was lost: the close it took, whatever the count says now.
+        Reply closeAgain =
+            client.post(QStringLiteral("shifts/close"), {{"counted_cash", 1}, {"shift_id", id}});
+        QCOMPARE(closeAgain.status, 200);
+        QCOMPARE(closeAgain.body, closed.body);
         another["client_uuid"] = "u-3";
         QCOMPARE(client.post(QStringLiteral("shifts/open"), another).status, 200);
+        // ... and never the drawer opened since.
+        QCOMPARE(
+            client.post(QStringLiteral("shifts/close"), {{"counted_cash", 1}, {"client_uuid", "u-1"}}).body,
+            closed.body);
+        QCOMPARE(client.get(QStringLiteral("shifts/current")).body["shift"]["client_uuid"], Json("u-3"));
     }
 
     void drawerRequestsAreChecked_data() {
@@ -1162,9 +1185,11 @@ private slots:
         Json noUuid = opening;
         noUuid.erase("client_uuid");
         QTest::newRow("no client uuid") << "shifts/open" << noUuid << "client_uuid";
-        QTest::newRow("no counted cash") << "shifts/close" << Json{{"closed_at", nullptr}} << "counted_cash";
+        QTest::newRow("no counted cash")
+            << "shifts/close" << Json{{"closed_at", nullptr}, {"client_uuid", "u-1"}} << "counted_cash";
         QTest::newRow("unreadable closing time")
-            << "shifts/close" << Json{{"counted_cash", 1}, {"closed_at", 12}} << "closed_at";
+            << "shifts/close" << Json{{"counted_cash", 1}, {"closed_at", 12}, {"client_uuid", "u-1"}}
+            << "closed_at";
     }
 
     void drawerRequestsAreChecked() {
@@ -1282,6 +1307,7 @@ private slots:
                                       {"refuse", false},
                                       {"fail", false},
                                       {"refuse_sessions", false},
+                                      {"lose_answers_to", ""},
                                       {"surcharge", 0.0}}));
         QCOMPARE(client.get(QStringLiteral("health")).status, 200);
     }
@@ -1879,6 +1905,39 @@ private slots:
         }
     }
 
+    // A till that took a drawer over from the service knows it by its id, under a client uuid of its
+    // own: a sale naming the id goes into that drawer.
+    void aSaleNamesItsDrawerByIdOrByUuid_data() {
+        QTest::addColumn<Json>("naming");
+        QTest::addColumn<int>("status");
+        QTest::newRow("its id, with the till's own uuid")
+            << Json{{"shift_id", 1}, {"shift_client_uuid", "made-on-the-till"}} << 201;
+        QTest::newRow("its id alone") << Json{{"shift_id", 1}} << 201;
+        QTest::newRow("its uuid") << Json{{"shift_client_uuid", "d-1"}} << 201;
+        QTest::newRow("a uuid the service never heard of")
+            << Json{{"shift_client_uuid", "made-on-the-till"}} << 422;
+        QTest::newRow("an id of no drawer") << Json{{"shift_id", 2}} << 422;
+    }
+    void aSaleNamesItsDrawerByIdOrByUuid() {
+        QFETCH(Json, naming);
+        QFETCH(int, status);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client, 1000));
+        Json body = sale("n-1");
+        body.erase("shift_client_uuid");
+        for (const auto &[key, value] : naming.items())
+            body[key] = value;
+        Reply taken = client.post(QStringLiteral("orders"), body);
+        QCOMPARE(taken.status, status);
+        if (status == 201)
+            QCOMPARE(taken.body["data"]["shift_id"], Json(1));
+        else
+            QVERIFY(errorsOf(taken, "shift").is_array());
+    }
+
     void theDrawerFiguresCountItsSales() {
         QTemporaryDir dir;
         local_service::Options options;
@@ -1904,7 +1963,8 @@ private slots:
                          .status,
                      201);
 
-        Reply closed = client.post(QStringLiteral("shifts/close"), {{"counted_cash", 3620}});
+        Reply closed =
+            client.post(QStringLiteral("shifts/close"), {{"counted_cash", 3620}, {"client_uuid", "d-1"}});
         const Json totals = closed.body["data"]["totals"];
         QCOMPARE(totals["orders_count"], Json(2));
         QCOMPARE(totals["gross_sales"], Json(4000.0));
@@ -1936,6 +1996,40 @@ private slots:
         const Json state = jsonOf(file.readAll().toStdString());
         QCOMPARE(state["shifts"][0]["totals"]["orders_count"], Json(3));
         QCOMPARE(state["shifts"][0]["totals"]["expected_cash"], Json(5940.0));
+    }
+
+    // Cash handed to a supplier out of the till leaves the drawer: the figures say how much, once
+    // per payment however often it is sent.
+    void suppliersPaidOutOfTheTillLowerTheDrawersCash() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        const Json payment{{"amount", 2000}, {"paid_from", "till"}, {"client_uuid", "p-1"}};
+        // Before a drawer is open, the payment leaves no drawer short.
+        QCOMPARE(client.post(QStringLiteral("suppliers/1/payments"), {{"amount", 50}, {"paid_from", "till"}})
+                     .status,
+                 201);
+        QVERIFY(openDrawer(client, 5000));
+        const Json drawerId = client.get(QStringLiteral("shifts/current")).body["shift"]["id"];
+        QCOMPARE(client.post(QStringLiteral("suppliers/1/payments"), payment).status, 201);
+        QCOMPARE(client.post(QStringLiteral("suppliers/1/payments"), payment).status, 201);
+        QCOMPARE(
+            client.post(QStringLiteral("suppliers/2/payments"), {{"amount", 300.5}, {"paid_from", "till"}})
+                .status,
+            201);
+
+        const Json figures =
+            client.get(u"shifts/%1/declaration"_s.arg(drawerId.get<std::int64_t>())).body["figures"];
+        QCOMPARE(figures["cash_to_suppliers"], Json(2300.5));
+        QCOMPARE(figures["expected_cash"], Json(2699.5));
+        // Not counted yet: no count and no difference.
+        QCOMPARE(figures["counted_cash"], Json(nullptr));
+        QCOMPARE(figures["cash_variance"], Json(nullptr));
+        Reply closed =
+            client.post(QStringLiteral("shifts/close"), {{"counted_cash", 2699.5}, {"client_uuid", "d-1"}});
+        QCOMPARE(closed.body["data"]["totals"]["cash_to_suppliers"], Json(2300.5));
+        QCOMPARE(closed.body["data"]["totals"]["cash_variance"], Json(0.0));
     }
 
     void theStateFileKeepsPairingsSessionsAndDrawers() {

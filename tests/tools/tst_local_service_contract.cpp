@@ -289,7 +289,7 @@ private slots:
         keep("dispatch/settlements (POST)", till.post(u"dispatch/settlements"_s, count));
         keep("dispatch/settlements (POST, sent again)", till.post(u"dispatch/settlements"_s, count));
         keep("dispatch/settlements", till.get(u"dispatch/settlements?branch_id=1"_s));
-        keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}}));
+        keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}, {"client_uuid", "d-1"}}));
         keep("expenses/{id}/void", till.post(u"expenses/1/void"_s, {{"reason", "Typed twice"}}));
         keep("expenses (list, voided)", till.get(u"expenses?branch_id=1&from=2024-03-05&to=2024-03-05&per_page=100"_s));
 
@@ -702,6 +702,7 @@ private slots:
                                std::pair("cash_out_total", "number"),
                                std::pair("cash_refunds", "number"),
                                std::pair("cash_paid_out", "number"),
+                               std::pair("cash_to_suppliers", "number"),
                                std::pair("cash_movement_lines[].label", "text"),
                                std::pair("cash_movement_lines[].movement_no", "text"),
                                std::pair("cash_movement_lines[].direction", "text"),

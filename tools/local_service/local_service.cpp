@@ -285,6 +285,10 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
         m_switches.fail ? Answer{500, {{"message", "The local service was switched to fail every call."}}}
                         : route(call);
     emit answered(QString::fromLatin1(call.method), fullPath, answer.status);
+    if (!m_switches.loseAnswersTo.isEmpty() && call.path == m_switches.loseAnswersTo) {
+        dropLater(socket);
+        return true;
+    }
     if (m_switches.delayMs > 0)
         QTimer::singleShot(m_switches.delayMs, socket,
                            [socket, answer, clock] { write(socket, answer, clock); });
@@ -363,6 +367,7 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
                     {"refuse", m_switches.refuse},
                     {"fail", m_switches.fail},
                     {"refuse_sessions", m_switches.refuseSessions},
+                    {"lose_answers_to", text(m_switches.loseAnswersTo)},
                     {"surcharge", m_switches.surcharge}};
     };
     if (call.path == QLatin1String("switches") && call.method == "GET") return {200, switchesJson()};
@@ -382,6 +387,11 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
                     next.surcharge = value.get<double>();
                 else
                     refusal.add("surcharge", "The surcharge is an amount, up to 1000000 either way.");
+            } else if (key == "lose_answers_to") {
+                if (value.is_string())
+                    next.loseAnswersTo = QString::fromStdString(value.get<std::string>());
+                else
+                    refusal.add("lose_answers_to", "Name a till path, or the empty text for none.");
             } else if (key == "refuse" || key == "fail" || key == "refuse_sessions") {
                 if (!value.is_boolean()) {
                     refusal.add(key.c_str(), "A switch is true or false.");
@@ -639,10 +649,25 @@ LocalService::Answer LocalService::closeShift(Context &context) {
         if (!closedAt.isValid())
             refusal.add("closed_at", "The closing time must be an ISO-8601 date and time.");
     }
+    // The close names its drawer: one sent again after its answer was lost must not close the
+    // drawer opened since.
+    const std::optional<QString> namedUuid = textIn(body, "client_uuid");
+    const auto namedId = numberIn(body, "shift_id");
+    if (!namedUuid && !namedId) refusal.add("client_uuid", "Name the drawer to close.");
     if (refusal.any()) return {422, refusal.body()};
 
-    ShiftRecord *shift = openShiftOf(context.terminal->id);
-    if (!shift) return {422, {{"message", "This till has no open drawer to close."}}};
+    ShiftRecord *shift = nullptr;
+    for (ShiftRecord &kept : m_state.shifts)
+        if (kept.terminalId == context.terminal->id && (!namedUuid || kept.clientUuid == *namedUuid) &&
+            (!namedId || double(kept.id) == *namedId))
+            shift = &kept;
+    if (!shift) return {422, {{"message", "This drawer is not known to the service."}}};
+    // Sent again: the close it already took, as it was taken.
+    if (!shift->open) {
+        Json data = shiftJson(*shift);
+        data["totals"] = shift->totals;
+        return {200, {{"data", std::move(data)}}};
+    }
     shift->open = false;
     shift->countedCash = rounded(*counted);
     shift->closedAt = isoText(closedAt);
@@ -715,9 +740,9 @@ Json LocalService::shiftJson(const ShiftRecord &shift) const {
 }
 
 // The drawer's figures as the till's declaration names them: the sales paid into it, the cash given
-// back for returns taken while it was open, its cash movements and the expenses paid out of the till.
-// Expected cash is the opening float, the cash taken and the cash moved in, less the cash refunded,
-// moved out and paid out.
+// back for returns taken while it was open, its cash movements, the expenses paid out of the till and
+// the suppliers paid out of it. Expected cash is the opening float, the cash taken and the cash moved
+// in, less the cash refunded, moved out, paid out and paid to suppliers.
 Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalName,
                             const QString &closedBy) const {
     struct Figure {
@@ -803,8 +828,12 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
         return list;
     };
 
-    const double expected = rounded(shift.openingFloat + cashSales + cashIn - cashOut - refunds - paidOut);
-    const double counted = shift.countedCash.value_or(0.0);
+    const auto suppliersPaid = m_paidToSuppliers.find(shift.id);
+    const double toSuppliers = suppliersPaid == m_paidToSuppliers.end() ? 0.0 : suppliersPaid->second;
+    const double expected =
+        rounded(shift.openingFloat + cashSales + cashIn - cashOut - refunds - paidOut - toSuppliers);
+    // A drawer still open has no count, and so no difference yet.
+    const std::optional<double> counted = shift.countedCash;
     Json totals = Json::object();
     totals["terminal"] = text(terminalName);
     totals["opened_by"] = shift.openedBy ? Json(text(*shift.openedBy)) : Json(nullptr);
@@ -824,11 +853,12 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
     totals["cash_out_total"] = cashOut;
     totals["cash_refunds"] = refunds;
     totals["cash_paid_out"] = paidOut;
+    totals["cash_to_suppliers"] = toSuppliers;
     if (!movementLines.empty()) totals["cash_movement_lines"] = std::move(movementLines);
     if (!paidOutLines.empty()) totals["paid_out_lines"] = std::move(paidOutLines);
     totals["expected_cash"] = expected;
-    totals["counted_cash"] = counted;
-    totals["cash_variance"] = rounded(counted - expected);
+    totals["counted_cash"] = counted ? Json(*counted) : Json(nullptr);
+    totals["cash_variance"] = counted ? Json(rounded(*counted - expected)) : Json(nullptr);
     totals["closed_by"] = text(closedBy);
     return totals;
 }

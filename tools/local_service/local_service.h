@@ -39,7 +39,9 @@ struct Switches {
     bool refuse = false;         // every till call loses its connection without an answer
     bool fail = false;           // every till call is answered 500
     bool refuseSessions = false; // every call that needs a session is answered 401
-    double surcharge = 0;        // added to every priced total above 0, quotes and sales alike
+    // Till calls to this path ("shifts/close") are carried out, then their answers lost on the way.
+    QString loseAnswersTo{};
+    double surcharge = 0; // added to every priced total above 0, quotes and sales alike
 };
 
 // The update the operator offers tills through "app/version", with the installer it serves under
@@ -248,8 +250,8 @@ private:
     Json userJson(const StaffMember &staff) const;
     Json shiftJson(const ShiftRecord &shift) const;
     Json totalsOf(const ShiftRecord &shift, const QString &terminalName, const QString &closedBy) const;
-    // The drawer a call names by "shift_client_uuid", else the terminal's open one (none without
-    // one); a 422 with a "shift" field error when the named drawer has not been opened here.
+    // The drawer a call names by "shift_id" or "shift_client_uuid", else the terminal's open one (none
+    // without one); a 422 with a "shift" field error when the named drawer has not been opened here.
     std::optional<Answer> drawerOf(const Context &context, ShiftRecord **drawer);
     OrderRecord *orderById(std::int64_t id);
     // The order created or paid under that client UUID.
@@ -287,6 +289,8 @@ private:
     std::int64_t m_supplierPayments = 0;
     // The payments taken, by the key the till sent them under.
     std::map<std::string, Json> m_supplierPaymentsTaken;
+    // The cash paid to suppliers out of each drawer, by the drawer's id, as the suppliers are kept.
+    std::map<std::int64_t, double> m_paidToSuppliers;
     int m_reportsReceived = 0;
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;

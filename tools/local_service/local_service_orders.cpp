@@ -52,7 +52,8 @@ Json LocalService::paymentsOf(const Json &body) const {
 QString LocalService::methodLabel(const QString &method, const Json &accountId) const {
     if (accountId.is_number_integer())
         for (const Json &account : m_data.menu.value("payment_accounts", Json::array()))
-            if (account.value("id", Json()) == accountId && textIn(account, "name")) return *textIn(account, "name");
+            if (account.value("id", Json()) == accountId && textIn(account, "name"))
+                return *textIn(account, "name");
     static const std::array<std::pair<const char *, const char *>, 5> labels{{{"cash", "Cash"},
                                                                               {"card", "Card"},
                                                                               {"wallet", "Wallet"},
@@ -90,13 +91,19 @@ OrderRecord *LocalService::orderByKey(const QString &clientUuid) {
 
 std::optional<LocalService::Answer> LocalService::drawerOf(const Context &context, ShiftRecord **drawer) {
     *drawer = nullptr;
+    // A drawer is named by its id, or by the client uuid it was opened under.
+    if (const auto id = numberIn(context.call.body, "shift_id")) {
+        for (ShiftRecord &shift : m_state.shifts)
+            if (shift.terminalId == context.terminal->id && double(shift.id) == *id) *drawer = &shift;
+        if (*drawer) return std::nullopt;
+    }
     const std::optional<QString> named = textIn(context.call.body, "shift_client_uuid");
-    if (!named) {
+    if (!named && !context.call.body.contains("shift_id")) {
         *drawer = openShiftOf(context.terminal->id);
         return std::nullopt;
     }
     for (ShiftRecord &shift : m_state.shifts)
-        if (shift.terminalId == context.terminal->id && shift.clientUuid == *named) *drawer = &shift;
+        if (named && shift.terminalId == context.terminal->id && shift.clientUuid == *named) *drawer = &shift;
     if (*drawer) return std::nullopt;
     Refusal refusal;
     refusal.add("shift", drawerNotOpened);
@@ -116,7 +123,8 @@ bool LocalService::priceInto(Json &data, const Json &body) const {
     data["total"] = price->total;
     data.erase("discount");
     if (const auto discount = body.find("discount"); discount != body.end() && discount->is_object()) {
-        Json kept{{"type", discount->value("type", Json("flat"))}, {"value", discount->value("value", Json(0))}};
+        Json kept{{"type", discount->value("type", Json("flat"))},
+                  {"value", discount->value("value", Json(0))}};
         if (discount->contains("reason")) kept["reason"] = (*discount)["reason"];
         data["discount"] = std::move(kept);
     }

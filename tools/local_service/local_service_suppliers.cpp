@@ -194,6 +194,10 @@ LocalService::Answer LocalService::paySupplier(Context &context) {
             if (left > 0) settle(*bill);
     }
     (*supplier)["advance"] = (*supplier)["advance"].get<double>() + left;
+    // Paid out of the till: the cash leaves the drawer open on it.
+    if (pile == "till")
+        if (const ShiftRecord *drawer = openShiftOf(context.terminal->id))
+            m_paidToSuppliers[drawer->id] = rounded(m_paidToSuppliers[drawer->id] + amount.get<double>());
     Json answer = {{"data", {{"id", ++m_supplierPayments}, {"balance", balanceOf(*supplier)}}}};
     if (!key.empty()) m_supplierPaymentsTaken[key] = answer;
     return {201, std::move(answer)};

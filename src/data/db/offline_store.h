@@ -261,6 +261,11 @@ public:
     QCoro::Task<> keepCashRefund(QString drawerUuid, std::int64_t orderId, QString returnKey, double amount);
     // The cash returns kept for the drawer: the order each gave back for, and the amount.
     QCoro::Task<std::vector<std::pair<std::int64_t, double>>> cashRefunds(QString drawerUuid);
+    // The cash a supplier payment took out of the drawer, under the payment's key; a payment kept
+    // again replaces itself.
+    QCoro::Task<> keepSupplierCash(QString drawerUuid, QString paymentKey, double amount);
+    // The amounts of the supplier payments kept for the drawer.
+    QCoro::Task<std::vector<double>> supplierCash(QString drawerUuid);
     QCoro::Task<> rememberRead(QString key, Json value);
     // Matches the scope exactly: a value stored while unscoped is not one of company 7's.
     QCoro::Task<std::optional<StoredRead>> lastRead(QString key);
@@ -326,6 +331,8 @@ private:
     static std::int64_t highestSerialIn(SqlSession &session, const QString &dayTag);
     static std::int64_t takeSerialIn(SqlSession &session, const QString &dayTag, UtcTime now);
     QCoro::Task<> update(std::int64_t id, OutboxOrdersCompanion values);
+    // One entry of the object kept under `key`, read and written in one job.
+    QCoro::Task<> keepEntry(QString key, QString entryKey, Json entry);
     UtcTime now() const { return m_clock.now(); }
 
     TavriloDatabase &m_db;

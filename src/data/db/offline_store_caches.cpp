@@ -68,24 +68,29 @@ QCoro::Task<> OfflineStore::rememberRead(QString key, Json value) {
 
 namespace {
 QString refundsKey(const QString &drawerUuid) { return u"drawer-cash-refunds/"_s + drawerUuid; }
+QString supplierCashKey(const QString &drawerUuid) { return u"drawer-supplier-cash/"_s + drawerUuid; }
 } // namespace
 
-QCoro::Task<> OfflineStore::keepCashRefund(QString drawerUuid, std::int64_t orderId, QString returnKey,
-                                           double amount) {
-    const QString key = refundsKey(drawerUuid);
+QCoro::Task<> OfflineStore::keepEntry(QString key, QString entryKey, Json entry) {
     const Condition where =
         equals(&ServerRead::key, key) && equals(&ServerRead::companyId, readCompany(m_scope));
-    // Read and written in one job: two returns in a row both stay.
+    // Read and written in one job: two entries in a row both stay.
     return m_db.run(
-        [key, where, orderId, returnKey, amount, company = readCompany(m_scope), now = now()](SqlSession &s) {
+        [key, where, entryKey, entry, company = readCompany(m_scope), now = now()](SqlSession &s) {
             const auto kept = s.singleOrNone<ServerReadsTable>({.where = where});
-            Json refunds = kept ? decodeJson(kept->payload) : Json::object();
-            if (!refunds.is_object()) refunds = Json::object();
-            refunds[returnKey.toStdString()] = Json{{"order_id", orderId}, {"amount", amount}};
-            auto row = ServerReadsCompanion::insert(key, jsonText(refunds), now);
+            Json entries = kept ? decodeJson(kept->payload) : Json::object();
+            if (!entries.is_object()) entries = Json::object();
+            entries[entryKey.toStdString()] = entry;
+            auto row = ServerReadsCompanion::insert(key, jsonText(entries), now);
             row.companyId = company;
             s.insertOrUpdate(row);
         });
+}
+
+QCoro::Task<> OfflineStore::keepCashRefund(QString drawerUuid, std::int64_t orderId, QString returnKey,
+                                           double amount) {
+    return keepEntry(refundsKey(drawerUuid), std::move(returnKey),
+                     Json{{"order_id", orderId}, {"amount", amount}});
 }
 
 QCoro::Task<std::vector<std::pair<std::int64_t, double>>> OfflineStore::cashRefunds(QString drawerUuid) {
@@ -101,6 +106,21 @@ QCoro::Task<std::vector<std::pair<std::int64_t, double>>> OfflineStore::cashRefu
             refunds.emplace_back(order.get<std::int64_t>(), amount.get<double>());
     }
     co_return refunds;
+}
+
+QCoro::Task<> OfflineStore::keepSupplierCash(QString drawerUuid, QString paymentKey, double amount) {
+    return keepEntry(supplierCashKey(drawerUuid), std::move(paymentKey), Json{{"amount", amount}});
+}
+
+QCoro::Task<std::vector<double>> OfflineStore::supplierCash(QString drawerUuid) {
+    auto reading = lastRead(supplierCashKey(drawerUuid));
+    const std::optional<StoredRead> kept = co_await reading;
+    std::vector<double> paid;
+    if (!kept || !kept->payload.is_object()) co_return paid;
+    for (const auto &[key, payment] : kept->payload.items())
+        if (payment.is_object() && payment.contains("amount") && payment["amount"].is_number())
+            paid.push_back(payment["amount"].get<double>());
+    co_return paid;
 }
 
 QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {

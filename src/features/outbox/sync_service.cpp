@@ -184,11 +184,14 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     const QString path = row.settlesOrderId ? u"orders/%1/complete"_s.arg(*row.settlesOrderId) : u"orders"_s;
 
     const Json &shift = at(body, "shift_client_uuid");
+    std::optional<std::int64_t> drawerId;
     if (shift.is_string()) {
-        auto opening = openDrawer(QString::fromStdString(shift.get_ref<const std::string &>()));
-        co_await opening;
+        auto opening = drawers().openedId(QString::fromStdString(shift.get_ref<const std::string &>()));
+        drawerId = co_await opening;
         alive.check();
     }
+    // A drawer taken over from the service may be known there by its id alone.
+    if (drawerId) body["shift_id"] = *drawerId;
 
     auto posting = post(m_api, path, std::move(body));
     const Posted posted = co_await posting;
@@ -237,7 +240,7 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     UploadResult result;
     if (f.kind == ApiFailureKind::businessDayClosed || f.kind == ApiFailureKind::periodClosed) {
         result = co_await reject();
-    } else if (f.fieldErrors.contains(u"shift"_s)) {
+    } else if (f.fieldErrors.contains(u"shift"_s) && !drawerId) {
         result = co_await defer(drawerReason);
     } else if (f.kind == ApiFailureKind::unauthenticated) {
         result = co_await defer(signInReason);

@@ -10,6 +10,8 @@
 #include "core/unknown_outcomes.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
+#include "features/shifts/current_shift.h"
+#include "features/shifts/shift_service.h"
 
 #include <QLocale>
 #include <QQmlComponent>
@@ -229,12 +231,21 @@ QCoro::Task<> PaySupplierSheetForm::send(Json payment) {
     const QString uuid = pending && pending->body == payment ? pending->clientUuid : newUuid();
     Json sent = payment;
     sent["client_uuid"] = uuid.toStdString();
+    const bool fromTill = json_values::at(payment, "paid_from") == "till";
+    const double amount = json_values::money(json_values::at(payment, "amount"));
     std::exception_ptr failed;
     try {
         auto posting =
             r->read(apiProvider)
                 .postRecord(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), std::move(sent));
         co_await posting;
+        // Cash out of the drawer: the till's own figures of the drawer count it.
+        if (fromTill && generation)
+            if (const std::optional<LocalShift> &drawer = r->read(currentShiftProvider).state()) {
+                auto keeping =
+                    r->read(shiftServiceProvider).keepSupplierCash(drawer->clientUuid, uuid, amount);
+                co_await keeping;
+            }
     } catch (...) {
         failed = std::current_exception();
     }

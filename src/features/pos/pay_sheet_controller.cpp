@@ -551,8 +551,11 @@ Json PaySheetController::saveBody(const Cart &cart, std::int64_t branchId, const
                                   const std::optional<QString> &removeApproval) const {
     Json body = cart.toPayload(branchId);
     if (!cart.orderId) body["client_uuid"] = clientUuid.toStdString();
-    if (const std::optional<LocalShift> &drawer = m_registry->read(currentShiftProvider).state())
+    if (const std::optional<LocalShift> &drawer = m_registry->read(currentShiftProvider).state()) {
         body["shift_client_uuid"] = drawer->clientUuid.toStdString();
+        // A drawer taken over from the service may be known there by its id alone.
+        if (drawer->serverId) body["shift_id"] = *drawer->serverId;
+    }
     if (creditApproval) body["credit_approval_token"] = creditApproval->toStdString();
     if (removeApproval) body["remove_approval_token"] = removeApproval->toStdString();
     Json payments = Json::array();

@@ -5,6 +5,7 @@
 #include "domain/order_settings.h"
 #include "features/outbox/sync_json.h"
 #include "features/printing/document_values.h"
+#include "features/shifts/declaration_view.h"
 
 #include <QVariantMap>
 
@@ -237,6 +238,9 @@ std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString 
         cash.lines.append(QStringLiteral("Float ") + Money::format(*opening, symbol));
     if (const auto sales = figureOf(figures, "cash_sales"))
         cash.lines.append(QStringLiteral("Cash sales ") + Money::format(*sales, symbol));
+    // Every other row that makes the figure, as the drawer's declaration lists them.
+    for (const declaration_view::Row &move : declaration_view::cashMovesOf(figures))
+        cash.lines.append(move.label + u' ' + Money::format(move.amount, symbol));
     cells.push_back(cash);
 
     std::vector<SalesJson> rows;

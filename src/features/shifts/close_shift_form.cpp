@@ -1,12 +1,14 @@
 #include "features/shifts/close_shift_form.h"
 
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/money.h"
 #include "domain/offline_approval.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin.h"
 #include "features/printing/print_service.h"
 #include "features/printing/print_service_provider.h"
+#include "features/shifts/cash_json.h"
 #include "features/shifts/cash_movement_settings.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/declaration_view.h"
@@ -52,15 +54,25 @@ const CloseShiftForm::Json *CloseShiftForm::shownFigures() const {
     return nullptr;
 }
 
-QVariantList CloseShiftForm::sections() const {
-    const Json *figures = shownFigures();
-    return figures ? declaration_view::sectionsForView(*figures) : QVariantList();
+CloseShiftForm::Json CloseShiftForm::figuresWithTheCount() const {
+    const Json *shown = shownFigures();
+    if (!shown) return Json::object();
+    Json figures = *shown;
+    if (m_state.closed) return figures;
+    // Before the close the count is the one being typed: no verdict until there is one, and the
+    // difference follows it as it is typed.
+    const std::optional<double> counted = countOf(m_state.count);
+    const double expected = cash_json::money(json_values::at(figures, "expected_cash"));
+    figures["counted_cash"] = counted ? Json(Money::round(*counted)) : Json(nullptr);
+    figures["cash_variance"] = counted ? Json(Money::round(*counted - expected)) : Json(nullptr);
+    return figures;
 }
 
-QVariantMap CloseShiftForm::banner() const {
-    const Json *figures = shownFigures();
-    return declaration_view::bannerForView(figures ? *figures : Json::object());
+QVariantList CloseShiftForm::sections() const {
+    return shownFigures() ? declaration_view::sectionsForView(figuresWithTheCount()) : QVariantList();
 }
+
+QVariantMap CloseShiftForm::banner() const { return declaration_view::bannerForView(figuresWithTheCount()); }
 
 bool CloseShiftForm::mayChangeFloat() const {
     Registry *r = registry();

@@ -127,6 +127,8 @@ signals:
 
 private:
     const Json *shownFigures() const;
+    // The figures as the view shows them: before the close, with the count as typed so far.
+    Json figuresWithTheCount() const;
     QCoro::Task<> loadFigures();
     QCoro::Task<> checkPrinter();
     QCoro::Task<> closeWith(double counted);

@@ -83,9 +83,19 @@ QList<Section> sectionsOf(const Json &figures) {
     }
 
     Section drawer{u"The drawer"_s, {{u"Cash taken"_s, amountAt(figures, "cash_sales")}}};
+    drawer.rows.append(cashMovesOf(figures));
+    drawer.rows.append({u"Expected in the drawer"_s, amountAt(figures, "expected_cash")});
+    if (!json_values::at(figures, "counted_cash").is_null())
+        drawer.rows.append({u"Counted"_s, amountAt(figures, "counted_cash")});
+    sections.append(drawer);
+    return sections;
+}
+
+QList<Row> cashMovesOf(const Json &figures) {
+    QList<Row> rows;
     const auto ifAbove = [&](const QString &label, const char *key, int sign) {
         const double value = amountAt(figures, key);
-        if (value > 0) drawer.rows.append({label, sign * value});
+        if (value > 0) rows.append({label, sign * value});
     };
     ifAbove(u"Cash refunded"_s, "cash_refunds", -1);
     ifAbove(u"Paid in on account"_s, "cash_receipts", 1);
@@ -95,11 +105,7 @@ QList<Section> sectionsOf(const Json &figures) {
     ifAbove(u"Paid to suppliers"_s, "cash_to_suppliers", -1);
     ifAbove(u"Paid to staff"_s, "cash_to_staff", -1);
     ifAbove(u"Banked"_s, "cash_banked", -1);
-    drawer.rows.append({u"Expected in the drawer"_s, amountAt(figures, "expected_cash")});
-    if (!json_values::at(figures, "counted_cash").is_null())
-        drawer.rows.append({u"Counted"_s, amountAt(figures, "counted_cash")});
-    sections.append(drawer);
-    return sections;
+    return rows;
 }
 
 std::optional<double> varianceOf(const Json &figures) {

@@ -30,6 +30,9 @@ struct Section {
 enum class Balance { balanced, shortOf, over };
 
 QList<Section> sectionsOf(const nlohmann::ordered_json &figures);
+// What else than the cash taken moved the drawer's expected cash, each when above 0, money that
+// left negative: the rows between "Cash taken" and "Expected in the drawer".
+QList<Row> cashMovesOf(const nlohmann::ordered_json &figures);
 // None while "cash_variance" holds no value.
 std::optional<double> varianceOf(const nlohmann::ordered_json &figures);
 Balance balanceOf(double variance);

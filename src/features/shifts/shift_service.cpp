@@ -170,15 +170,10 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
     // later. Closing it here would lose the drawer the till's sales name.
     if (local && !local->openSynced) co_return local;
 
-    Json answer;
-    try {
-        auto asking = m_api.getObject(u"shifts/current"_s);
-        answer = co_await asking;
-    } catch (const ApiFailure &) {
-        alive.check();
-        co_return local;
-    }
+    auto asking = currentOnService();
+    const std::optional<Json> answer = co_await asking;
     alive.check();
+    if (!answer) co_return local;
     // The cashier may have closed or opened a drawer while the service was asked. Its answer then
     // speaks of a drawer the till no longer has: acting on it would mark a close not yet sent as
     // needing none, or take over a second open drawer. The next reconcile settles it.
@@ -190,7 +185,7 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
     };
     if (uuidOf(stillOpen) != uuidOf(local)) co_return stillOpen;
 
-    const Json &shift = json_values::at(answer, "shift");
+    const Json &shift = json_values::at(*answer, "shift");
     if (!shift.is_null() && !shift.is_object())
         throw std::runtime_error("the current drawer answer holds a \"shift\" that is not an object");
     if (shift.is_null()) {
@@ -279,10 +274,22 @@ QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
     co_return true;
 }
 
+QCoro::Task<std::optional<std::int64_t>> ShiftService::openedId(QString clientUuid) {
+    const auto alive = m_lifetime.token();
+    auto pushing = pushOpen(clientUuid);
+    co_await pushing;
+    alive.check();
+    auto reading = m_store.shiftFor(clientUuid);
+    const std::optional<LocalShift> row = co_await reading;
+    alive.check();
+    if (!row || !row->openSynced) co_return std::nullopt;
+    co_return row->serverId;
+}
+
 QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
     const auto alive = m_lifetime.token();
     auto reading = m_store.shiftFor(clientUuid);
-    const std::optional<LocalShift> row = co_await reading;
+    std::optional<LocalShift> row = co_await reading;
     alive.check();
     if (!row || row->closeSynced || !row->countedCash) co_return true;
     if (!row->openSynced) {
@@ -290,6 +297,22 @@ QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
         const bool opened = co_await opening;
         alive.check();
         if (!opened) co_return false;
+        auto rereading = storedRow(clientUuid);
+        row = co_await rereading;
+        alive.check();
+    }
+
+    // A close whose answer was lost may have gone through, and a drawer opened since would take
+    // the count of this one: the close goes only while the service still has this drawer open.
+    auto asking = openOnService(*row);
+    const std::optional<bool> stillOpen = co_await asking;
+    alive.check();
+    if (!stillOpen) co_return false;
+    if (!*stillOpen) {
+        auto settling = closeNeedsNoSending(clientUuid);
+        co_await settling;
+        alive.check();
+        co_return true;
     }
     // The service totals the drawer as it closes: what was paid out of it, put in or taken out
     // while the till was offline goes up first, and the close waits while any of it cannot.
@@ -304,17 +327,73 @@ QCoro::Task<bool> ShiftService::pushClose(QString clientUuid) {
     body["closed_at"] = row->closedAt ? Json(isoUtc(*row->closedAt)) : Json(nullptr);
     // Names the drawer, so that a close sent late cannot close a newer drawer on the service.
     body["client_uuid"] = utf8(clientUuid);
-    auto posting = send(u"shifts/close"_s, body);
-    const std::optional<Json> data = co_await posting;
+    if (row->serverId) body["shift_id"] = *row->serverId;
+    Json answer;
+    std::optional<ApiFailureKind> failed;
+    try {
+        auto posting = m_api.postObject(u"shifts/close"_s, std::move(body));
+        answer = co_await posting;
+    } catch (const ApiFailure &failure) {
+        failed = failure.kind;
+    }
     alive.check();
-    if (!data) co_return false;
+    if (failed) {
+        // Refused: a close the service took before (its answer lost on the way) is refused as
+        // already done. The drawer no longer open there says so, whatever the words.
+        if (*failed == ApiFailureKind::offline || *failed == ApiFailureKind::server) co_return false;
+        auto checking = openOnService(*row);
+        const std::optional<bool> openAfter = co_await checking;
+        alive.check();
+        if (openAfter != false) co_return false;
+        auto settling = closeNeedsNoSending(clientUuid);
+        co_await settling;
+        alive.check();
+        co_return true;
+    }
     LocalShiftsCompanion values{.closeSynced = true};
-    if (const Json &totals = json_values::at(*data, "totals"); totals.is_object())
+    if (const Json &totals = json_values::at(json_values::at(answer, "data"), "totals"); totals.is_object())
         values.totals = QString::fromStdString(totals.dump());
     auto updating = m_store.updateShift(clientUuid, values);
     co_await updating;
     alive.check();
     co_return true;
+}
+
+QCoro::Task<std::optional<Json>> ShiftService::currentOnService() {
+    const auto alive = m_lifetime.token();
+    Json answer;
+    try {
+        auto asking = m_api.getObject(u"shifts/current"_s);
+        answer = co_await asking;
+    } catch (const ApiFailure &) {
+        alive.check();
+        co_return std::nullopt;
+    }
+    alive.check();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<bool>> ShiftService::openOnService(LocalShift drawer) {
+    const auto alive = m_lifetime.token();
+    auto asking = currentOnService();
+    const std::optional<Json> answer = co_await asking;
+    alive.check();
+    if (!answer) co_return std::nullopt;
+    const Json &shift = json_values::at(*answer, "shift");
+    if (shift.is_null()) co_return false;
+    if (!shift.is_object()) co_return std::nullopt;
+    const std::optional<std::int64_t> serviceId = json_values::wholeId(json_values::at(shift, "id"));
+    const Json &givenUuid = json_values::at(shift, "client_uuid");
+    const bool uuidGiven = givenUuid.is_string() && !givenUuid.get_ref<const std::string &>().empty();
+    if (uuidGiven && givenUuid.get_ref<const std::string &>() == utf8(drawer.clientUuid)) co_return true;
+    if (serviceId && drawer.serverId) co_return serviceId == drawer.serverId;
+    // Nothing to tell the two apart by: the close goes, naming its drawer.
+    co_return !uuidGiven;
+}
+
+QCoro::Task<> ShiftService::closeNeedsNoSending(QString clientUuid) {
+    auto updating = m_store.updateShift(clientUuid, {.closeSynced = true});
+    co_await updating;
 }
 
 QCoro::Task<int> ShiftService::pushAll(std::int64_t terminalId) {
@@ -384,6 +463,12 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
     auto listingRefunds = m_store.cashRefunds(shift.clientUuid);
     const std::vector<std::pair<std::int64_t, double>> refunds = co_await listingRefunds;
     alive.check();
+    auto listingSpends = m_store.heldSpends();
+    const std::vector<OutboxSpend> spends = co_await listingSpends;
+    alive.check();
+    auto listingSuppliers = m_store.supplierCash(shift.clientUuid);
+    const std::vector<double> toSuppliers = co_await listingSuppliers;
+    alive.check();
 
     Json byMethod = zeroRows(kMethods, "method");
     Json bySource = zeroRows(kSources, "source");
@@ -435,7 +520,31 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
     for (const auto &[orderId, amount] : refunds)
         if (countedOrders.contains(orderId)) cashRefunds += amount;
     cashRefunds = Money::round(cashRefunds);
-    const double expected = Money::round(cashSales + shift.openingFloat + cashIn - cashOut - cashRefunds);
+    // Expenses paid out of this drawer and still held here: the service does not count them yet.
+    double paidOut = 0;
+    Json paidOutLines = Json::array();
+    for (const OutboxSpend &spend : spends) {
+        const std::optional<Json> payload = objectFromText(spend.payload);
+        if (!payload) continue;
+        const Json &drawer = json_values::at(*payload, "shift_client_uuid");
+        const Json &pile = json_values::at(*payload, "paid_from");
+        if (!drawer.is_string() || drawer.get_ref<const std::string &>() != utf8(shift.clientUuid) ||
+            !pile.is_string() || pile.get_ref<const std::string &>() != "till")
+            continue;
+        const double amount = Money::round(spend.amount);
+        paidOut += amount;
+        paidOutLines.push_back(
+            Json{{"label", spend.payee && !spend.payee->isEmpty() ? utf8(*spend.payee) : "Expense"},
+                 {"expense_no", ""},
+                 {"amount", amount}});
+    }
+    paidOut = Money::round(paidOut);
+    double suppliers = 0;
+    for (const double amount : toSuppliers)
+        suppliers += amount;
+    suppliers = Money::round(suppliers);
+    const double expected =
+        Money::round(cashSales + shift.openingFloat + cashIn - cashOut - cashRefunds - paidOut - suppliers);
     const std::optional<double> counted =
         countedCash ? std::optional(Money::round(*countedCash)) : shift.countedCash;
 
@@ -456,7 +565,12 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
     figures["cash_sales"] = cashSales;
     figures["cash_in_total"] = cashIn;
     figures["cash_out_total"] = cashOut;
+    // What else left the drawer, each only when it did, as the service's figures name it.
+    if (cashRefunds > 0) figures["cash_refunds"] = cashRefunds;
+    if (paidOut > 0) figures["cash_paid_out"] = paidOut;
+    if (suppliers > 0) figures["cash_to_suppliers"] = suppliers;
     if (movementLines && !lines.empty()) figures["cash_movement_lines"] = std::move(lines);
+    if (!paidOutLines.empty()) figures["paid_out_lines"] = std::move(paidOutLines);
     figures["expected_cash"] = expected;
     figures["counted_cash"] = counted ? Json(*counted) : Json(nullptr);
     figures["cash_variance"] = counted ? Json(Money::round(*counted - expected)) : Json(nullptr);
@@ -503,6 +617,12 @@ QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
 }
 
 // ---- opening float ------------------------------------------------------------------------------
+
+QCoro::Task<> ShiftService::keepSupplierCash(QString drawerUuid, QString paymentKey, double amount) {
+    auto keeping =
+        m_store.keepSupplierCash(std::move(drawerUuid), std::move(paymentKey), Money::round(amount));
+    co_await keeping;
+}
 
 QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
                                                          std::optional<QString> approvalToken, QString reason,

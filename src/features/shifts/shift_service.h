@@ -63,7 +63,12 @@ public:
     // True when nothing is left to send for the drawer's opening; false when the service refused
     // it or could not be reached (the row then stays as it was).
     QCoro::Task<bool> pushOpen(QString clientUuid);
-    // The same for the close; the opening goes first when it is still missing.
+    // Sends the drawer's opening when it is still missing, then the service's id of the drawer;
+    // none while its opening is not on the service or the service gave it no id.
+    QCoro::Task<std::optional<std::int64_t>> openedId(QString clientUuid);
+    // The same for the close; the opening goes first when it is still missing. The close names its
+    // drawer and goes only while the service has that drawer open; once the service has it no
+    // longer open (closed by a close whose answer was lost, or elsewhere) nothing is left to send.
     QCoro::Task<bool> pushClose(QString clientUuid);
     // Sends the terminal's waiting openings and closes, oldest drawer first; how many went.
     QCoro::Task<int> pushAll(std::int64_t terminalId);
@@ -74,7 +79,8 @@ public:
 
     // ---- declarations ----------------------------------------------------------------------------
 
-    // The till's own figures of the drawer, from the sales and cash movements it holds. Without
+    // The till's own figures of the drawer, from the sales, cash movements, cash refunds, expenses
+    // and supplier payments it holds. Without
     // `countedCash` the drawer's stored count is used (none for an open drawer).
     QCoro::Task<Json> declarationFor(LocalShift shift, std::optional<double> countedCash = std::nullopt,
                                      bool movementLines = true);
@@ -82,6 +88,9 @@ public:
     QCoro::Task<Json> liveDeclarationFor(LocalShift shift, bool movementLines = true);
     // How many of the drawer's sales held on the till the service does not have yet.
     QCoro::Task<int> pendingFor(LocalShift shift);
+    // A supplier paid out of the drawer, so that the till's own figures count the cash that left;
+    // the payment's key keeps one sent twice from counting twice.
+    QCoro::Task<> keepSupplierCash(QString drawerUuid, QString paymentKey, double amount);
 
     // ---- opening float ---------------------------------------------------------------------------
 
@@ -110,6 +119,11 @@ private:
     // The row of a drawer this service has just written.
     QCoro::Task<LocalShift> storedRow(QString clientUuid);
     QCoro::Task<> abandon(QString clientUuid);
+    // The service's answer about this till's current drawer; none when it could not be asked.
+    QCoro::Task<std::optional<Json>> currentOnService();
+    // Whether the service's current drawer is this one; none when it could not be asked.
+    QCoro::Task<std::optional<bool>> openOnService(LocalShift drawer);
+    QCoro::Task<> closeNeedsNoSending(QString clientUuid);
 
     TavriloApi &m_api;
     OfflineStore &m_store;
