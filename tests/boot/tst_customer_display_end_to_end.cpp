@@ -24,6 +24,9 @@ const QString customerScreen = u"Customer"_s;
 const QString colaCanCode = u"5449000000996"_s;
 constexpr std::int64_t burgers = 2;
 constexpr std::int64_t zingerBurger = 20;
+// A display's process started on a loaded machine (sanitizers, software drawing, the till beside
+// it) can take longer than a step of the till to draw its first frame.
+constexpr int kDisplayTimeout = 60'000;
 
 // The offscreen platform's screens for this test: the till's, and the customer's to its right.
 QString screensFile() {
@@ -96,7 +99,7 @@ struct DisplayedTill {
                     if (seen.startsWith(text)) return false;
             return true;
         };
-        const bool seen = QTest::qWaitFor(matches, kStepTimeout);
+        const bool seen = QTest::qWaitFor(matches, kDisplayTimeout);
         const std::optional<Shown> now = shown();
         QVERIFY2(seen, qPrintable(u"waited for "_s + texts.join(u" | "_s) + u"; the display shows "_s +
                                   (now ? now->texts.join(u" | "_s) : u"nothing"_s)));
@@ -203,6 +206,8 @@ private slots:
         if (QTest::currentTestFailed()) return;
 
         const qint64 first = displayed.host.processId();
+        // Never 0: that would signal the whole process group, this test among it.
+        QVERIFY(first > 0);
         QSignalSpy ended(&displayed.host, &CustomerDisplayHost::displayEnded);
         QSignalSpy started(&displayed.host, &CustomerDisplayHost::displayStarted);
         QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
@@ -212,7 +217,7 @@ private slots:
         till.scanOneLine(colaCanCode);
         QCOMPARE(till.cartLines(), 2);
 
-        QTRY_VERIFY_WITH_TIMEOUT(started.count() == 1, kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(started.count() == 1, kDisplayTimeout);
         QCOMPARE(started.at(0).at(0).toString(), customerScreen);
         QVERIFY(displayed.host.processId() != first);
         const Cart &cart = till.root.registry().read(cartProvider).cart();

@@ -134,6 +134,8 @@ private slots:
 
         // Killed: it ends, and is started again on its screen.
         const qint64 first = host.processId();
+        // Never 0: that would signal the whole process group, this test among it.
+        QVERIFY(first > 0);
         QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
         QVERIFY(ended.wait(5000));
         QTRY_COMPARE(started.count(), 2);
@@ -148,6 +150,7 @@ private slots:
 
         // Its screen detached: it is ended and not started again.
         const qint64 last = host.processId();
+        QVERIFY(last > 0);
         host.screensChanged({u"HDMI-1"_s}, u"HDMI-1"_s);
         QVERIFY(ended.count() == 3 || ended.wait(5000));
         QCOMPARE(host.screen(), QString());
