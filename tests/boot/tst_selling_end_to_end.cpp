@@ -227,7 +227,7 @@ private slots:
         till.ringWaterFor(QString());
         QVERIFY(till.h.click(u"primary-main"_s));
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"open-shift-amount"_s), kStepTimeout);
-        QVERIFY(!till.shown(u"pay-sheet"_s));
+        QVERIFY(!till.shown(u"pay.charge"_s));
         QVERIFY(till.shown(u"stage-selling"_s));
         QVERIFY(!till.h.screenshot(u"end-to-end-pay-asks-for-a-drawer"_s).isEmpty());
         till.type(u"open-shift-amount"_s, u"3000"_s);

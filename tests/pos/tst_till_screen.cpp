@@ -530,7 +530,7 @@ private slots:
         QVERIFY(till.h.click(u"primary-main"_s));
 
         QTRY_VERIFY(till.visible(u"open-shift-amount"_s));
-        QVERIFY(!till.visible(u"pay-sheet"_s));
+        QVERIFY(!till.visible(u"pay.charge"_s));
         QVERIFY(till.visible(u"pos-screen"_s));
         const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(u", "_s, u"-"_s);
         QVERIFY(!till.h.screenshot(u"till-pay-asks-for-a-drawer-"_s + tag).isEmpty());
@@ -538,7 +538,7 @@ private slots:
             QTest::keyClick(&till.h.view(), Qt::Key_Escape);
             QTRY_VERIFY(!till.visible(u"open-shift-amount"_s));
             QTest::qWait(50);
-            QVERIFY(!till.visible(u"pay-sheet"_s));
+            QVERIFY(!till.visible(u"pay.charge"_s));
             QVERIFY(!till.registry->read(currentShiftProvider).state());
             QCOMPARE(till.cart().lines.size(), std::size_t(1));
             return;
@@ -547,7 +547,7 @@ private slots:
         for (const QChar c : u"5000"_s)
             QTest::keyClick(&till.h.view(), c.toLatin1());
         QVERIFY(till.h.click(u"open-shift-submit"_s));
-        QTRY_VERIFY(till.visible(u"pay-sheet"_s));
+        QTRY_VERIFY(till.visible(u"pay.charge"_s));
         QVERIFY(!till.visible(u"open-shift-amount"_s));
         QVERIFY(till.registry->read(currentShiftProvider).state());
         QCOMPARE(till.service.count("POST", u"shifts/open"_s), 1);
