@@ -25,6 +25,11 @@ std::optional<std::int64_t> integerPart(const Json &value);
 std::optional<std::int64_t> wholeIdOf(double number);
 // A JSON number read as an id under the same rule (an integer exactly); none for anything else.
 std::optional<std::int64_t> wholeId(const Json &value);
+// An id as the screens hold it: QML keeps numbers as doubles, which cannot hold every id past 2^53,
+// so ids cross into QML as text (`idText`) and come back through this. Only the plain decimal
+// form of a 64-bit integer is an id; anything else gives none.
+std::optional<std::int64_t> wholeId(const QString &text);
+QString idText(std::int64_t id);
 
 // The till's one reader of amounts, from the service's answers and from the payloads it keeps: the
 // service sends them as numbers or as texts, and a reading never fails. A number gives its value;
