@@ -85,7 +85,8 @@ public:
 
     // When the sheet is first shown: the choices, from the service while the till is online.
     Q_INVOKABLE void start();
-    Q_INVOKABLE void chooseHead(qint64 id);
+    // `id` is a head's "id" text; one that is no id chooses nothing.
+    Q_INVOKABLE void chooseHead(const QString &id);
     Q_INVOKABLE void choosePile(const QString &value);
     // "Record it": checks the branch, the amount and the head, then records.
     Q_INVOKABLE void record();
