@@ -83,6 +83,17 @@ std::optional<Json> recordIn(const Json &answer) {
     return data;
 }
 
+std::optional<std::int64_t> wholeId(const QString &text) {
+    const std::string digits = text.toStdString();
+    // The reader takes a "-" but no "+" and no white space, so only the form `idText` writes passes.
+    std::int64_t id = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return id;
+}
+
+QString idText(std::int64_t id) { return QString::number(id); }
+
 std::optional<double> moneyGiven(const Json &value) {
     std::optional<double> amount;
     if (value.is_number())

@@ -25,6 +25,11 @@ std::optional<std::int64_t> integerPart(const Json &value);
 std::optional<std::int64_t> wholeIdOf(double number);
 // A JSON number read as an id under the same rule (an integer exactly); none for anything else.
 std::optional<std::int64_t> wholeId(const Json &value);
+// An id as the screens hold it: QML keeps numbers as doubles, which cannot hold every id past 2^53,
+// so ids cross into QML as text (`idText`) and come back through this. Only the plain decimal
+// form of a 64-bit integer is an id; anything else gives none.
+std::optional<std::int64_t> wholeId(const QString &text);
+QString idText(std::int64_t id);
 
 // The record a write's answer holds: its "data" when that is an object with a whole "id"; none for
 // anything else (a page that is not the service's, an answer without the record), which the writer

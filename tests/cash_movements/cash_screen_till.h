@@ -36,7 +36,7 @@ struct CashScreenTill : FakeServiceTill {
     }
 
     explicit CashScreenTill(std::optional<std::int64_t> serverId = 41, Json settings = Json::object(),
-                            bool withPrinter = true) {
+                            bool withPrinter = true, Json reasonList = reasons()) {
         pair(Json{{"id", 7}, {"name", "Front till"}, {"branch_id", 3}, {"branch", "Westlands"}});
         Session session;
         session.userName = QStringLiteral("Ayesha");
@@ -48,7 +48,7 @@ struct CashScreenTill : FakeServiceTill {
                           {{"version", "v1"},
                            {"generated_at", toIsoUtcText(clock->now()).toStdString()},
                            {"settings", settings},
-                           {"cash_movement_reasons", reasons()}}}});
+                           {"cash_movement_reasons", reasonList}}}});
         BundleHolder &bundle = registry->read(bundleProvider);
         if (!QTest::qWaitFor([&] { return bundle.status() != LoadStatus::loading; }, 30'000))
             qFatal("the bundle did not settle");

@@ -5,6 +5,7 @@
 
 #include "cash_screen_till.h"
 #include "support/json_of.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
@@ -219,6 +220,38 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "12.5")
             QVERIFY(!t.h.screenshot(u"cash-sheet"_s).isEmpty());
         QCOMPARE(t.text(u"cash-save"_s), u"Record cash out"_s);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // A reason id no JS number holds goes up whole, never as the reason beside it; a text that is
+    // no id leaves the reason chosen as it was.
+    void wideReasonIdsGoUpWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideReasonIdsGoUpWhole() {
+        QFETCH(qint64, id);
+        CashScreenTill t(41, Json::object(), false,
+                         Json::array({{{"id", id}, {"name", "Change run"}, {"direction", "out"}},
+                                      {{"id", id - 1}, {"name", "Float top-up"}, {"direction", "out"}}}));
+        t.serveMoves(Json::array());
+        t.service.on("POST", u"cash-movements"_s).handle([](const ReceivedRequest &request) {
+            Json made = serviceMove(5, "", "out", "12", false);
+            made["client_uuid"] = request.json["client_uuid"];
+            return FakeReply::json(201, {{"data", made}});
+        });
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet(u"cash-out"_s));
+        t.type(u"cash-amount"_s, u"12"_s);
+        QVERIFY(t.chooseReason(u"Change run"_s));
+        for (const QString &garbage : wide_ids::garbage)
+            t.form()->chooseReason(garbage);
+        QVERIFY(t.h.click(u"cash-save"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+        const auto posts = t.service.requestsTo("POST", u"cash-movements"_s);
+        QCOMPARE(posts.size(), 1);
+        COMPARE_JSON(posts[0].json["cash_movement_reason_id"], Json(id));
         QML_VERIFY_CLEAN(t.h);
     }
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 using Id = std::optional<std::int64_t>;
 
@@ -58,6 +59,31 @@ private slots:
         QFETCH(Json, value);
         QTEST(wholeIdText(json_values::wholeId(value)), "id");
         if (value.is_number_float()) QTEST(wholeIdText(json_values::wholeIdOf(value.get<double>())), "id");
+    }
+
+    // An id the screens hand back as text comes back whole, past 2^53 too; and it goes out as the
+    // same text.
+    void idsAsText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("small") << u"41"_s << wholeIdText(41);
+        QTest::newRow("negative") << u"-7"_s << wholeIdText(-7);
+        QTest::newRow("2^53+1") << u"9007199254740993"_s << wholeIdText(9007199254740993);
+        QTest::newRow("highest") << u"9223372036854775807"_s << wholeIdText(highestId);
+        QTest::newRow("lowest") << u"-9223372036854775808"_s << wholeIdText(lowestId);
+        QTest::newRow("one past the highest") << u"9223372036854775808"_s << wholeIdText(std::nullopt);
+        QTest::newRow("empty") << QString() << wholeIdText(std::nullopt);
+        QTest::newRow("fraction") << u"41.5"_s << wholeIdText(std::nullopt);
+        QTest::newRow("exponent") << u"9e15"_s << wholeIdText(std::nullopt);
+        QTest::newRow("plus sign") << u"+41"_s << wholeIdText(std::nullopt);
+        QTest::newRow("white space") << u" 41"_s << wholeIdText(std::nullopt);
+        QTest::newRow("trailing letters") << u"41abc"_s << wholeIdText(std::nullopt);
+        QTest::newRow("undefined") << u"undefined"_s << wholeIdText(std::nullopt);
+    }
+    void idsAsText() {
+        QFETCH(QString, text);
+        QTEST(wholeIdText(json_values::wholeId(text)), "id");
+        if (const auto id = json_values::wholeId(text)) QCOMPARE(json_values::idText(*id), text);
     }
 
     void amountsAreReadTolerantly_data() {

@@ -346,6 +346,50 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // The dialog holds the expense tapped: when the list is read again under it (a new expense on
+    // top), the void still goes to that one; when it has left the list, to none.
+    void theVoidFollowsTheExpense_data() {
+        QTest::addColumn<Json>("after");
+        QTest::addColumn<QString>("voided");
+        const Json newest = {{"id", 13}, {"expense_no", "EX-0013"}, {"amount", 5}, {"may_void", true}};
+        Json onTop = Json::array({newest});
+        for (const Json &row : kRows)
+            onTop.push_back(row);
+        QTest::newRow("a new one on top") << onTop << u"expenses/11/void"_s;
+        QTest::newRow("gone from the list") << Json::array({newest, kRows[1]}) << QString();
+    }
+    void theVoidFollowsTheExpense() {
+        QFETCH(Json, after);
+        QFETCH(QString, voided);
+        ScreenTill till;
+        for (const char *id : {"11", "12", "13"})
+            till.service.on("POST", u"expenses/%1/void"_s.arg(QLatin1StringView(id))).reply(200);
+        QVERIFY(till.show());
+        QTRY_VERIFY(till.shownIn(u"expense-row-0"_s, u"expense-void"_s));
+        QVERIFY(till.h.tap(itemIn(till.h.findVisible(u"expense-row-0"_s), u"expense-void"_s)));
+        QTRY_VERIFY(till.shown(u"spend-void-title"_s));
+        QCOMPARE(till.text(u"spend-void-title"_s), u"Void EX-0011?"_s);
+        till.service.on("GET", u"expenses"_s).reply(200, {{"data", after}});
+        till.controller()->refresh();
+        QStringList listed;
+        for (const Json &row : after)
+            listed.append(QString::fromStdString(row["expense_no"].get<std::string>()));
+        QTRY_COMPARE_WITH_TIMEOUT(till.numbers(), listed, kPatience);
+        QTRY_VERIFY(till.h.find(u"spend-void-why"_s)->hasActiveFocus());
+        for (const char c : std::string("wrong till"))
+            QTest::keyClick(&till.h.view(), c);
+        QVERIFY(till.h.click(u"spend-void-confirm"_s));
+        // A read of the list asked for after the void stands behind it.
+        till.controller()->refresh();
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), voided.isEmpty() ? 3 : 4,
+                                  kPatience);
+        QStringList posted;
+        for (const ReceivedRequest &request : till.service.requests())
+            if (request.method == "POST") posted.append(request.path);
+        QCOMPARE(posted, voided.isEmpty() ? QStringList() : QStringList{voided});
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // "Keep it" voids nothing.
     void keepingIt() {
         ScreenTill till;

@@ -10,6 +10,7 @@
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
@@ -170,6 +171,33 @@ private slots:
         QVERIFY(opened);
         const Json sent = till.service.requestsTo("POST", u"expenses"_s).last().json;
         QCOMPARE(QString::fromStdString(sent.value("shift_client_uuid", "")), opened->clientUuid);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A head id no JS number holds goes up whole, never as the head beside it; a text that is no
+    // id leaves the head chosen as it was.
+    void wideHeadIdsGoUpWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideHeadIdsGoUpWhole() {
+        QFETCH(qint64, id);
+        SheetTill till;
+        till.serveChoices(Json::array({{{"value", "till"}, {"label", "Till"}}}));
+        till.service.on("GET", u"expense-categories"_s)
+            .reply(200, {{"data",
+                          Json::array({{{"id", id}, {"name", "Tea"}}, {{"id", id - 1}, {"name", "Fuel"}}})}});
+        till.service.on("POST", u"expenses"_s).reply(201, {{"data", {{"id", 9}}}});
+        QVERIFY(till.show());
+        till.type(u"record-spend-amount"_s, u"40"_s);
+        QVERIFY(till.h.click(u"record-spend-head-"_s + QString::number(id)));
+        for (const QString &garbage : wide_ids::garbage)
+            till.form()->chooseHead(garbage);
+        QVERIFY(till.h.click(u"record-spend-save"_s));
+        QVERIFY(till.closedWith(true));
+        COMPARE_JSON(till.service.requestsTo("POST", u"expenses"_s).last().json["expense_category_id"],
+                     Json(id));
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -9,6 +9,7 @@
 #include "support/fake_printer.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
+#include "support/wide_ids.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -299,7 +300,7 @@ private slots:
         QTRY_COMPARE(shownText(h, u"incoming-accept-2"_s), u"Accepting…"_s);
         QCOMPARE(shownText(h, u"incoming-accept-1"_s), u"Accepting…"_s);
         QVERIFY(!enabledControl(h, u"incoming-accept-1"_s));
-        h.root()->findChild<IncomingBannerController *>()->accept(1);
+        h.root()->findChild<IncomingBannerController *>()->accept(u"1"_s);
         QVERIFY(!h.screenshot(u"incoming-banner-busy"_s).isEmpty());
         till.listWithout(1);
         gate->open();
@@ -353,6 +354,50 @@ private slots:
         QCOMPARE(till.service().requestsTo("POST", u"orders/2/reject"_s)[0].json,
                  Json({{"reason", "Out of dough tonight"}}));
         QTRY_VERIFY(!h.findVisible(u"incoming-row-2"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // An order id no JS number holds goes up whole from the banner's buttons, never as the order
+    // beside it (whose kitchen tickets would print); a text that is no id answers nothing.
+    void wideIdsGoUpWhole_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("id");
+        for (const char *action : {"accept", "reject"})
+            for (const wide_ids::WideId &wide : wide_ids::all)
+                QTest::addRow("%s %s", action, wide.name) << QString::fromLatin1(action) << qint64(wide.id);
+    }
+    void wideIdsGoUpWhole() {
+        QFETCH(QString, action);
+        QFETCH(qint64, id);
+        IncomingTill till(false);
+        const QString ours = QString::number(id);
+        const QString beside = QString::number(id - 1);
+        till.service()
+            .on("GET", u"orders/incoming"_s)
+            .reply(200, {{"data",
+                          {{{"id", id}, {"order_no", "CC-1"}, {"total", 10}},
+                           {{"id", id - 1}, {"order_no", "CC-2"}, {"total", 20}}}}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        auto *incoming = h.root()->findChild<IncomingBannerController *>();
+        for (const QString &garbage : wide_ids::garbage) {
+            incoming->accept(garbage);
+            incoming->reject(garbage, u"Closed"_s);
+        }
+        QTRY_VERIFY(h.findVisible(u"incoming-"_s + action + u"-"_s + ours));
+        QVERIFY(h.click(u"incoming-"_s + action + u"-"_s + ours));
+        if (action == u"reject") {
+            QTRY_VERIFY(h.findVisible(u"incoming-reject-reason"_s));
+            h.findVisible(u"incoming-reject-reason"_s)->setProperty("text", u"Closed"_s);
+            QVERIFY(h.click(u"incoming-reject-confirm"_s));
+        }
+        QTRY_COMPARE(till.service().requestsTo("POST", u"orders/"_s + ours + u"/"_s + action).size(), 1);
+        QCOMPARE(till.service().requestsTo("POST", u"orders/"_s + beside + u"/"_s + action).size(), 0);
+        // The garbage came first; had any of it gone up, it would stand before the order's.
+        qsizetype posts = 0;
+        for (const ReceivedRequest &request : till.service().requests())
+            posts += request.method == "POST";
+        QCOMPARE(posts, 1);
         QML_VERIFY_CLEAN(h);
     }
 };

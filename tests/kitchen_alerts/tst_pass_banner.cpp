@@ -6,6 +6,7 @@
 #include "kitchen_alerts/alerts_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
@@ -123,6 +124,39 @@ private slots:
         }
         QTRY_VERIFY(!pass.state().polling);
         QVERIFY(!till.awake(u"pass"_s));
+    }
+
+    // A plate id no JS number holds is collected whole, never as the plate beside it; a text that
+    // is no id collects nothing.
+    void wideIdsGoUpWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideIdsGoUpWhole() {
+        QFETCH(qint64, id);
+        AlertsTill till;
+        const QString ours = QString::number(id);
+        till.service()
+            .on("GET", u"kitchen/pass"_s)
+            .reply(200, {{"data",
+                          Json::array({{{"id", id}, {"name", "Tea"}}, {{"id", id - 1}, {"name", "Chai"}}})}});
+        QmlHarness h({1000, 300});
+        QVERIFY(h.loadSource(passPart));
+        auto *controller = h.root()->findChild<PassBannerController *>();
+        QTRY_VERIFY(h.findVisible(u"pass-plate-"_s + ours));
+        for (const QString &garbage : wide_ids::garbage)
+            controller->collect(garbage);
+        QCOMPARE(controller->count(), 2);
+        QVERIFY(h.click(u"pass-plate-"_s + ours));
+        QTRY_COMPARE(till.service().requestsTo("POST", u"kitchen/plates/"_s + ours + u"/collected"_s).size(),
+                     1);
+        QCOMPARE(till.service()
+                     .requestsTo("POST", u"kitchen/plates/"_s + QString::number(id - 1) + u"/collected"_s)
+                     .size(),
+                 0);
+        QVERIFY(h.findVisible(u"pass-plate-"_s + QString::number(id - 1)));
+        QML_VERIFY_CLEAN(h);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "app/qml_module.h"
 #include "app/sheet_end.h"
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "domain/menu_bundle.h"
@@ -81,7 +82,7 @@ QList<CashMovementReason> CashMovementSheetForm::offered() const {
 QVariantList CashMovementSheetForm::reasons() const {
     QVariantList out;
     for (const CashMovementReason &reason : offered())
-        out.append(QVariantMap{{QStringLiteral("id"), double(reason.id)},
+        out.append(QVariantMap{{QStringLiteral("id"), json_values::idText(reason.id)},
                                {QStringLiteral("name"), reason.name},
                                {QStringLiteral("selected"), m_state.reasonId == reason.id}});
     return out;
@@ -127,9 +128,11 @@ void CashMovementSheetForm::setCashIn(bool in) {
     }
 }
 
-void CashMovementSheetForm::chooseReason(double id) {
+void CashMovementSheetForm::chooseReason(const QString &id) {
+    const std::optional<std::int64_t> reason = json_values::wholeId(id);
+    if (!reason) return;
     State next = m_state;
-    next.reasonId = static_cast<std::int64_t>(id);
+    next.reasonId = *reason;
     publish(std::move(next));
 }
 

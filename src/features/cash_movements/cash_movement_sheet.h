@@ -81,7 +81,8 @@ public:
     static std::optional<double> figureOf(const QString &typed);
 
     Q_INVOKABLE void setCashIn(bool cashIn);
-    Q_INVOKABLE void chooseReason(double id);
+    // `id` is a reason's "id" text; one that is no id chooses nothing.
+    Q_INVOKABLE void chooseReason(const QString &id);
     Q_INVOKABLE void setAmount(const QString &amount);
     Q_INVOKABLE void setNote(const QString &note);
     Q_INVOKABLE void setWhy(const QString &why);

@@ -265,7 +265,7 @@ ScreenScaffold {
                             ToolTip.visible: hovered
                             ToolTip.text: "Void"
                             Accessible.name: "Void"
-                            onClicked: voidDialog.ask(card.modelData.index, card.modelData.number)
+                            onClicked: voidDialog.ask(card.modelData.id, card.modelData.number)
                             background: Rectangle {
                                 radius: 20
                                 color: TavriloTheme.tokens.muted
@@ -287,7 +287,7 @@ ScreenScaffold {
 
     SpendVoidDialog {
         id: voidDialog
-        voidAction: (index, reason) => screen.controller.voidRow(index, reason)
+        voidAction: (id, reason) => screen.controller.voidRow(id, reason)
     }
 
     SpendDrawerSheet {

@@ -4,20 +4,21 @@ import QtQuick.Layouts
 import QtQuick.Templates as T
 import Tavrilo
 
-// "Void <number>?": "Void it" runs `voidAction` with the row and the trimmed reason, and is enabled
-// only once a reason is typed; "Keep it" and every other way of closing leave the expense as it is.
+// "Void <number>?": "Void it" runs `voidAction` with the expense's id and the trimmed reason, and is
+// enabled only once a reason is typed; "Keep it" and every other way of closing leave the expense as
+// it is. The id is taken when the bin is tapped: the list may be read again while the dialog is open.
 Popup {
     id: dialog
     objectName: "spend-void-dialog"
 
-    property int rowIndex: -1
+    property string expenseId
     property string number
     property var voidAction: null
 
     readonly property string reason: why.text.trim()
 
-    function ask(index, number) {
-        dialog.rowIndex = index
+    function ask(id, number) {
+        dialog.expenseId = id
         dialog.number = number
         why.text = ""
         dialog.open()
@@ -92,10 +93,10 @@ Popup {
                 text: "Void it"
                 onClicked: {
                     const act = dialog.voidAction
-                    const index = dialog.rowIndex
+                    const id = dialog.expenseId
                     const reason = dialog.reason
                     dialog.close()
-                    if (act && reason !== "") act(index, reason)
+                    if (act && reason !== "") act(id, reason)
                 }
             }
         }

@@ -1,5 +1,6 @@
 #include "features/expenses/expenses_screen_controller.h"
 
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/trusted_clock.h"
@@ -138,6 +139,7 @@ QVariantList ExpensesScreenController::rows() const {
     for (const Spend &spend : allRows()) {
         const bool turnedAway = spend.waiting && spend.pushError.has_value();
         out.append(QVariantMap{{u"index"_s, index++},
+                               {u"id"_s, spend.waiting ? QString() : json_values::idText(spend.id)},
                                {u"number"_s, spend.number},
                                {u"waiting"_s, spend.waiting},
                                {u"voided"_s, spend.voided},
@@ -327,13 +329,13 @@ void ExpensesScreenController::chooseDrawer(int index) {
     view(chosen, open);
 }
 
-void ExpensesScreenController::voidRow(int index, const QString &reason) {
-    const std::vector<Spend> all = allRows();
-    if (index < 0 || std::size_t(index) >= all.size()) return;
-    const Spend &spend = all[std::size_t(index)];
+void ExpensesScreenController::voidRow(const QString &id, const QString &reason) {
+    const std::optional<std::int64_t> wanted = json_values::wholeId(id);
     const QString trimmed = reason.trimmed();
-    if (spend.waiting || trimmed.isEmpty()) return;
-    auto voiding = voidSpend(spend.id, trimmed);
+    if (!wanted || trimmed.isEmpty()) return;
+    const auto spend = std::ranges::find(m_state.serverRows, *wanted, &Spend::id);
+    if (spend == m_state.serverRows.end() || spend->voided || !spend->mayVoid) return;
+    auto voiding = voidSpend(*wanted, trimmed);
 }
 
 bool ExpensesScreenController::managerSignedIn() const {

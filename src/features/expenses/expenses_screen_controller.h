@@ -36,9 +36,9 @@ class ExpensesScreenController : public QObject {
     Q_PROPERTY(QString totalText READ totalText NOTIFY stateChanged)
     // Empty while the line does not show.
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
-    // Each {number, waiting, voided, detail, amountText, voidable, index, clientUuid, error,
-    // refused, mayDrop}: `refused` marks a held one the service turned away, which a manager may
-    // drop.
+    // Each {number, waiting, voided, detail, amountText, voidable, index, id, clientUuid, error,
+    // refused, mayDrop}: `id` is the service's id as text, empty for a held one; `refused` marks a
+    // held one the service turned away, which a manager may drop.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY stateChanged)
     // The "Older drawers" sheet's lines, each {title, subtitle, selected}; none ready: empty.
     Q_PROPERTY(QVariantList drawerChoices READ drawerChoices NOTIFY stateChanged)
@@ -89,8 +89,10 @@ public:
     Q_INVOKABLE void pickDrawer();
     // A line of the "Older drawers" sheet.
     Q_INVOKABLE void chooseDrawer(int index);
-    // The void dialog's reason for the row at `index` of `rows`.
-    Q_INVOKABLE void voidRow(int index, const QString &reason);
+    // The void dialog's reason for the expense whose row `id` was tapped. The list may have been
+    // read again since: the void goes to that expense wherever it now stands, or, when it is no
+    // longer listed or may no longer be voided, nowhere.
+    Q_INVOKABLE void voidRow(const QString &id, const QString &reason);
     // On a held expense the service refused, named by its client uuid: clears the refusal and
     // starts a pass, or, for a manager, throws it away for good.
     Q_INVOKABLE void sendAgain(const QString &clientUuid);

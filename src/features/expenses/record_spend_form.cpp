@@ -1,5 +1,6 @@
 #include "features/expenses/record_spend_form.h"
 
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "domain/kept_bundle.h"
@@ -82,8 +83,9 @@ QString RecordSpendForm::symbol() const {
 QVariantList RecordSpendForm::heads() const {
     QVariantList out;
     for (const SpendCategory &head : m_state.heads)
-        out.append(QVariantMap{
-            {u"id"_s, qint64(head.id)}, {u"name"_s, head.name}, {u"selected"_s, m_state.head == head.id}});
+        out.append(QVariantMap{{u"id"_s, json_values::idText(head.id)},
+                               {u"name"_s, head.name},
+                               {u"selected"_s, m_state.head == head.id}});
     return out;
 }
 
@@ -155,10 +157,11 @@ QCoro::Task<> RecordSpendForm::loadChoices() {
     publish(std::move(next));
 }
 
-void RecordSpendForm::chooseHead(qint64 id) {
-    if (m_state.saving || m_state.head == id) return;
+void RecordSpendForm::chooseHead(const QString &id) {
+    const std::optional<std::int64_t> head = json_values::wholeId(id);
+    if (!head || m_state.saving || m_state.head == *head) return;
     State next = m_state;
-    next.head = id;
+    next.head = *head;
     publish(std::move(next));
 }
 

@@ -86,7 +86,8 @@ public:
 
     // When the sheet is first shown: the choices, from the service while the till is online.
     Q_INVOKABLE void start();
-    Q_INVOKABLE void chooseHead(qint64 id);
+    // `id` is a head's "id" text; one that is no id chooses nothing.
+    Q_INVOKABLE void chooseHead(const QString &id);
     Q_INVOKABLE void choosePile(const QString &value);
     // "Record it": checks the branch, the amount and the head, then records. Paid from the till
     // where the shop requires a drawer and none is open, the open-drawer sheet over `over` comes

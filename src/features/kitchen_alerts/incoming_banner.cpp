@@ -1,5 +1,6 @@
 #include "features/kitchen_alerts/incoming_banner.h"
 
+#include "core/json_values.h"
 #include "domain/terminal_notifier.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
@@ -32,7 +33,7 @@ QVariant IncomingRowsModel::data(const QModelIndex &index, int role) const {
     if (!row) return {};
     switch (role) {
     case OrderIdRole:
-        return row->orderId;
+        return json_values::idText(row->orderId);
     case ReferenceRole:
         return row->reference;
     case Qt::DisplayRole:
@@ -115,7 +116,10 @@ void IncomingBannerController::rebuild() {
     emit stateChanged();
 }
 
-void IncomingBannerController::accept(qint64 orderId) {
+void IncomingBannerController::accept(const QString &orderText) {
+    const std::optional<qint64> id = json_values::wholeId(orderText);
+    if (!id) return;
+    const qint64 orderId = *id;
     if (m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) return;
     m_busy.insert(orderId);
     m_error.reset();
@@ -124,8 +128,11 @@ void IncomingBannerController::accept(qint64 orderId) {
     acceptOrder(this, m_notifier, m_registry, orderId);
 }
 
-void IncomingBannerController::reject(qint64 orderId, const QString &reason) {
+void IncomingBannerController::reject(const QString &orderText, const QString &reason) {
+    const std::optional<qint64> id = json_values::wholeId(orderText);
     const QString trimmed = reason.trimmed();
+    if (!id) return;
+    const qint64 orderId = *id;
     if (trimmed.isEmpty() || m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) return;
     m_busy.insert(orderId);
     m_error.reset();

@@ -67,9 +67,10 @@ public:
     bool shown() const { return waitingCount() > 0 || m_printNote.has_value(); }
 
     // A row already being answered is not answered again.
-    Q_INVOKABLE void accept(qint64 orderId);
+    // `orderId` is a row's "orderId" text; one that is no id answers nothing.
+    Q_INVOKABLE void accept(const QString &orderId);
     // `reason` is trimmed; a blank one sends nothing.
-    Q_INVOKABLE void reject(qint64 orderId, const QString &reason);
+    Q_INVOKABLE void reject(const QString &orderId, const QString &reason);
     // Prints every job of the last accepted order again.
     Q_INVOKABLE void retryPrint();
     Q_INVOKABLE void dismissNote();

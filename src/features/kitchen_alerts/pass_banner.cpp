@@ -1,6 +1,7 @@
 #include "features/kitchen_alerts/pass_banner.h"
 
 #include "core/device_clock.h"
+#include "core/json_values.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -31,7 +32,7 @@ QVariant PlateRowsModel::data(const QModelIndex &index, int role) const {
     if (!row) return {};
     switch (role) {
     case PlateIdRole:
-        return row->plateId;
+        return json_values::idText(row->plateId);
     case CountRole:
         return row->count;
     case Qt::DisplayRole:
@@ -74,13 +75,12 @@ PassBannerController::~PassBannerController() {
     });
 }
 
-QVariant PassBannerController::branchId() const { return m_branchId ? QVariant(*m_branchId) : QVariant(); }
+QVariant PassBannerController::branchId() const {
+    return m_branchId ? QVariant(json_values::idText(*m_branchId)) : QVariant();
+}
 
 void PassBannerController::setBranchId(const QVariant &branchId) {
-    bool ok = false;
-    const qint64 id = branchId.toLongLong(&ok);
-    const std::optional<qint64> next =
-        branchId.isValid() && !branchId.isNull() && ok ? std::optional(id) : std::nullopt;
+    const std::optional<qint64> next = json_values::wholeId(branchId.toString());
     if (next == m_branchId) return;
     m_branchId = next;
     emit tuningChanged();
@@ -117,6 +117,7 @@ void PassBannerController::rebuild() {
     emit stateChanged();
 }
 
-void PassBannerController::collect(qint64 plateId) {
-    if (m_notifier) m_notifier->collect(plateId);
+void PassBannerController::collect(const QString &plateId) {
+    const std::optional<qint64> id = json_values::wholeId(plateId);
+    if (m_notifier && id) m_notifier->collect(*id);
 }

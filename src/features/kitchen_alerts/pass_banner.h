@@ -48,7 +48,8 @@ public:
 class PassBannerController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The branch's id, or null/undefined for none (then nothing is polled).
+    // The branch's id as text (a number past 2^53 would not be the branch's), or null/undefined
+    // for none (then nothing is polled).
     Q_PROPERTY(QVariant branchId READ branchId WRITE setBranchId NOTIFY tuningChanged)
     Q_PROPERTY(bool mine READ mine WRITE setMine NOTIFY tuningChanged)
     Q_PROPERTY(PlateRowsModel *rows READ rows CONSTANT)
@@ -68,7 +69,8 @@ public:
     // "Ready to collect · 3".
     QString title() const { return QStringLiteral("Ready to collect · ") + QString::number(count()); }
 
-    Q_INVOKABLE void collect(qint64 plateId);
+    // `plateId` is a card's "plateId" text; one that is no id collects nothing.
+    Q_INVOKABLE void collect(const QString &plateId);
 
 signals:
     void tuningChanged();

@@ -2,6 +2,7 @@
 
 #include "app/theme/theme_providers.h"
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "domain/cart_controller.h"
 #include "domain/menu.h"
@@ -177,7 +178,7 @@ QString TillFrameController::symbol() const {
 QVariant TillFrameController::branchId() const {
     Registry *r = registry();
     const std::optional<TerminalInfo> terminal = r ? r->read(terminalProvider).terminal() : std::nullopt;
-    return terminal ? QVariant(terminal->branchId) : QVariant();
+    return terminal ? QVariant(json_values::idText(terminal->branchId)) : QVariant();
 }
 
 bool TillFrameController::cartEmpty() const {

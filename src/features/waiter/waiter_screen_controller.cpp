@@ -3,6 +3,7 @@
 #include "app/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/client_uuid.h"
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
@@ -119,7 +120,7 @@ std::optional<std::int64_t> WaiterScreenController::branchId() const {
 
 QVariant WaiterScreenController::passBranchId() const {
     const std::optional<std::int64_t> branch = branchId();
-    return branch ? QVariant::fromValue(*branch) : QVariant();
+    return branch ? QVariant(json_values::idText(*branch)) : QVariant();
 }
 
 QString WaiterScreenController::sentNotice() const {
