@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -108,9 +109,11 @@ struct DisplayedTill {
         QCOMPARE(now->size, u"1024x600"_s);
         QString dir = qEnvironmentVariable("TAVRILO_SCREENSHOT_DIR");
         if (dir.isEmpty()) dir = QDir::tempPath() + u"/tavrilo-screenshots"_s;
-        const QString kept = QDir(dir).filePath(name + u".png"_s);
-        QFile::remove(kept);
-        QVERIFY(QFile::copy(now->png, kept));
+        // Written over, as the harness's screenshots are: copies of this test running side by side
+        // may keep the same name at once.
+        const QImage picture(now->png);
+        QCOMPARE(picture.size(), QSize(1024, 600));
+        QVERIFY(picture.save(QDir(dir).filePath(name + u".png"_s)));
     }
     QString shop() { return till.root.registry().read(menuProvider).value()->companyName; }
     QString symbol() { return till.root.registry().read(menuProvider).value()->currencySymbol; }
