@@ -103,6 +103,11 @@ QCoro::Task<std::vector<std::pair<std::int64_t, double>>> OfflineStore::cashRefu
     co_return refunds;
 }
 
+QCoro::Task<> OfflineStore::forgetRead(QString key) {
+    return removeRows<ServerReadsTable>(m_db, equals(&ServerRead::key, key) &&
+                                                  equals(&ServerRead::companyId, readCompany(m_scope)));
+}
+
 QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {
     const Condition where =
         equals(&ServerRead::key, key) && equals(&ServerRead::companyId, readCompany(m_scope));
