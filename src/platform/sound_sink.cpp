@@ -22,18 +22,20 @@ QAudioFormat alertFormat() {
 }
 } // namespace
 
-AudioOutputSink::AudioOutputSink() = default;
+AudioOutputSink::AudioOutputSink(OutputFinder findOutput) : m_findOutput(std::move(findOutput)) {}
 
 AudioOutputSink::~AudioOutputSink() { release(); }
 
 bool AudioOutputSink::ready() {
-    if (m_output == Output::unknown) {
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        m_output =
-            !device.isNull() && device.isFormatSupported(alertFormat()) ? Output::usable : Output::missing;
-        if (m_output == Output::missing) qCInfo(lcSoundSink) << "no audio output takes the alert sounds";
+    if (m_output) return true;
+    const QAudioDevice device = m_findOutput ? m_findOutput() : QMediaDevices::defaultAudioOutput();
+    if (!device.isNull() && device.isFormatSupported(alertFormat())) {
+        m_output = device;
+        return true;
     }
-    return m_output == Output::usable;
+    if (!m_toldMissing) qCInfo(lcSoundSink) << "no audio output takes the alert sounds";
+    m_toldMissing = true;
+    return false;
 }
 
 void AudioOutputSink::release() {
@@ -51,7 +53,7 @@ void AudioOutputSink::play(const QByteArray &wav) {
         m_buffer.reset();
         return;
     }
-    m_sink = std::make_unique<QAudioSink>(QMediaDevices::defaultAudioOutput(), alertFormat());
+    m_sink = std::make_unique<QAudioSink>(*m_output, alertFormat());
     // Played out: the device is given back rather than held open on silence.
     QObject::connect(m_sink.get(), &QAudioSink::stateChanged, m_sink.get(),
                      [sink = m_sink.get()](QAudio::State state) {
@@ -61,6 +63,6 @@ void AudioOutputSink::play(const QByteArray &wav) {
 }
 
 void AudioOutputSink::stop() {
-    if (m_output != Output::usable) return;
+    if (!m_output) return;
     release();
 }

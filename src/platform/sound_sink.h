@@ -6,9 +6,12 @@
 
 #include "app/registry.h"
 
+#include <QAudioDevice>
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAudioSink;
 class QBuffer;
@@ -23,10 +26,14 @@ public:
 };
 
 // Qt Multimedia's audio output. A machine without an output device (or one that cannot take the
-// format) plays nothing, and is not asked again until the till starts again.
+// format) plays nothing; it is looked for again at each sound until one is found, so a speaker
+// plugged in later rings.
 class AudioOutputSink final : public SoundSink {
 public:
-    AudioOutputSink();
+    // Gives the output to play on; the system's default one unless a test gives its own.
+    using OutputFinder = std::function<QAudioDevice()>;
+
+    explicit AudioOutputSink(OutputFinder findOutput = {});
     ~AudioOutputSink() override;
 
     void play(const QByteArray &wav) override;
@@ -36,8 +43,9 @@ private:
     bool ready();
     void release();
 
-    enum class Output { unknown, usable, missing };
-    Output m_output = Output::unknown;
+    OutputFinder m_findOutput;
+    std::optional<QAudioDevice> m_output;
+    bool m_toldMissing = false;
     std::unique_ptr<QAudioSink> m_sink;
     std::unique_ptr<QBuffer> m_buffer;
 };

@@ -12,7 +12,9 @@ template <class R> QStringList clientUuidsOf(const std::vector<R> &rows) {
     return fieldOf(rows, &R::clientUuid);
 }
 
-template <class R> QList<std::int64_t> queueIdsOf(const std::vector<R> &rows) { return fieldOf(rows, &R::id); }
+template <class R> QList<std::int64_t> queueIdsOf(const std::vector<R> &rows) {
+    return fieldOf(rows, &R::id);
+}
 
 QString name(int i) { return u"q%1"_s.arg(i, 2, 10, QChar(u'0')); }
 } // namespace
@@ -157,8 +159,9 @@ private slots:
         awaitTask(g.store.scopeTo(7));
         const auto b = awaitTask(g.store.queueRiderStep(u"on_duty"_s, std::nullopt, std::nullopt, g.at(1)));
         const auto c = awaitTask(g.store.queueRiderStep(u"off_duty"_s, std::nullopt, std::nullopt, g.at(3)));
-        QCOMPARE(queueIdsOf(awaitTask(g.store.riderSteps())), (QList{b, a, c}));
-        const auto step = awaitTask(g.store.riderSteps()).at(1);
+        // In the order they were taken, whatever the clock said.
+        QCOMPARE(queueIdsOf(awaitTask(g.store.riderSteps())), (QList{a, b, c}));
+        const auto step = awaitTask(g.store.riderSteps()).at(0);
         QCOMPARE(step.orderNo, std::optional(u"A-7"_s));
         QCOMPARE(step.lat, std::optional(51.5));
         QCOMPARE(step.pinAccuracy, std::optional(8.0));
@@ -166,9 +169,9 @@ private slots:
         QCOMPARE(step.createdAt, StoredDateTime(g.at(70)));
 
         awaitTask(g.store.markRiderStepFailed(b, u"refused"_s));
-        QCOMPARE(awaitTask(g.store.riderSteps()).front().pushError, std::optional(u"refused"_s));
+        QCOMPARE(awaitTask(g.store.riderSteps()).at(1).pushError, std::optional(u"refused"_s));
         awaitTask(g.store.retryRiderStep(b));
-        QCOMPARE(awaitTask(g.store.riderSteps()).front().pushError, std::nullopt);
+        QCOMPARE(awaitTask(g.store.riderSteps()).at(1).pushError, std::nullopt);
         awaitTask(g.store.dropRiderStep(b));
         QCOMPARE(queueIdsOf(awaitTask(g.store.riderSteps())), (QList{a, c}));
     }

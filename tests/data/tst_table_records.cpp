@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(
             QString::fromStdString(toJson(ping).dump()),
             QStringLiteral(R"({"id":7,"recordedAt":%1,"lat":1.25,"lng":0.0,"accuracy":null,"speed":null,)"
-                           R"("heading":null,"battery":80})")
+                           R"("heading":null,"battery":80,"riderId":null})")
                 .arg(millis));
     }
 

@@ -130,9 +130,12 @@ History historyOf(int version) {
                  u"local_holds.company_id"_s, u"outbox_orders.settles_hold_uuid"_s,
                  u"local_holds.closed_at"_s}};
     case 11:
-        return {{u"outbox_cash_movements"_s}, {u"rider_steps.pin_accuracy"_s}};
+        return {{u"outbox_cash_movements"_s},
+                {u"rider_steps.pin_accuracy"_s, u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s}};
     case 12:
-        return {{u"outbox_cash_movements"_s}, {}};
+        return {{u"outbox_cash_movements"_s}, {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s}};
+    case 13:
+        return {{}, {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s}};
     default:
         return {};
     }
@@ -237,7 +240,7 @@ private slots:
         QCOMPARE(
             std::get<QString>(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)),
             u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
-        QCOMPARE(userVersion(*raw), 13);
+        QCOMPARE(userVersion(*raw), 14);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
@@ -403,6 +406,7 @@ private slots:
         QTest::newRow("from 4") << 4;
         QTest::newRow("from 11") << 11;
         QTest::newRow("from 12") << 12;
+        QTest::newRow("from 13") << 13;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -429,7 +433,7 @@ private slots:
 
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
-        QCOMPARE(userVersion(*raw), 13);
+        QCOMPARE(userVersion(*raw), 14);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
         QStringList tables = tablesOf(*raw);
         tables.sort();
@@ -474,7 +478,7 @@ private slots:
     void aFileOfANewerVersionIsRefusedAndLeftAlone() {
         Ground g;
         buildFixture(g.file(), 12, fixtureKey);
-        rawOpen(g.file(), fixtureKey)->execute(u"PRAGMA user_version = 14"_s);
+        rawOpen(g.file(), fixtureKey)->execute(u"PRAGMA user_version = 15"_s);
         g.secrets->values[keyName] = fixtureKey;
         const QByteArray before = fileDigest(g.file());
 
@@ -486,7 +490,7 @@ private slots:
         QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<NewerSchemaError>());
         QVERIFY(finish(db->close()).succeeded());
         QCOMPARE(fileDigest(g.file()), before);
-        QCOMPARE(userVersion(*rawOpen(g.file(), fixtureKey)), 14);
+        QCOMPARE(userVersion(*rawOpen(g.file(), fixtureKey)), 15);
     }
 
     void aWrongKeyFailsOnTheProbeAndStaysFailed() {
@@ -647,7 +651,7 @@ private slots:
             auto c = rawOpen(g.file(), fixtureKey);
             for (const auto *table : allSchemaEntities())
                 c->execute(table->createStatement());
-            c->execute(u"PRAGMA user_version = 13"_s);
+            c->execute(u"PRAGMA user_version = 14"_s);
             c->transaction([&] {
                 for (int i = 0; i < 300; ++i)
                     c->execute(

@@ -184,7 +184,8 @@ private slots:
         QCOMPARE(accepts.size(), 1);
         QVERIFY(accepts[0].body.isEmpty());
         QTRY_COMPARE(shownText(h, u"incoming-title"_s), u"1 order waiting to be accepted"_s);
-        QVERIFY(!h.findVisible(u"incoming-row-1"_s));
+        // The row's delegate leaves with the list's own change, which may come after the title's.
+        QTRY_VERIFY(!h.findVisible(u"incoming-row-1"_s));
         QVERIFY(!h.findVisible(u"incoming-print-note"_s));
         QML_VERIFY_CLEAN(h);
     }
@@ -322,6 +323,102 @@ private slots:
         QVERIFY(enabledControl(h, u"incoming-accept-1"_s));
         QCOMPARE(shownText(h, u"incoming-accept-1"_s), u"Accept"_s);
         QVERIFY(!h.screenshot(u"incoming-banner-error"_s).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // An accept whose answer was lost is read back: taken, its tickets print as a reprint renders
+    // them and the banner says so; not taken, the failure stands. A refusal with no answer lost
+    // before it is not read back.
+    void anAcceptWhoseAnswerWasLost_data() {
+        QTest::addColumn<int>("acceptStatus");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("readBacks");
+        QTest::newRow("lost and taken")
+            << 0 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << 1;
+        QTest::newRow("a service error and taken")
+            << 502 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << 1;
+        QTest::newRow("lost and still waiting") << 0 << false << QByteArray() << QString() << 1;
+        QTest::newRow("refused") << 422 << true << QByteArray() << QString() << 0;
+    }
+    void anAcceptWhoseAnswerWasLost() {
+        QFETCH(int, acceptStatus);
+        QFETCH(bool, taken);
+        QFETCH(QByteArray, printed);
+        QFETCH(QString, note);
+        QFETCH(int, readBacks);
+        IncomingTill till;
+        if (acceptStatus == 0)
+            till.service().on("POST", u"orders/1/accept"_s).drop();
+        else
+            till.service()
+                .on("POST", u"orders/1/accept"_s)
+                .reply(acceptStatus, {{"message", "This order is no longer waiting to be accepted."}});
+        Json order{{"id", 1}, {"order_no", "CC-101"}, {"accepted_at", nullptr}};
+        if (taken) order["accepted_at"] = "2026-12-16T09:01:00Z";
+        till.service().on("GET", u"orders/1"_s).reply(200, {{"data", order}});
+        till.service()
+            .on("GET", u"orders/1/kitchen-tickets"_s)
+            .reply(200, {{"data", {{{"id", 11}}, {{"id", 12}}}}});
+        till.service()
+            .on("POST", u"kitchen-tickets/11/reprint"_s)
+            .reply(200, {{"data", kitchenJob("GRILL\n")}});
+        till.service()
+            .on("POST", u"kitchen-tickets/12/reprint"_s)
+            .reply(200, {{"data", kitchenJob("BAR\n")}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        if (taken) till.listWithout(1);
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        if (note.isEmpty()) {
+            QTRY_VERIFY(!shownText(h, u"incoming-error"_s).startsWith(u'<'));
+            QVERIFY(!h.findVisible(u"incoming-accepted-note"_s));
+            QVERIFY(enabledControl(h, u"incoming-accept-1"_s));
+        } else {
+            QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), note);
+            QTRY_COMPARE(till.printer.received(), printed);
+            QTRY_VERIFY(!h.findVisible(u"incoming-row-1"_s));
+            QVERIFY(!h.findVisible(u"incoming-error"_s));
+            QVERIFY(!h.screenshot(u"incoming-banner-accepted"_s).isEmpty());
+            QVERIFY(h.click(u"incoming-accepted-dismiss"_s));
+            QTRY_VERIFY(!h.findVisible(u"incoming-accepted-note"_s));
+        }
+        QCOMPARE(till.service().requestsTo("GET", u"orders/1"_s).size(), readBacks);
+        QCOMPARE(till.printer.received(), printed);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // Tapped again after a lost answer that could not be read back yet, the accept is refused as
+    // the order no longer waits: that refusal is read back too, and the tickets print.
+    void aSecondAcceptAfterALostAnswer() {
+        IncomingTill till;
+        till.service().on("POST", u"orders/1/accept"_s).drop();
+        till.service().on("GET", u"orders/1"_s).drop();
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_VERIFY(h.findVisible(u"incoming-error"_s));
+        QTRY_VERIFY(enabledControl(h, u"incoming-accept-1"_s));
+
+        till.service()
+            .on("POST", u"orders/1/accept"_s)
+            .reply(422, {{"message", "This order is no longer waiting to be accepted."}});
+        till.service()
+            .on("GET", u"orders/1"_s)
+            .reply(200,
+                   {{"data", {{"id", 1}, {"order_no", "CC-101"}, {"accepted_at", "2026-12-16T09:01:00Z"}}}});
+        till.service().on("GET", u"orders/1/kitchen-tickets"_s).reply(200, {{"data", {{{"id", 11}}}}});
+        till.service()
+            .on("POST", u"kitchen-tickets/11/reprint"_s)
+            .reply(200, {{"data", kitchenJob("GRILL\n")}});
+        till.listWithout(1);
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
+        QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), u"Order CC-101 was accepted."_s);
+        QCOMPARE(till.service().requestsTo("POST", u"orders/1/accept"_s).size(), 2);
         QML_VERIFY_CLEAN(h);
     }
 

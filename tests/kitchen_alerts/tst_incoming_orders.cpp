@@ -210,6 +210,32 @@ private slots:
         QCOMPARE(till.alarms(), 4);
     }
 
+    // The repeat is timed on the monotonic clock: the device's clock set back or forward neither
+    // silences a waiting order nor rings it early.
+    void aClockSetBackDoesNotSilenceAnOrder_data() {
+        QTest::addColumn<int>("clockMovedBy");
+        QTest::newRow("set back an hour") << -3600;
+        QTest::newRow("set forward an hour") << 3600;
+    }
+    void aClockSetBackDoesNotSilenceAnOrder() {
+        QFETCH(int, clockMovedBy);
+        AlertsTill till;
+        till.service()
+            .on("GET", u"orders/incoming"_s)
+            .reply(200, incomingAnswer({incomingOrder(1)}, {{"alert_seconds", 5}}));
+        IncomingNotifier &incoming = till.till.registry->read(incomingOrdersProvider);
+        awaitTask(incoming.configure(true, 7));
+        incoming.ring();
+        QCOMPARE(till.alarms(), 1);
+        till.till.clock->advance(std::chrono::seconds(clockMovedBy));
+        till.monotonic->at += 4s;
+        incoming.ring();
+        QCOMPARE(till.alarms(), 1);
+        till.monotonic->at += 1s;
+        incoming.ring();
+        QCOMPARE(till.alarms(), 2);
+    }
+
     // Stopping forgets what rang: polling again rings every waiting order at once.
     void aRestartRingsAgain() {
         AlertsTill till;

@@ -9,10 +9,12 @@
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
+#include "features/kitchen_alerts/incoming_orders.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pos/till_intents.h"
 #include "features/pos/till_status.h"
 #include "features/shifts/current_shift.h"
+#include "features/support/app_update.h"
 #include "pos/in_view.h"
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
@@ -233,6 +235,31 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // While an update is required nothing of the selling area stands behind its screen: no
+    // banner shows, the call-centre poller stops and with it the alarm.
+    void aRequiredUpdateStopsTheBanners() {
+        PosTill till;
+        till.service.on("GET", u"orders/incoming"_s)
+            .reply(200, {{"data", {{{"id", 1}, {"order_no", "CC-101"}, {"total", 10}}}}});
+        const auto version = [&](bool mandatory) {
+            till.service.on("GET", u"app/version"_s)
+                .reply(200, {{"data", {{"version", "1.0.52"}, {"build", 52}, {"mandatory", mandatory}}}});
+        };
+        version(false);
+        QVERIFY(till.load());
+        IncomingNotifier &incoming = till.registry->read(incomingOrdersProvider);
+        QTRY_VERIFY(till.visible(u"incoming-waiting"_s));
+        QVERIFY(incoming.state().polling);
+
+        version(true);
+        till.registry->read(appUpdateProvider).recheck();
+        QTRY_VERIFY(till.visible(u"update-required"_s));
+        QTRY_VERIFY(!incoming.state().polling);
+        for (const QString &banner : {u"incoming-banner"_s, u"pass-banner"_s, u"pos-selling"_s})
+            QVERIFY2(!till.h.find(banner), qPrintable(banner));
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // Who is signed in and whether the till is online, on the top bar and the status strip.
     void identityAndLink() {
         PosTill medium({800, 1000});
@@ -442,7 +469,8 @@ private slots:
         QTest::addColumn<bool>("cash");
         QTest::addColumn<bool>("suppliers");
         const Json mayPay{{"expenses.cashier_may_record", true}};
-        const Json mayNotPay{{"expenses.cashier_may_record", true}, {"expenses.cashier_may_pay_suppliers", false}};
+        const Json mayNotPay{{"expenses.cashier_may_record", true},
+                             {"expenses.cashier_may_pay_suppliers", false}};
         QTest::newRow("cashier, a drawer open") << u"cashier"_s << true << Json::object() << true << false;
         QTest::newRow("cashier, no drawer, may pay") << u"cashier"_s << false << mayPay << false << true;
         QTest::newRow("cashier, may not pay") << u"cashier"_s << true << mayNotPay << true << false;

@@ -7,6 +7,7 @@
 #include "core/secure_store.h"
 #include "features/rider/rider_screen.h"
 #include "rider_ground.h"
+#include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
 
 #include <QSignalSpy>
@@ -147,6 +148,47 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // A step the service refuses for good shows on the row where it was taken, a finished one
+    // too, with the service's words; sent again it goes up, dropped it is forgotten and the
+    // order reads as the service has it.
+    void aRefusedStepOnAFinishedRow_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("failedPosts");
+        QTest::newRow("sent again") << u"rider-done-retry"_s << 2;
+        QTest::newRow("dropped") << u"rider-done-drop"_s << 1;
+    }
+    void aRefusedStepOnAFinishedRow() {
+        QFETCH(QString, action);
+        QFETCH(int, failedPosts);
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(5, "out")})}});
+        const QString voided = u"This delivery came back and was voided."_s;
+        ground.till.service.on("POST", u"orders/5/dispatch/failed"_s)
+            .reply(422, {{"message", voided.toStdString()}});
+        awaitTask(
+            ground.store().queueRiderStep(u"failed"_s, {}, {}, ground.now(),
+                                          {.orderId = 5, .orderNo = u"D-5"_s, .reasonId = 1, .riderId = 7}));
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-done-5"_s)));
+        QTRY_COMPARE(textIn(h.find(u"rider-done-5"_s), u"inline-notice-message"_s), voided);
+        QVERIFY(shown(itemIn(h.find(u"rider-done-5"_s), u"rider-done-drop"_s)));
+        QVERIFY(!h.screenshot(u"rider-screen-refused-step"_s).isEmpty());
+
+        if (action == u"rider-done-retry")
+            ground.till.service.on("POST", u"orders/5/dispatch/failed"_s)
+                .reply(200, {{"data", orderJson(5, "failed")}});
+        else
+            ground.serve(profileJson(true), {{"data", Json::array({orderJson(5, "out")})}});
+        QVERIFY(h.click(action));
+        QTRY_VERIFY(awaitTask(ground.store().riderSteps()).empty());
+        QCOMPARE(ground.sent("POST", u"orders/5/dispatch/failed"_s).size(), failedPosts);
+        QTRY_VERIFY(!shown(h.find(u"rider-done-5"_s)) ||
+                    !shown(itemIn(h.find(u"rider-done-5"_s), u"rider-done-error"_s)));
+        if (action == u"rider-done-drop") QTRY_VERIFY(shown(h.find(u"rider-order-5"_s)));
+        QML_VERIFY_CLEAN(h);
+    }
+
     void endingDutyWithAnOrderOutAsksFirst() {
         RiderGround ground;
         ground.serve(profileJson(true), {{"data", Json::array({orderJson(2, "out")})}});
@@ -202,16 +244,57 @@ private slots:
         QCOMPARE(screen.state().orders.at(0).status, u"out"_s);
     }
 
+    // A sign-out that cannot forget the stored sign-in says so and stays; once the store
+    // answers, it goes through.
+    void aSignOutThatCannotForgetTheSignInStays() {
+        RiderGround ground;
+        auto &secure = ground.till.registry->read(secureStoreProvider);
+        awaitTask(secure.setSessionToken(u"token-1"_s));
+        awaitTask(secure.setSession(uR"({"role": "rider"})"_s));
+        ground.serve(profileJson(), {{"data", Json::array()}});
+        QmlHarness h({500, 800});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        QSignalSpy out(h.root(), SIGNAL(signedOut()));
+        QTRY_VERIFY(shown(h.find(u"rider-duty-card"_s)));
+        auto *screen = qvariant_cast<RiderScreenController *>(h.root()->property("controller"));
+        ground.till.secrets->failKey(InMemorySecrets::Op::Remove, u"tavrilo.auth.token"_s);
+        QVERIFY(h.click(u"rider-sign-out"_s));
+        const auto &notices = ground.till.registry->read(noticeMessengerProvider).state();
+        QTRY_COMPARE(notices.message, RiderScreenController::signOutUnfinished);
+        QVERIFY(!screen->busy());
+        QCOMPARE(out.count(), 0);
+        QVERIFY(awaitTask(ground.store().lastRead(u"rider:me/"_s)));
+
+        ground.till.secrets->clearFailures();
+        QVERIFY(h.click(u"rider-sign-out"_s));
+        QTRY_COMPARE(out.count(), 1);
+        QVERIFY(!awaitTask(secure.sessionToken()));
+        QVERIFY(!awaitTask(ground.store().lastRead(u"rider:me/"_s)));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // Signing out first sends what the rider kept, then the duty's end, while the session is
+    // still theirs; when that cannot go up the rider is told and may sign out anyway, and what
+    // was kept stays on the phone under that rider.
     void signingOut_data() {
         QTest::addColumn<bool>("onDuty");
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("off duty") << false << true;
-        QTest::newRow("on duty") << true << true;
-        QTest::newRow("on duty, no signal") << true << false;
+        QTest::addColumn<bool>("keptStep");
+        QTest::addColumn<QStringList>("posts");
+        QTest::newRow("off duty") << false << true << false << QStringList{u"auth/logout"_s};
+        QTest::newRow("on duty") << true << true << false
+                                 << QStringList{u"rider/duty/end"_s, u"auth/logout"_s};
+        QTest::newRow("on duty, no signal") << true << false << false << QStringList{};
+        QTest::newRow("on duty, a step kept")
+            << true << true << true
+            << QStringList{u"orders/1/dispatch/out"_s, u"rider/duty/end"_s, u"auth/logout"_s};
+        QTest::newRow("off duty, a step kept, no signal") << false << false << true << QStringList{};
     }
     void signingOut() {
         QFETCH(bool, onDuty);
         QFETCH(bool, reachable);
+        QFETCH(bool, keptStep);
+        QFETCH(QStringList, posts);
         RiderGround ground;
         auto &secure = ground.till.registry->read(secureStoreProvider);
         awaitTask(secure.setSessionToken(u"token-1"_s));
@@ -221,7 +304,15 @@ private slots:
         QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
         QSignalSpy out(h.root(), SIGNAL(signedOut()));
         QTRY_VERIFY(shown(h.find(u"rider-duty-card"_s)));
+        auto *screen = qvariant_cast<RiderScreenController *>(h.root()->property("controller"));
+        QVERIFY(screen);
+        // Whatever run the load started has ended before the step is kept behind its back.
+        awaitTask(screen->tracker().push());
+        if (keptStep)
+            awaitTask(
+                ground.store().queueRiderStep(u"out"_s, {}, {}, ground.now(), {.orderId = 1, .riderId = 7}));
         if (!reachable) ground.unplug();
+        const auto before = ground.till.service.requests().size();
         QVERIFY(h.click(u"rider-sign-out"_s));
         if (onDuty) {
             QTRY_VERIFY(shown(h.find(u"rider-question-title"_s)));
@@ -229,11 +320,27 @@ private slots:
             QCOMPARE(textOf(h.find(u"rider-question-text"_s)), u"Your location stops being shared."_s);
             QVERIFY(h.click(u"rider-question-yes"_s));
         }
+        if (!reachable) {
+            QTRY_COMPARE(textOf(h.find(u"rider-question-title"_s)), u"Sign out anyway?"_s);
+            QCOMPARE(textOf(h.find(u"rider-question-text"_s)), RiderScreenController::keptOnPhone);
+            QCOMPARE(out.count(), 0);
+            QVERIFY(awaitTask(secure.sessionToken()));
+            QVERIFY(!h.screenshot(u"rider-sign-out-anyway"_s).isEmpty());
+            QVERIFY(h.click(u"rider-question-yes"_s));
+        }
         QTRY_COMPARE(out.count(), 1);
-        QCOMPARE(ground.sent("POST", u"auth/logout"_s).size(), reachable ? 1 : 0);
-        QCOMPARE(ground.sent("POST", u"rider/duty/end"_s).size(), onDuty && reachable ? 1 : 0);
+        QStringList sent;
+        const auto requests = ground.till.service.requests();
+        for (qsizetype at = before; at < requests.size(); ++at)
+            if (requests[at].method == "POST") sent.append(requests[at].path);
+        QCOMPARE(sent, posts);
         QVERIFY(!awaitTask(secure.sessionToken()));
         QVERIFY(!awaitTask(secure.session()));
+        // What could not go up is kept, each step under its rider.
+        const auto kept = awaitTask(ground.store().riderSteps());
+        QCOMPARE(kept.size(), std::size_t(reachable ? 0 : int(keptStep) + int(onDuty)));
+        for (const RiderStep &step : kept)
+            QCOMPARE(step.riderId, std::optional<std::int64_t>(7));
         QML_VERIFY_CLEAN(h);
     }
 };

@@ -3,6 +3,7 @@
 // the kept steps sent in strict order with refused keys held back, the pings in batches with the
 // 48-hour cut, the upload runs one after another, and the pace of the phone's tracking.
 
+#include "features/auth/session.h"
 #include "rider_ground.h"
 #include "support/outside_metatypes.h"
 
@@ -52,6 +53,41 @@ private slots:
         QVERIFY(!tracker->state().error);
     }
 
+    // Each rider's copy of the last answers is their own: another rider signed in on the same
+    // phone without a signal sees none of it.
+    void eachRiderReadsOnlyTheirOwnCopy() {
+        RiderGround ground;
+        ground.serve(profileJson(), {{"data", Json::array({orderJson(1, "assigned")})}});
+        const auto signIn = [&](const char *email) {
+            Session session;
+            session.userName = u"Rider"_s;
+            session.role = u"rider"_s;
+            session.email = QString::fromLatin1(email);
+            ground.till.registry->set(sessionProvider, std::optional(session));
+        };
+        signIn("asif@example.com");
+        awaitTask(ground.tracker()->load());
+        ground.unplug();
+
+        signIn("bilal@example.com");
+        auto other = ground.tracker();
+        awaitTask(other->load());
+        QCOMPARE(other->state().error, std::optional(RiderTracker::noProfileOffline));
+        QVERIFY(!other->state().profile);
+        QVERIFY(other->state().orders.empty());
+
+        signIn("Asif@Example.com");
+        auto same = ground.tracker();
+        awaitTask(same->load());
+        QVERIFY(same->state().profile);
+        QCOMPARE(same->state().orders.at(0).orderNo, u"D-1"_s);
+
+        awaitTask(same->forgetReads());
+        auto after = ground.tracker();
+        awaitTask(after->load());
+        QCOMPARE(after->state().error, std::optional(RiderTracker::noProfileOffline));
+    }
+
     void loadFailures_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
@@ -73,7 +109,7 @@ private slots:
         QVERIFY(!tracker->state().profile);
         QVERIFY(!tracker->state().loading);
         // A broken answer is not kept over a good copy.
-        QVERIFY(!awaitTask(ground.store().lastRead(u"rider:me"_s)));
+        QVERIFY(!awaitTask(ground.store().lastRead(u"rider:me/"_s)));
     }
 
     void aStepTakenOfflineShowsAfterARestart() {
@@ -364,6 +400,76 @@ private slots:
         QCOMPARE(tracker->state().waitingSteps, std::int64_t(0));
     }
 
+    // Kept steps and pings go up only under the rider who kept them; those kept before they
+    // carried a rider go under whoever is signed in. Another rider's are neither shown nor sent.
+    void keptWorkGoesOnlyUnderItsRider_data() {
+        QTest::addColumn<int>("keptBy"); // 0: no rider recorded
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("this rider") << 7 << true;
+        QTest::newRow("kept before riders were recorded") << 0 << true;
+        QTest::newRow("another rider") << 9 << false;
+    }
+    void keptWorkGoesOnlyUnderItsRider() {
+        QFETCH(int, keptBy);
+        QFETCH(bool, sent);
+        RiderGround ground;
+        ground.serve(profileJson(), {{"data", Json::array({orderJson(1, "pending")})}});
+        const std::optional<std::int64_t> rider = keptBy ? std::optional<std::int64_t>(keptBy) : std::nullopt;
+        awaitTask(ground.store().queueRiderStep(u"assign"_s, {}, {}, ground.now(),
+                                                {.orderId = 1, .riderId = rider}));
+        awaitTask(ground.store().addRiderPing({}, {}, {}, 31.5, 74.3, ground.now(), {}, rider));
+        auto tracker = ground.tracker();
+        awaitTask(tracker->load());
+        QCOMPARE(tracker->state().waitingSteps, std::int64_t(sent ? 1 : 0));
+        QCOMPARE(tracker->state().waitingPings, std::int64_t(sent ? 1 : 0));
+        awaitTask(tracker->push());
+        const auto steps = ground.sent("POST", u"orders/1/dispatch/assign"_s);
+        QCOMPARE(steps.size(), sent ? 1 : 0);
+        if (sent) COMPARE_JSON(steps[0].json["rider_id"], 7);
+        QCOMPARE(ground.sent("POST", u"rider/pings"_s).size(), sent ? 1 : 0);
+        QCOMPARE(awaitTask(ground.store().riderSteps()).size(), std::size_t(sent ? 0 : 1));
+        QCOMPARE(awaitTask(ground.store().riderPingCount()), std::int64_t(sent ? 0 : 1));
+    }
+
+    // What the phone keeps now carries the rider who did it.
+    void keptStepsAndPingsCarryTheirRider() {
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(1, "assigned")})}});
+        auto tracker = ground.tracker();
+        awaitTask(tracker->load());
+        ground.unplug();
+        tracker->addFix({.time = ground.now(), .lat = 31.5, .lng = 74.3});
+        QTRY_COMPARE(tracker->state().waitingPings, std::int64_t(1));
+        awaitTask(tracker->goOut(tracker->state().orders.at(0)));
+        awaitTask(tracker->endDuty());
+        const auto steps = awaitTask(ground.store().riderSteps());
+        QCOMPARE(steps.size(), std::size_t(2));
+        for (const RiderStep &step : steps)
+            QCOMPARE(step.riderId, std::optional<std::int64_t>(7));
+        QCOMPARE(awaitTask(ground.store().riderPingCount(9)), std::int64_t(0));
+        QCOMPARE(awaitTask(ground.store().riderPingCount(7)), std::int64_t(1));
+    }
+
+    // Steps go up in the order they were taken, also after the phone's clock was set back
+    // between them.
+    void stepsGoInTheOrderTakenWhateverTheClock() {
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(1, "assigned")})}});
+        // Kept while the load could not reach the service, the second an hour "earlier".
+        ground.unplug();
+        awaitTask(
+            ground.store().queueRiderStep(u"out"_s, {}, {}, ground.now(), {.orderId = 1, .riderId = 7}));
+        awaitTask(ground.store().queueRiderStep(u"delivered"_s, {}, {}, ground.now() - 1h,
+                                                {.orderId = 1, .riderId = 7}));
+        ground.plugIn();
+        auto tracker = ground.tracker();
+        awaitTask(tracker->load());
+        awaitTask(tracker->push());
+        QCOMPARE(pathsOf(ground.till.service.requests()),
+                 (std::vector<QString>{u"orders/1/dispatch/out"_s, u"orders/1/dispatch/delivered"_s}));
+        QCOMPARE(tracker->state().orders.at(0).status, u"delivered"_s);
+    }
+
     void aRefusedConnectionStopsTheRun() {
         RiderGround ground;
         ground.serve(profileJson(true), {{"data", Json::array()}});
@@ -473,6 +579,28 @@ private slots:
         QVERIFY(ground.sent("POST", u"rider/pings"_s).isEmpty());
         QCOMPARE(awaitTask(store.riderPingCount()), std::int64_t(1));
         QCOMPARE(tracker->state().dutyError, std::optional(u"Your shift is over."_s));
+    }
+
+    // Without a signal and with a step kept, nothing goes up, yet pings older than 48 hours still
+    // go: the cut-off runs apart from the uploads.
+    void oldPingsGoWhileAStepWaitsOffline() {
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(1, "assigned")})}});
+        awaitTask(ground.tracker()->load());
+        ground.unplug();
+        auto &store = ground.store();
+        awaitTask(store.queueRiderStep(u"out"_s, {}, {}, ground.now(), {.orderId = 1, .riderId = 7}));
+        awaitTask(store.addRiderPing({}, {}, {}, 31.5, 74.3, ground.now() - 49h, {}, 7));
+        awaitTask(store.addRiderPing({}, {}, {}, 31.5, 74.3, ground.now() - 1h, {}, 7));
+        auto tracker = ground.tracker();
+        QVERIFY(tracker->trimming());
+        awaitTask(tracker->load());
+        awaitTask(tracker->push());
+        QCOMPARE(awaitTask(store.riderSteps()).size(), std::size_t(1));
+        QCOMPARE(awaitTask(store.riderPingCount()), std::int64_t(1));
+        QCOMPARE(tracker->state().waitingPings, std::int64_t(1));
+        tracker->dispose();
+        QVERIFY(!tracker->trimming());
     }
 
     // A refused duty change may be sent again, and once refused again, dropped: the rider is never

@@ -301,6 +301,13 @@ private slots:
         keep("orders/incoming", incoming);
         const auto callId = incoming["data"][0].value("id", Json(0)).get<std::int64_t>();
         keep("orders/{id}/accept", till.post(u"orders/%1/accept"_s.arg(callId)));
+        // Its answer lost, the till reads the order back and its tickets as a reprint does.
+        keep("orders/{id}/accept (again)", till.post(u"orders/%1/accept"_s.arg(callId)));
+        keep("orders/{id} (accepted call)", till.get(u"orders/%1"_s.arg(callId)));
+        const Json callTickets = till.get(u"orders/%1/kitchen-tickets"_s.arg(callId));
+        keep("orders/{id}/kitchen-tickets (accepted call)", callTickets);
+        const auto ticketId = callTickets["data"][0].value("id", Json(0)).get<std::int64_t>();
+        keep("kitchen-tickets/{id}/reprint (accepted call)", till.post(u"kitchen-tickets/%1/reprint"_s.arg(ticketId)));
         const Json second = till.post(u"/operator/incoming"_s, {{"type", "takeaway"}});
         const auto secondId = second["data"].value("id", Json(0)).get<std::int64_t>();
         keep("orders/{id}/reject (no reason)", till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", " "}}));
@@ -619,6 +626,10 @@ private slots:
                                     {"data[].scheduled_for", "text|null"},
                                     {"meta.alert_seconds", "integer"}});
         addRows("orders/{id}/accept", {{"kitchen[].escpos", "text"}, {"kitchen[].printer.id", "integer"}});
+        addRows("orders/{id}/accept (again)", {{"message", "text"}});
+        addRows("orders/{id} (accepted call)", {{"data.accepted_at", "text"}, {"data.order_no", "text"}});
+        addRows("orders/{id}/kitchen-tickets (accepted call)", {{"data[].id", "integer"}});
+        addRows("kitchen-tickets/{id}/reprint (accepted call)", {{"data.escpos", "text"}});
         addRows("orders/{id}/reject (no reason)", {{"message", "text"}, {"errors.reason", "list"}});
         addRows("kitchen/pass", {{"data[].id", "integer"},
                                  {"data[].quantity", "number"},
@@ -988,6 +999,8 @@ private slots:
         QCOMPARE(m_answers[u"orders/{id}/reject"_s]["data"]["status"], Json("rejected"));
         QCOMPARE(m_answers[u"kitchen/pass"_s]["data"].size(), std::size_t(2));
         QCOMPARE(m_answers[u"kitchen/pass (collected)"_s]["data"].size(), std::size_t(1));
+        // The accepted order read back has tickets to print again.
+        QVERIFY(!m_answers[u"orders/{id}/kitchen-tickets (accepted call)"_s]["data"].empty());
     }
 
     // A continued thread keeps its number and grows by the question and its answer; the past list

@@ -44,9 +44,10 @@ private slots:
     // every send after it posts the whole item list again as the order's lines, also unchanged.
     void sendingATableAndItsRounds() {
         WaiterTill till;
-        till.service.on("POST", u"orders"_s).reply(201, {{"data", WaiterTill::order(41, "A-41", "4", 3)}});
+        // The service keeps the table as it was sent.
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", WaiterTill::order(41, "A-41", "4A", 3)}});
         till.service.on("POST", u"orders/41/lines"_s)
-            .reply(200, {{"data", WaiterTill::order(41, "A-41", "4", 4)}});
+            .reply(200, {{"data", WaiterTill::order(41, "A-41", "4A", 4)}});
         WaiterScreenController controller;
         QTRY_COMPARE(till.cart().cart().orderType, u"dine_in"_s);
         till.ring(100);
@@ -177,6 +178,54 @@ private slots:
         QCOMPARE(next.size(), 3);
         QVERIFY(next[2].json["client_uuid"].is_string());
         QVERIFY(next[2].json["client_uuid"] != key);
+    }
+
+    // A send again after a lost answer is answered with the order the lost attempt placed, not
+    // what was rung since: the screen binds to that order and its table and sends what it lacks
+    // as its lines. When that round is refused the screen stays bound and shows why.
+    void aKeptOrderGetsWhatWasRungSince_data() {
+        QTest::addColumn<int>("roundStatus");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("the round goes up") << 200 << QString()
+                                           << u"Sent to the counter — order A-41. Add anything else and send "
+                                              u"again; the kitchen is only told "
+                                              u"what is new."_s;
+        QTest::newRow("the round is refused") << 422 << u"This order is already paid."_s << QString();
+    }
+    void aKeptOrderGetsWhatWasRungSince() {
+        QFETCH(int, roundStatus);
+        QFETCH(QString, message);
+        QFETCH(QString, notice);
+        WaiterTill till;
+        till.service.on("POST", u"orders"_s).drop();
+        WaiterScreenController controller;
+        till.ring(100);
+        controller.setTable(u"4"_s);
+        awaitTask(controller.place());
+        QVERIFY(!controller.bound());
+
+        till.ring(200);
+        controller.setTable(u"5"_s);
+        till.service.on("POST", u"orders"_s).reply(200, {{"data", WaiterTill::order(41, "A-41", "4", 1)}});
+        if (roundStatus == 200)
+            till.service.on("POST", u"orders/41/lines"_s)
+                .reply(200, {{"data", WaiterTill::order(41, "A-41", "4", 2)}});
+        else
+            till.service.on("POST", u"orders/41/lines"_s)
+                .reply(roundStatus, {{"message", "This order is already paid."}});
+        awaitTask(controller.place());
+
+        const QList<ReceivedRequest> rounds = till.service.requestsTo("POST", u"orders/41/lines"_s);
+        QCOMPARE(rounds.size(), 1);
+        COMPARE_JSON(rounds[0].json, (Json{{"items", till.cart().cart().toPayload(3)["items"]}}));
+        QVERIFY(controller.bound());
+        QCOMPARE(controller.table(), u"4"_s);
+        QCOMPARE(controller.message(), message);
+        QCOMPARE(controller.sentNotice(), notice);
+        QCOMPARE(controller.sendLabel(), u"Add to order A-41"_s);
+        QVERIFY(!controller.sending());
+        QCOMPARE(till.service.count("POST", u"orders"_s), 2);
     }
 
     // A refused round keeps the cart, the table and the binding; the service's sentence shows.

@@ -97,6 +97,8 @@ struct RiderStep {
     std::optional<double> pinAccuracy{};
     std::optional<QString> pushError{};
     StoredDateTime createdAt = UtcTime();
+    // The rider whose step it is: it goes up only under that rider's session.
+    std::optional<std::int64_t> riderId{};
     bool operator==(const RiderStep &) const = default;
 };
 
@@ -114,6 +116,7 @@ struct RiderStepsCompanion {
     Value<double> pinAccuracy{};
     Value<QString> pushError{};
     Value<StoredDateTime> createdAt{};
+    Value<std::int64_t> riderId{};
     bool operator==(const RiderStepsCompanion &) const = default;
 
     static RiderStepsCompanion insert(QString action, StoredDateTime occurredAt, StoredDateTime createdAt);
@@ -140,6 +143,7 @@ struct RiderStepsTable {
         column("pin_accuracy", &R::pinAccuracy, &C::pinAccuracy),
         column("push_error", &R::pushError, &C::pushError),
         column("created_at", &R::createdAt, &C::createdAt),
+        column("rider_id", &R::riderId, &C::riderId),
     };
 };
 
@@ -155,6 +159,8 @@ struct RiderPing {
     std::optional<double> speed{};
     std::optional<double> heading{};
     std::optional<std::int64_t> battery{};
+    // The rider whose position it is: it goes up only under that rider's session.
+    std::optional<std::int64_t> riderId{};
     bool operator==(const RiderPing &) const = default;
 };
 
@@ -168,6 +174,7 @@ struct RiderPingsCompanion {
     Value<double> speed{};
     Value<double> heading{};
     Value<std::int64_t> battery{};
+    Value<std::int64_t> riderId{};
     bool operator==(const RiderPingsCompanion &) const = default;
 
     static RiderPingsCompanion insert(StoredDateTime recordedAt, double lat, double lng);
@@ -190,5 +197,6 @@ struct RiderPingsTable {
         column("speed", &R::speed, &C::speed),
         column("heading", &R::heading, &C::heading),
         column("battery", &R::battery, &C::battery),
+        column("rider_id", &R::riderId, &C::riderId),
     };
 };

@@ -92,6 +92,7 @@ struct RiderStepDetails {
     std::optional<double> pinAccuracy{};
     std::optional<std::int64_t> reasonId{};
     std::optional<QString> reasonName{};
+    std::optional<std::int64_t> riderId{};
 };
 
 class OfflineStore {
@@ -238,7 +239,8 @@ public:
     QCoro::Task<std::int64_t> queueRiderStep(QString action, std::optional<double> lat,
                                              std::optional<double> lng, StoredDateTime occurredAt,
                                              RiderStepDetails details = {});
-    QCoro::Task<std::vector<RiderStep>> riderSteps();
+    // With a rider: that rider's steps and those kept before steps carried their rider.
+    QCoro::Task<std::vector<RiderStep>> riderSteps(std::optional<std::int64_t> riderId = {});
     QCoro::Task<> markRiderStepFailed(std::int64_t id, QString error);
     QCoro::Task<> retryRiderStep(std::int64_t id);
     QCoro::Task<> dropRiderStep(std::int64_t id);
@@ -246,13 +248,15 @@ public:
     QCoro::Task<std::int64_t> addRiderPing(std::optional<double> accuracy,
                                            std::optional<std::int64_t> battery, std::optional<double> heading,
                                            double lat, double lng, StoredDateTime recordedAt,
-                                           std::optional<double> speed);
-    // The `limit` oldest.
-    QCoro::Task<std::vector<RiderPing>> riderPings(std::int64_t limit);
+                                           std::optional<double> speed,
+                                           std::optional<std::int64_t> riderId = {});
+    // The `limit` oldest; with a rider, of that rider and those kept before pings carried their rider.
+    QCoro::Task<std::vector<RiderPing>> riderPings(std::int64_t limit,
+                                                   std::optional<std::int64_t> riderId = {});
     QCoro::Task<> dropRiderPings(std::vector<std::int64_t> ids);
     // A ping recorded exactly at `time` stays.
     QCoro::Task<> dropRiderPingsBefore(StoredDateTime time);
-    QCoro::Task<std::int64_t> riderPingCount();
+    QCoro::Task<std::int64_t> riderPingCount(std::optional<std::int64_t> riderId = {});
 
     // ---- server reads, menu bundles, dispatch boards ---------------------------------------------
 
@@ -269,6 +273,8 @@ public:
     QCoro::Task<> rememberRead(QString key, Json value);
     // Matches the scope exactly: a value stored while unscoped is not one of company 7's.
     QCoro::Task<std::optional<StoredRead>> lastRead(QString key);
+    // Forgets the value stored under `key` in the current scope.
+    QCoro::Task<> forgetRead(QString key);
     // `bundle` is the bundle's "data" map. Throws BundleFormatError before writing when "version" or
     // "generated_at" is not text or "max_age_hours" not a number.
     QCoro::Task<> saveBundle(std::int64_t branchId, Json bundle);

@@ -123,6 +123,11 @@ QCoro::Task<std::vector<double>> OfflineStore::supplierCash(QString drawerUuid) 
     co_return paid;
 }
 
+QCoro::Task<> OfflineStore::forgetRead(QString key) {
+    return removeRows<ServerReadsTable>(m_db, equals(&ServerRead::key, key) &&
+                                                  equals(&ServerRead::companyId, readCompany(m_scope)));
+}
+
 QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {
     const Condition where =
         equals(&ServerRead::key, key) && equals(&ServerRead::companyId, readCompany(m_scope));

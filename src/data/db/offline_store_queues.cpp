@@ -169,13 +169,17 @@ QCoro::Task<std::int64_t> OfflineStore::queueRiderStep(QString action, std::opti
         step.pinAccuracy = details.pinAccuracy;
         step.reasonId = details.reasonId;
         step.reasonName = details.reasonName;
+        step.riderId = details.riderId;
         return s.insert(step);
     });
 }
 
-QCoro::Task<std::vector<RiderStep>> OfflineStore::riderSteps() {
-    return m_db.select<RiderStepsTable>(
-        {.orderBy = {ascending(&RiderStep::occurredAt), ascending(&RiderStep::id)}});
+QCoro::Task<std::vector<RiderStep>> OfflineStore::riderSteps(std::optional<std::int64_t> riderId) {
+    const Condition where =
+        riderId ? isNull(&RiderStep::riderId) || equals(&RiderStep::riderId, *riderId) : Condition::always();
+    // The key is given as a step is kept: the order the rider took them in, which a clock set back
+    // between two steps does not change.
+    return m_db.select<RiderStepsTable>({.where = where, .orderBy = {ascending(&RiderStep::id)}});
 }
 
 QCoro::Task<> OfflineStore::markRiderStepFailed(std::int64_t id, QString error) {
@@ -195,20 +199,32 @@ QCoro::Task<> OfflineStore::dropRiderStep(std::int64_t id) {
 QCoro::Task<std::int64_t> OfflineStore::addRiderPing(std::optional<double> accuracy,
                                                      std::optional<std::int64_t> battery,
                                                      std::optional<double> heading, double lat, double lng,
-                                                     StoredDateTime recordedAt, std::optional<double> speed) {
+                                                     StoredDateTime recordedAt, std::optional<double> speed,
+                                                     std::optional<std::int64_t> riderId) {
     return m_db.run([=](SqlSession &s) {
         auto ping = RiderPingsCompanion::insert(recordedAt.instant(), lat, lng);
         ping.accuracy = accuracy;
         ping.battery = battery;
         ping.heading = heading;
         ping.speed = speed;
+        ping.riderId = riderId;
         return s.insert(ping);
     });
 }
 
-QCoro::Task<std::vector<RiderPing>> OfflineStore::riderPings(std::int64_t limit) {
+namespace {
+Condition pingsOf(std::optional<std::int64_t> riderId) {
+    if (!riderId) return Condition::always();
+    return isNull(&RiderPing::riderId) || equals(&RiderPing::riderId, *riderId);
+}
+} // namespace
+
+QCoro::Task<std::vector<RiderPing>> OfflineStore::riderPings(std::int64_t limit,
+                                                             std::optional<std::int64_t> riderId) {
     return m_db.select<RiderPingsTable>(
-        {.orderBy = {ascending(&RiderPing::recordedAt), ascending(&RiderPing::id)}, .limit = limit});
+        {.where = pingsOf(riderId),
+         .orderBy = {ascending(&RiderPing::recordedAt), ascending(&RiderPing::id)},
+         .limit = limit});
 }
 
 QCoro::Task<> OfflineStore::dropRiderPings(std::vector<std::int64_t> ids) {
@@ -225,4 +241,6 @@ QCoro::Task<> OfflineStore::dropRiderPingsBefore(StoredDateTime time) {
     return removeRows<RiderPingsTable>(m_db, below(&RiderPing::recordedAt, StoredDateTime(time.instant())));
 }
 
-QCoro::Task<std::int64_t> OfflineStore::riderPingCount() { return m_db.count<RiderPingsTable>(); }
+QCoro::Task<std::int64_t> OfflineStore::riderPingCount(std::optional<std::int64_t> riderId) {
+    return m_db.count<RiderPingsTable>(pingsOf(riderId));
+}

@@ -52,6 +52,8 @@ const std::vector<UpgradeStep> &upgradeSteps() {
         {any, 11, "rider_steps", nullptr},
         {11, 12, "rider_steps", "pin_accuracy"},
         {any, 13, "outbox_cash_movements", nullptr},
+        {11, 14, "rider_steps", "rider_id"},
+        {11, 14, "rider_pings", "rider_id"},
     };
     return steps;
 }

@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Tavrilo
 
 // Call-centre orders waiting at this till: the print note of the last accepted order's kitchen
-// tickets, the waiting title with the last failure, and a row per waiting order with "Reject" and
+// tickets, the word that an accept whose answer was lost was taken, the waiting title with the last failure, and a row per waiting order with "Reject" and
 // "Accept". While it stands on the till screen the poller runs for the till's branch; when nothing
 // waits and there is nothing to report it takes no space.
 ColumnLayout {
@@ -65,6 +65,47 @@ ColumnLayout {
                 size: 36
                 color: TavriloTheme.tokens.warningInk
                 tapAction: () => incoming.dismissNote()
+            }
+        }
+    }
+
+    // An accept whose answer was lost, read back as taken.
+    Rectangle {
+        objectName: "incoming-accepted-note"
+        Layout.fillWidth: true
+        visible: incoming.acceptedNote !== ""
+        implicitHeight: visible ? acceptedRow.implicitHeight + 12 : 0
+        color: TavriloTheme.tokens.successSoft
+
+        RowLayout {
+            id: acceptedRow
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.leftMargin: 16
+            anchors.rightMargin: 8
+            spacing: 12
+
+            Glyph {
+                name: "check_circle"
+                size: 20
+                color: TavriloTheme.tokens.successInk
+            }
+            PlainText {
+                objectName: "incoming-accepted-note-text"
+                Layout.fillWidth: true
+                style: TavriloTheme.bodyMedium
+                color: TavriloTheme.tokens.successInk
+                wrapMode: Text.Wrap
+                text: incoming.acceptedNote
+            }
+            SquareAction {
+                objectName: "incoming-accepted-dismiss"
+                icon.name: "close"
+                tooltip: "Dismiss"
+                size: 36
+                color: TavriloTheme.tokens.successInk
+                tapAction: () => incoming.dismissAccepted()
             }
         }
     }

@@ -17,16 +17,72 @@ Q_LOGGING_CATEGORY(lcIncomingBanner, "tavrilo.callcentre.banner")
 
 bool liveRegistry(const QPointer<Registry> &registry) { return registry && !registry->isTornDown(); }
 
-// The kitchen jobs of an accept's answer: its "kitchen" objects.
-Json kitchenJobs(const Json &answer) {
-    Json jobs = Json::array();
-    const auto found = answer.find("kitchen");
-    if (found == answer.end() || !found->is_array()) return jobs;
-    for (const Json &job : *found)
-        if (job.is_object()) jobs.push_back(job);
-    return jobs;
+// The objects of a list under `key`; none when it is missing or no list.
+Json objectsAt(const Json &answer, const char *key) {
+    Json objects = Json::array();
+    if (!answer.is_object()) return objects;
+    const auto found = answer.find(key);
+    if (found == answer.end() || !found->is_array()) return objects;
+    for (const Json &entry : *found)
+        if (entry.is_object()) objects.push_back(entry);
+    return objects;
 }
+
+// The kitchen jobs of an accept's answer: its "kitchen" objects.
+Json kitchenJobs(const Json &answer) { return objectsAt(answer, "kitchen"); }
+
+QString textAt(const Json &object, const char *key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                       : QString();
+}
+
+// An accept that got no answer, or a service error instead of one, may have been taken.
+bool answerLost(const ApiFailure &failure) {
+    return failure.kind == ApiFailureKind::offline || failure.kind == ApiFailureKind::server;
+}
+
+// What an accept whose answer was lost left on the service: the order's reference and the kitchen
+// jobs of its tickets, rendered again as a reprint renders them; none while the order is not
+// accepted. Throws the service's ApiFailure.
+struct AcceptedOrder {
+    QString reference;
+    Json jobs = Json::array();
+};
+
+QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> registry, qint64 orderId) {
+    const QString path = u"orders/"_s + QString::number(orderId);
+    auto reading = registry->read(apiProvider).get(path);
+    const Json answer = co_await reading;
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_object()) co_return std::nullopt;
+    const auto accepted = data->find("accepted_at");
+    if (accepted == data->end() || !accepted->is_string()) co_return std::nullopt;
+    AcceptedOrder order;
+    order.reference = textAt(*data, "order_no");
+    if (order.reference.isEmpty()) order.reference = textAt(*data, "call_ref");
+    if (!liveRegistry(registry)) co_return order;
+    auto listing = registry->read(apiProvider).get(path + u"/kitchen-tickets"_s);
+    const Json tickets = objectsAt(co_await listing, "data");
+    for (const Json &ticket : tickets) {
+        const auto id = ticket.find("id");
+        if (id == ticket.end() || !id->is_number_integer() || !liveRegistry(registry)) continue;
+        auto rendering =
+            registry->read(apiProvider)
+                .post(u"kitchen-tickets/"_s + QString::number(id->get<std::int64_t>()) + u"/reprint"_s,
+                      std::nullopt);
+        const Json job = co_await rendering;
+        if (const auto found = job.find("data"); found != job.end() && found->is_object())
+            order.jobs.push_back(*found);
+    }
+    co_return order;
+}
+
 } // namespace
+
+QString IncomingBannerController::acceptedText(const QString &reference) {
+    return reference.isEmpty() ? u"The order was accepted."_s : u"Order "_s + reference + u" was accepted."_s;
+}
 
 QVariant IncomingRowsModel::data(const QModelIndex &index, int role) const {
     const IncomingRow *row = rowAt(index);
@@ -124,6 +180,7 @@ void IncomingBannerController::accept(const QString &orderText) {
     m_busy.insert(orderId);
     m_error.reset();
     m_printNote.reset();
+    m_acceptedNote.reset();
     rebuild();
     acceptOrder(this, m_notifier, m_registry, orderId);
 }
@@ -150,28 +207,62 @@ void IncomingBannerController::dismissNote() {
     rebuild();
 }
 
+void IncomingBannerController::dismissAccepted() {
+    m_acceptedNote.reset();
+    rebuild();
+}
+
 QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerController> self,
                                                     QPointer<IncomingNotifier> notifier,
                                                     QPointer<Registry> registry, qint64 orderId) {
     Json jobs;
+    std::optional<QString> error;
+    bool lost = false;
     try {
         auto posting =
             registry->read(apiProvider).post(u"orders/"_s + QString::number(orderId) + u"/accept"_s);
         const Json answer = co_await posting;
         jobs = kitchenJobs(answer);
-        if (notifier) {
-            auto answering = notifier->answered(orderId);
-            co_await answering;
-        }
     } catch (const ApiFailure &failure) {
+        error = failure.message;
+        // After a lost answer a second accept is refused, as the order no longer waits.
+        lost = answerLost(failure) || (self && self->m_lostAccepts.contains(orderId));
+    }
+    std::optional<QString> accepted;
+    if (lost && liveRegistry(registry)) {
+        if (self) self->m_lostAccepts.insert(orderId);
+        try {
+            auto reading = readBackAccepted(registry, orderId);
+            if (const std::optional<AcceptedOrder> order = co_await reading) {
+                accepted = acceptedText(order->reference);
+                jobs = order->jobs;
+                error.reset();
+            }
+        } catch (const ApiFailure &) {
+            // Not known yet: the accept's own failure stands and the cashier may try again.
+        }
+    }
+    if (!error) {
+        if (self) self->m_lostAccepts.remove(orderId);
+        try {
+            if (notifier) {
+                auto answering = notifier->answered(orderId);
+                co_await answering;
+            }
+        } catch (const ApiFailure &failure) {
+            error = failure.message;
+        }
+    }
+    if (error) {
         if (!self) co_return;
         self->m_busy.remove(orderId);
-        self->m_error = failure.message;
+        self->m_error = error;
         self->rebuild();
         co_return;
     }
     if (self) {
         self->m_busy.remove(orderId);
+        self->m_acceptedNote = accepted;
         self->rebuild();
     }
     if (!liveRegistry(registry)) co_return;

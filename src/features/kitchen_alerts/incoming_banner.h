@@ -2,7 +2,8 @@
 
 // The till's one control for call-centre orders: while it is on screen it keeps the poller running
 // for the till's branch, lists the orders that wait, accepts one (printing the kitchen tickets the
-// service sends back) or rejects one with a reason, and says what went wrong.
+// service sends back) or rejects one with a reason, and says what went wrong. An accept whose answer
+// was lost is read back from the service: when it was taken, its tickets print from the order.
 
 #include "app/keyed_rows.h"
 #include "app/registry.h"
@@ -51,6 +52,8 @@ class IncomingBannerController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString printNote READ printNote NOTIFY stateChanged)
+    // Said when an accept whose answer was lost turned out to have been taken.
+    Q_PROPERTY(QString acceptedNote READ acceptedNote NOTIFY stateChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
 public:
     static inline const QString printFailedText = QStringLiteral("The kitchen ticket could not be printed.");
@@ -64,7 +67,10 @@ public:
     QString title() const;
     QString error() const { return m_error.value_or(QString()); }
     QString printNote() const { return m_printNote.value_or(QString()); }
-    bool shown() const { return waitingCount() > 0 || m_printNote.has_value(); }
+    QString acceptedNote() const { return m_acceptedNote.value_or(QString()); }
+    bool shown() const { return waitingCount() > 0 || m_printNote.has_value() || m_acceptedNote.has_value(); }
+    // "Order A-41 was accepted."
+    static QString acceptedText(const QString &reference);
 
     // A row already being answered is not answered again.
     // `orderId` is a row's "orderId" text; one that is no id answers nothing.
@@ -74,6 +80,7 @@ public:
     // Prints every job of the last accepted order again.
     Q_INVOKABLE void retryPrint();
     Q_INVOKABLE void dismissNote();
+    Q_INVOKABLE void dismissAccepted();
 
 signals:
     void stateChanged();
@@ -97,5 +104,8 @@ private:
     QSet<qint64> m_busy;
     std::optional<QString> m_error;
     std::optional<QString> m_printNote;
+    std::optional<QString> m_acceptedNote;
+    // Orders whose accept got no answer: a refusal of the next accept is read back too.
+    QSet<qint64> m_lostAccepts;
     nlohmann::ordered_json m_lastJobs = nlohmann::ordered_json::array();
 };

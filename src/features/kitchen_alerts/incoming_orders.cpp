@@ -73,7 +73,7 @@ QList<IncomingOrder> IncomingState::waiting() const {
 }
 
 IncomingNotifier::IncomingNotifier(TavriloApi &api, OrderAlerts &alerts, StayAwake &stayAwake,
-                                   const DeviceClock &clock, QObject *parent)
+                                   const MonotonicClock &clock, QObject *parent)
     : QObject(parent), m_api(api), m_alerts(alerts), m_stayAwake(stayAwake), m_clock(clock) {}
 
 IncomingNotifier::~IncomingNotifier() {
@@ -176,7 +176,7 @@ QCoro::Task<> IncomingNotifier::refresh() {
 void IncomingNotifier::ring() {
     const QList<IncomingOrder> waiting = m_state.waiting();
     if (waiting.isEmpty()) return;
-    const UtcTime now = m_clock.now();
+    const std::chrono::milliseconds now = m_clock.elapsed();
     const auto every = std::chrono::seconds(m_state.alertSeconds);
     for (const IncomingOrder &order : waiting) {
         const auto last = m_lastRung.constFind(order.id);

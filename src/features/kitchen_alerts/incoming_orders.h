@@ -68,7 +68,8 @@ public:
     static constexpr std::chrono::milliseconds ringEvery{1'000};
 
     // The services must outlive the notifier.
-    IncomingNotifier(TavriloApi &api, OrderAlerts &alerts, StayAwake &stayAwake, const DeviceClock &clock,
+    // `clock` times the repeat of the alarm: monotonic, so a clock set back never silences an order.
+    IncomingNotifier(TavriloApi &api, OrderAlerts &alerts, StayAwake &stayAwake, const MonotonicClock &clock,
                      QObject *parent = nullptr);
     ~IncomingNotifier() override;
 
@@ -103,13 +104,13 @@ private:
     TavriloApi &m_api;
     OrderAlerts &m_alerts;
     StayAwake &m_stayAwake;
-    const DeviceClock &m_clock;
+    const MonotonicClock &m_clock;
     IncomingState m_state;
     std::optional<qint64> m_branchId;
     bool m_enabled = false;
     QTimer *m_pollTimer = nullptr;
     QTimer *m_ringTimer = nullptr;
-    QHash<qint64, UtcTime> m_lastRung;
+    QHash<qint64, std::chrono::milliseconds> m_lastRung;
     // Polls started, and the newest start whose answer may no longer be published.
     std::uint64_t m_pollsStarted = 0;
     std::uint64_t m_settledUpTo = 0;
@@ -119,5 +120,5 @@ private:
 inline const Provider<IncomingNotifier> incomingOrdersProvider{
     "incomingOrders", [](Registry &r) {
         return std::make_unique<IncomingNotifier>(r.read(apiProvider), r.read(orderAlertsProvider),
-                                                  r.read(stayAwakeProvider), r.read(deviceClockProvider));
+                                                  r.read(stayAwakeProvider), r.read(monotonicClockProvider));
     }};

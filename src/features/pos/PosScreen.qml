@@ -112,8 +112,11 @@ Item {
             objectName: "pos-till"
             color: TavriloTheme.tokens.background
 
+            // Nothing of the selling area lives under the required-update screen: no banner
+            // rings or polls behind it.
             Loader {
                 anchors.fill: parent
+                active: !updates.requiresUpdate
                 sourceComponent: tillFrame.menuView === "loaded" ? selling
                                : tillFrame.menuView === "failed" ? menuError : loading
             }

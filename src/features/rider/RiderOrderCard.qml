@@ -19,6 +19,7 @@ Rectangle {
     property var onCall: null
     property var onNavigate: null
     property var onRetry: null
+    property var onDrop: null
 
     objectName: "rider-order-" + order.id
     implicitHeight: column.implicitHeight + 36
@@ -183,11 +184,20 @@ Rectangle {
                 tone: NoticeTone.Danger
                 message: card.order.error ?? ""
             }
-            TextAction {
-                objectName: "rider-order-retry"
-                visible: card.onRetry !== null
-                text: "Send again"
-                onClicked: card.onRetry()
+            RowLayout {
+                spacing: 8
+                TextAction {
+                    objectName: "rider-order-retry"
+                    visible: card.onRetry !== null
+                    text: "Send again"
+                    onClicked: card.onRetry()
+                }
+                TextAction {
+                    objectName: "rider-order-drop"
+                    visible: card.onDrop !== null
+                    text: "Drop"
+                    onClicked: card.onDrop()
+                }
             }
         }
         RowLayout {

@@ -125,6 +125,7 @@ ScreenScaffold {
                     onCall: () => screen.controller.call(modelData.id)
                     onNavigate: () => screen.controller.navigate(modelData.id)
                     onRetry: () => screen.controller.retry(modelData.id)
+                    onDrop: () => screen.controller.drop(modelData.id)
                 }
             }
             PlainText {
@@ -166,30 +167,56 @@ ScreenScaffold {
             }
             Repeater {
                 model: screen.controller.finishedOrders
-                delegate: RowLayout {
+                delegate: ColumnLayout {
                     required property var modelData
                     objectName: "rider-done-" + modelData.id
                     Layout.fillWidth: true
-                    spacing: 10
-                    PlainText {
-                        objectName: "rider-done-line"
+                    spacing: 4
+                    RowLayout {
                         Layout.fillWidth: true
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        style: TavriloTheme.bodyMedium
-                        text: modelData.doneLine
+                        spacing: 10
+                        PlainText {
+                            objectName: "rider-done-line"
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            style: TavriloTheme.bodyMedium
+                            text: modelData.doneLine
+                        }
+                        Glyph {
+                            visible: modelData.pending
+                            name: "clock"
+                            size: 16
+                            color: TavriloTheme.tokens.inkMuted
+                        }
+                        StatusTag {
+                            label: modelData.badge
+                            tone: modelData.badgeTone === "success" ? TavriloTheme.tokens.success
+                                                                    : (modelData.badgeTone === "danger" ? TavriloTheme.tokens.danger
+                                                                                                         : TavriloTheme.tokens.inkMuted)
+                        }
                     }
-                    Glyph {
-                        visible: modelData.pending
-                        name: "clock"
-                        size: 16
-                        color: TavriloTheme.tokens.inkMuted
+                    // A step taken here that the service refused: why, and what the rider may do.
+                    InlineNotice {
+                        objectName: "rider-done-error"
+                        visible: modelData.error !== ""
+                        Layout.fillWidth: true
+                        tone: NoticeTone.Danger
+                        message: modelData.error
                     }
-                    StatusTag {
-                        label: modelData.badge
-                        tone: modelData.badgeTone === "success" ? TavriloTheme.tokens.success
-                                                                : (modelData.badgeTone === "danger" ? TavriloTheme.tokens.danger
-                                                                                                     : TavriloTheme.tokens.inkMuted)
+                    RowLayout {
+                        visible: modelData.error !== ""
+                        spacing: 8
+                        TextAction {
+                            objectName: "rider-done-retry"
+                            text: "Send again"
+                            onClicked: screen.controller.retry(modelData.id)
+                        }
+                        TextAction {
+                            objectName: "rider-done-drop"
+                            text: "Drop"
+                            onClicked: screen.controller.drop(modelData.id)
+                        }
                     }
                 }
             }

@@ -247,7 +247,7 @@ void RiderScreenController::requestSignOut() {
                            u"Not now"_s, u"End duty"_s);
         return;
     }
-    runDetached(signOut(false));
+    runDetached(signOut(false, false));
 }
 
 void RiderScreenController::claim(qint64 orderId) {
@@ -305,6 +305,10 @@ void RiderScreenController::retry(qint64 orderId) {
     if (const auto order = orderById(orderId)) runDetached(m_tracker->retry(*order));
 }
 
+void RiderScreenController::drop(qint64 orderId) {
+    if (const auto order = orderById(orderId)) runDetached(m_tracker->drop(*order));
+}
+
 void RiderScreenController::retryDuty() { runDetached(m_tracker->retryDuty()); }
 void RiderScreenController::dropDuty() { runDetached(m_tracker->dropDuty()); }
 
@@ -332,7 +336,9 @@ void RiderScreenController::answer(const QString &question, bool yes) {
     if (question == u"end-duty") {
         if (yes) runDetached(m_tracker->endDuty());
     } else if (question == u"sign-out") {
-        if (yes) runDetached(signOut(true));
+        if (yes) runDetached(signOut(true, false));
+    } else if (question == u"sign-out-anyway") {
+        if (yes) runDetached(signOut(false, true));
     } else if (question == u"save-pin") {
         if (const auto order = orderById(m_askedFor)) runDetached(m_tracker->delivered(*order, yes));
     }
@@ -373,7 +379,7 @@ QCoro::Task<> RiderScreenController::pullAndRefresh() {
     co_await refreshTask;
 }
 
-QCoro::Task<> RiderScreenController::signOut(bool endDutyFirst) {
+QCoro::Task<> RiderScreenController::signOut(bool endDutyFirst, bool anyway) {
     QPointer self(this);
     QPointer<Registry> registry = m_registry;
     m_signingOut = true;
@@ -383,17 +389,49 @@ QCoro::Task<> RiderScreenController::signOut(bool endDutyFirst) {
         co_await endDutyTask;
         if (!self) co_return;
     }
+    if (!anyway) {
+        // What this rider kept goes up while the session is still theirs.
+        auto sending = m_tracker->sendKeptWithin(keptSendBound);
+        const bool clean = co_await sending;
+        if (!self) co_return;
+        if (!clean) {
+            m_signingOut = false;
+            emit stateChanged();
+            emit questionAsked(u"sign-out-anyway"_s, u"Sign out anyway?"_s, keptOnPhone, u"Stay signed in"_s,
+                               u"Sign out anyway"_s);
+            co_return;
+        }
+    }
+    // Nothing more goes up from here: the next session may be someone else's.
+    m_tracker->holdUploads(true);
+    bool done = false;
     try {
         // Tells the service when it can be reached and forgets the stored sign-in either way.
         if (registry && !registry->isTornDown()) {
             auto ending = registry->read(authServiceProvider).signOut();
             co_await ending;
         }
+        done = true;
     } catch (const std::exception &failure) {
         qCWarning(lcRiderScreen) << "signing out did not finish:" << failure.what();
     }
     if (!self) co_return;
+    if (done) {
+        try {
+            auto forgetting = m_tracker->forgetReads();
+            co_await forgetting;
+        } catch (const std::exception &failure) {
+            qCWarning(lcRiderScreen) << "the rider's copies could not be forgotten:" << failure.what();
+        }
+        if (!self) co_return;
+    }
     m_signingOut = false;
     emit stateChanged();
+    if (!done) {
+        // The sign-in is still stored: the screen stays rather than pretend the phone is free.
+        m_tracker->holdUploads(false);
+        snack(signOutUnfinished);
+        co_return;
+    }
     emit signedOut();
 }

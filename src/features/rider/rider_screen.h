@@ -17,6 +17,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 
 class LinkMonitor;
@@ -51,6 +52,13 @@ class RiderScreenController : public QObject {
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
 public:
     static inline const QString notSetUp = QStringLiteral("This phone could not be set up for deliveries.");
+    static inline const QString keptOnPhone = QStringLiteral(
+        "Some of what you marked could not go up yet. It is kept on this phone and goes up the next time "
+        "you sign in here with a signal.");
+    static inline const QString signOutUnfinished =
+        QStringLiteral("Signing out could not finish on this phone. Try again.");
+    // How long a sign-out waits for what is kept to go up.
+    static constexpr std::chrono::seconds keptSendBound{20};
 
     // On the registry of the current generation.
     explicit RiderScreenController(QObject *parent = nullptr);
@@ -91,6 +99,8 @@ public:
     Q_INVOKABLE void requestFailed(qint64 orderId);
     Q_INVOKABLE void chooseReason(qint64 orderId, qint64 reasonId);
     Q_INVOKABLE void retry(qint64 orderId);
+    // Forgets the order's refused steps.
+    Q_INVOKABLE void drop(qint64 orderId);
     Q_INVOKABLE void retryDuty();
     Q_INVOKABLE void dropDuty();
     Q_INVOKABLE void call(qint64 orderId);
@@ -114,7 +124,8 @@ signals:
 private:
     std::optional<RiderOrder> orderById(qint64 orderId) const;
     void snack(const QString &message);
-    QCoro::Task<> signOut(bool endDutyFirst);
+    // `anyway`: the rider chose to sign out with steps still kept.
+    QCoro::Task<> signOut(bool endDutyFirst, bool anyway);
     QCoro::Task<> dial(QString phone);
     QCoro::Task<> openMap(QString address, std::optional<GeoPoint> drop);
     QCoro::Task<> foreground();

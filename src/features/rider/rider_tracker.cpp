@@ -1,8 +1,11 @@
 #include "features/rider/rider_tracker.h"
 
 #include "app/registry.h"
+#include "features/auth/session.h"
 
 #include <QLoggingCategory>
+
+#include <qcoro/qcorosignal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 Q_LOGGING_CATEGORY(lcRider, "tavrilo.rider")
 
-const QString riderMeKey = u"rider:me"_s;
-const QString riderOrdersKey = u"rider:orders"_s;
 const QString dutyStart = u"duty_start"_s;
 const QString dutyEnd = u"duty_end"_s;
 
@@ -64,11 +65,32 @@ RiderTracker::RiderTracker(TavriloApi &api, OfflineStore &store, const TrustedCl
     : QObject(parent), m_api(api), m_store(store), m_clock(clock), m_device(device) {
     m_timer.setInterval(tickInterval);
     connect(&m_timer, &QTimer::timeout, this, [this] { detached(tick()); });
+    // Old pings go on a clock of their own: uploads can stall for days behind a kept step, and the
+    // table must not grow all that time.
+    m_trimTimer.setInterval(trimInterval);
+    connect(&m_trimTimer, &QTimer::timeout, this, [this] { detached(trimAndRecount()); });
+    m_trimTimer.start();
 }
 
 RiderTracker::RiderTracker(Registry &registry, QObject *parent)
     : RiderTracker(registry.read(apiProvider), registry.read(offlineStoreProvider),
-                   registry.read(trustedClockProvider), registry.read(riderDeviceProvider), parent) {}
+                   registry.read(trustedClockProvider), registry.read(riderDeviceProvider), parent) {
+    if (const std::optional<Session> &session = registry.read(sessionProvider))
+        m_signedIn = session->email.value_or(session->userName).trimmed().toLower();
+}
+
+QString RiderTracker::meKey() const { return u"rider:me/"_s + m_signedIn; }
+QString RiderTracker::ordersKey() const { return u"rider:orders/"_s + m_signedIn; }
+
+QCoro::Task<> RiderTracker::forgetReads() {
+    QPointer self(this);
+    // The copies once kept for whoever rode on this phone go as well.
+    for (const QString &key : {meKey(), ordersKey(), u"rider:me"_s, u"rider:orders"_s}) {
+        auto forgetting = m_store.forgetRead(key);
+        co_await forgetting;
+        if (!self) co_return;
+    }
+}
 
 RiderTracker::~RiderTracker() { dispose(); }
 
@@ -116,10 +138,10 @@ QCoro::Task<> RiderTracker::load() {
     }
     std::optional<UtcTime> readAt;
     if (failure) {
-        auto lastReadTask = m_store.lastRead(riderMeKey);
+        auto lastReadTask = m_store.lastRead(meKey());
         const auto cachedMe = co_await lastReadTask;
         if (!self || m_disposed) co_return;
-        auto lastReadTask2 = m_store.lastRead(riderOrdersKey);
+        auto lastReadTask2 = m_store.lastRead(ordersKey());
         const auto cachedOrders = co_await lastReadTask2;
         if (!self || m_disposed) co_return;
         if (!cachedMe) {
@@ -140,11 +162,11 @@ QCoro::Task<> RiderTracker::load() {
             readable = false;
         }
         if (readable) {
-            auto rememberReadTask = m_store.rememberRead(riderMeKey, me);
+            auto rememberReadTask = m_store.rememberRead(meKey(), me);
             co_await rememberReadTask;
             if (!self || m_disposed) co_return;
             auto rememberReadTask2 =
-                m_store.rememberRead(riderOrdersKey, orders.is_object() ? orders : Json::object());
+                m_store.rememberRead(ordersKey(), orders.is_object() ? orders : Json::object());
             co_await rememberReadTask2;
             if (!self || m_disposed) co_return;
         }
@@ -168,14 +190,18 @@ QCoro::Task<> RiderTracker::show(Json me, Json answer, std::optional<UtcTime> re
             {.loading = false, .error = [] { return std::optional(TavriloApi::unreadableAnswerMessage); }});
         co_return;
     }
-    auto riderStepsTask = m_store.riderSteps();
+    const std::optional<std::int64_t> rider = profile ? std::optional(profile->riderId) : std::nullopt;
+    auto riderStepsTask = m_store.riderSteps(rider);
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     Overlay laid = overlay(std::move(profile), std::move(orders), std::move(waiting), steps);
     auto permissionTask = m_device.permission();
     const LocationPermission permission = co_await permissionTask;
     if (!self || m_disposed) co_return;
-    auto riderPingCountTask = m_store.riderPingCount();
+    auto trimming = trimPings();
+    co_await trimming;
+    if (!self || m_disposed) co_return;
+    auto riderPingCountTask = m_store.riderPingCount(rider);
     const std::int64_t pings = co_await riderPingCountTask;
     if (!self || m_disposed) co_return;
     publishWith({.profile = laid.profile,
@@ -230,11 +256,10 @@ QCoro::Task<> RiderTracker::refresh() {
         qCWarning(lcRider) << "rider orders not read:" << error.what();
         co_return;
     }
-    auto rememberReadTask =
-        m_store.rememberRead(riderOrdersKey, answer.is_object() ? answer : Json::object());
+    auto rememberReadTask = m_store.rememberRead(ordersKey(), answer.is_object() ? answer : Json::object());
     co_await rememberReadTask;
     if (!self || m_disposed || !m_state.profile) co_return;
-    auto riderStepsTask = m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps(riderId());
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed || !m_state.profile) co_return;
     Overlay laid = overlay(std::nullopt, std::move(orders), std::move(waiting), steps);
@@ -292,10 +317,11 @@ QCoro::Task<> RiderTracker::duty(QString action) {
     const auto where = whereNow();
     const auto lat = where ? std::optional(where->lat) : std::nullopt;
     const auto lng = where ? std::optional(where->lng) : std::nullopt;
+    const std::optional<std::int64_t> rider = riderId();
     publishWith({.busy = true,
                  .error = [] { return std::optional<QString>(); },
                  .notice = [] { return std::optional<QString>(); }});
-    auto riderStepsTask = m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps(rider);
     const auto before = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     bool keep = !before.empty();
@@ -303,7 +329,7 @@ QCoro::Task<> RiderTracker::duty(QString action) {
         std::optional<ApiFailure> failure;
         try {
             auto postTask = m_api.post(action == dutyStart ? u"rider/duty/start"_s : u"rider/duty/end"_s,
-                                       stepBody(at, lat, lng, action, std::nullopt, std::nullopt));
+                                       stepBody(at, lat, lng, action, std::nullopt, std::nullopt, rider));
             co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
@@ -317,11 +343,11 @@ QCoro::Task<> RiderTracker::duty(QString action) {
         keep = failure.has_value();
     }
     if (keep) {
-        auto queueRiderStepTask = m_store.queueRiderStep(action, lat, lng, at);
+        auto queueRiderStepTask = m_store.queueRiderStep(action, lat, lng, at, {.riderId = rider});
         co_await queueRiderStepTask;
         if (!self || m_disposed) co_return;
     }
-    auto riderStepsTask2 = m_store.riderSteps();
+    auto riderStepsTask2 = m_store.riderSteps(rider);
     const auto after = co_await riderStepsTask2;
     if (!self || m_disposed) co_return;
     const bool open = action == dutyStart;
@@ -369,10 +395,11 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
     const std::optional<std::int64_t> reasonId = reason ? std::optional(reason->id) : std::nullopt;
     const auto path = stepPath(order.id, action);
     if (!path) co_return; // no path to a service the till can name: nothing to record either
+    const std::optional<std::int64_t> rider = riderId();
     publishWith({.busy = true,
                  .error = [] { return std::optional<QString>(); },
                  .notice = [] { return std::optional<QString>(); }});
-    auto riderStepsTask = m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps(rider);
     const auto before = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     bool keep = std::ranges::any_of(before, [&](const RiderStep &s) { return s.orderId == order.id; });
@@ -381,7 +408,7 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
         std::optional<ApiFailure> failure;
         Json answer;
         try {
-            auto postTask = m_api.post(*path, stepBody(at, lat, lng, action, reasonId, pinAccuracy));
+            auto postTask = m_api.post(*path, stepBody(at, lat, lng, action, reasonId, pinAccuracy, rider));
             answer = co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
@@ -413,12 +440,13 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
                                     .orderNo = order.orderNo,
                                     .pinAccuracy = pinAccuracy,
                                     .reasonId = reasonId,
-                                    .reasonName = reason ? std::optional(reason->name) : std::nullopt});
+                                    .reasonName = reason ? std::optional(reason->name) : std::nullopt,
+                                    .riderId = rider});
         co_await queueRiderStepTask;
         if (!self || m_disposed) co_return;
         shown = order.moved(statusAfter(action), false, action, std::nullopt);
     }
-    auto riderStepsTask2 = m_store.riderSteps();
+    auto riderStepsTask2 = m_store.riderSteps(rider);
     const auto after = co_await riderStepsTask2;
     if (!self || m_disposed) co_return;
     place(*shown);
@@ -454,7 +482,7 @@ std::optional<QString> RiderTracker::stepPath(std::optional<std::int64_t> orderI
 
 Json RiderTracker::stepBody(UtcTime at, std::optional<double> lat, std::optional<double> lng,
                             const QString &action, std::optional<std::int64_t> reasonId,
-                            std::optional<double> pinAccuracy) const {
+                            std::optional<double> pinAccuracy, std::optional<std::int64_t> rider) const {
     Json body = {{"occurred_at", toIsoUtcText(at).toStdString()}};
     const bool placed = lat && lng;
     if (placed) {
@@ -466,8 +494,8 @@ Json RiderTracker::stepBody(UtcTime at, std::optional<double> lat, std::optional
         body["save_pin"] = true;
         body["accuracy"] = *pinAccuracy;
     }
-    if (action == u"assign")
-        body["rider_id"] = m_state.profile ? Json(m_state.profile->riderId) : Json(nullptr);
+    if (!rider) rider = riderId();
+    if (action == u"assign") body["rider_id"] = rider ? Json(*rider) : Json(nullptr);
     return body;
 }
 
@@ -540,11 +568,14 @@ void RiderTracker::addFix(const RiderFix &fix) {
 
 QCoro::Task<> RiderTracker::keepFix(RiderFix fix) {
     QPointer self(this);
-    auto addRiderPingTask =
-        m_store.addRiderPing(fix.accuracy, fix.battery, fix.heading, fix.lat, fix.lng, fix.time, fix.speed);
+    // A fix with no rider known to own it is not kept: it could go up under someone else.
+    const std::optional<std::int64_t> rider = riderId();
+    if (!rider) co_return;
+    auto addRiderPingTask = m_store.addRiderPing(fix.accuracy, fix.battery, fix.heading, fix.lat, fix.lng,
+                                                 fix.time, fix.speed, rider);
     co_await addRiderPingTask;
     if (!self || m_disposed) co_return;
-    auto riderPingCountTask = m_store.riderPingCount();
+    auto riderPingCountTask = m_store.riderPingCount(rider);
     const std::int64_t count = co_await riderPingCountTask;
     if (!self || m_disposed) co_return;
     publishWith({.lastFixAt = fix.time,
@@ -557,6 +588,7 @@ QCoro::Task<> RiderTracker::keepFix(RiderFix fix) {
 void RiderTracker::dispose() {
     if (m_disposed) return;
     m_timer.stop();
+    m_trimTimer.stop();
     if (m_subscribed) {
         disconnect(&m_device, &RiderDevice::fixed, this, &RiderTracker::addFix);
         m_subscribed = false;
@@ -574,6 +606,31 @@ QCoro::Task<> RiderTracker::push() {
     co_await runTask;
 }
 
+QCoro::Task<> RiderTracker::pushAndSay() {
+    QPointer self(this);
+    auto pushing = push();
+    co_await pushing;
+    if (self) emit keptSent();
+}
+
+QCoro::Task<bool> RiderTracker::sendKeptWithin(std::chrono::milliseconds bound) {
+    QPointer self(this);
+    const std::optional<std::int64_t> rider = riderId();
+    if (!rider || m_disposed) co_return true;
+    // Listening before the run starts, so its end cannot be missed.
+    auto ended = qCoro(this, &RiderTracker::keptSent, bound);
+    detached(pushAndSay());
+    co_await ended;
+    if (!self || m_disposed) co_return true;
+    auto reading = m_store.riderSteps(rider);
+    const std::vector<RiderStep> steps = co_await reading;
+    if (!self || m_disposed) co_return true;
+    auto counting = m_store.riderPingCount(rider);
+    const std::int64_t pings = co_await counting;
+    if (!self || m_disposed) co_return true;
+    co_return steps.empty() && pings == 0;
+}
+
 QCoro::Task<> RiderTracker::sendIfAlive(QPointer<RiderTracker> tracker) {
     if (!tracker || tracker->m_disposed) co_return;
     try {
@@ -587,6 +644,8 @@ QCoro::Task<> RiderTracker::sendIfAlive(QPointer<RiderTracker> tracker) {
 
 QCoro::Task<> RiderTracker::send() {
     QPointer self(this);
+    // Kept work goes only under the session of the rider who did it.
+    if (!riderId() || m_uploadsHeld) co_return;
     auto pushStepsTask = pushSteps();
     const bool whole = co_await pushStepsTask;
     if (!self || m_disposed) co_return;
@@ -601,7 +660,7 @@ QCoro::Task<> RiderTracker::send() {
 
 QCoro::Task<bool> RiderTracker::pushSteps() {
     QPointer self(this);
-    auto riderStepsTask = m_store.riderSteps();
+    auto riderStepsTask = m_store.riderSteps(riderId());
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return false;
     std::set<QString> blocked;
@@ -623,8 +682,9 @@ QCoro::Task<bool> RiderTracker::pushSteps() {
             if (!self || m_disposed) co_return false;
             continue;
         }
-        const Json body = stepBody(step.occurredAt.instant(), step.lat, step.lng,
-                                   duty ? QString() : step.action, step.reasonId, step.pinAccuracy);
+        const Json body =
+            stepBody(step.occurredAt.instant(), step.lat, step.lng, duty ? QString() : step.action,
+                     step.reasonId, step.pinAccuracy, step.riderId);
         std::optional<ApiFailure> failure;
         try {
             auto postTask = m_api.post(*path, body);
@@ -651,17 +711,16 @@ QCoro::Task<bool> RiderTracker::pushSteps() {
 QCoro::Task<> RiderTracker::pushPings() {
     QPointer self(this);
     const std::int64_t batch = std::max<std::int64_t>(1, m_state.profile ? m_state.profile->batch : 100);
-    // Old pings go first, whatever else waits: a duty change the service keeps refusing must not
-    // let the table grow without end.
-    auto dropRiderPingsBeforeTask = m_store.dropRiderPingsBefore(m_clock.now() - pingsKeptFor);
-    co_await dropRiderPingsBeforeTask;
+    auto trimming = trimPings();
+    co_await trimming;
     if (!self || m_disposed) co_return;
-    auto riderStepsTask = m_store.riderSteps();
+    const std::optional<std::int64_t> rider = riderId();
+    auto riderStepsTask = m_store.riderSteps(rider);
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     if (std::ranges::any_of(steps, [](const RiderStep &s) { return isDutyAction(s.action); })) co_return;
     while (true) {
-        auto riderPingsTask = m_store.riderPings(batch);
+        auto riderPingsTask = m_store.riderPings(batch, rider);
         const auto pings = co_await riderPingsTask;
         if (!self || m_disposed || pings.empty()) co_return;
         std::vector<std::int64_t> ids;
@@ -684,12 +743,29 @@ QCoro::Task<> RiderTracker::pushPings() {
     }
 }
 
+QCoro::Task<> RiderTracker::trimPings() {
+    auto dropping = m_store.dropRiderPingsBefore(m_clock.now() - pingsKeptFor);
+    co_await dropping;
+}
+
+QCoro::Task<> RiderTracker::trimAndRecount() {
+    QPointer self(this);
+    auto trimming = trimPings();
+    co_await trimming;
+    if (!self || m_disposed || !m_state.profile) co_return;
+    auto counting = m_store.riderPingCount(riderId());
+    const std::int64_t pings = co_await counting;
+    if (!self || m_disposed) co_return;
+    publishWith({.waitingPings = pings});
+}
+
 QCoro::Task<> RiderTracker::remark() {
     QPointer self(this);
-    auto riderStepsTask = m_store.riderSteps();
+    const std::optional<std::int64_t> rider = riderId();
+    auto riderStepsTask = m_store.riderSteps(rider);
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
-    auto riderPingCountTask = m_store.riderPingCount();
+    auto riderPingCountTask = m_store.riderPingCount(rider);
     const std::int64_t pings = co_await riderPingCountTask;
     if (!self || m_disposed) co_return;
     std::vector<RiderOrder> orders = m_state.orders;
@@ -727,6 +803,18 @@ QCoro::Task<> RiderTracker::retry(RiderOrder order) {
     co_await again;
 }
 
+QCoro::Task<> RiderTracker::drop(RiderOrder order) {
+    QPointer self(this);
+    const std::int64_t id = order.id;
+    auto dropping = settleRefused(
+        [id](const RiderStep &step) { return step.orderId == id && !isDutyAction(step.action); },
+        RefusedFate::drop);
+    co_await dropping;
+    if (!self || m_disposed) co_return;
+    auto reading = refresh();
+    co_await reading;
+}
+
 QCoro::Task<> RiderTracker::retryDuty() {
     auto again = settleRefused([](const RiderStep &step) { return isDutyAction(step.action); },
                                RefusedFate::sendAgain);
@@ -735,14 +823,17 @@ QCoro::Task<> RiderTracker::retryDuty() {
 
 QCoro::Task<> RiderTracker::dropDuty() {
     auto dropping = settleRefused(
-        [this](const RiderStep &step) { return isDutyAction(step.action) && m_dutyRetried.contains(step.id); },
+        [this](const RiderStep &step) {
+            return isDutyAction(step.action) && m_dutyRetried.contains(step.id);
+        },
         RefusedFate::drop);
     co_await dropping;
 }
 
 QCoro::Task<> RiderTracker::settleRefused(std::function<bool(const RiderStep &)> picks, RefusedFate fate) {
     QPointer self(this);
-    auto riderStepsTask = m_store.riderSteps();
+    if (!riderId()) co_return;
+    auto riderStepsTask = m_store.riderSteps(riderId());
     const auto steps = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     for (const RiderStep &step : steps) {

@@ -42,7 +42,8 @@ class RiderTracker : public QObject {
 public:
     RiderTracker(TavriloApi &api, OfflineStore &store, const TrustedClock &clock, RiderDevice &device,
                  QObject *parent = nullptr);
-    // On the registry's own service client, store, clock and rider device.
+    // On the registry's own service client, store, clock and rider device; what it reads is kept
+    // for the signed-in user alone.
     explicit RiderTracker(Registry &registry, QObject *parent = nullptr);
     ~RiderTracker() override;
 
@@ -58,10 +59,13 @@ public:
     static inline const QString unsendable = QStringLiteral("This step cannot be sent from this phone.");
     static constexpr std::chrono::seconds tickInterval{30};
     static constexpr std::chrono::hours pingsKeptFor{48};
+    static constexpr std::chrono::minutes trimInterval{10};
 
     const RiderState &state() const { return m_state; }
     bool alive() const { return !m_disposed; }
     bool tracking() const { return m_timer.isActive(); }
+    // The cut-off of old pings runs on its own, whatever the uploads do.
+    bool trimming() const { return m_trimTimer.isActive(); }
     std::optional<int> trackingSeconds() const { return m_trackingSeconds; }
     const std::optional<RiderFix> &lastFix() const { return m_lastFix; }
 
@@ -79,13 +83,22 @@ public:
 
     // Starts an upload run after those already started; ends when that run has ended.
     QCoro::Task<> push();
+    // Before a sign-out: a run, waited for no longer than `bound`. True when nothing of this
+    // rider's is kept on the phone afterwards.
+    QCoro::Task<bool> sendKeptWithin(std::chrono::milliseconds bound);
     // "Send again" on an order: its refused steps lose their message and go with a new run.
     QCoro::Task<> retry(RiderOrder order);
+    // "Drop" on an order: its refused steps are forgotten and the order shows as the service has it.
+    QCoro::Task<> drop(RiderOrder order);
     // "Send again" on the duty card: the refused duty changes go with a new run.
     QCoro::Task<> retryDuty();
     // Drops the refused duty changes that were sent again and refused again.
     QCoro::Task<> dropDuty();
     void addFix(const RiderFix &fix);
+    // While held, no run sends anything (a sign-out is under way).
+    void holdUploads(bool held) { m_uploadsHeld = held; }
+    // At sign-out: the copies of this rider's profile and orders leave the phone.
+    QCoro::Task<> forgetReads();
     // Stops tracking for good; nothing is published after it.
     void dispose();
 
@@ -105,6 +118,8 @@ public:
 
 signals:
     void stateChanged();
+    // A run started by sendKeptWithin has ended.
+    void keptSent();
 
 private:
     enum class RefusedFate { sendAgain, drop };
@@ -133,13 +148,25 @@ private:
     QCoro::Task<bool> pushSteps();
     QCoro::Task<> pushPings();
     QCoro::Task<> remark();
+    QCoro::Task<> trimPings();
+    QCoro::Task<> trimAndRecount();
     QCoro::Task<> tick();
+    // `rider` is the rider the step was taken by; none for the rider shown.
     nlohmann::ordered_json stepBody(UtcTime at, std::optional<double> lat, std::optional<double> lng,
                                     const QString &action, std::optional<std::int64_t> reasonId,
-                                    std::optional<double> pinAccuracy) const;
+                                    std::optional<double> pinAccuracy,
+                                    std::optional<std::int64_t> rider) const;
+    // The rider shown; none before a profile is known.
+    std::optional<std::int64_t> riderId() const {
+        return m_state.profile ? std::optional(m_state.profile->riderId) : std::nullopt;
+    }
     // Starts `task` without waiting for it; a failure that is not the service's goes to the log.
     static QCoro::Task<> detached(QCoro::Task<> task);
     static QCoro::Task<> sendIfAlive(QPointer<RiderTracker> tracker);
+    // The keys of the copies of the last answers, one pair per signed-in user.
+    QString meKey() const;
+    QString ordersKey() const;
+    QCoro::Task<> pushAndSay();
 
     TavriloApi &m_api;
     OfflineStore &m_store;
@@ -148,7 +175,11 @@ private:
     RiderState m_state;
     bool m_disposed = false;
     bool m_subscribed = false;
+    bool m_uploadsHeld = false;
+    // Who is signed in (e-mail, else name), so one rider never reads another's copies.
+    QString m_signedIn;
     QTimer m_timer;
+    QTimer m_trimTimer;
     std::optional<RiderFix> m_lastFix;
     std::optional<int> m_trackingSeconds;
     SerialQueue m_uploads;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 
 using Json = nlohmann::ordered_json;
 
@@ -29,6 +30,21 @@ int entriesOf(const Json &order, const char *key) {
 Json valueOf(const Json &object, const char *key) {
     const auto found = object.find(key);
     return found == object.end() ? Json() : *found;
+}
+
+// The quantity of each variant over a list of lines, as the service lists them ("product_variant_id")
+// or as the till sends them ("variant_id"); a line without a variant id counts under none.
+std::map<std::optional<std::int64_t>, double> quantitiesOf(const Json &items) {
+    std::map<std::optional<std::int64_t>, double> quantities;
+    if (!items.is_array()) return quantities;
+    for (const Json &item : items) {
+        if (!item.is_object()) continue;
+        std::optional<std::int64_t> variant = orderIdOf(valueOf(item, "product_variant_id"));
+        if (!variant) variant = orderIdOf(valueOf(item, "variant_id"));
+        const Json quantity = valueOf(item, "quantity");
+        quantities[variant] += quantity.is_number() ? quantity.get<double>() : 1.0;
+    }
+    return quantities;
 }
 
 } // namespace
@@ -78,6 +94,15 @@ Json waiter_orders::linesBody(const Cart &cart, std::int64_t branchId) {
     Json payload = cart.toPayload(branchId);
     const auto items = payload.find("items");
     return Json{{"items", items != payload.end() ? *items : Json::array()}};
+}
+
+bool waiter_orders::holdsEvery(const Json &order, const Json &sent) {
+    const auto held = quantitiesOf(valueOf(order, "items"));
+    for (const auto &[variant, quantity] : quantitiesOf(valueOf(sent, "items"))) {
+        const auto found = held.find(variant);
+        if (found == held.end() || found->second < quantity) return false;
+    }
+    return true;
 }
 
 QCoro::Task<WaiterSent> waiter_orders::placeOrder(TavriloApi &api, Json body) {

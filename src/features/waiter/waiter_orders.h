@@ -54,6 +54,11 @@ nlohmann::ordered_json newOrderBody(const Cart &cart, std::int64_t branchId, con
 // A later send: every line now in the cart.
 nlohmann::ordered_json linesBody(const Cart &cart, std::int64_t branchId);
 
+// Whether an order's "items" hold at least the quantity of every variant of `sent` (a send's
+// "items"). A first send answered with an order kept under its key from an earlier attempt holds
+// only what that attempt carried: what was rung since has to follow as the order's lines.
+bool holdsEvery(const nlohmann::ordered_json &order, const nlohmann::ordered_json &sent);
+
 QCoro::Task<WaiterSent> placeOrder(TavriloApi &api, nlohmann::ordered_json body);
 QCoro::Task<WaiterSent> addLines(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body);
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
 
 namespace {
 Q_LOGGING_CATEGORY(lcWaiter, "tavrilo.waiter")
@@ -286,9 +287,18 @@ QCoro::Task<> WaiterScreenController::place() {
             auto posting = waiter_orders::addLines(api, open->id, waiter_orders::linesBody(*sent, *branch));
             answer = co_await posting;
         } else {
-            auto posting = waiter_orders::placeOrder(
-                api, waiter_orders::newOrderBody(*sent, *branch, table, m_pendingUuid));
+            Json body = waiter_orders::newOrderBody(*sent, *branch, table, m_pendingUuid);
+            auto posting = waiter_orders::placeOrder(api, body);
             answer = co_await posting;
+            if (answer->id && !waiter_orders::holdsEvery(answer->data, body)) {
+                // The service answered the key with the order an earlier, lost attempt placed:
+                // bind to it, then send what was rung since as its lines.
+                if (!self || !registry()) co_return;
+                publish(boundTo(m_state, *answer, table));
+                auto adding =
+                    waiter_orders::addLines(api, *answer->id, waiter_orders::linesBody(*sent, *branch));
+                answer = co_await adding;
+            }
         }
     } catch (const ApiFailure &failure) {
         failed = failure.message;
@@ -307,18 +317,25 @@ QCoro::Task<> WaiterScreenController::place() {
         after.message = failed;
     } else {
         after.sentNumber = answer->number;
-        if (answer->id) {
-            after.open = WaiterOpenOrder{.id = *answer->id,
-                                         .number = answer->number,
-                                         .table = table,
-                                         .itemCount = answer->itemCount,
-                                         .order = answer->data};
-            after.table = table;
-            // Bound: the order is the service's now, and a new table gets a new key.
-            m_pendingUuid.clear();
-        }
+        if (answer->id) after = boundTo(std::move(after), *answer, table);
     }
     publish(std::move(after));
+}
+
+WaiterScreenController::State WaiterScreenController::boundTo(State next, const WaiterSent &answer,
+                                                              const QString &typed) {
+    // The order's own table: a send answered with an order placed earlier keeps the table it has.
+    QString table = waiter_orders::textOf(answer.data.value("table_number", Json())).trimmed();
+    if (table.isEmpty()) table = typed;
+    next.open = WaiterOpenOrder{.id = *answer.id,
+                                .number = answer.number,
+                                .table = table,
+                                .itemCount = answer.itemCount,
+                                .order = answer.data};
+    next.table = table;
+    // Bound: the order is the service's now, and a new table gets a new key.
+    m_pendingUuid.clear();
+    return next;
 }
 
 void WaiterScreenController::clear() {

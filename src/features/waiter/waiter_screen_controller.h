@@ -166,6 +166,8 @@ private:
     std::optional<std::int64_t> branchId() const;
     const WaiterOpenOrder *listed(const QString &key) const;
     void followMenu();
+    // Binds the screen to the order a send's answer names (an id is there).
+    State boundTo(State next, const WaiterSent &answer, const QString &typed);
     QCoro::Task<> signingOutTask();
 
     QPointer<Registry> m_registry;
