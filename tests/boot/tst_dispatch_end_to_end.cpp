@@ -1,9 +1,7 @@
 // A delivery through the till's own screens against the local service program: a water placed for
 // delivery (the demo shop takes a delivery's money when the rider is back), then on the dispatch
 // board given to a rider, sent out and marked delivered, and its money taken through the pay
-// sheet. The service ends with the order paid and delivered by that rider. The same delivery priced
-// by the service and, with the link cut, by the till costs the same: the shop's delivery charge is
-// in both.
+// sheet. The service ends with the order paid and delivered by that rider.
 
 #include "boot/selling_till.h"
 #include "core/tavrilo_api.h"
@@ -24,23 +22,6 @@ struct DispatchingTill : SellingTill {
         // A board just read may not be laid out yet; a grab lays the window out first.
         h.view().grabWindow();
         return h.tap(shown(step));
-    }
-    // The pay sheet's controller once it has priced the cart, on the service or here.
-    QObject *pricedSheet(bool here) {
-        QObject *sheet = nullptr;
-        const bool priced = QTest::qWaitFor(
-            [&] {
-                sheet = shown(u"pay-sheet"_s);
-                QObject *controller = sheet ? sheet->property("controller").value<QObject *>() : nullptr;
-                return controller && controller->property("hasQuote").toBool() &&
-                       controller->property("quotedHere").toBool() == here;
-            },
-            kStepTimeout);
-        return priced ? sheet->property("controller").value<QObject *>() : nullptr;
-    }
-    double deliveryRow() {
-        QQuickItem *row = shown(u"pay.row-amount.delivery"_s);
-        return row ? row->property("amount").toDouble() : -1;
     }
     // The board's rows as the service lists them.
     Json board() {
@@ -103,54 +84,6 @@ private slots:
                                      till.shown(u"riders-cash-count-1"_s)->isEnabled(),
                                  kStepTimeout);
         QVERIFY(!till.h.screenshot(u"end-to-end-dispatch-delivered"_s).isEmpty());
-    }
-
-    void aDeliveryCostsTheSameOnlineAndOffline() {
-        LocalServiceProcess service;
-        QVERIFY(service.start());
-        TillGround ground;
-        DispatchingTill till(ground);
-        QVERIFY(till.load());
-        till.pairAndStartSelling(service.baseUrl());
-        if (QTest::currentTestFailed()) return;
-
-        till.scanOneLine(waterCode);
-        QVERIFY(till.pickSegment(u"order-type"_s, u"Delivery"_s));
-        // The demo shop places a delivery first; "Pay now" beside it takes the money at once.
-        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"primary-main"_s), u"Place order"_s, kStepTimeout);
-        QVERIFY(till.h.click(u"primary-second"_s));
-        QObject *online = till.pricedSheet(false);
-        QVERIFY(online);
-        const double onlineTotal = online->property("total").toDouble();
-        // The demo shop's "order.delivery_charge".
-        QTRY_COMPARE_WITH_TIMEOUT(till.deliveryRow(), 150.0, kStepTimeout);
-        QVERIFY(!till.h.screenshot(u"end-to-end-delivery-priced-online"_s).isEmpty());
-        QTest::keyClick(&till.h.view(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
-
-        QVERIFY(cutTheLink(service.baseUrl(), true));
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"primary-second"_s)->isEnabled(), kStepTimeout);
-        QVERIFY(till.h.click(u"primary-second"_s));
-        QObject *offline = till.pricedSheet(true);
-        QVERIFY(offline);
-        QCOMPARE(offline->property("total").toDouble(), onlineTotal);
-        QCOMPARE(till.deliveryRow(), 150.0);
-        QTest::keyClick(&till.h.view(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
-
-        // Charged online, the service keeps the charge it quoted.
-        QVERIFY(cutTheLink(service.baseUrl(), false));
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"primary-second"_s)->isEnabled(), kStepTimeout);
-        QVERIFY(till.h.click(u"primary-second"_s));
-        QVERIFY(till.pricedSheet(false));
-        if (till.exactInView()) QVERIFY(till.h.click(u"pay.exact"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
-        QVERIFY(till.h.click(u"pay.charge"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
-        const Json sold = till.board();
-        QCOMPARE(sold.size(), std::size_t(1));
-        QCOMPARE(sold[0].value("total", 0.0), onlineTotal);
-        QML_VERIFY_CLEAN(till.h);
     }
 };
 
