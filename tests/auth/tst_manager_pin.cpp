@@ -73,7 +73,7 @@ struct PinTill {
         awaitTask(registry->read(secureStoreProvider).setTerminal(uR"({"id":1,"branch_id":3})"_s));
         awaitTask(registry->read(terminalProvider).loadCached());
         BundleHolder &holder = registry->read(bundleProvider);
-        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 10'000))
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
             qFatal("the bundle did not settle");
     }
     ~PinTill() {

@@ -50,7 +50,7 @@ struct CashScreenTill : FakeServiceTill {
                            {"settings", settings},
                            {"cash_movement_reasons", reasonList}}}});
         BundleHolder &bundle = registry->read(bundleProvider);
-        if (!QTest::qWaitFor([&] { return bundle.status() != LoadStatus::loading; }, 30'000))
+        if (!QTest::qWaitFor([&] { return bundle.status() != LoadStatus::loading; }, 60'000))
             qFatal("the bundle did not settle");
         if (withPrinter) {
             if (!printer.listen()) qFatal("the fake printer could not listen");

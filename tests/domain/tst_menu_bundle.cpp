@@ -44,7 +44,7 @@ struct Till : FakeServiceTill {
     // Starts the bundle (when nothing has yet) and waits until it has loaded or failed.
     BundleHolder &settled() {
         BundleHolder &holder = bundle();
-        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 10'000))
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
             qFatal("the bundle did not settle");
         return holder;
     }

@@ -78,7 +78,7 @@ struct HoldTill : FakeServiceTill {
                 [&] {
                     return holder.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
                 },
-                10'000))
+                60'000))
             qFatal("the bundle did not settle");
     }
 

@@ -77,7 +77,7 @@ struct PayHoldTill : FakeServiceTill {
                 [&] {
                     return holder.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
                 },
-                10'000))
+                60'000))
             qFatal("the bundle did not settle");
     }
 

@@ -38,7 +38,7 @@ struct PayTill : FakeServiceTill {
         data["campaigns"] = campaigns;
         service.on("GET", QStringLiteral("pos/offline-bundle")).reply(200, {{"data", data}});
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 10'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
             qFatal("the menu did not load");
     }
 

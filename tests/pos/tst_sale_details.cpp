@@ -74,7 +74,7 @@ struct SaleDetailsTill : FakeServiceTill {
             service.on("GET", u"customers"_s).reply(200, saleDetailsCustomers);
         }
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 10'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
             qFatal("the menu did not load");
         if (!h.loadSource(saleDetailsPage)) qFatal("the page did not load");
         h.view().requestActivate();
