@@ -249,7 +249,7 @@ private slots:
         awaitTask(rig.t.g.store.markRoundFailed(55, u"Changed elsewhere."_s));
         awaitTask(rig.t.g.store.queueRound(3, std::nullopt, 56, Json::object(), std::nullopt));
         awaitTask(rig.t.g.store.markRoundFailed(56, u"Changed elsewhere."_s));
-        rig.t.service.on("POST", "orders/55/lines").reply(200);
+        rig.t.service.on("POST", "orders/55/lines").reply(200, {{"data", {{"id", 55}}}});
         rig.load();
         QCOMPARE(rig.outbox->needsAttention(), 2);
 
