@@ -95,7 +95,11 @@ private slots:
     // Rung from the menu, the table typed, sent with the button: the screen binds to the order.
     void sendingFromTheScreen() {
         WaiterTill till;
-        till.service.on("POST", u"orders"_s).reply(201, {{"data", WaiterTill::order(41, "A-41", "4B", 2)}});
+        // The service keeps what was sent: one Margherita and two Colas.
+        Json kept = WaiterTill::order(41, "A-41", "4B", 0);
+        kept["items"] = Json::array({{{"product_variant_id", 100}, {"quantity", 1}},
+                                     {{"product_variant_id", 200}, {"quantity", 2}}});
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", kept}});
         QmlHarness h;
         QVERIFY(h.load(u"features/waiter/WaiterScreen.qml"_s));
         QTRY_VERIFY(shown(h.find(u"product-tile-10"_s)));
