@@ -466,6 +466,10 @@ private slots:
             QVERIFY(t.window.click(u"manager-pin-cancel"_s));
         }
         QTRY_VERIFY(!t.window.findVisible(u"manager-pin-field"_s));
+        // The PIN field closes before the approval is asked for, so the controls may still be
+        // idle here: wait for the round itself, not for the controls.
+        QTRY_COMPARE_WITH_TIMEOUT(t.till.service.count("POST", u"orders/55/lines"_s), approve ? 2 : 1,
+                                  kPatience);
         QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
         const auto rounds = t.till.service.requestsTo("POST", u"orders/55/lines"_s);
         QCOMPARE(rounds.size(), approve ? 2 : 1);
@@ -473,7 +477,8 @@ private slots:
         if (approve) {
             COMPARE_JSON(rounds[1].json["remove_approval_token"], Json("ap-1"));
             COMPARE_JSON(t.till.service.requestsTo("POST", u"approvals"_s)[0].json["action"], Json("void"));
-            QCOMPARE(t.notices().message(), u"Sent to the kitchen. The table stays open."_s);
+            QTRY_COMPARE_WITH_TIMEOUT(t.notices().message(), u"Sent to the kitchen. The table stays open."_s,
+                                      kPatience);
             QVERIFY(t.cart().cart().isEmpty());
         } else {
             QVERIFY(!t.notices().shown());
