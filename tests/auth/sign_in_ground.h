@@ -39,7 +39,6 @@ inline const QString pinEmailKey = QStringLiteral("tavrilo.auth.pin_email");
 struct SignInGround {
     FakeService service;
     std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
-    GuessLimiter guesses;
     TestRegistry registry;
     TavriloDatabase *database = nullptr;
     OfflineCredentials *credentials = nullptr;
@@ -50,11 +49,10 @@ struct SignInGround {
         database = &registry->put(
             databaseProvider,
             std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), registry.tempPath()));
-        credentials =
-            &registry->put(offlineCredentialsProvider,
-                           std::make_unique<OfflineCredentials>(registry->read(offlineStoreProvider), nullptr,
-                                                                registry->read(deviceClockProvider),
-                                                                Argon2Params{64, 1, 1}, guesses));
+        credentials = &registry->put(offlineCredentialsProvider,
+                                     std::make_unique<OfflineCredentials>(
+                                         registry->read(offlineStoreProvider), nullptr,
+                                         registry->read(deviceClockProvider), Argon2Params{64, 1, 1}));
         // The round trips tests make to let earlier requests arrive first.
         service.on("GET", QStringLiteral("health")).reply(200);
         if (!api().setBaseUrl(service.baseUrl())) qFatal("the fake service's address was refused");

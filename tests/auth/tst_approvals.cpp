@@ -23,8 +23,7 @@ struct Till {
     FakeService service;
     TavriloApi api{ground.secure};
     std::chrono::milliseconds monotonic{0};
-    GuessLimiter guesses{[this] { return monotonic; }};
-    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, guesses};
+    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, [this] { return monotonic; }};
     ApprovalService approvals{api, credentials, ground.store};
 
     Till() {
@@ -300,7 +299,7 @@ private slots:
         // The service judging a PIN starts the count again.
         till.service.on("POST", "approvals").reply(422, {{"message", "Wrong PIN."}});
         QVERIFY(apiFailureOf(till.approvals.approve(ApprovalAction::refund, 3, std::nullopt, u"0000"_s)));
-        QCOMPARE(till.guesses.misses(), 0);
+        QCOMPARE(till.credentials.guesses().misses(), 0);
         till.unreachable();
         QVERIFY(awaitTask(till.approvals.approve(ApprovalAction::refund, 3, std::nullopt, u"5555"_s))
                     .grantedOnTill);

@@ -1,13 +1,13 @@
-#include "auth/credential_fixtures.h"
 #include "auth/ana_user.h"
+#include "auth/credential_fixtures.h"
 #include "features/auth/approvals.h"
 #include "features/auth/auth_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
+#include "support/json_of.h"
 #include "support/offline_store_ground.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
-#include "support/json_of.h"
 
 #include <QTest>
 
@@ -21,8 +21,7 @@ struct AuthTill {
     OfflineStoreGround ground;
     FakeService service;
     TavriloApi api{ground.secure};
-    GuessLimiter guesses;
-    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, guesses};
+    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap};
     AuthService auth{api, ground.secure, credentials, ground.store};
 
     AuthTill() {
@@ -57,7 +56,6 @@ class TestAuthService : public QObject {
 private slots:
     // The registry's services, with the real Argon2 parameters, from online to offline sign-in.
     void registryEntries() {
-        GuessLimiter::process().reset();
         FakeService service;
         TestRegistry registry;
         registry->put(secretBackendProvider,
@@ -408,8 +406,7 @@ private slots:
         QFETCH(QString, bundle);
         QFETCH(qint64, days);
         AuthTill till;
-        if (!bundle.isEmpty())
-            awaitTask(till.ground.store.saveBundle(1, jsonOf(bundle.toStdString())));
+        if (!bundle.isEmpty()) awaitTask(till.ground.store.saveBundle(1, jsonOf(bundle.toStdString())));
         QCOMPARE(awaitTask(till.auth.offlineDays()), days);
     }
 };

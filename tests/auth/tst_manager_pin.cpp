@@ -47,7 +47,6 @@ struct PinTill {
     FakeService service;
     std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
     TestRegistry registry;
-    GuessLimiter guesses{[] { return 0ms; }};
     TavriloDatabase *database = nullptr;
 
     explicit PinTill(const ordered_json &settings = ordered_json::object()) {
@@ -62,7 +61,7 @@ struct PinTill {
         registry->put(offlineCredentialsProvider,
                       std::make_unique<OfflineCredentials>(
                           registry->read(offlineStoreProvider), &registry->read(trustedClockProvider),
-                          registry->read(deviceClockProvider), Argon2Params{64, 1, 1}, guesses));
+                          registry->read(deviceClockProvider), Argon2Params{64, 1, 1}, [] { return 0ms; }));
         if (!registry->read(apiProvider).setBaseUrl(service.baseUrl()))
             qFatal("the fake service's address was refused");
         ordered_json bundle = {
@@ -491,7 +490,7 @@ private slots:
         for (int miss = 1; miss <= 6; ++miss) {
             screen.type(u"1357"_s);
             QTRY_VERIFY(screen.field()->isEnabled());
-            QCOMPARE(till.guesses.misses(), std::min(miss, 5));
+            QCOMPARE(till.registry->read(offlineCredentialsProvider).guesses().misses(), std::min(miss, 5));
             const QString expected =
                 miss <= 5 ? noInternetRefusal : u"Too many wrong tries. Wait 30 seconds and try again."_s;
             QCOMPARE(screen.control("manager-pin-error")->property("message").toString(), expected);

@@ -20,12 +20,10 @@ const QString noPin = u"This till cannot check your PIN without the internet. Us
 const QString wrongPassword = u"That password was not accepted."_s;
 const QString wrongPin = u"That PIN was not accepted."_s;
 
-
 struct Credentials {
     OfflineStoreGround ground;
     std::chrono::milliseconds monotonic{0};
-    GuessLimiter guesses{[this] { return monotonic; }};
-    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, guesses};
+    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, [this] { return monotonic; }};
 
     // A row as an online sign-in `ago` before now leaves it.
     void remember(std::int64_t userId, const QString &email, const QString &role,
@@ -54,8 +52,6 @@ QString messageOf(const OfflineSignIn &result) { return result.message.value_or(
 class TestOfflineCredentials : public QObject {
     Q_OBJECT
 private slots:
-    void init() { GuessLimiter::process().reset(); }
-
     // The real parameters, checked against Debian's independent argon2 program.
     void hashTextMatchesAnIndependentArgon2() {
         Credentials t;
@@ -249,30 +245,90 @@ private slots:
     }
 
     void lockOutTiming() {
+        OfflineStoreGround ground;
         std::chrono::milliseconds now{1'000'000};
-        GuessLimiter limiter([&] { return now; });
+        GuessLimiter limiter(
+            ground.store, [&] { return ground.clock.now(); }, [&] { return now; });
         const auto sentence = [](int seconds) {
             return u"Too many wrong tries. Wait %1 seconds and try again."_s.arg(seconds);
         };
         for (int i = 0; i < 4; ++i)
-            limiter.missed();
-        QVERIFY(!limiter.refusal());
-        limiter.missed(); // the fifth in a row
-        QCOMPARE(limiter.refusal(), sentence(30));
+            awaitTask(limiter.missed());
+        QVERIFY(!awaitTask(limiter.refusal()));
+        awaitTask(limiter.missed()); // the fifth in a row
+        QCOMPARE(awaitTask(limiter.refusal()), sentence(30));
         now += 29'001ms;
-        QCOMPARE(limiter.refusal(), sentence(1));
+        QCOMPARE(awaitTask(limiter.refusal()), sentence(1));
         now += 999ms;
-        QVERIFY(!limiter.refusal());
-        limiter.missed();
-        QCOMPARE(limiter.refusal(), sentence(60));
+        QVERIFY(!awaitTask(limiter.refusal()));
+        awaitTask(limiter.missed());
+        QCOMPARE(awaitTask(limiter.refusal()), sentence(60));
         now += 60s;
-        limiter.missed();
-        QCOMPARE(limiter.refusal(), sentence(120));
-        limiter.reset();
-        QVERIFY(!limiter.refusal());
+        awaitTask(limiter.missed());
+        QCOMPARE(awaitTask(limiter.refusal()), sentence(120));
+        // The device's clock moved forward does not end a wait while the till runs.
+        ground.clock.advance(std::chrono::hours(1));
+        QCOMPARE(awaitTask(limiter.refusal()), sentence(120));
+        awaitTask(limiter.reset());
+        QVERIFY(!awaitTask(limiter.refusal()));
         for (int i = 0; i < 4; ++i)
-            limiter.missed();
-        QVERIFY(!limiter.refusal());
+            awaitTask(limiter.missed());
+        QVERIFY(!awaitTask(limiter.refusal()));
+    }
+
+    // The count and its wait are in the database: a till started again on the same folder goes on
+    // where the last one stopped, with the time the device was off counted against the wait.
+    void wrongTriesOutliveARestart_data() {
+        QTest::addColumn<int>("missesBefore");
+        QTest::addColumn<bool>("successBefore");
+        QTest::addColumn<int>("secondsOff");
+        QTest::addColumn<int>("missesAfter");
+        QTest::addColumn<QString>("refusal");
+        const auto wait = [](int seconds) {
+            return u"Too many wrong tries. Wait %1 seconds and try again."_s.arg(seconds);
+        };
+        QTest::newRow("a wait goes on") << 5 << false << 10 << 0 << wait(20);
+        QTest::newRow("the count goes on") << 4 << false << 0 << 1 << wait(30);
+        QTest::newRow("the doubling goes on") << 5 << false << 31 << 1 << wait(60);
+        QTest::newRow("a wait served while off") << 5 << false << 31 << 0 << QString();
+        QTest::newRow("a clock set back does not lengthen it") << 5 << false << -3600 << 0 << wait(30);
+        QTest::newRow("a success starts the count again") << 5 << true << 0 << 4 << QString();
+        QTest::newRow("nothing counted") << 0 << false << 0 << 0 << QString();
+    }
+    void wrongTriesOutliveARestart() {
+        QFETCH(int, missesBefore);
+        QFETCH(bool, successBefore);
+        QFETCH(int, secondsOff);
+        QFETCH(int, missesAfter);
+        QFETCH(QString, refusal);
+        QTemporaryDir folder;
+        InMemorySecretBackend backend;
+        SecureStore secure{backend};
+        ManualClock clock;
+        // Each run of the till: its own database object over the folder, and a steady clock that
+        // starts again from another value.
+        struct TillRun {
+            TavriloDatabase db;
+            OfflineStore store;
+            std::chrono::milliseconds monotonic;
+            OfflineCredentials credentials;
+            TillRun(SecureStore &secure, const QString &path, ManualClock &clock,
+                    std::chrono::milliseconds start)
+                : db(secure, path), store(db, clock), monotonic(start),
+                  credentials(store, nullptr, clock, cheap, [this] { return monotonic; }) {}
+            ~TillRun() { awaitTask(db.close()); }
+        };
+        {
+            TillRun first(secure, folder.path(), clock, 9'000'000ms);
+            for (int i = 0; i < missesBefore; ++i)
+                awaitTask(first.credentials.guesses().missed());
+            if (successBefore) awaitTask(first.credentials.guesses().reset());
+        }
+        clock.advance(std::chrono::seconds(secondsOff));
+        TillRun second(secure, folder.path(), clock, 5'000ms);
+        for (int i = 0; i < missesAfter; ++i)
+            awaitTask(second.credentials.guesses().missed());
+        QCOMPARE(awaitTask(second.credentials.guesses().refusal()).value_or(QString()), refusal);
     }
 
     void wrongTriesLockTheOfflineChecks() {
@@ -297,7 +353,7 @@ private slots:
 
         t.monotonic += 30s;
         QVERIFY(awaitTask(t.credentials.signIn(7, u"ana@shop.test"_s, u"pw"_s)).credential);
-        QCOMPARE(t.guesses.misses(), 0);
+        QCOMPARE(t.credentials.guesses().misses(), 0);
     }
 };
 

@@ -190,10 +190,12 @@ constexpr auto kOwnerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QF
 const QString keyUnreadable =
     u"Tavrilo could not read the key to this till's data from this computer's secure store, so the "
     u"data was not opened. Nothing was changed. If the keyring is locked, unlock it, then try again."_s;
-const QString keyFileUnreadable =
-    u"Tavrilo could not read the key to this till's data from its secrets file on this computer, so "
-    u"the data was not opened. Nothing was changed. Check that this user can read that file, then try "
-    u"again."_s;
+// A damaged file is not a question of who may read it: the sentence says what is wrong and where
+// the bytes went.
+const QString keyFileDamaged =
+    u"Tavrilo cannot read its secrets file on this computer: the file is damaged, so this till's data was "
+    u"not opened. A copy of the file was kept beside it as it was, so support can recover the key from it. "
+    u"Nothing was changed. Call support."_s;
 const QString keyMissing = u"The key to this till's data is missing from this computer's secure store, so "
                            u"the data cannot be opened. Nothing was deleted. Call support."_s;
 const QString damaged =
@@ -592,8 +594,8 @@ private slots:
         QTest::addColumn<SecretsDamage>("damage");
         QTest::addColumn<QString>("sentence");
         QTest::newRow("deleted") << SecretsDamage::deleted << keyMissing;
-        QTest::newRow("truncated") << SecretsDamage::truncated << keyFileUnreadable;
-        QTest::newRow("garbled") << SecretsDamage::garbled << keyFileUnreadable;
+        QTest::newRow("truncated") << SecretsDamage::truncated << keyFileDamaged;
+        QTest::newRow("garbled") << SecretsDamage::garbled << keyFileDamaged;
     }
     void aDamagedSecretsFileNeverCostsTheKey() {
         QFETCH(SecretsDamage, damage);
@@ -635,6 +637,10 @@ private slots:
         QCOMPARE(QFile::exists(secretsFile), damage != SecretsDamage::deleted);
         QCOMPARE(contentsOf(secretsFile), secretsBefore);
         QCOMPARE(fileDigest(file), before);
+        const QDir secrets = QFileInfo(secretsFile).dir();
+        const QStringList kept = secrets.entryList({u"secrets.json.unreadable-*"_s}, QDir::Files);
+        QCOMPARE(kept.size(), damage == SecretsDamage::deleted ? 0 : 1);
+        if (!kept.isEmpty()) QCOMPARE(contentsOf(secrets.filePath(kept.first())), secretsBefore);
     }
 
     void aDamagedFileSaysSoAndIsLeftAlone_data() {

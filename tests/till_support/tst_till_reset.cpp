@@ -32,8 +32,7 @@ struct ResetTill {
     FakeService service;
     TavriloApi api{ground.secure};
     std::chrono::milliseconds monotonic{0};
-    GuessLimiter guesses{[this] { return monotonic; }};
-    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, guesses};
+    OfflineCredentials credentials{ground.store, nullptr, ground.clock, cheap, [this] { return monotonic; }};
     ApprovalService approvals{api, credentials, ground.store};
     TerminalNotifier terminal{api, ground.secure};
     TillReset reset{api, ground.store, approvals, terminal};

@@ -275,6 +275,10 @@ public:
     QCoro::Task<std::optional<StoredRead>> lastRead(QString key);
     // Forgets the value stored under `key` in the current scope.
     QCoro::Task<> forgetRead(QString key);
+    // A value of this device rather than of a company (a row under company 0): it stays through
+    // sign-outs, a change of company and restarts.
+    QCoro::Task<std::optional<Json>> deviceValue(QString key);
+    QCoro::Task<> keepDeviceValue(QString key, Json value);
     // `bundle` is the bundle's "data" map. Throws BundleFormatError before writing when "version" or
     // "generated_at" is not text or "max_age_hours" not a number.
     QCoro::Task<> saveBundle(std::int64_t branchId, Json bundle);

@@ -138,6 +138,23 @@ QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {
     });
 }
 
+QCoro::Task<std::optional<Json>> OfflineStore::deviceValue(QString key) {
+    const Condition where = equals(&ServerRead::key, key) && equals(&ServerRead::companyId, std::int64_t(0));
+    return m_db.run([where](SqlSession &s) -> std::optional<Json> {
+        const auto row = s.singleOrNone<ServerReadsTable>({.where = where});
+        if (!row) return std::nullopt;
+        return decodeJson(row->payload);
+    });
+}
+
+QCoro::Task<> OfflineStore::keepDeviceValue(QString key, Json value) {
+    return m_db.run([key, value, now = now()](SqlSession &s) {
+        auto row = ServerReadsCompanion::insert(key, jsonText(value), now);
+        row.companyId = std::int64_t(0);
+        s.insertOrUpdate(row);
+    });
+}
+
 // ---- menu bundles -------------------------------------------------------------------------------
 
 QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {

@@ -283,15 +283,20 @@ QCoro::Task<OptionalText> TavriloDatabase::storedKey(std::shared_ptr<Core> core)
     if (!core->store) throw DatabaseClosed();
     OptionalText stored;
     bool unreadable = false;
+    bool damaged = false;
     try {
         auto reading = core->store->databaseKeyOrFailure();
         stored = co_await reading;
+    } catch (const SecretsFileDamaged &failure) {
+        qCWarning(lcDatabase) << "the key could not be read from the secure store:" << failure.what();
+        damaged = true;
     } catch (const std::exception &failure) {
         qCWarning(lcDatabase) << "the key could not be read from the secure store:" << failure.what();
         unreadable = true;
     }
     // Read as "no key", a store that did not answer would have a new key replace the one the file
     // was made with, and the file could never be opened again.
+    if (damaged) throw DatabaseKeyUnreadable(DatabaseKeyUnreadable::DamagedFile{});
     if (unreadable) throw DatabaseKeyUnreadable(core->store ? core->store->place() : SecretPlace::unknown);
     co_return stored;
 }

@@ -67,6 +67,15 @@ public:
     explicit DatabaseKeyUnreadable(SecretPlace place = SecretPlace::unknown)
         : TillFailure(sentenceFor(place)) {}
 
+    // The secrets file is there but damaged: no permission is at fault, and a copy is kept.
+    struct DamagedFile {};
+    explicit DatabaseKeyUnreadable(DamagedFile)
+        : TillFailure(QStringLiteral("Tavrilo cannot read its secrets file on this computer: the file is "
+                                     "damaged, so this till's data "
+                                     "was not opened. A copy of the file was kept beside it as it was, so "
+                                     "support can recover the key "
+                                     "from it. Nothing was changed. Call support.")) {}
+
 private:
     static QString sentenceFor(SecretPlace place) {
         switch (place) {

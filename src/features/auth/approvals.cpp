@@ -46,6 +46,7 @@ QCoro::Task<Approval> ApprovalService::approve(ApprovalAction action, std::int64
 
     ordered_json answer;
     bool askTill = false;
+    std::optional<ApiFailure> judged;
     try {
         auto posting = m_api.postObject(QStringLiteral("approvals"), body);
         answer = co_await posting;
@@ -53,17 +54,24 @@ QCoro::Task<Approval> ApprovalService::approve(ApprovalAction action, std::int64
         alive.check();
         if (!fallsBackToTill(failure.kind)) {
             // The service judged the PIN itself.
-            m_credentials.guesses().reset();
-            throw;
+            judged.emplace(failure);
+        } else {
+            askTill = true;
         }
-        askTill = true;
     }
     alive.check();
+    if (judged) {
+        auto clearing = m_credentials.guesses().reset();
+        co_await clearing;
+        throw *judged;
+    }
     if (askTill) {
         auto onTill = approveOnThisTill(pin, branchId);
         co_return co_await onTill;
     }
-    m_credentials.guesses().reset();
+    auto clearing = m_credentials.guesses().reset();
+    co_await clearing;
+    alive.check();
 
     const ordered_json &data = objectAt(answer, "data");
     const ordered_json &approver = objectAt(data, "approver");
@@ -92,19 +100,26 @@ QCoro::Task<Approval> ApprovalService::approve(ApprovalAction action, std::int64
 QCoro::Task<Approval> ApprovalService::approveOnThisTill(QString pin, std::int64_t branchId) {
     const auto alive = m_lifetime.token();
     GuessLimiter &guesses = m_credentials.guesses();
-    if (std::optional<QString> wait = guesses.refusal()) throw ApprovalRefused(*wait);
+    auto refusing = guesses.refusal();
+    if (std::optional<QString> wait = co_await refusing) throw ApprovalRefused(*wait);
+    alive.check();
     auto limiting = offlineDays();
     const std::int64_t limit = co_await limiting;
     alive.check();
-    if (std::optional<QString> wait = guesses.refusal()) throw ApprovalRefused(*wait);
+    auto refusingAgain = guesses.refusal();
+    if (std::optional<QString> wait = co_await refusingAgain) throw ApprovalRefused(*wait);
+    alive.check();
     auto finding = m_credentials.approve(limit, pin, branchId);
     const std::optional<OfflineCredential> manager = co_await finding;
     alive.check();
     if (!manager) {
-        guesses.missed();
+        auto counting = guesses.missed();
+        co_await counting;
         throw ApprovalRefused(tillRefusalMessage);
     }
-    guesses.reset();
+    auto clearing = guesses.reset();
+    co_await clearing;
+    alive.check();
     Approval approval;
     approval.approverName = manager->name;
     approval.approverId = manager->userId;

@@ -52,23 +52,32 @@ QCoro::Task<Session> AuthService::signInOnline(Secret kind, QString email, QStri
 
     ordered_json answer;
     std::optional<ApiFailure> unreachable;
+    std::optional<ApiFailure> refused;
     try {
         auto posting = m_api.post(isPin ? QStringLiteral("auth/pin") : QStringLiteral("auth/login"), body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         alive.check();
-        if (failure.kind != ApiFailureKind::offline) {
-            if (serviceJudged(failure)) m_credentials.guesses().reset();
-            throw;
-        }
-        unreachable.emplace(failure);
+        if (failure.kind != ApiFailureKind::offline)
+            refused.emplace(failure);
+        else
+            unreachable.emplace(failure);
     }
     alive.check();
+    if (refused) {
+        if (serviceJudged(*refused)) {
+            auto clearing = m_credentials.guesses().reset();
+            co_await clearing;
+        }
+        throw *refused;
+    }
     if (unreachable) {
         auto offline = signInOffline(kind, email, secret, *unreachable);
         co_return co_await offline;
     }
-    m_credentials.guesses().reset();
+    auto clearing = m_credentials.guesses().reset();
+    co_await clearing;
+    alive.check();
 
     const ordered_json &token = json_values::at(answer, "token");
     if (!token.is_string()) throw ApiFailure(ApiFailureKind::server, noSessionMessage);

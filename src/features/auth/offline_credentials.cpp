@@ -48,8 +48,11 @@ OfflineCredentialsCompanion companionOf(const OfflineCredential &row) {
 const Argon2Params OfflineCredentials::defaultArgon2{};
 
 OfflineCredentials::OfflineCredentials(OfflineStore &store, const TrustedClock *trusted,
-                                       const DeviceClock &device, Argon2Params argon2, GuessLimiter &guesses)
-    : m_store(store), m_trusted(trusted), m_device(device), m_argon2(argon2), m_guesses(guesses) {}
+                                       const DeviceClock &device, Argon2Params argon2,
+                                       GuessLimiter::Clock monotonic)
+    : m_store(store), m_trusted(trusted), m_device(device), m_argon2(argon2),
+      m_guesses(
+          store, [this] { return now(); }, std::move(monotonic)) {}
 
 QCoro::Task<QString> OfflineCredentials::hash(QString text, std::optional<QByteArray> salt) {
     const auto alive = m_lifetime.token();
@@ -93,7 +96,9 @@ QCoro::Task<OfflineSignIn> OfflineCredentials::signInWithPin(std::int64_t limitD
 QCoro::Task<OfflineSignIn> OfflineCredentials::check(Secret kind, std::int64_t limitDays, QString email,
                                                      QString typed) {
     const auto alive = m_lifetime.token();
-    if (std::optional<QString> wait = m_guesses.refusal()) co_return OfflineSignIn{std::nullopt, *wait};
+    auto limiting = m_guesses.refusal();
+    if (std::optional<QString> wait = co_await limiting) co_return OfflineSignIn{std::nullopt, *wait};
+    alive.check();
     const UtcTime at = now();
     auto reading = m_store.credentialFor(email);
     const std::optional<OfflineCredential> row = co_await reading;
@@ -108,16 +113,20 @@ QCoro::Task<OfflineSignIn> OfflineCredentials::check(Secret kind, std::int64_t l
     if (const std::int64_t days = daysSinceOnline(*row, at); days >= limitDays)
         co_return OfflineSignIn{std::nullopt, daysMessage(days)};
     // Checked again: a lock may have started while the row was read.
-    if (std::optional<QString> wait = m_guesses.refusal()) co_return OfflineSignIn{std::nullopt, *wait};
+    auto limitingAgain = m_guesses.refusal();
+    if (std::optional<QString> wait = co_await limitingAgain) co_return OfflineSignIn{std::nullopt, *wait};
+    alive.check();
 
     auto verifying = verify(typed, *stored);
     const bool matches = co_await verifying;
     alive.check();
     if (!matches) {
-        m_guesses.missed();
+        auto counting = m_guesses.missed();
+        co_await counting;
         co_return OfflineSignIn{std::nullopt, isPin ? wrongPinMessage : wrongPasswordMessage};
     }
-    m_guesses.reset();
+    auto clearing = m_guesses.reset();
+    co_await clearing;
     co_return OfflineSignIn{OfflineCredential(*row), std::nullopt};
 }
 
@@ -156,6 +165,10 @@ QCoro::Task<> OfflineCredentials::rememberSignIn(std::int64_t userId, QString em
     values.lastOnlineAt = StoredDateTime(now());
     auto writing = m_store.rememberUser(values);
     co_await writing;
+    alive.check();
+    // The service took the secret: a count of wrong guesses kept from before is over.
+    auto settling = m_guesses.settle();
+    co_await settling;
 }
 
 QCoro::Task<> OfflineCredentials::rememberPin(QString email, QString pin) {
@@ -172,6 +185,9 @@ QCoro::Task<> OfflineCredentials::rememberPin(QString email, QString pin) {
     values.pinHash = pinHash;
     auto writing = m_store.rememberUser(values);
     co_await writing;
+    alive.check();
+    auto settling = m_guesses.settle();
+    co_await settling;
 }
 
 QCoro::Task<std::optional<OfflineCredential>> OfflineCredentials::approve(std::int64_t limitDays, QString pin,
@@ -216,6 +232,9 @@ QCoro::Task<> OfflineCredentials::rememberApproval(std::int64_t userId, QString 
     values.lastOnlineAt = StoredDateTime(now());
     auto writing = m_store.rememberUser(values);
     co_await writing;
+    alive.check();
+    auto settling = m_guesses.settle();
+    co_await settling;
 }
 
 UtcTime OfflineCredentials::now() const { return m_trusted ? m_trusted->now() : m_device.now(); }

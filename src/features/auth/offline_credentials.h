@@ -34,9 +34,9 @@ public:
     static const Argon2Params defaultArgon2;
 
     // Without a trusted clock the device's time is used. Tests may give cheaper Argon2 parameters
-    // and their own guess limiter.
+    // and the clock that times the guess limiter's waits.
     OfflineCredentials(OfflineStore &store, const TrustedClock *trusted, const DeviceClock &device,
-                       Argon2Params argon2 = defaultArgon2, GuessLimiter &guesses = GuessLimiter::process());
+                       Argon2Params argon2 = defaultArgon2, GuessLimiter::Clock monotonic = {});
 
     // The hash text of `text` as typed; a fresh salt unless one is given. Derives on a worker.
     QCoro::Task<QString> hash(QString text, std::optional<QByteArray> salt = std::nullopt);
@@ -66,7 +66,7 @@ public:
     static QString normalise(const QString &email);
     static std::int64_t daysSinceOnline(const OfflineCredential &row, UtcTime now);
 
-    GuessLimiter &guesses() const { return m_guesses; }
+    GuessLimiter &guesses() { return m_guesses; }
 
 private:
     enum class Secret { password, pin };
@@ -77,7 +77,7 @@ private:
     const TrustedClock *m_trusted;
     const DeviceClock &m_device;
     Argon2Params m_argon2;
-    GuessLimiter &m_guesses;
+    GuessLimiter m_guesses;
     ServiceLifetime m_lifetime{"the offline credentials"};
 };
 
