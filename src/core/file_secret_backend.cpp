@@ -30,14 +30,16 @@ struct FileOutcome {
     std::string failure;
     // Set when the failure is a folder that takes no writes: the cashier is told which.
     QString unwritableFolder;
+    // The file is there and does not read as one; a copy of it is kept beside it.
+    bool damaged = false;
 };
 
 FileOutcome failed(std::string failure) {
-    return {.value = {}, .failure = std::move(failure), .unwritableFolder = {}};
+    return {.value = {}, .failure = std::move(failure), .unwritableFolder = {}, .damaged = false};
 }
 
 FileOutcome unwritable(const QString &folder, std::string failure) {
-    return {.value = {}, .failure = std::move(failure), .unwritableFolder = folder};
+    return {.value = {}, .failure = std::move(failure), .unwritableFolder = folder, .damaged = false};
 }
 
 QThreadPool &secretFileWorker() {
@@ -51,28 +53,43 @@ QThreadPool &secretFileWorker() {
 // Copies of secrets files that did not read, kept beside the file: "secrets.json.unreadable-<time>".
 QString unreadableCopyPrefix(const QString &path) { return QFileInfo(path).fileName() + u".unreadable-"_s; }
 
+// Keeps the unreadable bytes beside the file, once: a copy holding the same bytes is enough.
+bool keepAside(const QString &path, const QByteArray &bytes) {
+    const QDir folder = QFileInfo(path).dir();
+    for (const QString &copy :
+         folder.entryList({unreadableCopyPrefix(path) + u'*'}, QDir::Files | QDir::Hidden)) {
+        QFile kept(folder.filePath(copy));
+        if (kept.size() == bytes.size() && kept.open(QIODevice::ReadOnly) && kept.readAll() == bytes)
+            return true;
+    }
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'hhmmsszzz'Z'"_s);
+    // QFile::copy gives the copy the original's owner-only mode.
+    return QFile::copy(path, folder.filePath(unreadableCopyPrefix(path) + stamp));
+}
+
 // The item in the file; a missing file is an empty item. A file that is not a JSON object fails a
 // read, but a change starts over from an empty item: that is how the store recovers (the secure
 // store rewrites what it knows after a failed read). The unreadable bytes are kept aside first: a
 // file cut short may still hold the database key, and support can take it from there.
-std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChange, std::string &failure) {
+std::optional<nlohmann::ordered_json> loadItem(const QString &path, bool forChange, FileOutcome &outcome) {
     QFile file(path);
     if (!file.exists()) return nlohmann::ordered_json::object();
     if (!file.open(QIODevice::ReadOnly)) {
-        failure = "the secrets file could not be opened";
+        outcome.failure = "the secrets file could not be opened";
         return std::nullopt;
     }
-    auto item = secret_item::parse(file.readAll());
+    const QByteArray bytes = file.readAll();
+    auto item = secret_item::parse(bytes);
     if (item) return item;
-    if (!forChange) {
-        failure = "the secrets file is not readable";
+    file.close();
+    if (!keepAside(path, bytes)) {
+        outcome.failure = "the unreadable secrets file could not be kept aside";
         return std::nullopt;
     }
-    file.close();
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(u"yyyyMMdd'T'hhmmsszzz'Z'"_s);
-    // QFile::copy gives the copy the original's owner-only mode.
-    if (!QFile::copy(path, QFileInfo(path).dir().filePath(unreadableCopyPrefix(path) + stamp))) {
-        failure = "the unreadable secrets file could not be kept aside";
+    if (!forChange) {
+        qCWarning(lcSecretsFile) << "the secrets file did not read; a copy is kept beside it";
+        outcome.failure = "the secrets file is damaged";
+        outcome.damaged = true;
         return std::nullopt;
     }
     qCWarning(lcSecretsFile) << "the secrets file did not read; a copy is kept beside it and it starts over";
@@ -95,7 +112,7 @@ FileOutcome saveItem(const QString &path, const nlohmann::ordered_json &item,
 
 FileOutcome readJob(const QString &path, const QString &key) {
     FileOutcome outcome;
-    if (auto item = loadItem(path, false, outcome.failure)) outcome.value = secret_item::valueOf(*item, key);
+    if (auto item = loadItem(path, false, outcome)) outcome.value = secret_item::valueOf(*item, key);
     return outcome;
 }
 
@@ -103,7 +120,7 @@ FileOutcome readJob(const QString &path, const QString &key) {
 FileOutcome changeJob(const QString &path, const QString &key, const std::optional<QString> &value,
                       const durable_file::DeviceMaker &device) {
     FileOutcome outcome;
-    auto item = loadItem(path, true, outcome.failure);
+    auto item = loadItem(path, true, outcome);
     if (!item) return outcome;
     if (value)
         secret_item::put(*item, key, *value);
@@ -134,6 +151,7 @@ QCoro::Task<FileOutcome> onWorker(std::function<FileOutcome()> job) {
         qCWarning(lcSecretsFile) << "the secrets folder takes no writes:" << outcome.failure.c_str();
         throw SecretsFolderNotWritable(outcome.unwritableFolder);
     }
+    if (outcome.damaged) throw SecretsFileDamaged(outcome.failure);
     if (!outcome.failure.empty()) throw SecretStoreError(outcome.failure);
     co_return outcome;
 }

@@ -21,6 +21,13 @@ public:
     using std::runtime_error::runtime_error; // never carries a stored value
 };
 
+// The secrets file is there but does not read as one (cut short, overwritten): no permission is
+// at fault. A copy of it, as it was, is kept beside it for support.
+class SecretsFileDamaged : public SecretStoreError {
+public:
+    using SecretStoreError::SecretStoreError;
+};
+
 // The folder of the secrets file takes no writes (read-only, or not this user's); what() is the
 // cashier's sentence, and the file there was left as it was.
 class SecretsFolderNotWritable : public SecretStoreError, public CashierSentence {

@@ -160,8 +160,9 @@ private slots:
         QCOMPARE(modeOf(folder), 0700);
     }
 
-    // A file cut short (here in the middle of the database key) no longer reads; the next change
-    // starts it afresh, but the bytes that may still hold the key are kept for support, until a wipe.
+    // A file cut short (here in the middle of the database key) no longer reads: a read says it is
+    // damaged (no permission is at fault) and keeps a copy beside it; the next change starts it
+    // afresh, but the bytes that may still hold the key are kept for support, once, until a wipe.
     void anUnreadableFileFailsReadsAndAChangeStartsItAfresh() {
         const QByteArray cutShort = "{\"tavrilo.db.key\":\"00112233445566778899aabbccddeeff0011";
         const QDir folder = QFileInfo(m_path).dir();
@@ -173,7 +174,11 @@ private slots:
         file.close();
 
         FileSecretBackend backend(m_path);
-        QVERIFY(finish(backend.read(QStringLiteral("tavrilo.a"))).failedWith<SecretStoreError>());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^the secrets file did not read")));
+        QVERIFY(finish(backend.read(QStringLiteral("tavrilo.a"))).failedWith<SecretsFileDamaged>());
+        QCOMPARE(contentsOf(m_path), cutShort);
+        QCOMPARE(folder.entryList({QStringLiteral("secrets.json.unreadable-*")}, QDir::Files).size(), 1);
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral("^the secrets file did not read")));
         QVERIFY(finish(backend.write(QStringLiteral("tavrilo.a"), QStringLiteral("one"))).succeeded());
