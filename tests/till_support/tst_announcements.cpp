@@ -4,6 +4,7 @@
 
 #include "features/auth/session.h"
 #include "features/support/announcements.h"
+#include "support/await_task.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
@@ -124,6 +125,33 @@ private slots:
         g.till.registry->set(sessionProvider, std::optional(signedIn(true)));
         QVERIFY(g.notifier().state().items.empty());
         QVERIFY(g.timers.armed().empty());
+    }
+
+    // A read answered after the online sign-in ended changes nothing, so a later offline sign-in
+    // does not show strips the sign-out cleared; while the sign-in lasts the answer is shown.
+    void anAnswerAfterTheSignInEndedIsDropped_data() {
+        QTest::addColumn<int>("ending"); // 0 stays signed in, 1 signs out, 2 turns offline, 3 cleared
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("still signed in") << 0 << true;
+        QTest::newRow("signed out") << 1 << false;
+        QTest::newRow("turned offline") << 2 << false;
+        QTest::newRow("cleared") << 3 << false;
+    }
+    void anAnswerAfterTheSignInEndedIsDropped() {
+        QFETCH(int, ending);
+        QFETCH(bool, shown);
+        AnnouncementsGround g;
+        auto gate = std::make_shared<FakeGate>();
+        g.till.service.on("GET", u"announcements"_s).reply(200, listing({row(1, "a")})).waitFor(gate);
+        g.till.registry->set(sessionProvider, std::optional(signedIn(false)));
+        auto reading = g.notifier().refresh();
+        QTRY_COMPARE(g.reads(), 1);
+        if (ending == 1) g.till.registry->set(sessionProvider, std::optional<Session>());
+        if (ending == 2) g.till.registry->set(sessionProvider, std::optional(signedIn(true)));
+        if (ending == 3) g.notifier().clear();
+        gate->open();
+        awaitTask(std::move(reading));
+        QCOMPARE(idsOf(g.notifier()), shown ? std::vector<std::int64_t>{1} : std::vector<std::int64_t>{});
     }
 
     // What a refresh leaves: a failed or misshapen answer keeps the last good list; an empty list

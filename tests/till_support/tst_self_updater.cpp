@@ -205,6 +205,29 @@ private slots:
         QVERIFY(!g.server.asked.contains(u"/dl/tavrilo.deb"_s) || sentence.isEmpty());
     }
 
+    // A download that brings more than its length, or more than the largest installer, stops
+    // there: its ".part" file goes and the sentence says why. Within the bounds it is whole.
+    void aDownloadStopsAtItsSize_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("largest");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("no length, past the largest") << u"no-length.deb"_s << qint64(100'000) << true;
+        QTest::newRow("a length past the largest") << u"tavrilo-50.deb"_s << qint64(100'000) << true;
+        QTest::newRow("no length, within") << u"no-length.deb"_s << qint64(400'000) << false;
+        QTest::newRow("a length, within") << u"tavrilo-50.deb"_s << qint64(400'000) << false;
+    }
+    void aDownloadStopsAtItsSize() {
+        QFETCH(QString, path);
+        QFETCH(qint64, largest);
+        QFETCH(bool, stopped);
+        UpdaterGround g;
+        SelfUpdater updater{g.launcher, false, g.folder.path(), largest};
+        const std::optional<QString> failure =
+            failureOf(updater.download(offered(g.server.url(path), digestOf(g.server.body)), nullptr, {}));
+        QCOMPARE(failure, stopped ? std::optional(SelfUpdater::tooLargeMessage) : std::nullopt);
+        QCOMPARE(g.filesThere(), stopped ? QStringList() : QStringList{u"tavrilo-50.deb"_s});
+    }
+
     // A link left where the ".part" file goes is not written through; the download makes its own.
     void aLinkInPlaceOfThePartFileIsNotFollowed() {
         UpdaterGround g;

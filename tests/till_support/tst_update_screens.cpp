@@ -7,11 +7,13 @@
 #include "domain/cart_controller.h"
 #include "features/support/self_update_dialog.h"
 #include "features/support/self_updater.h"
+#include "features/support/update_actions.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "till_support/installer_server.h"
 #include "till_support/recording_launcher.h"
+#include "till_support/support_timers_bench.h"
 
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -59,6 +61,26 @@ QString updateText(QmlHarness &h, const QString &name, const char *property = "t
 }
 
 const std::string digest(64, 'a');
+
+// Every item of that name under `from`, shown or not.
+void collect(QQuickItem *from, const QString &name, QList<QQuickItem *> &found) {
+    if (!from) return;
+    if (from->objectName() == name) found.append(from);
+    for (QQuickItem *child : from->childItems())
+        collect(child, name, found);
+}
+
+bool under(QQuickItem *item, const QString &name) {
+    for (QQuickItem *at = item; at; at = at->parentItem())
+        if (at->objectName() == name) return true;
+    return false;
+}
+
+const Json requiredUpdate = {{"version", "1.0.52"},
+                             {"build", 52},
+                             {"mandatory", true},
+                             {"url", "http:/"
+                                     "/dl.example/t.deb"}};
 } // namespace
 
 class TestUpdateScreens : public QObject {
@@ -148,6 +170,94 @@ private slots:
         till.registry->read(appUpdateProvider).recheck();
         QTRY_VERIFY(!h.findVisible(u"update-required"_s));
         QTRY_VERIFY(h.findVisible(u"update-banner"_s));
+    }
+
+    // A requirement the service withdraws frees the till without a restart, whether "Check again"
+    // or the till's own asking finds it; a question that fails keeps the till held and says so.
+    void aWithdrawnRequirementFreesTheTill_data() {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("freed");
+        QTest::newRow("check again") << true << 200 << true;
+        QTest::newRow("asked by itself") << false << 200 << true;
+        QTest::newRow("check again, service down") << true << 500 << false;
+        QTest::newRow("asked by itself, service down") << false << 500 << false;
+    }
+    void aWithdrawnRequirementFreesTheTill() {
+        QFETCH(bool, byButton);
+        QFETCH(int, status);
+        QFETCH(bool, freed);
+        UpdateTill till;
+        SupportTimerBench timers;
+        timers.placeIn(till.registry.registry());
+        till.answer(requiredUpdate);
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(tillPart));
+        QTRY_VERIFY(h.findVisible(u"update-required"_s));
+        QCOMPARE(timers.armed().size(), size_t(1));
+        QCOMPARE(timers.armed().front()->armedFor(), std::chrono::milliseconds(std::chrono::minutes(5)));
+        QCOMPARE(updateText(h, u"update-required-check"_s), u"Check again"_s);
+        QVERIFY(!h.findVisible(u"update-required-check-note"_s));
+        QVERIFY(!h.screenshot(u"update-required-check"_s).isEmpty());
+
+        auto gate = std::make_shared<FakeGate>();
+        if (status == 200)
+            till.service.on("GET", u"app/version"_s)
+                .reply(200, {{"data", {{"version", "1.0.52"}, {"build", 52}, {"update_available", true}}}})
+                .waitFor(gate);
+        else
+            till.service.on("GET", u"app/version"_s).reply(status, {{"message", "down"}}).waitFor(gate);
+        const qsizetype asked = till.service.count("GET", u"app/version"_s);
+        if (byButton)
+            QVERIFY(h.click(u"update-required-check"_s));
+        else
+            timers.armed().front()->elapse();
+        QTRY_COMPARE(till.service.count("GET", u"app/version"_s), asked + 1);
+        // While the question is out the till stays held.
+        QTRY_COMPARE(updateText(h, u"update-required-check"_s), u"Checking…"_s);
+        QVERIFY(!h.findVisible(u"update-required-check"_s)->isEnabled());
+        // The asking goes on while the question is out.
+        QCOMPARE(timers.armed().size(), size_t(1));
+        gate->open();
+        if (freed) {
+            QTRY_VERIFY(!h.findVisible(u"update-required"_s));
+            QTRY_VERIFY(h.findVisible(u"update-banner"_s));
+            QVERIFY(timers.armed().empty());
+        } else {
+            QTRY_COMPARE(updateText(h, u"update-required-check-note"_s),
+                         AppUpdateController::checkFailedNote);
+            QVERIFY(h.findVisible(u"update-required"_s));
+            QCOMPARE(updateText(h, u"update-required-check"_s), u"Check again"_s);
+            QCOMPARE(timers.armed().size(), size_t(1));
+            QVERIFY(!h.screenshot(u"update-required-check-failed"_s).isEmpty());
+        }
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // With no browser, "Download the installer" in the details says where the link is instead of
+    // opening the same dialog again.
+    void noBrowserInTheDetailsOpensNoSecondDialog() {
+        UpdateTill till;
+        till.answer(requiredUpdate);
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(tillPart));
+        QTRY_VERIFY(h.findVisible(u"update-required"_s));
+        QVERIFY(h.click(u"update-link-download"_s));
+        QTRY_VERIFY(h.findVisible(u"update-details-title"_s));
+        QList<QQuickItem *> downloads;
+        collect(h.view().contentItem(), u"update-link-download"_s, downloads);
+        QQuickItem *inDetails = nullptr;
+        for (QQuickItem *item : downloads)
+            if (!under(item, u"update-required"_s)) inDetails = item;
+        QVERIFY(inDetails);
+        QVERIFY(h.tap(inDetails));
+        QTRY_COMPARE(
+            till.registry->read(noticeMessengerProvider).message(),
+            u"No browser opened on this computer. Copy the download link and open it in a browser."_s);
+        QList<QQuickItem *> titles;
+        collect(h.view().contentItem(), u"update-details-title"_s, titles);
+        QCOMPARE(titles.size(), 1);
+        QML_VERIFY_CLEAN(h);
     }
 
     // "How" opens the details, which send the till to support for the installer.

@@ -4,7 +4,9 @@ import QtQuick.Layouts
 import Tavrilo
 
 // Shown instead of the whole till while the service marks an update mandatory for this build:
-// selling stops, and there is no way back to the till and no sign-out from here.
+// selling stops, and there is no way back to the till and no sign-out from here. The till asks the
+// service again every few minutes and on "Check again", and this screen goes once it no longer
+// requires the update.
 Rectangle {
     id: screen
     objectName: "update-required"
@@ -117,6 +119,23 @@ Rectangle {
                     downloadAction: () => screen.controller.download(screen)
                     storeAction: () => screen.controller.openStore(screen)
                     copyAction: () => screen.controller.copyLink()
+                }
+                DialogButton {
+                    objectName: "update-required-check"
+                    Layout.fillWidth: true
+                    enabled: screen.controller !== null && !screen.controller.checking
+                    text: screen.controller !== null && screen.controller.checking ? "Checking…" : "Check again"
+                    onClicked: screen.controller.checkAgain()
+                }
+                PlainText {
+                    objectName: "update-required-check-note"
+                    visible: text !== ""
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    style: TavriloTheme.bodyMedium
+                    color: TavriloTheme.tokens.inkMuted
+                    wrapMode: Text.Wrap
+                    text: screen.controller ? screen.controller.checkNote : ""
                 }
             }
         }

@@ -28,11 +28,21 @@ TillAnnouncement TillAnnouncement::fromJson(const Json &row) {
     return read;
 }
 
+std::unique_ptr<AnnouncementsNotifier> AnnouncementsNotifier::following(Registry &registry) {
+    auto notifier = std::make_unique<AnnouncementsNotifier>(registry.read(apiProvider));
+    registry.listen(sessionProvider, notifier.get(),
+                    [notifier = notifier.get()](const std::optional<Session> &session) {
+                        if (!session || session->isOffline) ++notifier->m_round;
+                    });
+    return notifier;
+}
+
 QCoro::Task<> AnnouncementsNotifier::refresh() {
     QPointer self(this);
+    const std::uint64_t round = m_round;
     try {
         const Json answer = co_await m_api.get(QStringLiteral("announcements"));
-        if (!self) co_return;
+        if (!self || m_round != round) co_return;
         const Json &data = json_values::at(answer, "data");
         if (!data.is_null() && !data.is_array()) co_return;
         AnnouncementsState next;
@@ -45,7 +55,10 @@ QCoro::Task<> AnnouncementsNotifier::refresh() {
     }
 }
 
-void AnnouncementsNotifier::clear() { publish({}); }
+void AnnouncementsNotifier::clear() {
+    ++m_round;
+    publish({});
+}
 
 void AnnouncementsNotifier::publish(AnnouncementsState next) {
     if (next == m_state) return;

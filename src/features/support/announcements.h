@@ -49,8 +49,13 @@ public:
     explicit AnnouncementsNotifier(TavriloApi &api, QObject *parent = nullptr)
         : QObject(parent), m_api(api) {}
 
+    // The registry's notifier: it follows the sign-in, so that an answer asked for under a
+    // sign-in that has since ended (or turned offline) is dropped.
+    static std::unique_ptr<AnnouncementsNotifier> following(Registry &registry);
+
     const AnnouncementsState &state() const { return m_state; }
     // Replaces the list whole with the service's; any failure keeps the list as it is, unseen.
+    // An answer to a read started before the sign-in ended, or before a clear, changes nothing.
     QCoro::Task<> refresh();
     void clear();
 
@@ -62,11 +67,13 @@ private:
 
     TavriloApi &m_api;
     AnnouncementsState m_state;
+    // Moves on at every clear and every end of an online sign-in; a read keeps the value it
+    // started under.
+    std::uint64_t m_round = 0;
 };
 
 inline const Provider<AnnouncementsNotifier> announcementsProvider{
-    "announcements",
-    [](Registry &r) { return std::make_unique<AnnouncementsNotifier>(r.read(apiProvider)); }};
+    "announcements", [](Registry &r) { return AnnouncementsNotifier::following(r); }};
 
 // The banner's side: follows who is signed in, runs the refresh while that is an online sign-in
 // and clears the list when it ends. Leaving the till screen stops the refresh and keeps the list.

@@ -66,11 +66,22 @@ void AppUpdateCheck::recheck() {
     const std::uint64_t ticket = ++m_questions;
     m_phase = Phase::asking;
     m_update = {};
+    m_askingAgain = false;
+    m_lastAskFailed = false;
     emit changed();
-    auto asking = ask(ticket);
+    auto asking = ask(ticket, false);
 }
 
-QCoro::Task<> AppUpdateCheck::ask(std::uint64_t ticket) {
+void AppUpdateCheck::askAgain() {
+    // While a first question is out there is nothing to keep: that question answers.
+    if (m_phase == Phase::asking || m_askingAgain) return;
+    const std::uint64_t ticket = ++m_questions;
+    m_askingAgain = true;
+    emit changed();
+    auto asking = ask(ticket, true);
+}
+
+QCoro::Task<> AppUpdateCheck::ask(std::uint64_t ticket, bool keepKnown) {
     QPointer self(this);
     AppUpdate update;
     bool failed = false;
@@ -89,7 +100,11 @@ QCoro::Task<> AppUpdateCheck::ask(std::uint64_t ticket) {
         failed = true;
     }
     if (!self || ticket != m_questions) co_return;
-    m_phase = failed ? Phase::failed : Phase::answered;
-    m_update = failed ? AppUpdate{} : std::move(update);
+    m_askingAgain = false;
+    m_lastAskFailed = keepKnown && failed;
+    if (!m_lastAskFailed) {
+        m_phase = failed ? Phase::failed : Phase::answered;
+        m_update = failed ? AppUpdate{} : std::move(update);
+    }
     emit changed();
 }

@@ -81,17 +81,26 @@ public:
 
     // Forgets the answer and asks again.
     void recheck();
+    // Asks again and keeps the answer while it waits: only a new answer replaces it, so a till
+    // held by a required update stays held when the question fails.
+    void askAgain();
+    // A question of `askAgain` is out.
+    bool askingAgain() const { return m_askingAgain; }
+    // The last question of `askAgain` failed; cleared by the next answer.
+    bool lastAskFailed() const { return m_lastAskFailed; }
 
 signals:
     void changed();
 
 private:
-    QCoro::Task<> ask(std::uint64_t ticket);
+    QCoro::Task<> ask(std::uint64_t ticket, bool keepKnown);
 
     TavriloApi &m_api;
     Phase m_phase = Phase::asking;
     AppUpdate m_update;
     std::uint64_t m_questions = 0;
+    bool m_askingAgain = false;
+    bool m_lastAskFailed = false;
 };
 
 inline const Provider<AppUpdateCheck> appUpdateProvider{

@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -66,9 +67,9 @@ void DownloadStop::stop() {
     emit stopped();
 }
 
-SelfUpdater::SelfUpdater(InstallerLauncher &launcher, bool installedFromStore, QString folder)
+SelfUpdater::SelfUpdater(InstallerLauncher &launcher, bool installedFromStore, QString folder, qint64 largest)
     : m_launcher(launcher), m_installedFromStore(installedFromStore), m_folder(std::move(folder)),
-      m_network(std::make_unique<QNetworkAccessManager>()) {
+      m_largest(largest), m_network(std::make_unique<QNetworkAccessManager>()) {
     // The address is https (`canInstall`), and a redirect may not leave it: one to plain http fails.
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
@@ -125,16 +126,30 @@ QCoro::Task<QString> SelfUpdater::download(AppUpdate update, DownloadStop *stopT
     QPointer<QNetworkReply> reply = m_network->get(request);
     auto hash = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
     auto writeFailed = std::make_shared<bool>(false);
-
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, hash, writeFailed] {
-        const QByteArray chunk = reply->readAll();
-        if (*writeFailed) return;
+    auto tooLarge = std::make_shared<bool>(false);
+    auto written = std::make_shared<qint64>(0);
+    // Writes what came unless it takes the file past the size the answer announced, or past the
+    // largest installer when it announced none (or more than that).
+    const auto take = [reply, file, hash, writeFailed, tooLarge, written,
+                       largest = m_largest](const QByteArray &chunk) {
+        if (*writeFailed || *tooLarge) return false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const qint64 limit = announced > 0 ? std::min(announced, largest) : largest;
+        if (announced > largest || *written + chunk.size() > limit) {
+            *tooLarge = true;
+            return false;
+        }
         if (file->write(chunk) != chunk.size()) {
             *writeFailed = true;
-            reply->abort();
-            return;
+            return false;
         }
+        *written += chunk.size();
         hash->addData(chunk);
+        return true;
+    };
+
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, take] {
+        if (!take(reply->readAll())) reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                      [onProgress](qint64 received, qint64 total) {
@@ -163,16 +178,18 @@ QCoro::Task<QString> SelfUpdater::download(AppUpdate update, DownloadStop *stopT
         failed = status < 200 || status > 299;
     }
     if (reply) {
-        if (!failed && reply->bytesAvailable() > 0) {
-            const QByteArray rest = reply->readAll();
-            if (file->write(rest) != rest.size()) *writeFailed = true;
-            hash->addData(rest);
-        }
+        if (!failed && reply->bytesAvailable() > 0) take(reply->readAll());
         reply->deleteLater();
     }
-    const bool flushed = !failed && !*writeFailed && file->flush() && ::fsync(file->handle()) == 0;
+    const bool flushed =
+        !failed && !*writeFailed && !*tooLarge && file->flush() && ::fsync(file->handle()) == 0;
     file->close();
 
+    if (*tooLarge) {
+        removeFile(part);
+        qCWarning(lcSelfUpdate) << "the download passed its size and was stopped";
+        throw UpdateFailure(tooLargeMessage);
+    }
     if (*writeFailed || (!failed && !flushed)) {
         removeFile(part);
         throw UpdateFailure(installFailedMessage);

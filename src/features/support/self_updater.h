@@ -57,10 +57,18 @@ public:
                        "again, or ask support.");
     static inline const QString installFailedMessage =
         QStringLiteral("The update could not be installed. Try again, or ask support.");
+    static inline const QString tooLargeMessage =
+        QStringLiteral("The download was stopped because it is far larger than an update of this app. "
+                       "Nothing was installed. Ask support.");
+
+    // No installer of the till comes near this; a download with no length of its own stops here, so
+    // a wrong or hostile answer cannot fill the disk that holds the database.
+    static constexpr qint64 largestInstaller = qint64(1) << 30;
 
     // `folder` is where the "updates" folder is made: the application data folder when empty.
-    // `launcher` must outlive the updater.
-    SelfUpdater(InstallerLauncher &launcher, bool installedFromStore, QString folder = {});
+    // `launcher` must outlive the updater. `largest` is the most a download may bring.
+    SelfUpdater(InstallerLauncher &launcher, bool installedFromStore, QString folder = {},
+                qint64 largest = largestInstaller);
     ~SelfUpdater();
     SelfUpdater(const SelfUpdater &) = delete;
     SelfUpdater &operator=(const SelfUpdater &) = delete;
@@ -85,6 +93,7 @@ private:
     InstallerLauncher &m_launcher;
     bool m_installedFromStore;
     QString m_folder;
+    qint64 m_largest;
     std::unique_ptr<QNetworkAccessManager> m_network;
     // Downloads in flight hold it and find out after each wait whether the updater still exists.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

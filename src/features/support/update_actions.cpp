@@ -2,8 +2,10 @@
 
 #include "app/notices/notice_messenger.h"
 #include "app/qml_dialog.h"
+#include "features/outbox/retry_timer.h"
 #include "features/support/self_update_dialog.h"
 #include "features/support/self_updater.h"
+#include "features/support/support_timers.h"
 #include "platform/platform_links.h"
 
 #include <QClipboard>
@@ -77,7 +79,7 @@ QCoro::Task<> openStoreForUpdate(QPointer<QQuickItem> context) {
            NoticeTone::info, std::chrono::milliseconds(8000));
 }
 
-QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update) {
+QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update, bool fromDetails) {
     if (installedFromStore()) {
         auto opening = openStoreForUpdate(context);
         co_await opening;
@@ -94,6 +96,10 @@ QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update) {
                    "The download has opened in the browser. Run the installer when it finishes — best "
                    "after closing time."),
                NoticeTone::info);
+    else if (fromDetails)
+        notify(QStringLiteral("No browser opened on this computer. Copy the download link and open it in a "
+                              "browser."),
+               NoticeTone::warning);
     else
         showUpdateDetails(context, update);
 }
@@ -127,7 +133,40 @@ AppUpdateController::AppUpdateController(QObject *parent) : QObject(parent) {
     m_registry = registry;
     m_check = &registry->read(appUpdateProvider);
     m_updater = &registry->read(selfUpdaterProvider);
-    connect(m_check, &AppUpdateCheck::changed, this, &AppUpdateController::stateChanged);
+    connect(m_check, &AppUpdateCheck::changed, this, [this] {
+        followRequirement();
+        emit stateChanged();
+    });
+    followRequirement();
+}
+
+AppUpdateController::~AppUpdateController() = default;
+
+void AppUpdateController::followRequirement() {
+    if (!live() || !requiresUpdate()) {
+        if (m_asking) m_asking->cancel();
+        return;
+    }
+    if (m_asking && m_asking->isArmed()) return;
+    if (!m_asking) m_asking = m_registry->read(supportTimersProvider).make();
+    m_asking->start(askEvery, [this] { timeToAsk(); });
+}
+
+void AppUpdateController::timeToAsk() {
+    if (!live()) return;
+    m_check->askAgain();
+    // Armed again now, not by the answer: a question that never ends must not stop the asking.
+    followRequirement();
+}
+
+bool AppUpdateController::checking() const { return live() && m_check->askingAgain(); }
+
+QString AppUpdateController::checkNote() const {
+    return live() && m_check->lastAskFailed() ? checkFailedNote : QString();
+}
+
+void AppUpdateController::checkAgain() {
+    if (live()) m_check->askAgain();
 }
 
 bool AppUpdateController::live() const { return m_registry && !m_registry->isTornDown() && m_check; }
@@ -198,7 +237,7 @@ QString UpdateDetailsController::text() const {
 
 bool UpdateDetailsController::fromStore() const { return installedFromStore(); }
 
-void UpdateDetailsController::download(QQuickItem *context) { downloadUpdate(context, m_update); }
+void UpdateDetailsController::download(QQuickItem *context) { downloadUpdate(context, m_update, true); }
 
 void UpdateDetailsController::openStore(QQuickItem *context) { openStoreForUpdate(context); }
 

@@ -13,7 +13,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
+#include <memory>
+
 class QQuickItem;
+class RetryTimer;
 class SelfUpdater;
 
 // The one action an update gets, by the first rule that holds.
@@ -26,13 +30,17 @@ QString updateActionLabel(UpdateAction action);
 // `context` has gone.
 void showSelfUpdate(QQuickItem *context, const AppUpdate &update);
 void showUpdateDetails(QQuickItem *context, const AppUpdate &update);
-QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update);
+// Where no browser opens, the details dialog offers the link to copy; from inside that dialog a
+// notice points at its copy button instead of opening it again.
+QCoro::Task<> downloadUpdate(QPointer<QQuickItem> context, AppUpdate update, bool fromDetails = false);
 QCoro::Task<> openStoreForUpdate(QPointer<QQuickItem> context);
 // Runs `action` for `update`.
 void runUpdateAction(QQuickItem *context, UpdateAction action, const AppUpdate &update);
 
 // The version answer as the update screens show it, on the registry of the current generation.
-// The banner's dismissal lives here, so it lasts as long as the till screen that holds it.
+// The banner's dismissal lives here, so it lasts as long as the till screen that holds it. While an
+// update is required it asks the service again every few minutes, so a requirement the service
+// has withdrawn frees the till without a restart.
 class AppUpdateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -47,8 +55,17 @@ class AppUpdateController : public QObject {
     Q_PROPERTY(QString url READ url NOTIFY stateChanged)
     Q_PROPERTY(QString thisBuild READ thisBuild CONSTANT)
     Q_PROPERTY(QString fileKind READ fileKind CONSTANT)
+    // A question asked by "Check again" (or the timer) is out.
+    Q_PROPERTY(bool checking READ checking NOTIFY stateChanged)
+    // What the last question asked again came to, when it could not be answered.
+    Q_PROPERTY(QString checkNote READ checkNote NOTIFY stateChanged)
 public:
+    static constexpr std::chrono::minutes askEvery{5};
+    static inline const QString checkFailedNote = QStringLiteral(
+        "Tavrilo could not be reached to check again. The till asks by itself every few minutes.");
+
     explicit AppUpdateController(QObject *parent = nullptr);
+    ~AppUpdateController() override;
 
     bool bannerShown() const;
     bool requiresUpdate() const;
@@ -61,8 +78,11 @@ public:
     QString url() const { return update().url.value_or(QString()); }
     QString thisBuild() const;
     QString fileKind() const;
+    bool checking() const;
+    QString checkNote() const;
 
     Q_INVOKABLE void dismissBanner();
+    Q_INVOKABLE void checkAgain();
     // The banner's one action.
     Q_INVOKABLE void act(QQuickItem *context);
     Q_INVOKABLE void updateNow(QQuickItem *context);
@@ -76,10 +96,14 @@ signals:
 private:
     const AppUpdate &update() const;
     bool live() const;
+    // Keeps the timer armed exactly while an update is required.
+    void followRequirement();
+    void timeToAsk();
 
     QPointer<Registry> m_registry;
     AppUpdateCheck *m_check = nullptr;
     SelfUpdater *m_updater = nullptr;
+    std::unique_ptr<RetryTimer> m_asking;
     bool m_dismissed = false;
 };
 
