@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
 #include <QImage>
 #include <QLocale>
@@ -1511,14 +1512,17 @@ private slots:
                                             {"quantity", 1}}})}}
             << Json({1475.0, 0.0, 236.0, 1711.0});
         QTest::newRow("a deal's upgrade, once per unit picked")
-            << Json{{"items", Json::array({{{"variant_id", 401},
-                                            {"quantity", 1},
-                                            {"deal_selections",
-                                             {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
-                                              {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}})}}
+            << Json{{"items",
+                     Json::array(
+                         {{{"variant_id", 401},
+                           {"quantity", 1},
+                           {"deal_selections",
+                            {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                             {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}})}}
             << Json({2150.0, 0.0, 344.0, 2494.0});
         QTest::newRow("a free item's modifiers are charged, not the item")
-            << Json{{"free_variant_id", 201}, {"free_modifier_ids", {5001}}} << Json({2060.0, 0.0, 329.6, 2389.6});
+            << Json{{"free_variant_id", 201}, {"free_modifier_ids", {5001}}}
+            << Json({2060.0, 0.0, 329.6, 2389.6});
     }
     void theServicePricesTheSale() {
         QFETCH(Json, changes);
@@ -1665,13 +1669,13 @@ private slots:
         Client client(service->baseUrl());
         QVERIFY(ready(client));
         QVERIFY(openDrawer(client));
-        const Json lines = Json::array(
-            {{{"variant_id", 101}, {"quantity", 1}, {"modifier_ids", {1001}}},
-             {{"variant_id", 401},
-              {"quantity", 1},
-              {"deal_selections",
-               {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
-                {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}});
+        const Json lines =
+            Json::array({{{"variant_id", 101}, {"quantity", 1}, {"modifier_ids", {1001}}},
+                         {{"variant_id", 401},
+                          {"quantity", 1},
+                          {"deal_selections",
+                           {{{"deal_item_id", 1}, {"product_variant_id", 102}, {"quantity", 1}},
+                            {{"deal_item_id", 2}, {"product_variant_id", 302}, {"quantity", 2}}}}}});
         Reply held = client.post(u"orders"_s, {{"branch_id", 1},
                                                {"type", "dine_in"},
                                                {"table_number", "7"},
@@ -1700,8 +1704,9 @@ private slots:
             recalled.push_back(line);
         }
         recalled.push_back({{"variant_id", 311}, {"quantity", 1}});
-        Reply round = client.post(u"orders/%1/lines"_s.arg(id),
-                                  {{"branch_id", 1}, {"order_id", id}, {"type", "dine_in"}, {"items", recalled}});
+        Reply round =
+            client.post(u"orders/%1/lines"_s.arg(id),
+                        {{"branch_id", 1}, {"order_id", id}, {"type", "dine_in"}, {"items", recalled}});
         QCOMPARE(round.status, 200);
         const Json &order = round.body["data"];
         QCOMPARE(order["items_total"], Json(3230.0));
@@ -1713,7 +1718,8 @@ private slots:
         QCOMPARE(order["items"][1]["line_subtotal"], Json(2150.0));
         const QStringList tickets = ticketsOf(round.body);
         QCOMPARE(tickets.size(), 1);
-        QVERIFY(tickets[0].contains(u"ADDED TO ORDER"_s) && tickets[0].contains(u"1 x Mineral water 500 ml"_s));
+        QVERIFY(tickets[0].contains(u"ADDED TO ORDER"_s) &&
+                tickets[0].contains(u"1 x Mineral water 500 ml"_s));
         QVERIFY(!tickets[0].contains(u"Margherita"_s));
 
         // The pay sheet quotes the recalled cart, which has no discount of its own, at what paying
@@ -1728,11 +1734,11 @@ private slots:
                  Json(100.0));
 
         Reply bill = client.post(u"orders/%1/bill?role=receipt&paper=80mm&cut=1&drawer=0"_s.arg(id));
-        const QString page = QString::fromLatin1(
-            QByteArray::fromBase64(QByteArray::fromStdString(str(bill.body["data"]["escpos"]).toStdString())));
-        for (const QString &row : {u"\n1 x Margherita Small +1000\\.00\n"_s, u"\n   \\+ Olives +100\\.00\n"_s,
-                                   u"\n   2 x Cola 1\\.5 litre +100\\.00\n"_s,
-                                   u"\nDiscount 10% +-323\\.00\n"_s})
+        const QString page = QString::fromLatin1(QByteArray::fromBase64(
+            QByteArray::fromStdString(str(bill.body["data"]["escpos"]).toStdString())));
+        for (const QString &row :
+             {u"\n1 x Margherita Small +1000\\.00\n"_s, u"\n   \\+ Olives +100\\.00\n"_s,
+              u"\n   2 x Cola 1\\.5 litre +100\\.00\n"_s, u"\nDiscount 10% +-323\\.00\n"_s})
             QVERIFY2(page.contains(QRegularExpression(row)), qPrintable(row));
     }
 
@@ -2084,6 +2090,122 @@ private slots:
         // A new terminal after a restart does not reuse the first one's id.
         QVERIFY(claimed.body["terminal"]["id"] !=
                 client.get(QStringLiteral("terminals/mine")).body["terminal"]["id"]);
+    }
+
+    // What a day changes comes back after a restart: an order changed after it was taken, sales,
+    // and a log whose last line the stopped program had not finished.
+    void theStateSurvivesARestartChangeByChange() {
+        QTemporaryDir dir;
+        local_service::Options options;
+        options.stateFile = dir.filePath(QStringLiteral("state.json"));
+        QString deviceToken;
+        QString sessionToken;
+        std::int64_t heldId = 0;
+        {
+            auto service = start(options);
+            QVERIFY(service);
+            Client client(service->baseUrl());
+            QVERIFY(ready(client));
+            deviceToken = client.deviceToken;
+            sessionToken = client.sessionToken;
+            QVERIFY(openDrawer(client));
+            QCOMPARE(client.post(QStringLiteral("orders"), sale("r-1")).status, 201);
+            Reply held =
+                client.post(u"orders"_s, {{"branch_id", 1},
+                                          {"type", "dine_in"},
+                                          {"table_number", "4"},
+                                          {"items", Json::array({{{"variant_id", 101}, {"quantity", 1}}})},
+                                          {"hold", true}});
+            QCOMPARE(held.status, 201);
+            heldId = held.body["data"]["id"].get<std::int64_t>();
+            QCOMPARE(client
+                         .post(u"orders/%1/void"_s.arg(heldId),
+                               {{"reason", "Left before ordering"}, {"approval_token", "any"}})
+                         .status,
+                     200);
+            QCOMPARE(client.post(QStringLiteral("orders"), sale("r-2")).status, 201);
+        }
+        // The program stopped half-way through writing a line: that line never happened.
+        QFile log(options.stateFile + QStringLiteral(".log"));
+        QVERIFY(log.exists());
+        QCOMPARE(log.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
+        QVERIFY(log.open(QIODevice::Append));
+        log.write("{\"orders\":[{\"id\":99,\"terminal");
+        log.close();
+
+        auto restarted = start(options);
+        QVERIFY(restarted);
+        Client after(restarted->baseUrl());
+        after.deviceToken = deviceToken;
+        after.sessionToken = sessionToken;
+        const Json voided = after.get(u"orders/%1"_s.arg(heldId)).body["data"];
+        QCOMPARE(voided["status"], Json("voided"));
+        QCOMPARE(voided["void_reason"], Json("Left before ordering"));
+        // Both sales are known by their keys, and the next order takes the next number.
+        QCOMPARE(after.post(QStringLiteral("orders"), sale("r-1")).status, 200);
+        QCOMPARE(after.post(QStringLiteral("orders"), sale("r-2")).status, 200);
+        Reply next = after.post(QStringLiteral("orders"), sale("r-3"));
+        QCOMPARE(next.status, 201);
+        QCOMPARE(next.body["data"]["id"], Json(heldId + 2));
+    }
+
+    // 5,000 orders one after the other: each costs a short line, not the whole state written
+    // again (which took 0.4 s an order after 2,000), and the store opened again holds every one.
+    void fiveThousandOrdersCostAShortWriteEach() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.json"));
+        const auto sizeOf = [](const QString &file) { return QFileInfo(file).size(); };
+        local_service::StateStore store(path);
+        local_service::ServiceState state = store.open();
+        // An order about as long as the service's answer for a sale of a few lines.
+        Json data = {
+            {"status", "completed"}, {"type", "takeaway"}, {"total", 2320.0}, {"items", Json::array()}};
+        for (int line = 0; line < 4; ++line)
+            data["items"].push_back({{"product_variant_id", 101 + line},
+                                     {"name", "Chicken karahi, half"},
+                                     {"quantity", 2},
+                                     {"unit_price", 1000.0},
+                                     {"modifiers", Json::array({{{"id", 1001}, {"name", "Extra raita"}}})}});
+        int folds = 0;
+        QElapsedTimer lastThousand;
+        for (std::int64_t id = 1; id <= 5000; ++id) {
+            if (id == 4001) lastThousand.start();
+            data["id"] = id;
+            state.orders.push_back({id, 1, 1, QStringLiteral("o-%1").arg(id), std::nullopt, data});
+            state.nextOrderId = id + 1;
+            const qint64 copyBefore = sizeOf(path);
+            const qint64 logBefore = sizeOf(store.logPath());
+            QString error;
+            QVERIFY2(store.save(state, {}, &error), qPrintable(error));
+            if (sizeOf(store.logPath()) < logBefore) {
+                ++folds;
+                continue;
+            }
+            QCOMPARE(sizeOf(path), copyBefore);
+            QVERIFY2(sizeOf(store.logPath()) - logBefore < 2048, qPrintable(QString::number(id)));
+        }
+        const qint64 spent = lastThousand.elapsed();
+        // The whole copy is written again only as the log outgrows it: a few times in a day.
+        QVERIFY2(folds <= 8, qPrintable(QString::number(folds)));
+        QVERIFY2(spent < 10'000, qPrintable(QString::number(spent)));
+
+        // One taken early is changed late: only that one goes in the line.
+        state.orders[9].data["status"] = "voided";
+        const qint64 logBefore = sizeOf(store.logPath());
+        QString error;
+        QVERIFY(store.save(state, {10}, &error));
+        QVERIFY(sizeOf(store.logPath()) - logBefore < 2048);
+
+        local_service::StateStore again(path);
+        const local_service::ServiceState back = again.open();
+        QCOMPARE(back.orders.size(), size_t(5000));
+        QCOMPARE(back.nextOrderId, 5001);
+        QCOMPARE(back.orders[9].data["status"], Json("voided"));
+        QCOMPARE(back.orders[4999].data, state.orders[4999].data);
+        QCOMPARE(back.orders[4999].clientUuid, std::optional(QStringLiteral("o-5000")));
+        // Opened, it folded its log: it starts the next day empty.
+        QCOMPARE(sizeOf(again.logPath()), 0);
     }
 
     void aDamagedStateFileStopsTheStart_data() {

@@ -195,7 +195,10 @@ const LocalService::Route LocalService::routes[] = {
 
 LocalService::LocalService(Options options, QObject *parent)
     : QAbstractHttpServer(parent), m_options(std::move(options)), m_data(DemoData::load(m_options.dataFile)) {
-    if (!m_options.stateFile.isEmpty()) m_state = ServiceState::load(m_options.stateFile);
+    if (!m_options.stateFile.isEmpty()) {
+        m_store = std::make_unique<StateStore>(m_options.stateFile);
+        m_state = m_store->open();
+    }
 }
 
 LocalService::~LocalService() = default;
@@ -882,10 +885,11 @@ QDateTime LocalService::now() const {
 }
 
 void LocalService::persist() {
-    if (m_options.stateFile.isEmpty()) return;
+    if (!m_store) return;
     QString error;
-    if (!m_state.save(m_options.stateFile, &error))
+    if (!m_store->save(m_state, m_touchedOrders, &error))
         qWarning("The local service could not write its state file: %s", qPrintable(error));
+    m_touchedOrders.clear();
 }
 
 } // namespace local_service

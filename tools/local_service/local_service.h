@@ -17,7 +17,9 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 
 class QTcpSocket;
@@ -282,6 +284,10 @@ private:
     Options m_options;
     DemoData m_data;
     ServiceState m_state;
+    // The state file's keeper; none while the state lives in memory only.
+    std::unique_ptr<StateStore> m_store;
+    // Orders handed out for change since the state was last written.
+    std::set<std::int64_t> m_touchedOrders;
     Switches m_switches;
     UpdateOffer m_update;
     // The suppliers with their bills as payments leave them; the demo's until the first call.

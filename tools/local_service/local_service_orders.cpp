@@ -77,15 +77,22 @@ bool isPaid(const Json &order) {
 
 } // namespace
 
+// An order found here may be changed by the caller: the next write of the state carries it.
 OrderRecord *LocalService::orderById(std::int64_t id) {
     for (OrderRecord &order : m_state.orders)
-        if (order.id == id) return &order;
+        if (order.id == id) {
+            m_touchedOrders.insert(order.id);
+            return &order;
+        }
     return nullptr;
 }
 
 OrderRecord *LocalService::orderByKey(const QString &clientUuid) {
     for (OrderRecord &order : m_state.orders)
-        if (order.clientUuid == clientUuid || order.paidClientUuid == clientUuid) return &order;
+        if (order.clientUuid == clientUuid || order.paidClientUuid == clientUuid) {
+            m_touchedOrders.insert(order.id);
+            return &order;
+        }
     return nullptr;
 }
 

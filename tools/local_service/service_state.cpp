@@ -5,9 +5,11 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -98,16 +100,18 @@ KeptRecord keptFrom(const Json &r) {
 
 } // namespace
 
-Json ServiceState::toJson() const {
+namespace {
+// The state but its three long lists (orders, cash movements, expenses), in the file's keys.
+Json shortPart(const ServiceState &state) {
     Json out = Json::object();
     out["version"] = stateVersion;
-    out["next_terminal_id"] = nextTerminalId;
-    out["next_shift_id"] = nextShiftId;
-    out["next_order_id"] = nextOrderId;
-    out["next_cash_movement_id"] = nextCashMovementId;
-    out["next_expense_id"] = nextExpenseId;
+    out["next_terminal_id"] = state.nextTerminalId;
+    out["next_shift_id"] = state.nextShiftId;
+    out["next_order_id"] = state.nextOrderId;
+    out["next_cash_movement_id"] = state.nextCashMovementId;
+    out["next_expense_id"] = state.nextExpenseId;
     Json &terminalList = out["terminals"] = Json::array();
-    for (const TerminalRecord &t : terminals)
+    for (const TerminalRecord &t : state.terminals)
         terminalList.push_back({{"id", t.id},
                                 {"name", text(t.name)},
                                 {"serial", text(t.serial)},
@@ -115,7 +119,7 @@ Json ServiceState::toJson() const {
                                 {"label", text(t.label)},
                                 {"token_sha256", text(t.tokenHash)}});
     Json &waitingList = out["waiting"] = Json::array();
-    for (const WaitingRegistration &w : waiting)
+    for (const WaitingRegistration &w : state.waiting)
         waitingList.push_back(
             {{"claim_secret_sha256", text(w.secretHash)},
              {"serial", text(w.serial)},
@@ -126,11 +130,11 @@ Json ServiceState::toJson() const {
               w.approveAt ? Json(text(w.approveAt->toString(Qt::ISODateWithMs))) : Json(nullptr)},
              {"approved", w.approved}});
     Json &sessionList = out["sessions"] = Json::array();
-    for (const SessionRecord &s : sessions)
+    for (const SessionRecord &s : state.sessions)
         sessionList.push_back(
             {{"token_sha256", text(s.tokenHash)}, {"user_id", s.userId}, {"terminal_id", s.terminalId}});
     Json &shiftList = out["shifts"] = Json::array();
-    for (const ShiftRecord &s : shifts)
+    for (const ShiftRecord &s : state.shifts)
         shiftList.push_back({{"id", s.id},
                              {"terminal_id", s.terminalId},
                              {"client_uuid", text(s.clientUuid)},
@@ -141,24 +145,34 @@ Json ServiceState::toJson() const {
                              {"counted_cash", s.countedCash ? Json(*s.countedCash) : Json(nullptr)},
                              {"closed_at", optionalText(s.closedAt)},
                              {"totals", s.totals}});
+    out["next_plate_id"] = state.nextPlateId;
+    Json &plateList = out["plates"] = Json::array();
+    for (const PlateRecord &p : state.plates)
+        plateList.push_back({{"id", p.id}, {"terminal_id", optionalInteger(p.terminalId)}, {"data", p.data}});
+    return out;
+}
+
+Json orderJson(const OrderRecord &o) {
+    return {{"id", o.id},
+            {"terminal_id", o.terminalId},
+            {"shift_id", optionalInteger(o.shiftId)},
+            {"client_uuid", optionalText(o.clientUuid)},
+            {"paid_client_uuid", optionalText(o.paidClientUuid)},
+            {"data", o.data}};
+}
+} // namespace
+
+Json ServiceState::toJson() const {
+    Json out = shortPart(*this);
     Json &orderList = out["orders"] = Json::array();
     for (const OrderRecord &o : orders)
-        orderList.push_back({{"id", o.id},
-                             {"terminal_id", o.terminalId},
-                             {"shift_id", optionalInteger(o.shiftId)},
-                             {"client_uuid", optionalText(o.clientUuid)},
-                             {"paid_client_uuid", optionalText(o.paidClientUuid)},
-                             {"data", o.data}});
+        orderList.push_back(orderJson(o));
     Json &movementList = out["cash_movements"] = Json::array();
     for (const KeptRecord &m : cashMovements)
         movementList.push_back(keptJson(m));
     Json &expenseList = out["expenses"] = Json::array();
     for (const KeptRecord &e : expenses)
         expenseList.push_back(keptJson(e));
-    out["next_plate_id"] = nextPlateId;
-    Json &plateList = out["plates"] = Json::array();
-    for (const PlateRecord &p : plates)
-        plateList.push_back({{"id", p.id}, {"terminal_id", optionalInteger(p.terminalId)}, {"data", p.data}});
     return out;
 }
 
@@ -238,6 +252,140 @@ bool ServiceState::save(const QString &path, QString *error) const {
     }
     // The first commit creates the file with the umask's permissions; later commits keep these.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+namespace {
+// A record of a long list as the log carries it, with its id.
+void upsert(Json &list, std::map<std::int64_t, std::size_t> &at, const Json &record) {
+    const std::int64_t id = integerField(record, "id");
+    if (const auto found = at.find(id); found != at.end()) {
+        list[found->second] = record;
+        return;
+    }
+    at.emplace(id, list.size());
+    list.push_back(record);
+}
+
+constexpr const char *longLists[] = {"orders", "cash_movements", "expenses"};
+// The log is folded once it has grown past the whole copy, and never for less than this.
+constexpr qint64 smallestFold = qint64(1) << 20;
+} // namespace
+
+StateStore::StateStore(QString path) : m_path(std::move(path)), m_log(logPath()) {}
+
+ServiceState StateStore::open() {
+    Json whole;
+    {
+        QFile file(m_path);
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("the state file cannot be read");
+            whole = bounded_json::parse(file.readAll());
+            if (whole.is_discarded()) malformed("not JSON");
+        }
+    }
+    QFile log(logPath());
+    if (log.exists()) {
+        if (!log.open(QIODevice::ReadOnly)) throw std::runtime_error("the state log cannot be read");
+        if (!whole.is_object()) whole = ServiceState().toJson();
+        std::map<std::string, std::map<std::int64_t, std::size_t>> index;
+        for (const char *key : longLists) {
+            if (!whole.contains(key) || !whole[key].is_array()) whole[key] = Json::array();
+            auto &at = index[key];
+            for (std::size_t i = 0; i < whole[key].size(); ++i)
+                at.emplace(integerField(whole[key][i], "id"), i);
+        }
+        while (!log.atEnd()) {
+            const QByteArray line = log.readLine();
+            // A line without its end was being written when the program stopped: nothing of it counts.
+            if (!line.endsWith('\n')) break;
+            const Json change = bounded_json::parse(line);
+            if (change.is_discarded() || !change.is_object()) malformed("a line of the log is not JSON");
+            if (const auto set = change.find("set"); set != change.end() && set->is_object())
+                for (const auto &[key, value] : set->items())
+                    whole[key] = value;
+            for (const char *key : longLists)
+                if (const auto records = change.find(key); records != change.end() && records->is_array())
+                    for (const Json &record : *records)
+                        upsert(whole[key], index[key], record);
+        }
+    }
+    ServiceState state = whole.is_null() ? ServiceState() : ServiceState::fromJson(whole);
+    QString error;
+    if (!fold(state, &error)) {
+        // The copy and the log still hold this state together; the next saves go on appending.
+        qWarning("The local service could not fold its state log: %s", qPrintable(error));
+        remember(state);
+    }
+    return state;
+}
+
+bool StateStore::fold(const ServiceState &state, QString *error) {
+    m_log.close();
+    if (!state.save(m_path, error)) return false;
+    m_copyBytes = QFileInfo(m_path).size();
+    // The whole copy is in place: the log it holds goes. Were the program to stop before this,
+    // the same lines played over the new copy would end where it is.
+    if (!m_log.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error) *error = m_log.errorString();
+        return false;
+    }
+    m_log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    remember(state);
+    return true;
+}
+
+void StateStore::remember(const ServiceState &state) {
+    m_shortWritten = shortPart(state);
+    m_movementsWritten.clear();
+    for (const KeptRecord &m : state.cashMovements)
+        m_movementsWritten[m.id] = keptJson(m);
+    m_expensesWritten.clear();
+    for (const KeptRecord &e : state.expenses)
+        m_expensesWritten[e.id] = keptJson(e);
+    m_ordersWritten = state.orders.size();
+}
+
+bool StateStore::save(const ServiceState &state, const std::set<std::int64_t> &touchedOrders,
+                      QString *error) {
+    Json change = Json::object();
+    const Json shortNow = shortPart(state);
+    for (const auto &[key, value] : shortNow.items())
+        if (!m_shortWritten.contains(key) || m_shortWritten[key] != value) change["set"][key] = value;
+
+    Json orders = Json::array();
+    for (std::size_t i = 0; i < state.orders.size(); ++i)
+        if (i >= m_ordersWritten || touchedOrders.contains(state.orders[i].id))
+            orders.push_back(orderJson(state.orders[i]));
+    if (!orders.empty()) change["orders"] = std::move(orders);
+    const auto changedKept = [&change](const char *key, const std::vector<KeptRecord> &records,
+                                       std::map<std::int64_t, Json> &written) {
+        Json list = Json::array();
+        for (const KeptRecord &record : records) {
+            Json now = keptJson(record);
+            Json &before = written[record.id];
+            if (before == now) continue;
+            list.push_back(now);
+            before = std::move(now);
+        }
+        if (!list.empty()) change[key] = std::move(list);
+    };
+    changedKept("cash_movements", state.cashMovements, m_movementsWritten);
+    changedKept("expenses", state.expenses, m_expensesWritten);
+    if (change.empty()) return true;
+
+    m_shortWritten = shortNow;
+    m_ordersWritten = state.orders.size();
+    if (m_log.size() > std::max(m_copyBytes, smallestFold)) return fold(state, error);
+    if (!m_log.isOpen() && !m_log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error) *error = m_log.errorString();
+        return false;
+    }
+    const QByteArray line = QByteArray::fromStdString(change.dump()) + '\n';
+    if (m_log.write(line) != line.size() || !m_log.flush()) {
+        if (error) *error = m_log.errorString();
+        return false;
+    }
     return true;
 }
 

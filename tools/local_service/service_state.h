@@ -8,10 +8,13 @@
 #include "local_service/demo_data.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace local_service {
@@ -107,6 +110,39 @@ struct ServiceState {
     static ServiceState load(const QString &path);
     // Written atomically and readable by the owner only; false with a reason when it could not be.
     bool save(const QString &path, QString *error) const;
+};
+
+// Keeps the state in its file as a whole copy and, beside it ("<file>.log"), one line per call of
+// what that call changed: a call costs a short line however long the day has been, where writing
+// the whole state again grew with every order. The log is folded into the whole copy when the store
+// opens and whenever it has grown past that copy. Orders are only ever added, and change only
+// through the service's look-ups, which name them in `touchedOrders`; the other lists are short and
+// are compared with what was written.
+class StateStore {
+public:
+    explicit StateStore(QString path);
+
+    // The whole copy with the log played over it (a last line cut short by a crash is left out),
+    // then folded. Throws std::runtime_error as ServiceState::load does.
+    ServiceState open();
+    // Appends what changed since the last save; false with a reason when it could not be written.
+    bool save(const ServiceState &state, const std::set<std::int64_t> &touchedOrders, QString *error);
+
+    QString logPath() const { return m_path + QStringLiteral(".log"); }
+
+private:
+    bool fold(const ServiceState &state, QString *error);
+    void remember(const ServiceState &state);
+
+    QString m_path;
+    QFile m_log;
+    qint64 m_copyBytes = 0;
+    // What the file holds: the short part by key, the cash movements and expenses by id, and how
+    // many orders.
+    Json m_shortWritten;
+    std::map<std::int64_t, Json> m_movementsWritten;
+    std::map<std::int64_t, Json> m_expensesWritten;
+    std::size_t m_ordersWritten = 0;
 };
 
 // A fresh random secret (256 bits, hexadecimal) for device tokens, sessions, claims and approvals.
