@@ -43,7 +43,7 @@ public:
     };
 
     static inline const QString wipeFailedMessage = QStringLiteral(
-        "This till could not be wiped — Windows would not let go of its database. Close Tavrilo, "
+        "This till could not be wiped — this computer would not let go of its database. Close Tavrilo, "
         "open it again and reset once more.");
 
     // No default constructor: QML would otherwise make a root of its own instead of asking `create`.

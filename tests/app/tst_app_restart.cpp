@@ -42,11 +42,13 @@ private slots:
         QTest::addColumn<QString>("button");
         const QString ok = QStringLiteral("This till is new again, and the old one has been switched off. "
                                           "Pair it with the branch code.");
+        // In this computer's words: no other platform is named.
+        const QString stuck =
+            QStringLiteral("This till could not be wiped — this computer would not let go of its "
+                           "database. Close Tavrilo, open it again and reset once more.");
         QTest::newRow("wiped") << true << false << ok << QStringLiteral("Pair this till");
-        QTest::newRow("refused") << false << false << AppRestart::wipeFailedMessage
-                                 << QStringLiteral("Start Tavrilo again");
-        QTest::newRow("threw") << true << true << AppRestart::wipeFailedMessage
-                               << QStringLiteral("Start Tavrilo again");
+        QTest::newRow("refused") << false << false << stuck << QStringLiteral("Start Tavrilo again");
+        QTest::newRow("threw") << true << true << stuck << QStringLiteral("Start Tavrilo again");
     }
 
     void wipeShowsTheResetFrameThenBuildsTheNextGeneration() {
@@ -66,14 +68,15 @@ private slots:
         bool release = false;
         auto wipe = [&]() -> QCoro::Task<bool> {
             registryWasDownDuringWipe = before.isNull() && Registry::currentOrNull() == nullptr;
-            while (!release) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            while (!release)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             if (throws) throw std::runtime_error("disk");
             co_return outcome;
         };
-        const QString okText = QStringLiteral("This till is new again, and the old one has been switched off. "
-                                              "Pair it with the branch code.");
+        const QString okText =
+            QStringLiteral("This till is new again, and the old one has been switched off. "
+                           "Pair it with the branch code.");
         auto task = root.wipeAndRestart(okText, wipe);
-
 
         QTRY_COMPARE(textOf(h, QStringLiteral("reset-running")), QStringLiteral("Resetting this till…"));
         QVERIFY(!h.findVisible(QStringLiteral("tavrilo-app")));

@@ -21,7 +21,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-
 using nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -626,7 +625,7 @@ private slots:
         const QString name = HostDeviceInformation().computerName().trimmed();
         QVariantList expected;
         expected << QVariantMap{{u"label"_s, u"Device"_s},
-                                {u"value"_s, name.isEmpty() ? u"Windows PC"_s : name}}
+                                {u"value"_s, name.isEmpty() ? u"Linux PC"_s : name}}
                  << QVariantMap{{u"label"_s, u"Serial"_s}, {u"value"_s, serial}}
                  << QVariantMap{{u"label"_s, u"Build"_s}, {u"value"_s, u"v1.0.48 (49)"_s}};
         QCOMPARE(s.controller->details(), expected);

@@ -261,7 +261,7 @@ private slots:
         till.table->raw.reset();
         auto pairing = till.pairing();
         QCOMPARE(awaitTask(pairing.serial()).source, SerialSource::random);
-        QCOMPARE(awaitTask(pairing.deviceLabel()), u"Windows PC"_s);
+        QCOMPARE(awaitTask(pairing.deviceLabel()), u"Linux PC"_s);
     }
 
     void storedSourceWord_data() {
@@ -287,8 +287,8 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("label");
         QTest::newRow("trimmed") << u"  Kitchen PC \t"_s << u"Kitchen PC"_s;
-        QTest::newRow("only spaces") << u"   "_s << u"Windows PC"_s;
-        QTest::newRow("empty") << QString() << u"Windows PC"_s;
+        QTest::newRow("only spaces") << u"   "_s << u"Linux PC"_s;
+        QTest::newRow("empty") << QString() << u"Linux PC"_s;
     }
     void deviceLabel() {
         QFETCH(QString, name);

@@ -115,6 +115,11 @@ private slots:
         QVERIFY(h.load(u"features/printing/PrintersScreen.qml"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"printer-suggestion-server-12"_s)), 10'000);
         QCOMPARE(printersText(h, u"screen-scaffold-title"_s), u"Printers"_s);
+        // This computer pairs no Bluetooth printer: the page does not speak of one.
+        QCOMPARE(
+            printersText(h, u"printers-intro"_s),
+            u"Which printer this till prints on. Kept on this computer, so it is nobody else's business, "
+            u"and it works with the network down."_s);
         QVERIFY(shown(h.find(u"printers-none"_s)));
         QVERIFY(shown(h.find(u"printers-add"_s)));
         QVERIFY(!h.find(u"printer-suggestion-server-13"_s));

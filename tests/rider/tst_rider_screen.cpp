@@ -100,13 +100,20 @@ private slots:
         QTRY_VERIFY(shown(h.find(u"rider-order-4"_s)));
         QCOMPARE(textOf(h.find(u"rider-duty-status"_s)), u"Off duty. Your location is not shared."_s);
         QVERIFY(!shown(itemIn(h.find(u"rider-order-4"_s), u"rider-claim"_s)));
-        QVERIFY(shown(h.find(u"rider-open-settings"_s)));
+        // This computer has no location to allow: no button that does nothing.
+        QVERIFY(!shown(h.find(u"rider-open-settings"_s)));
         QVERIFY(!shown(h.find(u"rider-location-off"_s)));
         QVERIFY(!h.screenshot(u"rider-screen-off-duty"_s).isEmpty());
 
         QVERIFY(h.click(u"rider-start-duty"_s));
         QTRY_VERIFY(shown(itemIn(h.find(u"rider-order-4"_s), u"rider-claim"_s)));
-        QVERIFY(shown(h.find(u"rider-location-off"_s)));
+        // Said once, instead of a search for a position that never ends.
+        QCOMPARE(
+            textOf(h.find(u"rider-duty-status"_s)),
+            u"On duty. This computer cannot tell where it is, so the shop does not see your position."_s);
+        QVERIFY(!shown(h.find(u"rider-location-off"_s)));
+        QVERIFY(!shown(h.find(u"rider-open-settings"_s)));
+        QVERIFY(!h.screenshot(u"rider-screen-on-duty-here"_s).isEmpty());
         QCOMPARE(ground.sent("POST", u"rider/duty/start"_s).size(), 1);
 
         // No dialler here: the rider is told to call from the phone.

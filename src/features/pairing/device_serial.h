@@ -2,8 +2,10 @@
 
 // How the service recognises this till: a serial derived once from the machine's firmware UUID and
 // the machine identifier (or drawn at random when neither is known), with a word saying where it
-// came from. The words below are the service's: it was built for Windows tills and expects them
-// whatever this till runs on, so they stay as they are and live only here.
+// came from. The platform word, the serial's prefix and the source words are codes of the service,
+// which was built for Windows tills and checks them whatever this till runs on; the prefix is part
+// of the serial, so changing it would make every paired till a stranger. They stay as they are and
+// live only here. The label is plain text for people, and names this computer.
 
 #include "platform/firmware_table.h"
 
@@ -22,7 +24,7 @@ inline const QString machineSerialPrefix = QStringLiteral("win-");
 // Starts a serial drawn at random.
 inline const QString randomSerialPrefix = QStringLiteral("dev-");
 // The device label when the computer has no name.
-inline const QString unnamedDevice = QStringLiteral("Windows PC");
+inline const QString unnamedDevice = QStringLiteral("Linux PC");
 } // namespace platform_words
 
 // In the order the stored word is matched.

@@ -43,7 +43,7 @@ ScreenScaffold {
                 wrapMode: Text.Wrap
                 style: TavriloTheme.bodyMedium
                 color: TavriloTheme.tokens.inkMuted
-                text: "Which printer this till prints on. Kept on this device — a Bluetooth pairing here is nobody else's business, and it works with the network down."
+                text: "Which printer this till prints on. Kept on this computer, so it is nobody else's business, and it works with the network down."
             }
 
             InlineNotice {

@@ -165,6 +165,9 @@ QString RiderScreenController::dutyHeading() const {
 
 QString RiderScreenController::dutyStatus() const {
     if (!onDuty()) return u"Off duty. Your location is not shared."_s;
+    // A computer has no position to give: said once, rather than a search that never ends.
+    if (!m_device->supported())
+        return u"On duty. This computer cannot tell where it is, so the shop does not see your position."_s;
     if (!state().lastFixAt) return u"On duty. Finding your position…"_s;
     const UtcTime since = state().profile->startedAt.value_or(*state().lastFixAt);
     return u"On duty since "_s + riderClock(since) + u". Last position "_s + riderClock(*state().lastFixAt) +
@@ -179,7 +182,10 @@ QString RiderScreenController::waitingLine() const {
     return parts.join(u" and "_s) + u" waiting to go up."_s;
 }
 
-bool RiderScreenController::locationOff() const { return state().permission == LocationPermission::denied; }
+// Only a device that can share a position has a setting to switch it on.
+bool RiderScreenController::locationOff() const {
+    return m_device->supported() && state().permission == LocationPermission::denied;
+}
 QString RiderScreenController::dutyError() const { return nonEmpty(state().dutyError); }
 bool RiderScreenController::dutyMayDrop() const { return state().dutyMayDrop; }
 
