@@ -5,6 +5,7 @@
 
 #include "boot/selling_till.h"
 #include "core/tavrilo_api.h"
+#include "features/pos/pay_sheet_controller.h"
 #include "support/await_task.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +23,23 @@ struct DispatchingTill : SellingTill {
         // A board just read may not be laid out yet; a grab lays the window out first.
         h.view().grabWindow();
         return h.tap(shown(step));
+    }
+    // The controller of a pay sheet that has priced the cart, on the service or here.
+    PaySheetController *pricedSheet(bool here) {
+        PaySheetController *found = nullptr;
+        const bool priced = QTest::qWaitFor(
+            [&] {
+                found = nullptr;
+                for (auto *sheet : h.view().contentItem()->findChildren<PaySheetController *>())
+                    if (sheet->hasQuote() && sheet->quotedHere() == here) found = sheet;
+                return found != nullptr;
+            },
+            kStepTimeout);
+        return priced ? found : nullptr;
+    }
+    double deliveryRow() {
+        QQuickItem *row = shown(u"pay.row-amount.delivery"_s);
+        return row ? row->property("amount").toDouble() : -1;
     }
     // The board's rows as the service lists them.
     Json board() {
@@ -84,6 +102,54 @@ private slots:
                                      till.shown(u"riders-cash-count-1"_s)->isEnabled(),
                                  kStepTimeout);
         QVERIFY(!till.h.screenshot(u"end-to-end-dispatch-delivered"_s).isEmpty());
+    }
+
+    void aDeliveryCostsTheSameOnlineAndOffline() {
+        LocalServiceProcess service;
+        QVERIFY(service.start());
+        TillGround ground;
+        DispatchingTill till(ground);
+        QVERIFY(till.load());
+        till.pairAndStartSelling(service.baseUrl());
+        if (QTest::currentTestFailed()) return;
+
+        till.scanOneLine(waterCode);
+        QVERIFY(till.pickSegment(u"order-type"_s, u"Delivery"_s));
+        // The demo shop places a delivery first; "Pay now" beside it takes the money at once.
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"primary-main"_s), u"Place order"_s, kStepTimeout);
+        QVERIFY(till.h.click(u"primary-second"_s));
+        QPointer<PaySheetController> online = till.pricedSheet(false);
+        QVERIFY(online);
+        const double onlineTotal = online->total();
+        // The demo shop's "order.delivery_charge".
+        QTRY_COMPARE_WITH_TIMEOUT(till.deliveryRow(), 150.0, kStepTimeout);
+        QVERIFY(!till.h.screenshot(u"end-to-end-delivery-priced-online"_s).isEmpty());
+        QTest::keyClick(&till.h.view(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!online, kStepTimeout);
+
+        QVERIFY(cutTheLink(service.baseUrl(), true));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"primary-second"_s)->isEnabled(), kStepTimeout);
+        QVERIFY(till.h.click(u"primary-second"_s));
+        QPointer<PaySheetController> offline = till.pricedSheet(true);
+        QVERIFY(offline);
+        QCOMPARE(offline->total(), onlineTotal);
+        QCOMPARE(till.deliveryRow(), 150.0);
+        QTest::keyClick(&till.h.view(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!offline, kStepTimeout);
+
+        // Charged online, the service keeps the charge it quoted.
+        QVERIFY(cutTheLink(service.baseUrl(), false));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"primary-second"_s)->isEnabled(), kStepTimeout);
+        QVERIFY(till.h.click(u"primary-second"_s));
+        QVERIFY(till.pricedSheet(false));
+        if (till.exactInView()) QVERIFY(till.h.click(u"pay.exact"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
+        QVERIFY(till.h.click(u"pay.charge"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
+        const Json sold = till.board();
+        QCOMPARE(sold.size(), std::size_t(1));
+        QCOMPARE(sold[0].value("total", 0.0), onlineTotal);
+        QML_VERIFY_CLEAN(till.h);
     }
 };
 
