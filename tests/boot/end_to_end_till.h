@@ -34,6 +34,17 @@ struct EndToEndTill {
     bool load() { return h.load(QStringLiteral("app/AppRoot.qml")); }
 
     QQuickItem *shown(const QString &name) const { return h.findVisible(name); }
+    // The pay sheet is a popup, not an item of the scene, so `shown` never finds it.
+    bool paySheetOpen() {
+        const QObject *sheet = h.view().contentItem()->findChild<QObject *>(QStringLiteral("pay-sheet"));
+        return sheet && sheet->property("opened").toBool();
+    }
+    // "Next sale" on the paid view, and the sheet gone.
+    void nextSale() {
+        QVERIFY(paySheetOpen());
+        QVERIFY(h.click(QStringLiteral("paid.next")));
+        QTRY_VERIFY_WITH_TIMEOUT(!paySheetOpen(), kStepTimeout);
+    }
     QString textOf(const QString &name) const {
         QQuickItem *item = shown(name);
         return item ? item->property("text").toString() : QString();

@@ -98,8 +98,7 @@ struct SellingTill : EndToEndTill {
         payExactCash();
         QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("paid.title")), QStringLiteral("Sale saved"),
                                   kStepTimeout);
-        QVERIFY(h.click(QStringLiteral("paid.next")));
-        QTRY_VERIFY_WITH_TIMEOUT(!shown(QStringLiteral("pay-sheet")), kStepTimeout);
+        nextSale();
     }
     // Waits until a printer has taken `count` connections and all of them ended.
     static bool printed(fake_printer::FakePrinter &printer, int count) {

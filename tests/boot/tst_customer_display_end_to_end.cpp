@@ -189,8 +189,7 @@ private slots:
                              {u"Welcome"_s, title}, u"customer-display-thank-you"_s);
         if (QTest::currentTestFailed()) return;
 
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.nextSale();
         displayed.awaitShown({u"Welcome"_s, shop}, {u"Thank you"_s, u"Change"_s},
                              u"customer-display-next-sale"_s);
         QML_VERIFY_CLEAN(till.h);

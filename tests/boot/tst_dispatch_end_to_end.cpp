@@ -88,8 +88,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
         QVERIFY(till.h.click(u"pay.charge"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.nextSale();
 
         const Json done = till.board();
         QCOMPARE(done.size(), std::size_t(1));

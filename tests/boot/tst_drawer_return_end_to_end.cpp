@@ -88,8 +88,7 @@ private slots:
         till.ringWaterFor(QString());
         till.payExactCash();
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Saved on this till"_s, kStepTimeout);
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.nextSale();
         Registry &registry = till.root.registry();
         OutboxNotifier &outbox = registry.read(outboxProvider);
         QVERIFY(cutTheLink(service.baseUrl(), false));

@@ -107,8 +107,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
         const int salesOnline = callsSeen(service, u"POST /api/v1/orders 201"_s);
         QCOMPARE(salesOnline, 1);
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.nextSale();
         // The online sale's receipt first: on a loaded machine it can still be printing here, and
         // counted later it would pass for the offline sale's.
         QVERIFY(SellingTill::printed(till.receiptPrinter, 1));
@@ -239,8 +238,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.charge"_s)->isEnabled(), kStepTimeout);
         QVERIFY(till.h.click(u"pay.charge"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.textOf(u"paid.title"_s), u"Sale saved"_s, kStepTimeout);
-        QVERIFY(till.h.click(u"paid.next"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        till.nextSale();
 
         // The water's cash is in the new drawer's figures on the service.
         QVERIFY(till.openSales());

@@ -154,8 +154,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"pay.total-amount"_s), kStepTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(till.shown(u"pay.total-amount"_s)->property("amount").toDouble(),
                                   heldOrder.value("total", 0.0), kStepTimeout);
+        QVERIFY(till.paySheetOpen());
         QVERIFY(till.h.click(u"sheet-header-close"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(!till.shown(u"pay-sheet"_s), kStepTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!till.paySheetOpen(), kStepTimeout);
 
         till.scanOneLine(waterCode);
         QVERIFY(till.h.click(u"primary-round"_s));
