@@ -171,6 +171,50 @@ private slots:
         QCOMPARE(rig.background.calls, (QStringList{u"schedule"_s, u"schedule"_s, u"cancel"_s}));
     }
 
+    // A backlog longer than one pass takes goes up pass after pass with no minute between them,
+    // oldest first and each sale once; a pass the link drops in stops at its first sale and waits.
+    void aLongBacklogDrainsPassAfterPassAndAFailureKeepsItsMinute() {
+        NotifierRig rig;
+        const int backlog = 2 * SyncService::maxSalesPerPass + 10;
+        QStringList rung;
+        for (int i = 0; i < backlog; ++i) {
+            rung << u"s%1"_s.arg(i, 3, 10, QChar(u'0'));
+            rig.t.sale(rung.back(), {.minute = i});
+        }
+        rig.t.acceptOrders();
+        rig.load();
+
+        rig.sync();
+        QCOMPARE(rig.posts(), SyncService::maxSalesPerPass);
+        QVERIFY(rig.outbox->state().lastReport->full);
+        QCOMPARE(rig.timer->armedFor(), std::optional(0ms));
+
+        rig.t.linkDown();
+        rig.timer->elapse();
+        rig.settle();
+        QCOMPARE(rig.posts(), SyncService::maxSalesPerPass);
+        QCOMPARE(rig.t.row(rung.at(SyncService::maxSalesPerPass)).attempts, 1);
+        QCOMPARE(rig.t.row(rung.at(SyncService::maxSalesPerPass + 1)).attempts, 0);
+        QCOMPARE(rig.timer->armedFor(), std::optional(60'000ms));
+
+        rig.t.linkUp();
+        rig.timer->elapse();
+        rig.settle();
+        QCOMPARE(rig.posts(), 2 * SyncService::maxSalesPerPass);
+        QCOMPARE(rig.timer->armedFor(), std::optional(0ms));
+        rig.timer->elapse();
+        rig.settle();
+        QCOMPARE(rig.posts(), backlog);
+        QVERIFY(!rig.outbox->state().lastReport->full);
+        QVERIFY(!rig.timer->isArmed());
+
+        QStringList sent;
+        for (const ReceivedRequest &r : rig.t.service.requests())
+            if (r.method == "POST" && r.path == u"orders"_s)
+                sent << QString::fromStdString(r.json.value("client_uuid", std::string()));
+        QCOMPARE(sent, rung);
+    }
+
     void aConnectionBackStartsAPass_data() {
         QTest::addColumn<QList<ConnectionKind>>("kinds");
         QTest::addColumn<bool>("syncs");

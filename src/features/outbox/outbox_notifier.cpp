@@ -91,7 +91,9 @@ QCoro::Task<> OutboxNotifier::sync() {
     }
     if (report) done.lastReport = report;
     publish(std::move(done));
-    schedule();
+    // A pass that took its most leaves the rest of a long backlog to the next, which goes at once;
+    // a failed one waits its minute.
+    schedule(!error && report && report->full && !report->reason);
     if (error) std::rethrow_exception(error);
 }
 
@@ -143,12 +145,12 @@ void OutboxNotifier::dispose() {
     m_listening = false;
 }
 
-void OutboxNotifier::schedule() {
+void OutboxNotifier::schedule(bool atOnce) {
     if (m_disposed) return;
     m_timer->cancel();
     if (m_state.pending() != 0) {
         auto scheduling = m_background.schedule();
-        m_timer->start(retryAfter, [this] { startSync(); });
+        m_timer->start(atOnce ? std::chrono::milliseconds(0) : retryAfter, [this] { startSync(); });
     } else {
         auto cancelling = m_background.cancel();
     }

@@ -3,8 +3,9 @@
 // The owner of the outbox picture. It loads the picture from the store and runs sync passes: on
 // demand (boot, sign-in, the outbox screen, the exit guard), when the network or the service comes back, when
 // the application returns to the foreground, and 60 s after the end of the last pass while anything is
-// pending. At most one pass runs: a call that meets one running returns without effect, and the running one
-// re-arms the timer when it ends.
+// pending (at once after a pass that sent as many sales as a pass takes, so a long backlog drains
+// pass after pass). At most one pass runs: a call that meets one running returns without effect, and the
+// running one re-arms the timer when it ends.
 //
 // A pass always ends with `syncing` false, the picture read again and the timer re-armed, even when
 // it failed with an error other than a service failure; that error then reaches whoever awaited
@@ -88,7 +89,9 @@ signals:
 
 private:
     void publish(OutboxState next);
-    void schedule();
+    // Arms the timer while anything is pending: for a minute, or for the next turn of the event
+    // loop when the pass that just ended was full.
+    void schedule(bool atOnce = false);
     void listen();
     static QCoro::Task<> runLogged(QPointer<OutboxNotifier> self, bool loadFirst);
     static QCoro::Task<> loadLogged(QPointer<OutboxNotifier> self);
