@@ -38,6 +38,8 @@ class OutboxNotifier : public QObject {
     Q_PROPERTY(bool syncing READ syncing NOTIFY stateChanged)
 public:
     static constexpr std::chrono::milliseconds retryAfter{60'000};
+    // The sales the picture lists at first, and how many more each look further down adds.
+    static constexpr std::int64_t listPage = 50;
 
     // What the notifier follows. A null source stands for a platform without it.
     struct Sources {
@@ -71,6 +73,8 @@ public:
     QCoro::Task<> retry(std::int64_t id);
     // Lets a refused round go up over what another till added, then syncs.
     QCoro::Task<> retryRound(std::int64_t orderId);
+    // Lists the next page of older sales, when there are any.
+    QCoro::Task<> listOlder();
     // Deletes the order's round; no pass.
     QCoro::Task<> dropRound(std::int64_t orderId);
     void didChangeAppLifecycleState(Qt::ApplicationState state);
@@ -94,6 +98,8 @@ private:
     void schedule(bool atOnce = false);
     void listen();
     static QCoro::Task<> runLogged(QPointer<OutboxNotifier> self, bool loadFirst);
+    // The counts, the newest `listed` sales and the rounds, as the store holds them now.
+    static QCoro::Task<OutboxState> readPicture(OfflineStore &store, std::int64_t listed);
     static QCoro::Task<> loadLogged(QPointer<OutboxNotifier> self);
 
     SyncService &m_sync;
@@ -102,6 +108,8 @@ private:
     Sources m_sources;
     RetryTimer *m_timer;
     OutboxState m_state;
+    // How many sales the picture lists: a page, and one more for each look further down.
+    std::int64_t m_listed = listPage;
     bool m_listening = false;
     bool m_lifecycleFollowed = false;
     bool m_disposed = false;
