@@ -150,6 +150,23 @@ void outboxPicturePage(benchmark::State &state) {
         }
     }
 }
+// What a sync pass paid before every sale to tell the service how many wait behind it, and now pays
+// once a pass: the count of unsent records, with that many sales waiting.
+void pendingCount(benchmark::State &state) {
+    Bench b;
+    const UtcTime start = b.clock.now();
+    awaitTask(b.db.transaction([=, n = state.range(0), text = twentyLines()](SqlSession &s) {
+        for (std::int64_t i = 0; i < n; ++i)
+            s.insert(OutboxOrdersCompanion::insert(
+                QStringLiteral("sale-%1").arg(i), 3, start + std::chrono::seconds(i), text,
+                QString::fromStdString(totals.dump()), QStringLiteral("L"), start));
+    }));
+    for (auto _ : state)
+        if (awaitTask(b.store.pendingCount()) != state.range(0)) {
+            state.SkipWithError("the count is wrong");
+            break;
+        }
+}
 } // namespace
 
 BENCHMARK(oneFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -161,6 +178,7 @@ BENCHMARK(outboxPictureAllRows)
     ->Arg(10'000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(pendingCount)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(outboxPicturePage)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
