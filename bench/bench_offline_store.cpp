@@ -1,6 +1,9 @@
-// The two outbox calls on the till's hot path: storing a sale when it is paid (one transaction that
-// must reach the disk, synchronous FULL), and choosing the next sale to send while thousands of
-// rows sit in the table (the "outbox_pending" index should answer it without a sort).
+// The outbox calls on the till's hot path: storing a sale when it is paid (one transaction that
+// must reach the disk, synchronous FULL), choosing the next sale to send while thousands of rows
+// sit in the table (the "outbox_pending" index should answer it without a sort), and reading the
+// outbox's picture (after every pass, for the held-sales screen) as sales that went up pile up:
+// every row as it was read before ("outboxPictureAllRows"), the counts and one page as it is
+// read now ("outboxPicturePage"). Their argument is the number of sales that went up; ten more wait.
 
 #include "counting_secret_backend.h"
 #include "data/db/offline_store.h"
@@ -14,7 +17,6 @@
 #include <QUuid>
 
 #include <unistd.h>
-
 
 namespace {
 // A store over a fresh database file, opened before the timing starts.
@@ -59,8 +61,8 @@ void holdSale(benchmark::State &state) {
     Bench b;
     for (auto _ : state) {
         awaitTask(b.store.holdSale(3, QUuid::createUuid().toString(QUuid::WithoutBraces),
-                              QStringLiteral("T1-0001"), payload, totals, b.clock.now(), std::nullopt,
-                              std::nullopt));
+                                   QStringLiteral("T1-0001"), payload, totals, b.clock.now(), std::nullopt,
+                                   std::nullopt));
     }
 }
 
@@ -93,11 +95,91 @@ void nextToSync(benchmark::State &state) {
         }
     }
 }
+// A twenty-line sale's payload, about the size a till stores.
+QString twentyLines() {
+    nlohmann::ordered_json lines = nlohmann::ordered_json::array();
+    for (int i = 0; i < 20; ++i)
+        lines.push_back({{"variant_id", 100 + i},
+                         {"quantity", 1 + i % 3},
+                         {"unit_price", 4.5},
+                         {"name", "Grilled halloumi wrap with extra sauce"},
+                         {"note", "no onions"},
+                         {"modifiers", {{{"id", 7}, {"name", "Extra cheese"}, {"price", 0.5}}}}});
+    nlohmann::ordered_json sale = payload;
+    sale["items"] = lines;
+    sale["shift_client_uuid"] = "drawer-1";
+    return QString::fromStdString(sale.dump());
+}
+
+// `sent` sales that went up and ten that wait, in one transaction.
+void fillOutbox(Bench &b, std::int64_t sent) {
+    const UtcTime start = b.clock.now();
+    awaitTask(b.db.transaction([=, text = twentyLines()](SqlSession &s) {
+        for (std::int64_t i = 0; i < sent + 10; ++i) {
+            auto sale = OutboxOrdersCompanion::insert(
+                QStringLiteral("sale-%1").arg(i), 3, start + std::chrono::seconds(i), text,
+                QString::fromStdString(totals.dump()), QStringLiteral("FT-%1").arg(i), start);
+            if (i < sent) {
+                sale.status = QStringLiteral("synced");
+                sale.syncedAt = StoredDateTime(start + std::chrono::seconds(i + 1));
+            }
+            s.insert(sale);
+        }
+    }));
+}
+
+void outboxPictureAllRows(benchmark::State &state) {
+    Bench b;
+    fillOutbox(b, state.range(0));
+    for (auto _ : state) {
+        const auto rows = awaitTask(b.store.allHeld());
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void outboxPicturePage(benchmark::State &state) {
+    Bench b;
+    fillOutbox(b, state.range(0));
+    for (auto _ : state) {
+        const OutboxCounts counts = awaitTask(b.store.outboxCounts());
+        const auto rows = awaitTask(b.store.heldPage(50));
+        if (counts.unsent != 10 ||
+            rows.size() != std::size_t(std::min<std::int64_t>(50, state.range(0) + 10))) {
+            state.SkipWithError("the picture is wrong");
+            break;
+        }
+    }
+}
+// What a sync pass paid before every sale to tell the service how many wait behind it, and now pays
+// once a pass: the count of unsent records, with that many sales waiting.
+void pendingCount(benchmark::State &state) {
+    Bench b;
+    const UtcTime start = b.clock.now();
+    awaitTask(b.db.transaction([=, n = state.range(0), text = twentyLines()](SqlSession &s) {
+        for (std::int64_t i = 0; i < n; ++i)
+            s.insert(OutboxOrdersCompanion::insert(
+                QStringLiteral("sale-%1").arg(i), 3, start + std::chrono::seconds(i), text,
+                QString::fromStdString(totals.dump()), QStringLiteral("L"), start));
+    }));
+    for (auto _ : state)
+        if (awaitTask(b.store.pendingCount()) != state.range(0)) {
+            state.SkipWithError("the count is wrong");
+            break;
+        }
+}
 } // namespace
 
 BENCHMARK(oneFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(holdSale)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(nextToSync)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(outboxPictureAllRows)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(pendingCount)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(outboxPicturePage)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

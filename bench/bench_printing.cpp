@@ -1,11 +1,13 @@
 // What printing costs the till: laying out a 40-line text receipt as ESC/POS bytes (goal: under
-// 50 µs), and handing 64 KiB to a network printer on loopback, where the socket, not the till,
-// should set the pace.
+// 50 µs; "textReceipt40LinesOwnFile" is the same layout by the same source built alone), and
+// handing 64 KiB to a network printer on loopback, where the socket, not the till, should set the
+// pace.
 
-#include "support/fake_printer.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/network_transport.h"
+#include "receipt_layout.h"
 #include "support/await_task.h"
+#include "support/fake_printer.h"
 
 #include <QCoreApplication>
 
@@ -13,23 +15,11 @@
 
 namespace {
 
+// The encoder as the library builds it (in its folder's unity batch); esc_pos_own_file.cpp measures
+// the same source built alone.
 void textReceipt40Lines(benchmark::State &state) {
-    const QString names[] = {QStringLiteral("Chicken tikka masala"), QStringLiteral("Garlic naan"),
-                             QStringLiteral("Mango lassi \u2014 large"),
-                             QStringLiteral("Vegetable biryani with raita")};
-    for (auto _ : state) {
-        EscPos out(48);
-        out.init().align(u"center").bold().big().line(u"TAVRILO GRILL").big(false).bold(false);
-        out.line(u"12 Mall Road, Lahore").line(u"Order #A-1042").align(u"left").rule();
-        for (int i = 0; i < 40; ++i)
-            out.row(QString::number(i % 3 + 1), names[i % 4], QStringLiteral("1,250.00"));
-        out.rule()
-            .total(u"Subtotal", u"50,000.00")
-            .total(u"Tax 16%", u"8,000.00")
-            .total(u"TOTAL", u"58,000.00");
-        out.pair(u"Cash", u"60,000.00").pair(u"Change", u"2,000.00").feed(1).cut();
-        benchmark::DoNotOptimize(out.bytes());
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(receipt40Lines<EscPos>());
 }
 BENCHMARK(textReceipt40Lines);
 

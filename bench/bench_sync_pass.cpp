@@ -1,10 +1,18 @@
-// One sync pass of 50 pending sales (the most a pass sends) against the local service program on
-// loopback, paired, signed in and with the drawer open as a till on its first day: per sale, the
-// row marked as sent, the pending count read, one POST of a 20-item sale, the service pricing it
-// against its demo menu and answering, and the row settled. The service runs in its own process
-// and keeps no state file, so its part is its pricing and answering, not rewriting a growing file.
+// The offline backlog going up against the local service program on loopback, paired, signed in
+// and with the drawer open as a till on its first day. The service runs in its own process and
+// keeps no state file, so its part is its pricing and answering, not rewriting a growing file.
+//
+// syncPassPerSale/N: one pass of up to 50 sales (the most a pass sends) with N sales waiting, timed
+// per sale: the row marked as sent, one POST of a 20-item sale, the service pricing it against its
+// demo menu and answering, and the row settled. The backlog is topped up to N before each pass.
+//
+// drainBacklog/N: N sales waiting when the link returns, sent by the outbox controller pass after
+// pass until none waits. Its retry timer fires at once but tallies what it was asked to wait
+// ("waited_s"); "drain_s" is the wall time plus that tally, the time the till would take.
 
 #include "counting_secret_backend.h"
+#include "features/outbox/background_sync.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/outbox/sync_service.h"
 #include "support/await_task.h"
 #include "support/local_service_process.h"
@@ -13,7 +21,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <iterator>
 
@@ -62,7 +72,9 @@ QCoro::Task<std::int64_t> firstDay(TavriloApi &api, SecureStore &secure, QDateTi
     co_return dataId(drawer);
 }
 
-void syncPassOf50(benchmark::State &state) {
+// A till paired and signed in against the local service, its drawer up, and a sale's payload and
+// the totals the service prices it at.
+struct Backlog {
     QTemporaryDir dir;
     CountingBackend backend;
     SecureStore secure{backend};
@@ -71,51 +83,147 @@ void syncPassOf50(benchmark::State &state) {
     OfflineStore store{db, clock};
     LocalServiceProcess service;
     TavriloApi api{secure};
-    if (!service.start() || !api.setBaseUrl(service.baseUrl().toString())) {
-        state.SkipWithError("the local service did not start");
-        return;
-    }
     SyncService sync{api, store, clock};
-    const Json payload = twentyItems();
+    Json payload = twentyItems();
     Json totals;
-    try {
-        const std::int64_t drawerId = awaitTask(firstDay(api, secure, QDateTime::currentDateTimeUtc()));
-        // The drawer is up already, as it is after its first sale: no opening goes before each sale.
-        auto drawer = LocalShiftsCompanion::insert(QStringLiteral("drawer-1"), 3, 7, clock.now());
-        drawer.serverId = drawerId;
-        drawer.openSynced = true;
-        awaitTask(store.saveShift(drawer));
-        // The till quotes what the service prices: one held order of the same items tells the total.
-        Json held = payload;
-        held.erase("payments");
-        held["hold"] = true;
-        const Json quoted = awaitTask(api.post(QStringLiteral("orders"), held));
-        totals = {{"total", quoted.at("data").at("total")}};
-    } catch (const std::exception &failure) {
-        state.SkipWithError(failure.what());
-        return;
+    int serial = 0;
+
+    // Empty when the till is ready; else why not.
+    std::string start() {
+        if (!service.start() || !api.setBaseUrl(service.baseUrl().toString()))
+            return "the local service did not start";
+        try {
+            const std::int64_t drawerId = awaitTask(firstDay(api, secure, QDateTime::currentDateTimeUtc()));
+            // The drawer is up already, as it is after its first sale: no opening goes before each sale.
+            auto drawer = LocalShiftsCompanion::insert(QStringLiteral("drawer-1"), 3, 7, clock.now());
+            drawer.serverId = drawerId;
+            drawer.openSynced = true;
+            awaitTask(store.saveShift(drawer));
+            // The till quotes what the service prices: one held order of the same items tells the total.
+            Json held = payload;
+            held.erase("payments");
+            held["hold"] = true;
+            const Json quoted = awaitTask(api.post(QStringLiteral("orders"), held));
+            totals = {{"total", quoted.at("data").at("total")}};
+        } catch (const std::exception &failure) {
+            return failure.what();
+        }
+        return {};
     }
 
-    int serial = 0;
+    // Stores `count` more sales, rung one second apart, in one transaction.
+    void ring(std::int64_t count) {
+        const QString text = QString::fromStdString(payload.dump());
+        const QString quoted = QString::fromStdString(totals.dump());
+        const UtcTime at = clock.now();
+        const int first = serial;
+        serial += int(count);
+        awaitTask(db.transaction([=](SqlSession &s) {
+            for (int i = first; i < first + int(count); ++i)
+                s.insert(OutboxOrdersCompanion::insert(QStringLiteral("sale-%1").arg(i), 3,
+                                                       at + std::chrono::milliseconds(i), text, quoted,
+                                                       QStringLiteral("FT-%1").arg(i), at));
+        }));
+    }
+    std::int64_t waiting() {
+        return awaitTask(
+            db.count<OutboxOrdersTable>(equals(&OutboxOrder::status, QStringLiteral("pending"))));
+    }
+};
+
+void syncPassPerSale(benchmark::State &state) {
+    Backlog b;
+    if (const std::string why = b.start(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const std::int64_t backlog = state.range(0);
+    const std::int64_t perPass = std::min<std::int64_t>(backlog, SyncService::maxSalesPerPass);
     std::int64_t sent = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int i = 0; i < SyncService::maxSalesPerPass; ++i, ++serial)
-            awaitTask(store.holdSale(3, QStringLiteral("sale-%1").arg(serial),
-                                     QStringLiteral("FT-%1").arg(serial), payload, totals, clock.now(),
-                                     std::nullopt, std::nullopt));
+        b.ring(backlog - b.waiting());
         state.ResumeTiming();
-        const SyncReport report = awaitTask(sync.run());
+        const SyncReport report = awaitTask(b.sync.run());
         sent += report.sent;
-        if (report.sent != SyncService::maxSalesPerPass) state.SkipWithError("a sale did not go up");
+        if (report.sent != perPass) state.SkipWithError("a sale did not go up");
     }
-    state.counters["sales"] = benchmark::Counter(double(sent), benchmark::Counter::kIsRate);
-    awaitTask(db.close());
+    state.counters["per_sale"] =
+        benchmark::Counter(double(sent), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    awaitTask(b.db.close());
+}
+
+// The controller's timer, firing on the next turn of the event loop whatever it was asked, and
+// adding up what it was asked.
+class TallyTimer final : public RetryTimer {
+public:
+    explicit TallyTimer(std::chrono::milliseconds &waited) : m_waited(waited) {
+        m_timer.setSingleShot(true);
+        // Counted only when the shot fires: a pass started otherwise cancels it.
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_armed) m_waited += *m_armed;
+            m_armed.reset();
+            if (m_fire) m_fire();
+        });
+    }
+    void start(std::chrono::milliseconds after, std::function<void()> fire) override {
+        m_armed = after;
+        m_fire = std::move(fire);
+        m_timer.start(0);
+    }
+    void cancel() override {
+        m_timer.stop();
+        m_armed.reset();
+    }
+    bool isArmed() const override { return m_timer.isActive(); }
+
+private:
+    std::chrono::milliseconds &m_waited;
+    std::optional<std::chrono::milliseconds> m_armed;
+    std::function<void()> m_fire;
+    QTimer m_timer;
+};
+
+void drainBacklog(benchmark::State &state) {
+    Backlog b;
+    if (const std::string why = b.start(); !why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    NoBackgroundSync background;
+    std::chrono::milliseconds waited{0};
+    OutboxNotifier::Sources sources;
+    sources.timer = std::make_unique<TallyTimer>(waited);
+    OutboxNotifier outbox(b.sync, b.store, background, std::move(sources));
+    double drained = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.ring(state.range(0));
+        state.ResumeTiming();
+        QElapsedTimer wall;
+        wall.start();
+        awaitTask(outbox.sync());
+        while (outbox.syncing() || outbox.isTimerArmed())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        drained += double(wall.nsecsElapsed()) / 1e9;
+        if (b.waiting() != 0) state.SkipWithError("sales were left waiting");
+    }
+    const double tally = double(waited.count()) / 1000;
+    state.counters["waited_s"] = tally / double(state.iterations());
+    state.counters["drain_s"] = (drained + tally) / double(state.iterations());
+    awaitTask(b.db.close());
 }
 
 } // namespace
 
-BENCHMARK(syncPassOf50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(syncPassPerSale)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(drainBacklog)
+    ->Arg(10)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

@@ -17,7 +17,6 @@ LocalHoldsCompanion parked(const QString &uuid, Company company, UtcTime heldAt)
     return c;
 }
 
-
 QList<std::int64_t> idsOf(const std::vector<OutboxOrder> &rows) { return fieldOf(rows, &OutboxOrder::id); }
 } // namespace
 
@@ -167,6 +166,52 @@ private slots:
         const auto later = sale(g, u"w"_s, 5);
         QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{first});
         QCOMPARE(idsOf(awaitTask(g.store.allHeld())), (QList{later, second, first}));
+    }
+
+    // The reads that must not grow with the sales that went up: each takes the rows it needs, by
+    // state, drawer or time sent, and the rest stay unread.
+    void readsTakeOnlyTheRowsTheyNeed() {
+        OfflineStoreGround g;
+        const auto drawerSale = [&](const QString &uuid, int minute, const char *drawer) {
+            awaitTask(g.store.holdSale(3, uuid, u"L-"_s + uuid, Json{{"shift_client_uuid", drawer}},
+                                       Json{{"total", 1}}, g.at(minute), std::nullopt, std::nullopt));
+            return awaitTask(
+                       g.db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, uuid)}))
+                .at(0)
+                .id;
+        };
+        const auto old = drawerSale(u"old"_s, 1, "d0");
+        const auto early = drawerSale(u"early"_s, 2, "d1");
+        const auto late = drawerSale(u"late"_s, 3, "d1");
+        const auto refused = drawerSale(u"refused"_s, 4, "d1");
+        const auto priced = drawerSale(u"priced"_s, 5, "d1");
+        const auto waiting = drawerSale(u"waiting"_s, 6, "d1");
+        const auto nodrawer = sale(g, u"nodrawer"_s, 7);
+        awaitTask(g.db.execute(u"UPDATE outbox_orders SET status = 'queued' WHERE id = ?"_s, {nodrawer}));
+        g.clock.set(g.at(10));
+        awaitTask(g.store.markSynced(old, u"A-1"_s, 1));
+        awaitTask(g.store.markSynced(early, u"A-2"_s, 2));
+        g.clock.set(g.at(20));
+        awaitTask(g.store.markSynced(late, u"A-3"_s, 3));
+        awaitTask(g.store.markDiscrepancy(priced, u"A-4"_s, 4, Json{{"total", 2}}));
+        awaitTask(g.store.markRejected(refused, u"No."_s));
+
+        QCOMPARE(awaitTask(g.store.outboxCounts()),
+                 (OutboxCounts{.unsent = 2, .rejected = 1, .discrepancy = 1, .all = 7}));
+        const auto page = awaitTask(g.store.heldPage(3));
+        QCOMPARE(idsOf(page), (QList{nodrawer, waiting, priced}));
+        QVERIFY(std::ranges::all_of(page, [](const OutboxOrder &row) { return row.payload.isEmpty(); }));
+
+        QCOMPARE(idsOf(awaitTask(g.store.heldForSales(std::nullopt))), (QList{waiting, refused}));
+        QCOMPARE(idsOf(awaitTask(g.store.heldForSales(StoredDateTime(g.at(20))))),
+                 (QList{waiting, priced, refused, late}));
+
+        QCOMPARE(idsOf(awaitTask(g.store.drawerSales(u"d1"_s))),
+                 (QList{waiting, priced, refused, late, early}));
+        QCOMPARE(awaitTask(g.store.drawerSales(u"d1"_s)).front().payload,
+                 u"{\"shift_client_uuid\":\"d1\"}"_s);
+        QCOMPARE(awaitTask(g.store.drawerUnsentCount(u"d1"_s)), 2);
+        QCOMPARE(awaitTask(g.store.drawerUnsentCount(u"d0"_s)), 0);
     }
 
     void attemptsCountFailuresAndRetryKeepsThem() {

@@ -121,21 +121,26 @@ History historyOf(int version) {
                  u"dispatch_events"_s, u"board_snapshots"_s, u"pending_rounds"_s, u"server_reads"_s,
                  u"rider_pings"_s, u"rider_steps"_s, u"outbox_cash_movements"_s},
                 {u"local_printers.queue"_s, u"outbox_orders.settles_order_id"_s,
-                 u"outbox_orders.settles_hold_uuid"_s}};
+                 u"outbox_orders.settles_hold_uuid"_s, u"outbox_orders.shift_client_uuid"_s}};
     case 4:
         return {{u"server_holds"_s, u"outbox_spends"_s, u"dispatch_events"_s, u"board_snapshots"_s,
                  u"pending_rounds"_s, u"server_reads"_s, u"rider_pings"_s, u"rider_steps"_s,
                  u"outbox_cash_movements"_s},
                 {u"outbox_orders.settles_order_id"_s, u"local_shifts.company_id"_s,
                  u"local_holds.company_id"_s, u"outbox_orders.settles_hold_uuid"_s,
-                 u"local_holds.closed_at"_s}};
+                 u"local_holds.closed_at"_s, u"outbox_orders.shift_client_uuid"_s}};
     case 11:
         return {{u"outbox_cash_movements"_s},
-                {u"rider_steps.pin_accuracy"_s, u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s}};
+                {u"rider_steps.pin_accuracy"_s, u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s,
+                 u"outbox_orders.shift_client_uuid"_s}};
     case 12:
-        return {{u"outbox_cash_movements"_s}, {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s}};
+        return {{u"outbox_cash_movements"_s},
+                {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s}};
     case 13:
-        return {{}, {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s}};
+        return {{},
+                {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s}};
+    case 14:
+        return {{}, {u"outbox_orders.shift_client_uuid"_s}};
     default:
         return {};
     }
@@ -148,6 +153,21 @@ TableSpec withoutColumns(const TableSpec &table, const QStringList &absentColumn
     return old;
 }
 
+// The indexes a file has, besides those of the keys, in the order they were made.
+QStringList indexesOf(SqlConnection &c) {
+    QStringList out;
+    for (const SqlRow &row :
+         c.query(u"SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL ORDER BY rowid"_s))
+        out << std::get<QString>(row.at(u"sql"));
+    return out;
+}
+
+// The indexes that keep the outbox's reads from reading every sale, on a new file and an upgraded one.
+const QStringList outboxReadIndexes{
+    u"CREATE INDEX outbox_drawer ON outbox_orders (shift_client_uuid, status)"_s,
+    u"CREATE INDEX outbox_sent ON outbox_orders (status, synced_at)"_s,
+    u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s};
+
 // Builds a file of `version` with the historical tables and one sale in outbox_orders.
 void buildFixture(const QString &path, int version, const QString &key) {
     const History history = historyOf(version);
@@ -157,7 +177,9 @@ void buildFixture(const QString &path, int version, const QString &key) {
             c->execute(withoutColumns(*table, history.absentColumns).createStatement());
     c->execute(
         u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
-        u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{}', '{}', 'T-1', "
+        u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{\"shift_client_uuid\": "
+        u"\"drawer-9\"}', "
+        u"'{}', 'T-1', "
         u"'2024-03-05T14:07:09.000Z')"_s);
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
@@ -239,10 +261,10 @@ private slots:
         QCOMPARE(g.secrets->calls(Op::Write, keyName), 1);
         auto raw = rawOpen(g.file(), g.storedKey());
         QCOMPARE(tablesOf(*raw), schemaOrder);
-        QCOMPARE(
-            std::get<QString>(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)),
-            u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
-        QCOMPARE(userVersion(*raw), 14);
+        QCOMPARE(indexesOf(*raw),
+                 QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
+                     outboxReadIndexes);
+        QCOMPARE(userVersion(*raw), 15);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
@@ -300,7 +322,8 @@ private slots:
                u"\"settles_order_id\" "
                u"INTEGER NULL, \"settles_hold_uuid\" TEXT NULL, \"server_order_id\" INTEGER NULL, "
                u"\"order_no\" TEXT "
-               u"NULL, \"server_totals\" TEXT NULL, \"synced_at\" TEXT NULL, \"created_at\" TEXT NOT NULL)"_s;
+               u"NULL, \"server_totals\" TEXT NULL, \"synced_at\" TEXT NULL, \"created_at\" TEXT NOT NULL, "
+               u"\"shift_client_uuid\" TEXT NULL)"_s;
         QTest::newRow("local_printers") << u"local_printers"_s
                                         << u"CREATE TABLE \"local_printers\" (\"id\" TEXT NOT NULL, \"name\" "
                                            u"TEXT NOT NULL, \"role\" TEXT NOT "
@@ -409,6 +432,7 @@ private slots:
         QTest::newRow("from 11") << 11;
         QTest::newRow("from 12") << 12;
         QTest::newRow("from 13") << 13;
+        QTest::newRow("from 14") << 14;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -422,6 +446,8 @@ private slots:
         QCOMPARE(old.value().clientUuid, u"old-sale"_s);
         QCOMPARE(old.value().status, u"pending"_s);
         QVERIFY(!old.value().settlesOrderId && !old.value().settlesHoldUuid);
+        // Its drawer is read out of its payload, so the close finds it by the drawer's index.
+        QCOMPARE(old.value().shiftClientUuid, std::optional(u"drawer-9"_s));
 
         // Rows go in and come back by column name, whatever order the upgrade left the columns in.
         auto printer = LocalPrintersCompanion::insert(u"p1"_s, u"Bar"_s, u"kitchen"_s, u"usb"_s);
@@ -435,8 +461,9 @@ private slots:
 
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
-        QCOMPARE(userVersion(*raw), 14);
+        QCOMPARE(userVersion(*raw), 15);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
+        QCOMPARE(indexesOf(*raw), outboxReadIndexes);
         QStringList tables = tablesOf(*raw);
         tables.sort();
         QStringList expectedTables = schemaOrder;
@@ -480,7 +507,7 @@ private slots:
     void aFileOfANewerVersionIsRefusedAndLeftAlone() {
         Ground g;
         buildFixture(g.file(), 12, fixtureKey);
-        rawOpen(g.file(), fixtureKey)->execute(u"PRAGMA user_version = 15"_s);
+        rawOpen(g.file(), fixtureKey)->execute(u"PRAGMA user_version = %1"_s.arg(schemaVersion + 1));
         g.secrets->values[keyName] = fixtureKey;
         const QByteArray before = fileDigest(g.file());
 
@@ -492,7 +519,7 @@ private slots:
         QVERIFY(finish(db->count<OutboxOrdersTable>()).failedWith<NewerSchemaError>());
         QVERIFY(finish(db->close()).succeeded());
         QCOMPARE(fileDigest(g.file()), before);
-        QCOMPARE(userVersion(*rawOpen(g.file(), fixtureKey)), 15);
+        QCOMPARE(userVersion(*rawOpen(g.file(), fixtureKey)), schemaVersion + 1);
     }
 
     void aWrongKeyFailsOnTheProbeAndStaysFailed() {
@@ -657,7 +684,7 @@ private slots:
             auto c = rawOpen(g.file(), fixtureKey);
             for (const auto *table : allSchemaEntities())
                 c->execute(table->createStatement());
-            c->execute(u"PRAGMA user_version = 14"_s);
+            c->execute(u"PRAGMA user_version = %1"_s.arg(schemaVersion));
             c->transaction([&] {
                 for (int i = 0; i < 300; ++i)
                     c->execute(

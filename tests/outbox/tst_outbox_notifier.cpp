@@ -75,12 +75,6 @@ struct NotifierRig {
     qsizetype posts() const { return t.service.count("POST", u"orders"_s); }
 };
 
-PendingRound roundOf(std::int64_t orderId, std::optional<QString> error) {
-    return PendingRound{.orderId = orderId, .pushError = std::move(error)};
-}
-
-OutboxOrder saleOf(const QString &status) { return OutboxOrder{.status = status}; }
-
 } // namespace
 
 class TestOutboxNotifier : public QObject {
@@ -112,17 +106,59 @@ private slots:
         QFETCH(int, pending);
         QFETCH(int, refused);
         QFETCH(int, needsAttention);
-        OutboxState state;
-        for (const QString &status : statuses)
-            state.held.push_back(saleOf(status));
-        for (int i = 0; i < refusedRounds; ++i)
-            state.rounds.push_back(roundOf(i, u"Refused."_s));
+        // The store counts them: what the picture lists is a page, not every sale.
+        NotifierRig rig;
+        for (int i = 0; i < statuses.size(); ++i) {
+            const std::int64_t id = rig.t.sale(u"s%1"_s.arg(i), {.minute = i});
+            awaitTask(rig.t.g.db.execute(u"UPDATE outbox_orders SET status = ? WHERE id = ?"_s,
+                                         {SqlValue(statuses.at(i)), SqlValue(id)}));
+        }
+        for (int i = 0; i < refusedRounds; ++i) {
+            awaitTask(rig.t.g.store.queueRound(3, std::nullopt, i, Json::object(), std::nullopt));
+            awaitTask(rig.t.g.store.markRoundFailed(i, u"Refused."_s));
+        }
         for (int i = 0; i < waitingRounds; ++i)
-            state.rounds.push_back(roundOf(100 + i, std::nullopt));
+            awaitTask(rig.t.g.store.queueRound(3, std::nullopt, 100 + i, Json::object(), std::nullopt));
+        rig.t.linkDown();
+        rig.load();
+        const OutboxState &state = rig.outbox->state();
         QCOMPARE(state.pending(), pending);
         QCOMPARE(state.refused(), refused);
         QCOMPARE(state.needsAttention(), needsAttention);
         QCOMPARE(state.isEmpty(), statuses.isEmpty() && refusedRounds + waitingRounds == 0);
+    }
+
+    // Sales that went up stay on the till: the picture lists the newest page of them and counts
+    // the rest, and a look further down lists the next page.
+    void thePictureListsAPageAndCountsTheRest() {
+        NotifierRig rig;
+        const int held = int(OutboxNotifier::listPage) * 2 + 5;
+        for (int i = 0; i < held; ++i)
+            rig.t.sale(u"s%1"_s.arg(i, 3, 10, QChar(u'0')), {.minute = i});
+        awaitTask(
+            rig.t.g.db.execute(u"UPDATE outbox_orders SET status = 'synced' WHERE client_uuid < 's100'"_s));
+        awaitTask(
+            rig.t.g.db.execute(u"UPDATE outbox_orders SET status = 'rejected' WHERE client_uuid = 's000'"_s));
+        rig.t.linkDown();
+        rig.load();
+        const auto listed = [&] { return fieldOf(rig.outbox->state().held, &OutboxOrder::clientUuid); };
+        QCOMPARE(listed().size(), qsizetype(OutboxNotifier::listPage));
+        QCOMPARE(listed().front(), u"s%1"_s.arg(held - 1, 3, 10, QChar(u'0')));
+        QVERIFY(rig.outbox->state().held.front().payload.isEmpty());
+        QCOMPARE(rig.outbox->pending(), 5);
+        // The refused sale is the oldest, far down the list, and still counted.
+        QCOMPARE(rig.outbox->refused(), 1);
+        QVERIFY(rig.outbox->state().hasOlder());
+
+        awaitTask(rig.outbox->listOlder());
+        QCOMPARE(listed().size(), qsizetype(2 * OutboxNotifier::listPage));
+        awaitTask(rig.outbox->listOlder());
+        QCOMPARE(listed().size(), qsizetype(held));
+        QCOMPARE(listed().back(), u"s000"_s);
+        QVERIFY(!rig.outbox->state().hasOlder());
+        // A pass keeps the list as long as it was scrolled.
+        rig.sync();
+        QCOMPARE(listed().size(), qsizetype(held));
     }
 
     void loadingPublishesThePictureAndTellsTheClientTheDepth() {
@@ -169,6 +205,50 @@ private slots:
         QCOMPARE(rig.outbox->state().lastReport->sentence(), u"1 sent."_s);
         QVERIFY(!rig.timer->isArmed());
         QCOMPARE(rig.background.calls, (QStringList{u"schedule"_s, u"schedule"_s, u"cancel"_s}));
+    }
+
+    // A backlog longer than one pass takes goes up pass after pass with no minute between them,
+    // oldest first and each sale once; a pass the link drops in stops at its first sale and waits.
+    void aLongBacklogDrainsPassAfterPassAndAFailureKeepsItsMinute() {
+        NotifierRig rig;
+        const int backlog = 2 * SyncService::maxSalesPerPass + 10;
+        QStringList rung;
+        for (int i = 0; i < backlog; ++i) {
+            rung << u"s%1"_s.arg(i, 3, 10, QChar(u'0'));
+            rig.t.sale(rung.back(), {.minute = i});
+        }
+        rig.t.acceptOrders();
+        rig.load();
+
+        rig.sync();
+        QCOMPARE(rig.posts(), SyncService::maxSalesPerPass);
+        QVERIFY(rig.outbox->state().lastReport->full);
+        QCOMPARE(rig.timer->armedFor(), std::optional(0ms));
+
+        rig.t.linkDown();
+        rig.timer->elapse();
+        rig.settle();
+        QCOMPARE(rig.posts(), SyncService::maxSalesPerPass);
+        QCOMPARE(rig.t.row(rung.at(SyncService::maxSalesPerPass)).attempts, 1);
+        QCOMPARE(rig.t.row(rung.at(SyncService::maxSalesPerPass + 1)).attempts, 0);
+        QCOMPARE(rig.timer->armedFor(), std::optional(60'000ms));
+
+        rig.t.linkUp();
+        rig.timer->elapse();
+        rig.settle();
+        QCOMPARE(rig.posts(), 2 * SyncService::maxSalesPerPass);
+        QCOMPARE(rig.timer->armedFor(), std::optional(0ms));
+        rig.timer->elapse();
+        rig.settle();
+        QCOMPARE(rig.posts(), backlog);
+        QVERIFY(!rig.outbox->state().lastReport->full);
+        QVERIFY(!rig.timer->isArmed());
+
+        QStringList sent;
+        for (const ReceivedRequest &r : rig.t.service.requests())
+            if (r.method == "POST" && r.path == u"orders"_s)
+                sent << QString::fromStdString(r.json.value("client_uuid", std::string()));
+        QCOMPARE(sent, rung);
     }
 
     void aConnectionBackStartsAPass_data() {

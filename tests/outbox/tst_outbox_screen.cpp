@@ -8,6 +8,7 @@
 #include "features/outbox/outbox_notifier.h"
 #include "features/outbox/sync_service.h"
 #include "support/fake_service_till.h"
+#include "support/outbox_picture.h"
 #include "support/qml_harness.h"
 #include "support/sync_ground.h"
 
@@ -171,6 +172,7 @@ private slots:
         OutboxState state;
         for (const QString &status : statuses)
             state.held.push_back(saleRow(std::int64_t(state.held.size()) + 1, status));
+        countListed(state);
         if (refusedRound) state.rounds.push_back(roundOf(9, u"3"_s, u"Refused."_s));
         if (passRun) state.lastReport = SyncReport{.sent = 1};
         QVERIFY(!state.isEmpty());
@@ -202,6 +204,7 @@ private slots:
         OutboxState state;
         for (const QString &status : statuses)
             state.held.push_back(saleRow(std::int64_t(state.held.size()) + 1, status));
+        countListed(state);
         state.lastReport = SyncReport{.reason = reason.isEmpty() ? std::nullopt : std::optional(reason)};
         state.syncing = syncing;
         QCOMPARE(outboxStoppedText(state), text);

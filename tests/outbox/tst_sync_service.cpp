@@ -139,12 +139,17 @@ private slots:
             t.sale(u"s%1"_s.arg(i, 2, 10, QChar(u'0')), {.minute = i});
         t.acceptOrders();
 
-        QCOMPARE(t.run().sentence(), u"50 sent."_s);
+        const SyncReport first = t.run();
+        QCOMPARE(first.sentence(), u"50 sent."_s);
+        // Full: what is left goes with the next pass, at once.
+        QVERIFY(first.full);
         QCOMPARE(t.service.count("POST", u"orders"_s), 50);
         QCOMPARE(t.row(u"s50"_s).status, u"pending"_s);
         QCOMPARE(t.row(u"s49"_s).status, u"synced"_s);
 
-        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        const SyncReport second = t.run();
+        QCOMPARE(second.sentence(), u"1 sent."_s);
+        QVERIFY(!second.full);
         COMPARE_JSON(t.service.last().json["client_uuid"], "s50");
     }
 

@@ -38,6 +38,21 @@ struct Till {
         row.status = status;
         awaitTask(g.db.insert(row));
     }
+    // `count` sales of earlier drawers that went up long ago, as a till keeps them for its life.
+    void pastSales(int count) {
+        const std::string payload = Json{{"shift_client_uuid", "drawer-0"},
+                                         {"payments", Json::array({{{"method", "cash"}, {"amount", 9}}})}}
+                                        .dump();
+        awaitTask(
+            g.db.transaction([count, at = g.at(-1), text = QString::fromStdString(payload)](SqlSession &s) {
+                for (int i = 0; i < count; ++i) {
+                    auto row = OutboxOrdersCompanion::insert(u"past-%1"_s.arg(i), 3, at, text,
+                                                             u"{\"total\": 9}"_s, u"P-%1"_s.arg(i), at);
+                    row.status = u"synced"_s;
+                    s.insert(row);
+                }
+            }));
+    }
     // A sale of the drawer.
     void sale(const Json &payments, const Json &quoted, const QString &status = u"pending"_s) {
         saleText(Json{{"shift_client_uuid", kDrawer.toStdString()}, {"payments", payments}}.dump(),
@@ -192,6 +207,17 @@ private slots:
         const Json expected = figures(lines, counted ? std::optional(Money::round(*counted)) : std::nullopt);
         COMPARE_JSON(awaitTask(till.shifts.declarationFor(till.drawer(), counted, lines)), expected);
         QVERIFY(till.service.requests().isEmpty());
+    }
+
+    // The close reads the drawer's own sales: the ten thousand that went up before it change
+    // neither its figures nor its count of sales still to go up.
+    void salesOfEarlierDrawersChangeNothing() {
+        Till till;
+        till.seedOutbox();
+        till.pastSales(10'000);
+        COMPARE_JSON(awaitTask(till.shifts.declarationFor(till.drawer(), 4950.0, true)),
+                     figures(true, 4950.0));
+        QCOMPARE(awaitTask(till.shifts.pendingFor(till.drawer())), 5);
     }
 
     void closedDrawerGivesItsStoredCount() {

@@ -7,6 +7,7 @@
 #include "features/support/diagnostics.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
+#include "support/outbox_picture.h"
 
 #include <QTest>
 
@@ -32,6 +33,7 @@ OutboxState outboxWith(int pending, int refused, int synced) {
     add(pending, "pending");
     add(refused, "rejected");
     add(synced, "synced");
+    countListed(state);
     return state;
 }
 } // namespace

@@ -121,6 +121,65 @@ QCoro::Task<std::vector<OutboxOrder>> OfflineStore::allHeld() {
     return m_db.select<OutboxOrdersTable>({.orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
 }
 
+QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldPage(std::int64_t limit) {
+    return m_db.run([limit](SqlSession &s) {
+        std::vector<OutboxOrder> rows = s.select<OutboxOrdersTable>(
+            {.orderBy = {descending(&OutboxOrder::rungAt), storedLast()}, .limit = limit});
+        for (OutboxOrder &row : rows)
+            row.payload.clear();
+        return rows;
+    });
+}
+
+QCoro::Task<OutboxCounts> OfflineStore::outboxCounts() {
+    return m_db.run([](SqlSession &s) {
+        OutboxCounts counts;
+        for (const SqlRow &row :
+             s.query(u"SELECT status, COUNT(*) AS n FROM outbox_orders GROUP BY status"_s)) {
+            const auto *status = std::get_if<QString>(&row.at(u"status"_s));
+            const std::int64_t n = std::get<std::int64_t>(row.at(u"n"_s));
+            counts.all += n;
+            switch (outboxStatusFrom(status ? QStringView(*status) : QStringView())) {
+            case OutboxStatus::pending:
+            case OutboxStatus::syncing:
+                counts.unsent += n;
+                break;
+            case OutboxStatus::rejected:
+                counts.rejected += n;
+                break;
+            case OutboxStatus::discrepancy:
+                counts.discrepancy += n;
+                break;
+            case OutboxStatus::synced:
+                break;
+            }
+        }
+        return counts;
+    });
+}
+
+QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldForSales(std::optional<StoredDateTime> sentSince) {
+    // Named one by one, so that the index "outbox_sent" finds them.
+    const std::array<QString, 3> unsent{u"pending"_s, u"syncing"_s, u"rejected"_s};
+    const std::array<QString, 2> wentUp{u"synced"_s, u"discrepancy"_s};
+    Condition where = isIn(&OutboxOrder::status, unsent);
+    if (sentSince)
+        where = where || (isIn(&OutboxOrder::status, wentUp) && atLeast(&OutboxOrder::syncedAt, *sentSince));
+    return m_db.select<OutboxOrdersTable>(
+        {.where = where, .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
+}
+
+QCoro::Task<std::vector<OutboxOrder>> OfflineStore::drawerSales(QString drawerUuid) {
+    return m_db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::shiftClientUuid, drawerUuid),
+                                           .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
+}
+
+QCoro::Task<std::int64_t> OfflineStore::drawerUnsentCount(QString drawerUuid) {
+    const std::array<QString, 2> wentUp{u"synced"_s, u"discrepancy"_s};
+    return m_db.count<OutboxOrdersTable>(equals(&OutboxOrder::shiftClientUuid, drawerUuid) &&
+                                         isNotIn(&OutboxOrder::status, wentUp));
+}
+
 QCoro::Task<std::vector<OutboxOrder>> OfflineStore::nextToSync() {
     // The order (status, rung_at, id) is the index "outbox_pending" itself: the first row that
     // passes the two waiting rules is the answer, with no sort.

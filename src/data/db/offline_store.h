@@ -131,6 +131,17 @@ public:
     QCoro::Task<std::int64_t> takeSerial(QString dayTag);
     // Newest first.
     QCoro::Task<std::vector<OutboxOrder>> allHeld();
+    // The `limit` newest, in `allHeld`'s order, without their payloads: what a list of them shows.
+    // Sales that went up stay for the till's life, so a list reads a page of them, never them all.
+    QCoro::Task<std::vector<OutboxOrder>> heldPage(std::int64_t limit);
+    QCoro::Task<OutboxCounts> outboxCounts();
+    // The sales that have not gone up (pending, half-sent, refused), and those that went up at or
+    // after `sentSince` (none: none of them), in `allHeld`'s order.
+    QCoro::Task<std::vector<OutboxOrder>> heldForSales(std::optional<StoredDateTime> sentSince);
+    // The sales of one drawer, in `allHeld`'s order, whatever their state.
+    QCoro::Task<std::vector<OutboxOrder>> drawerSales(QString drawerUuid);
+    // The drawer's sales that have not gone up (neither sent nor priced differently).
+    QCoro::Task<std::int64_t> drawerUnsentCount(QString drawerUuid);
     // The oldest sale that may go now, or none: a sale settling a parked order waits for that
     // order's server id, one settling a server order waits while a kitchen round for it is queued.
     QCoro::Task<std::vector<OutboxOrder>> nextToSync();

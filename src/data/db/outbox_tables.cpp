@@ -1,5 +1,7 @@
 #include "data/db/outbox_tables.h"
 
+#include "core/bounded_json.h"
+
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -34,8 +36,19 @@ OutboxOrdersCompanion OutboxOrdersCompanion::insert(QString clientUuid, std::int
                                                     StoredDateTime rungAt, QString payload,
                                                     QString quotedTotals, QString localRef,
                                                     StoredDateTime createdAt) {
-    return insertForm<OutboxOrdersTable>(std::move(clientUuid), branchId, rungAt, std::move(payload),
-                                         std::move(quotedTotals), std::move(localRef), createdAt);
+    const std::optional<QString> drawer = outboxDrawerOf(payload);
+    auto row = insertForm<OutboxOrdersTable>(std::move(clientUuid), branchId, rungAt, std::move(payload),
+                                             std::move(quotedTotals), std::move(localRef), createdAt);
+    row.shiftClientUuid = drawer;
+    return row;
+}
+
+std::optional<QString> outboxDrawerOf(const QString &payload) {
+    const bounded_json::Json value = bounded_json::parse(payload.toUtf8());
+    if (!value.is_object()) return std::nullopt;
+    const auto drawer = value.find("shift_client_uuid");
+    if (drawer == value.end() || !drawer->is_string()) return std::nullopt;
+    return QString::fromStdString(drawer->get<std::string>());
 }
 
 LocalHoldsCompanion LocalHoldsCompanion::insert(QString clientUuid, std::int64_t branchId, QString orderType,

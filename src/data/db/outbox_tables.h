@@ -21,6 +21,17 @@ QString outboxStatusName(OutboxStatus status);
 // "OutboxStatus.pending", ...
 QString toText(OutboxStatus status);
 
+// The outbox's sales by state, counted by the database rather than read.
+struct OutboxCounts {
+    // Not gone up: pending, half-sent, or in a state this till does not know (read as pending).
+    std::int64_t unsent = 0;
+    std::int64_t rejected = 0;
+    std::int64_t discrepancy = 0;
+    // Every sale, whatever its state.
+    std::int64_t all = 0;
+    bool operator==(const OutboxCounts &) const = default;
+};
+
 struct OutboxOrdersTable;
 struct LocalHoldsTable;
 struct ServerHoldsTable;
@@ -47,6 +58,9 @@ struct OutboxOrder {
     std::optional<QString> serverTotals{};
     std::optional<StoredDateTime> syncedAt{};
     StoredDateTime createdAt = UtcTime();
+    // The drawer the payload names ("shift_client_uuid"), kept beside it so that a drawer's sales
+    // are found by an index rather than by reading every payload.
+    std::optional<QString> shiftClientUuid{};
     bool operator==(const OutboxOrder &) const = default;
 };
 
@@ -69,8 +83,10 @@ struct OutboxOrdersCompanion {
     Value<QString> serverTotals{};
     Value<StoredDateTime> syncedAt{};
     Value<StoredDateTime> createdAt{};
+    Value<QString> shiftClientUuid{};
     bool operator==(const OutboxOrdersCompanion &) const = default;
 
+    // The drawer is read from the payload.
     static OutboxOrdersCompanion insert(QString clientUuid, std::int64_t branchId, StoredDateTime rungAt,
                                         QString payload, QString quotedTotals, QString localRef,
                                         StoredDateTime createdAt);
@@ -102,8 +118,12 @@ struct OutboxOrdersTable {
         column("server_totals", &R::serverTotals, &C::serverTotals),
         column("synced_at", &R::syncedAt, &C::syncedAt),
         column("created_at", &R::createdAt, &C::createdAt),
+        column("shift_client_uuid", &R::shiftClientUuid, &C::shiftClientUuid),
     };
 };
+
+// The drawer named by a sale's stored payload; none when the text is not an object naming one.
+std::optional<QString> outboxDrawerOf(const QString &payload);
 
 // ---- local_holds --------------------------------------------------------------------------------
 

@@ -54,14 +54,41 @@ const std::vector<UpgradeStep> &upgradeSteps() {
         {any, 13, "outbox_cash_movements", nullptr},
         {11, 14, "rider_steps", "rider_id"},
         {11, 14, "rider_pings", "rider_id"},
+        {any, 15, "outbox_orders", "shift_client_uuid"},
     };
     return steps;
 }
+
+namespace {
+// Sales that went up stay for the till's life, so nothing that reads a few of them may read them all
+// (a payload sits before most columns, so even a row's status is read through its payload). A
+// drawer's sales are read at its close by the first index; the sales screen reads what has not gone
+// up and what went up lately, and the outbox counts its sales by state, by the second (an upgraded
+// file has no "outbox_pending"); the held-sales list reads its newest page by the third.
+// The sales screen reads what has not gone up and what went up lately by the other.
+void indexDrawers(SqlConnection &connection) {
+    connection.execute(u"CREATE INDEX outbox_drawer ON outbox_orders (shift_client_uuid, status)"_s);
+    connection.execute(u"CREATE INDEX outbox_sent ON outbox_orders (status, synced_at)"_s);
+    connection.execute(u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s);
+}
+
+// Sales stored before the drawer had a column of its own get it from their payloads.
+void fillDrawers(SqlConnection &connection) {
+    for (const SqlRow &row : connection.query(u"SELECT id, payload FROM outbox_orders"_s)) {
+        const auto *payload = std::get_if<QString>(&row.at(u"payload"));
+        const std::optional<QString> drawer = payload ? outboxDrawerOf(*payload) : std::nullopt;
+        if (!drawer) continue;
+        connection.execute(u"UPDATE outbox_orders SET shift_client_uuid = ? WHERE id = ?"_s,
+                           {*drawer, row.at(u"id")});
+    }
+}
+} // namespace
 
 void createSchema(SqlConnection &connection) {
     for (const auto *table : allSchemaEntities())
         connection.execute(table->createStatement());
     connection.execute(u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
+    indexDrawers(connection);
 }
 
 void upgradeSchema(SqlConnection &connection, int from) {
@@ -76,6 +103,10 @@ void upgradeSchema(SqlConnection &connection, int from) {
         if (!column)
             throw std::logic_error(std::string("upgrade step names an unknown column ") + step.column);
         connection.execute(u"ALTER TABLE "_s + quoted(table.name) + u" ADD COLUMN "_s + column->definition());
+    }
+    if (from < 15) {
+        fillDrawers(connection);
+        indexDrawers(connection);
     }
 }
 

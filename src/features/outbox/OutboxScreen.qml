@@ -51,6 +51,8 @@ ScreenScaffold {
         spacing: 12
         topMargin: 16
         bottomMargin: 24
+        // The till lists its newest sales a page at a time: the older ones join at the end.
+        onAtYEndChanged: if (atYEnd && count > 0) screen.controller.listOlder()
 
         header: Column {
             width: list.width

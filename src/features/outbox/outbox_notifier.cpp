@@ -34,15 +34,11 @@ QCoro::Task<> OutboxNotifier::load() {
         m_lifecycleFollowed = true;
     }
     QPointer self(this);
-    auto readingHeld = m_store.allHeld();
-    std::vector<OutboxOrder> held = co_await readingHeld;
+    auto reading = readPicture(m_store, m_listed);
+    OutboxState next = co_await reading;
     if (!self) co_return;
-    auto readingRounds = m_store.pendingRounds();
-    std::vector<PendingRound> rounds = co_await readingRounds;
-    if (!self) co_return;
-    OutboxState next = m_state;
-    next.held = std::move(held);
-    next.rounds = std::move(rounds);
+    next.syncing = m_state.syncing;
+    next.lastReport = m_state.lastReport;
     publish(std::move(next));
     auto reporting = m_sync.reportDepth();
     co_await reporting;
@@ -70,28 +66,23 @@ QCoro::Task<> OutboxNotifier::sync() {
     if (!self) co_return;
 
     // Read again even after a failed pass, so the picture shows what the pass left behind.
-    std::optional<std::vector<OutboxOrder>> held;
-    std::optional<std::vector<PendingRound>> rounds;
+    std::optional<OutboxState> read;
     try {
-        auto readingHeld = m_store.allHeld();
-        held = co_await readingHeld;
-        if (!self) co_return;
-        auto readingRounds = m_store.pendingRounds();
-        rounds = co_await readingRounds;
+        auto reading = readPicture(m_store, m_listed);
+        read = co_await reading;
     } catch (...) {
         if (!error) error = std::current_exception();
     }
     if (!self) co_return;
 
-    OutboxState done = m_state;
+    OutboxState done = read.value_or(m_state);
     done.syncing = false;
-    if (held && rounds) {
-        done.held = std::move(*held);
-        done.rounds = std::move(*rounds);
-    }
+    done.lastReport = m_state.lastReport;
     if (report) done.lastReport = report;
     publish(std::move(done));
-    schedule();
+    // A pass that took its most leaves the rest of a long backlog to the next, which goes at once;
+    // a failed one waits its minute.
+    schedule(!error && report && report->full && !report->reason);
     if (error) std::rethrow_exception(error);
 }
 
@@ -126,6 +117,32 @@ QCoro::Task<> OutboxNotifier::dropRound(std::int64_t orderId) {
     publish(std::move(next));
 }
 
+QCoro::Task<OutboxState> OutboxNotifier::readPicture(OfflineStore &store, std::int64_t listed) {
+    // All three are asked before the first wait: the store may be gone once this resumes (the
+    // registry taken down meanwhile), and the database answers them in this order.
+    auto counting = store.outboxCounts();
+    auto listing = store.heldPage(listed);
+    auto readingRounds = store.pendingRounds();
+    OutboxState read;
+    read.counts = co_await counting;
+    read.held = co_await listing;
+    read.rounds = co_await readingRounds;
+    co_return read;
+}
+
+QCoro::Task<> OutboxNotifier::listOlder() {
+    if (m_disposed || !m_state.hasOlder()) co_return;
+    QPointer self(this);
+    const std::int64_t listed = std::int64_t(m_state.held.size()) + listPage;
+    auto listing = m_store.heldPage(listed);
+    std::vector<OutboxOrder> held = co_await listing;
+    if (!self) co_return;
+    m_listed = std::max(m_listed, listed);
+    OutboxState next = m_state;
+    next.held = std::move(held);
+    publish(std::move(next));
+}
+
 void OutboxNotifier::didChangeAppLifecycleState(Qt::ApplicationState state) {
     if (state == Qt::ApplicationActive) startSync();
 }
@@ -143,12 +160,12 @@ void OutboxNotifier::dispose() {
     m_listening = false;
 }
 
-void OutboxNotifier::schedule() {
+void OutboxNotifier::schedule(bool atOnce) {
     if (m_disposed) return;
     m_timer->cancel();
     if (m_state.pending() != 0) {
         auto scheduling = m_background.schedule();
-        m_timer->start(retryAfter, [this] { startSync(); });
+        m_timer->start(atOnce ? std::chrono::milliseconds(0) : retryAfter, [this] { startSync(); });
     } else {
         auto cancelling = m_background.cancel();
     }

@@ -3,8 +3,9 @@
 // The owner of the outbox picture. It loads the picture from the store and runs sync passes: on
 // demand (boot, sign-in, the outbox screen, the exit guard), when the network or the service comes back, when
 // the application returns to the foreground, and 60 s after the end of the last pass while anything is
-// pending. At most one pass runs: a call that meets one running returns without effect, and the running one
-// re-arms the timer when it ends.
+// pending (at once after a pass that sent as many sales as a pass takes, so a long backlog drains
+// pass after pass). At most one pass runs: a call that meets one running returns without effect, and the
+// running one re-arms the timer when it ends.
 //
 // A pass always ends with `syncing` false, the picture read again and the timer re-armed, even when
 // it failed with an error other than a service failure; that error then reaches whoever awaited
@@ -37,6 +38,8 @@ class OutboxNotifier : public QObject {
     Q_PROPERTY(bool syncing READ syncing NOTIFY stateChanged)
 public:
     static constexpr std::chrono::milliseconds retryAfter{60'000};
+    // The sales the picture lists at first, and how many more each look further down adds.
+    static constexpr std::int64_t listPage = 50;
 
     // What the notifier follows. A null source stands for a platform without it.
     struct Sources {
@@ -70,6 +73,8 @@ public:
     QCoro::Task<> retry(std::int64_t id);
     // Lets a refused round go up over what another till added, then syncs.
     QCoro::Task<> retryRound(std::int64_t orderId);
+    // Lists the next page of older sales, when there are any.
+    QCoro::Task<> listOlder();
     // Deletes the order's round; no pass.
     QCoro::Task<> dropRound(std::int64_t orderId);
     void didChangeAppLifecycleState(Qt::ApplicationState state);
@@ -88,9 +93,13 @@ signals:
 
 private:
     void publish(OutboxState next);
-    void schedule();
+    // Arms the timer while anything is pending: for a minute, or for the next turn of the event
+    // loop when the pass that just ended was full.
+    void schedule(bool atOnce = false);
     void listen();
     static QCoro::Task<> runLogged(QPointer<OutboxNotifier> self, bool loadFirst);
+    // The counts, the newest `listed` sales and the rounds, as the store holds them now.
+    static QCoro::Task<OutboxState> readPicture(OfflineStore &store, std::int64_t listed);
     static QCoro::Task<> loadLogged(QPointer<OutboxNotifier> self);
 
     SyncService &m_sync;
@@ -99,6 +108,8 @@ private:
     Sources m_sources;
     RetryTimer *m_timer;
     OutboxState m_state;
+    // How many sales the picture lists: a page, and one more for each look further down.
+    std::int64_t m_listed = listPage;
     bool m_listening = false;
     bool m_lifecycleFollowed = false;
     bool m_disposed = false;

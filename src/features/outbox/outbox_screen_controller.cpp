@@ -72,6 +72,10 @@ void OutboxScreenController::load() {
     if (live()) runLogged(m_outbox->load());
 }
 
+void OutboxScreenController::listOlder() {
+    if (live()) runLogged(m_outbox->listOlder());
+}
+
 void OutboxScreenController::sync() {
     if (live() && !syncing()) runLogged(syncWhenOnline());
 }

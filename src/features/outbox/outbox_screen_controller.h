@@ -51,6 +51,8 @@ public:
 
     // Reads the picture; the screen asks once it is shown.
     Q_INVOKABLE void load();
+    // The list was scrolled to its end: the next page of older sales joins it.
+    Q_INVOKABLE void listOlder();
     // "Sync now". While the till is offline it looks at the link once more and, still finding
     // none, says so and runs no pass: a sale is not counted a try that never left the till.
     Q_INVOKABLE void sync();

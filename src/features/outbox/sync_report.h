@@ -24,6 +24,8 @@ struct SyncReport {
     int needManager = 0;
     // Why the pass stopped early; none when it went to its end.
     std::optional<QString> reason{};
+    // The pass sent as many sales as one pass takes: more may be waiting behind them.
+    bool full = false;
 
     // "3 sent · 1 to check." or, when no sale was settled, the reason or "Nothing to send.".
     QString sentence() const;

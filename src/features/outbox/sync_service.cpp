@@ -97,13 +97,20 @@ QCoro::Task<SyncReport> SyncService::pass(std::optional<QString> parkedInCart) {
     co_await movements;
     alive.check();
 
+    // Counted once: a count per sale would read every waiting row for each one sent. Each sale
+    // this pass settles leaves it, so the count the service hears still falls with every sale.
+    auto counting = m_store.pendingCount();
+    std::int64_t waiting = co_await counting;
+    alive.check();
+
     SyncReport report;
-    for (int i = 0; i < maxSalesPerPass; ++i) {
+    int tried = 0;
+    for (; tried < maxSalesPerPass; ++tried, --waiting) {
         auto finding = m_store.nextToSync();
         const std::vector<OutboxOrder> next = co_await finding;
         alive.check();
         if (next.empty()) break;
-        auto uploading = upload(next.front());
+        auto uploading = upload(next.front(), waiting);
         const UploadResult result = co_await uploading;
         alive.check();
         switch (result.outcome) {
@@ -122,10 +129,12 @@ QCoro::Task<SyncReport> SyncService::pass(std::optional<QString> parkedInCart) {
         }
         break;
     }
+    // Sales may be left behind a pass that sent its most: the next goes at once.
+    report.full = tried == maxSalesPerPass;
     co_return report;
 }
 
-QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row) {
+QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row, std::int64_t waiting) {
     const auto alive = m_lifetime.token();
     auto marking = m_store.markSyncing(row.id);
     co_await marking;
@@ -143,7 +152,7 @@ QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row) {
 
     std::exception_ptr unexpected;
     try {
-        auto sending = send(row, *payload);
+        auto sending = send(row, *payload, waiting);
         co_return co_await sending;
     } catch (const ServiceGone &) {
         throw;
@@ -162,7 +171,7 @@ QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row) {
     std::rethrow_exception(unexpected);
 }
 
-QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload) {
+QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload, std::int64_t waiting) {
     const auto alive = m_lifetime.token();
     Json body = Json::object();
     body["branch_id"] = row.branchId;
@@ -176,10 +185,7 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
         body["delivery_charge"] = 0;
 
     // This sale still counts while it is on its way: the service hears how many wait behind it.
-    auto counting = m_store.pendingCount();
-    const std::int64_t pending = co_await counting;
-    alive.check();
-    setPendingSync(pending - 1);
+    setPendingSync(waiting - 1);
 
     const QString path = row.settlesOrderId ? u"orders/%1/complete"_s.arg(*row.settlesOrderId) : u"orders"_s;
 
@@ -213,7 +219,7 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
                 alive.check();
                 OutboxOrder paying = row;
                 paying.settlesOrderId = orderId;
-                auto sending = send(paying, std::move(payload));
+                auto sending = send(paying, std::move(payload), waiting);
                 co_return co_await sending;
             }
             // Taken as sent, the payment would be lost: it goes again on a later pass.

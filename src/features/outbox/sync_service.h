@@ -74,8 +74,9 @@ private:
     QCoro::Task<> pushDispatchEvents();
     QCoro::Task<> pushSpends();
     QCoro::Task<> pushCashMovements();
-    QCoro::Task<UploadResult> upload(OutboxOrder row);
-    QCoro::Task<UploadResult> send(const OutboxOrder &row, Json payload);
+    // `waiting`: the unsent records counted at the pass's start, less the sales it has settled.
+    QCoro::Task<UploadResult> upload(OutboxOrder row, std::int64_t waiting);
+    QCoro::Task<UploadResult> send(const OutboxOrder &row, Json payload, std::int64_t waiting);
     QCoro::Task<UploadResult> settle(const OutboxOrder &row, Json data);
     // Sends the drawer's opening when it has not gone up; how that went does not matter here.
     QCoro::Task<> openDrawer(QString shiftClientUuid);

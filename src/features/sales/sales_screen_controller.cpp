@@ -228,11 +228,8 @@ QCoro::Task<> SalesScreenController::runLoad() {
     }
     if (!self || !live()) co_return;
     try {
-        auto holding = m_store->allHeld();
-        std::vector<OutboxOrder> rows = co_await holding;
-        if (!self) co_return;
-        m_picture.waiting = std::move(rows);
-        refresh();
+        auto holding = loadWaiting();
+        co_await holding;
     } catch (const std::exception &error) {
         qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
     }
@@ -243,6 +240,21 @@ QCoro::Task<> SalesScreenController::runLoad() {
     } catch (const std::exception &error) {
         qCWarning(lcSalesScreen) << "the drawer's figures could not be read:" << error.what();
     }
+}
+
+QCoro::Task<> SalesScreenController::loadWaiting() {
+    QPointer self(this);
+    // A sale that went up shows as waiting only on a copy of the list made before it went up: those
+    // since the older copy shown are read, not every sale the till has sent.
+    std::optional<UtcTime> since;
+    for (const std::optional<UtcTime> &copied : {m_picture.dayCopiedAt, m_picture.shiftCopiedAt})
+        if (copied && (!since || *copied < *since)) since = copied;
+    auto holding = m_store->heldForSales(since ? std::optional(StoredDateTime(*since)) : std::nullopt);
+    std::vector<OutboxOrder> rows = co_await holding;
+    if (!self) co_return;
+    m_picture.waiting = std::move(rows);
+    m_waitingSince = since;
+    refresh();
 }
 
 QCoro::Task<> SalesScreenController::loadShiftList() {
@@ -319,6 +331,17 @@ QCoro::Task<> SalesScreenController::runShiftPick() {
         qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
     }
     if (!self) co_return;
+    // The drawer's list may be a copy older than the sales read as waiting cover.
+    if (const std::optional<UtcTime> copied = m_picture.shiftCopiedAt;
+        copied && (!m_waitingSince || *copied < *m_waitingSince)) {
+        try {
+            auto holding = loadWaiting();
+            co_await holding;
+        } catch (const std::exception &error) {
+            qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
+        }
+        if (!self) co_return;
+    }
     try {
         auto figuring = loadFigures();
         co_await figuring;

@@ -126,6 +126,8 @@ private:
 
     QCoro::Task<> runLoad();
     QCoro::Task<> runShiftPick();
+    // Reads the outbox sales the lanes may show as waiting.
+    QCoro::Task<> loadWaiting();
     QCoro::Task<> loadShiftList();
     QCoro::Task<> loadFigures();
     QCoro::Task<> runReprint(std::int64_t orderId);
@@ -137,6 +139,8 @@ private:
     MenuHolder *m_menu = nullptr;
 
     SalesPicture m_picture;
+    // The sales read as waiting hold those sent at or after this time; none: no sent ones.
+    std::optional<UtcTime> m_waitingSince;
     bool m_reading = true;
     std::optional<QString> m_readProblem;
     std::optional<QString> m_printSentence;

@@ -453,7 +453,7 @@ QCoro::Task<ShiftClose> ShiftService::close(LocalShift shift, double countedCash
 QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<double> countedCash,
                                                bool movementLines) {
     const auto alive = m_lifetime.token();
-    auto listingSales = m_store.allHeld();
+    auto listingSales = m_store.drawerSales(shift.clientUuid);
     const std::vector<OutboxOrder> sales = co_await listingSales;
     alive.check();
     auto listingMovements = m_store.cashMovementsForShift(shift.clientUuid);
@@ -603,17 +603,10 @@ QCoro::Task<Json> ShiftService::liveDeclarationFor(LocalShift shift, bool moveme
 
 QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
     const auto alive = m_lifetime.token();
-    auto listing = m_store.allHeld();
-    const std::vector<OutboxOrder> sales = co_await listing;
+    auto counting = m_store.drawerUnsentCount(shift.clientUuid);
+    const std::int64_t pending = co_await counting;
     alive.check();
-    int pending = 0;
-    for (const OutboxOrder &sale : sales) {
-        const OutboxStatus status = outboxStatusFrom(sale.status);
-        if (status != OutboxStatus::synced && status != OutboxStatus::discrepancy &&
-            drawerPayload(sale, shift.clientUuid))
-            ++pending;
-    }
-    co_return pending;
+    co_return int(pending);
 }
 
 // ---- opening float ------------------------------------------------------------------------------

@@ -76,7 +76,7 @@ Json Diagnostics::snapshotOf(const CachedMenuBundle *bundle, const OutboxState &
     }
     snapshot["outbox"] = Json{{"pending", outbox.pending()},
                               {"needs_attention", outbox.needsAttention()},
-                              {"total_held", outbox.held.size()},
+                              {"total_held", outbox.counts.all},
                               {"syncing", outbox.syncing}};
     Json list = Json::array();
     for (const LocalPrinter &printer : printers)
