@@ -181,22 +181,27 @@ Item {
             CustomerDisplayBridge {}
 
             ColumnLayout {
+                id: sellingColumn
                 anchors.fill: parent
                 spacing: 0
 
                 StandingStrip {
+                    id: standing
                     Layout.fillWidth: true
                 }
                 UpdateBanner {
+                    id: updateBanner
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
                     controller: updates
                 }
                 IncomingBanner {
+                    id: incomingBanner
                     Layout.fillWidth: true
                     symbol: tillFrame.symbol
                 }
                 PassBanner {
+                    id: passBanner
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
                     branchId: tillFrame.branchId
@@ -205,8 +210,14 @@ Item {
                 AnnouncementBanner {
                     Layout.fillWidth: true
                     every: 300
+                    // The products keep two rows: the strips give way to them first.
+                    folded: sellingColumn.height - unfoldedMost
+                            - [standing, updateBanner, incomingBanner, passBanner].reduce(
+                                (sum, banner) => sum + (banner.visible ? banner.height : 0), 0)
+                            < (layout.item ? layout.item.floor : 0)
                 }
                 ResponsiveLayout {
+                    id: layout
                     objectName: "pos-layout"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -224,6 +235,9 @@ Item {
             objectName: "pos-expanded"
             spacing: 0
 
+            // The least height that leaves the products two rows.
+            readonly property real floor: expandedBrowser.floor + statusStrip.implicitHeight
+
             NavRail {
                 Layout.fillHeight: true
                 place: "till"
@@ -236,10 +250,12 @@ Item {
                 spacing: 0
 
                 MenuBrowser {
+                    id: expandedBrowser
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
                 StatusStrip {
+                    id: statusStrip
                     Layout.fillWidth: true
                     frame: tillFrame
                     navigation: pos
@@ -257,23 +273,41 @@ Item {
     Component {
         id: mediumLayout
         ColumnLayout {
+            id: mediumPos
             objectName: "pos-medium"
             spacing: 0
 
+            // The least height that leaves the products two rows: the cart then stands as the strip.
+            readonly property real floor: mediumBar.implicitHeight + mediumBrowser.floor + cartFoot.implicitHeight
+            // The docked cart gives way to the products' two rows; where too little of it would be
+            // left to show a line with its totals and action, the strip and its sheet take its place.
+            readonly property real cartHeight: Math.min(420, pos.Window.height / 2,
+                                                        height - mediumBar.height - mediumBrowser.floor)
+            readonly property bool docked: cartHeight >= 300
+
             TopBar {
+                id: mediumBar
                 Layout.fillWidth: true
                 frame: tillFrame
                 navigation: pos
             }
             MenuBrowser {
+                id: mediumBrowser
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }
             Loader {
                 objectName: "pos-cart-docked"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(420, pos.Window.height / 2)
+                Layout.preferredHeight: mediumPos.cartHeight
+                visible: mediumPos.docked
+                active: visible
                 sourceComponent: cartColumn
+            }
+            CartFoot {
+                id: cartFoot
+                Layout.fillWidth: true
+                visible: !mediumPos.docked
             }
         }
     }
@@ -281,40 +315,47 @@ Item {
     Component {
         id: compactLayout
         ColumnLayout {
-            id: compactPos
             objectName: "pos-compact"
             spacing: 0
 
-            property bool sheetOpen: false
+            readonly property real floor: compactBar.implicitHeight + compactBrowser.floor + compactFoot.implicitHeight
 
             TopBar {
+                id: compactBar
                 Layout.fillWidth: true
                 compact: true
                 frame: tillFrame
                 navigation: pos
             }
             MenuBrowser {
+                id: compactBrowser
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }
-            CartStrip {
+            CartFoot {
+                id: compactFoot
                 Layout.fillWidth: true
-                frame: tillFrame
-                sheetOpen: compactPos.sheetOpen
-                action: Component {
-                    PrimaryAction { inPanel: false }
-                }
-                onOpenRequested: {
-                    compactPos.sheetOpen = true
-                    sheet.open()
-                }
             }
-            CartSheet {
-                id: sheet
-                frame: tillFrame
-                content: cartColumn
-                onClosed: compactPos.sheetOpen = false
-            }
+        }
+    }
+
+    // The cart as a strip with the main action at the foot of the window, opening the cart sheet.
+    component CartFoot: CartStrip {
+        id: foot
+        frame: tillFrame
+        action: Component {
+            PrimaryAction { inPanel: false }
+        }
+        onOpenRequested: {
+            foot.sheetOpen = true
+            sheet.open()
+        }
+
+        CartSheet {
+            id: sheet
+            frame: tillFrame
+            content: cartColumn
+            onClosed: foot.sheetOpen = false
         }
     }
 
