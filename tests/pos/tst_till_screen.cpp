@@ -503,6 +503,59 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // The rail stands in the same place on the till, under its announcements, as on another
+    // place's screen, so the same spot opens the same place.
+    void railStandsInOnePlace() {
+        PosTill till({1366, 768}, everyPlace());
+        till.announceTwo();
+        till.signIn(false, u"company_owner"_s);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"announcement-2"_s));
+        QTRY_VERIFY(till.visible(u"rail-sales"_s));
+        const QRectF onTill = in_view::rectOf(till.h.findVisible(u"rail-sales"_s));
+        QVERIFY(!till.h.screenshot(u"till-rail-on-the-till"_s).isEmpty());
+        QVERIFY(till.h.click(u"rail-sales"_s));
+        QTRY_VERIFY(till.visible(u"sales-screen"_s));
+        const QRectF onSales = in_view::rectOf(till.h.findVisible(u"rail-sales"_s));
+        QCOMPARE(onTill, onSales);
+        QCOMPARE(in_view::rectOf(till.h.findVisible(u"nav-rail"_s)).top(), 0.0);
+    }
+
+    // An owner's rail, every place shown and a sale waiting: its foot (Support, Sign out) can be
+    // seen, or the rail shows there is more below and brings it up at a tap.
+    void railFootReachable_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("1000x600") << QSize(1000, 600) << false;
+    }
+    void railFootReachable() {
+        QFETCH(QSize, size);
+        QFETCH(bool, fits);
+        PosTill till(size, everyPlace());
+        till.announceTwo();
+        till.registry->read(currentShiftProvider).replace(openDrawer(5000));
+        till.signIn(false, u"company_owner"_s);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"announcement-2"_s));
+        QTRY_VERIFY(till.visible(u"rail-support"_s));
+        for (const QString &place :
+             {u"rail-dispatch"_s, u"rail-payables"_s, u"rail-expenses"_s, u"rail-cash"_s})
+            QVERIFY2(till.visible(place), qPrintable(place));
+        QVERIFY(!till.h.screenshot(u"till-rail-foot-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        QQuickItem *signOut = till.h.findVisible(u"rail-sign-out"_s);
+        QCOMPARE(in_view::whole(signOut), fits);
+        if (!fits) {
+            QVERIFY(in_view::whole(till.h.findVisible(u"nav-rail-more"_s)));
+            QVERIFY(till.h.click(u"nav-rail-more"_s));
+            QTRY_VERIFY(in_view::whole(signOut));
+            QVERIFY(in_view::whole(till.h.findVisible(u"rail-support"_s)));
+            QVERIFY(!till.visible(u"nav-rail-more"_s));
+        }
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // A rail gets dense cells below 960 of height.
     void railDensity_data() {
         QTest::addColumn<int>("height");

@@ -180,9 +180,28 @@ Item {
 
             CustomerDisplayBridge {}
 
+            // The rail of the expanded till stands beside the banners, from the window's top, as
+            // it does on every screen the till opens.
+            Loader {
+                id: sellingRail
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                active: Breakpoint.fromSize(pos.Window.width, pos.Window.height) === Breakpoint.Expanded
+                visible: active
+                sourceComponent: NavRail {
+                    place: "till"
+                    frame: tillFrame
+                    navigation: pos
+                }
+            }
+
             ColumnLayout {
                 id: sellingColumn
-                anchors.fill: parent
+                anchors.left: sellingRail.active ? sellingRail.right : parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
                 spacing: 0
 
                 StandingStrip {
@@ -238,12 +257,6 @@ Item {
             // The least height that leaves the products two rows.
             readonly property real floor: expandedBrowser.floor + statusStrip.implicitHeight
 
-            NavRail {
-                Layout.fillHeight: true
-                place: "till"
-                frame: tillFrame
-                navigation: pos
-            }
             ColumnLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
