@@ -556,6 +556,34 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // The status strip with a name, a float and sales waiting: its cells whole at 1000 wide, and the
+    // key hints still beside them at 1366.
+    void statusStripHoldsItsCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("1000x600") << QSize(1000, 600) << false;
+    }
+    void statusStripHoldsItsCells() {
+        QFETCH(QSize, size);
+        QFETCH(bool, keys);
+        PosTill till(size, Json{{"shifts.required", true}});
+        till.registry->read(currentShiftProvider).replace(openDrawer(125000));
+        till.signIn();
+        till.holdSales(0);
+        QVERIFY(till.load());
+        QTRY_COMPARE(till.text(u"status-waiting-text"_s), u"3 SALES WAITING TO SYNC"_s);
+        QVERIFY(!till.h.screenshot(u"till-status-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        for (const QString &cell : {u"status-identity"_s, u"status-drawer"_s, u"status-waiting"_s})
+            QVERIFY2(in_view::whole(till.h.findVisible(cell)), qPrintable(cell));
+        QStringList cut;
+        in_view::collectCut(till.h.findVisible(u"status-strip"_s), cut);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QCOMPARE(till.visible(u"status-keys"_s), keys);
+        QVERIFY(in_view::whole(till.h.findVisible(u"primary-main"_s)));
+    }
+
     // A rail gets dense cells below 960 of height.
     void railDensity_data() {
         QTest::addColumn<int>("height");

@@ -250,14 +250,14 @@ Item {
 
     Component {
         id: expandedLayout
-        RowLayout {
+        ColumnLayout {
             objectName: "pos-expanded"
             spacing: 0
 
             // The least height that leaves the products two rows.
             readonly property real floor: expandedBrowser.floor + statusStrip.implicitHeight
 
-            ColumnLayout {
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 0
@@ -267,18 +267,19 @@ Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
-                StatusStrip {
-                    id: statusStrip
-                    Layout.fillWidth: true
-                    frame: tillFrame
-                    navigation: pos
+                Loader {
+                    objectName: "pos-cart-column"
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: pos.Window.width >= 1440 ? 440 : 400
+                    sourceComponent: cartColumn
                 }
             }
-            Loader {
-                objectName: "pos-cart-column"
-                Layout.fillHeight: true
-                Layout.preferredWidth: pos.Window.width >= 1440 ? 440 : 400
-                sourceComponent: cartColumn
+            // Across the menu and the cart: its cells and key hints need the width.
+            StatusStrip {
+                id: statusStrip
+                Layout.fillWidth: true
+                frame: tillFrame
+                navigation: pos
             }
         }
     }
