@@ -584,6 +584,29 @@ private slots:
         QVERIFY(in_view::whole(till.h.findVisible(u"primary-main"_s)));
     }
 
+    // A call-centre order that comes mid-sale lies over the top of the till: the products and the
+    // cart stay where the cashier's finger is, and the order's Accept can be reached.
+    void anIncomingOrderLiesOverTheTill() {
+        PosTill till({1366, 768});
+        till.service.on("GET", u"orders/incoming"_s).reply(200, {{"data", Json::array()}});
+        till.signIn();
+        till.fillCart();
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"product-tile-1"_s));
+        const QRectF tile = in_view::rectOf(till.h.findVisible(u"product-tile-1"_s));
+        const QRectF pay = in_view::rectOf(till.h.findVisible(u"primary-main"_s));
+
+        till.service.on("GET", u"orders/incoming"_s)
+            .reply(200, {{"data", {{{"id", 1}, {"order_no", "CC-101"}, {"total", 10}}}}});
+        awaitTask(till.registry->read(incomingOrdersProvider).refresh());
+        QTRY_VERIFY(till.visible(u"incoming-accept-1"_s));
+        QVERIFY(!till.h.screenshot(u"till-incoming-over-the-till"_s).isEmpty());
+        QCOMPARE(in_view::rectOf(till.h.findVisible(u"product-tile-1"_s)), tile);
+        QCOMPARE(in_view::rectOf(till.h.findVisible(u"primary-main"_s)), pay);
+        QVERIFY(in_view::whole(till.h.findVisible(u"incoming-accept-1"_s)));
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // A rail gets dense cells below 960 of height.
     void railDensity_data() {
         QTest::addColumn<int>("height");

@@ -214,11 +214,6 @@ Item {
                     Layout.preferredHeight: implicitHeight
                     controller: updates
                 }
-                IncomingBanner {
-                    id: incomingBanner
-                    Layout.fillWidth: true
-                    symbol: tillFrame.symbol
-                }
                 PassBanner {
                     id: passBanner
                     Layout.fillWidth: true
@@ -231,7 +226,7 @@ Item {
                     every: 300
                     // The products keep two rows: the strips give way to them first.
                     folded: sellingColumn.height - unfoldedMost
-                            - [standing, updateBanner, incomingBanner, passBanner].reduce(
+                            - [standing, updateBanner, passBanner].reduce(
                                 (sum, banner) => sum + (banner.visible ? banner.height : 0), 0)
                             < (layout.item ? layout.item.floor : 0)
                 }
@@ -244,6 +239,28 @@ Item {
                     medium: mediumLayout
                     expanded: expandedLayout
                 }
+            }
+
+            // Call-centre orders come mid-sale: they lie over the top of the till rather than
+            // push it down under the cashier's finger.
+            BoxShadow {
+                anchors.fill: incomingBanner
+                anchors.margins: -extent
+                visible: incomingBanner.visible
+                shadows: TavriloTheme.tokens.cardShadow
+            }
+            Rectangle {
+                anchors.fill: incomingBanner
+                visible: incomingBanner.visible
+                color: TavriloTheme.tokens.surface
+            }
+            IncomingBanner {
+                id: incomingBanner
+                x: sellingColumn.x
+                y: sellingColumn.y + layout.y
+                width: sellingColumn.width
+                height: implicitHeight
+                symbol: tillFrame.symbol
             }
         }
     }
