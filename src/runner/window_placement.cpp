@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 // How far a window may overhang the work area before it opens maximised instead.
 constexpr int overhangAllowance = 16;
@@ -68,6 +70,17 @@ bool showsMaximised(Qt::WindowStates states, const QRect &windowRect, const std:
            windowRect.right() > workArea->right() + overhangAllowance;
 }
 
+FirstPlacement firstPlacement(const QRect &created, const QRect &workArea, const QMargins &frame) {
+    const QRect room = workArea.marginsRemoved(frame);
+    // A window as large as the work area is maximised: its frame, not known before it first shows on
+    // some systems, could only push its foot off the screen.
+    if (room.isEmpty() || created.width() >= room.width() || created.height() >= room.height())
+        return {.geometry = created, .maximised = !room.isEmpty()};
+    const int x = std::clamp(created.x(), room.left(), room.right() - created.width() + 1);
+    const int y = std::clamp(created.y(), room.top(), room.bottom() - created.height() + 1);
+    return {.geometry = QRect(QPoint(x, y), created.size())};
+}
+
 NormalGeometryTracker::NormalGeometryTracker(QWindow *window)
     : QObject(window), m_window(window), m_geometry(window->geometry()) {
     connect(window, &QWindow::xChanged, this, &NormalGeometryTracker::update);
@@ -88,7 +101,17 @@ void SaveWindowPlacement(QSettings &settings, const NormalGeometryTracker &windo
 
 void RestoreWindowPlacement(const QSettings &settings, NormalGeometryTracker &window) {
     const auto record = WindowPlacement::decode(settings.value(QLatin1String(windowPlacementValue)));
-    if (!record) return;
+    if (!record) {
+        QWindow &shown = window.window();
+        QScreen *screen = shown.screen();
+        if (!screen) return;
+        const FirstPlacement first =
+            firstPlacement(shown.geometry(), screen->availableGeometry(), shown.frameMargins());
+        shown.setGeometry(first.geometry);
+        window.remember(first.geometry);
+        if (first.maximised) shown.setWindowStates(Qt::WindowMaximized);
+        return;
+    }
     window.window().setGeometry(record->normalPosition);
     window.remember(record->normalPosition);
     window.window().setWindowStates(record->showCmd == WindowPlacement::showMaximized ? Qt::WindowMaximized

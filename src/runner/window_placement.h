@@ -5,6 +5,7 @@
 // pixels.
 
 #include <QByteArray>
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -50,6 +51,15 @@ WindowPlacement placementOf(Qt::WindowStates states, const QRect &normalGeometry
 // opens normally.
 bool showsMaximised(Qt::WindowStates states, const QRect &windowRect, const std::optional<QRect> &workArea);
 
+// Where a window created at `created` first shows when no placement is stored: inside the work area
+// with its frame, at most the size it was made; one that needs the whole work area or more opens maximised, so
+// no part of the till (its foot above all) starts off the screen.
+struct FirstPlacement {
+    QRect geometry;
+    bool maximised = false;
+};
+FirstPlacement firstPlacement(const QRect &created, const QRect &workArea, const QMargins &frame);
+
 // Qt tells only where a window is now; the rectangle a maximised or minimised window goes back to is
 // remembered here while the window is in its normal state.
 class NormalGeometryTracker : public QObject {
@@ -73,8 +83,8 @@ private:
 // Writes the tracked window's placement; a minimised window is recorded as a normal one. Failures are
 // silent.
 void SaveWindowPlacement(QSettings &settings, const NormalGeometryTracker &window);
-// Applies a valid stored placement to a tracked window that is not shown yet; anything else leaves the
-// window where it was created.
+// Applies a valid stored placement to a tracked window that is not shown yet; without one the window
+// takes its first placement on its screen's work area.
 void RestoreWindowPlacement(const QSettings &settings, NormalGeometryTracker &window);
 // Shows the window maximised or normally, see showsMaximised.
 void ShowWindowFitted(QWindow &window);

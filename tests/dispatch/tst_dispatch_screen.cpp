@@ -3,6 +3,7 @@
 // cash, counted and sent.
 
 #include "dispatch/dispatch_till.h"
+#include "pos/in_view.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
 
@@ -25,7 +26,7 @@ QString dispatchText(QmlHarness &h, const QString &name) {
 }
 
 // The board of a busy evening: one waiting and late, one with a rider, one out with a refused
-// step, one that came back.
+// step, one that came back, one handed over.
 Json eveningBoard() {
     Json late = DispatchTill::row(55, "pending");
     late["minutes_late"] = 12;
@@ -38,7 +39,12 @@ Json eveningBoard() {
     out["rider"] = "Omar";
     Json failed = DispatchTill::row(58, "failed");
     failed["failed_reason"] = "Wrong address";
-    return Json::array({late, assigned, out, failed});
+    // Handed over, under the local service's longer order numbers.
+    Json done = DispatchTill::row(59, "delivered");
+    done["order_no"] = "LS-00059";
+    done["total"] = 12850;
+    done["rider"] = "Bilal Khan";
+    return Json::array({late, assigned, out, failed, done});
 }
 
 } // namespace
@@ -49,7 +55,7 @@ private slots:
     void theBoard_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("online");
-        for (const QSize size : {QSize(1366, 768), QSize(500, 800)}) {
+        for (const QSize size : {QSize(1366, 768), QSize(1000, 600), QSize(500, 800)}) {
             const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
             QTest::newRow(qPrintable(u"online "_s + name)) << size << true;
             QTest::newRow(qPrintable(u"offline "_s + name)) << size << false;
@@ -87,13 +93,20 @@ private slots:
                                   .arg(window.width())
                                   .arg(window.height()))
                      .isEmpty());
+        // No order number, name or figure on the lanes is cut.
+        const QStringList cut = in_view::cutTexts(h.view());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         if (online) {
-            // The riders' cash below the lanes: a table on a wide window, cards on a narrow one.
+            // The riders' cash below the lanes: a table where its columns fit, else cards.
             scrollInto(h.find(u"dispatch-content"_s), h.find(u"riders-cash"_s));
-            QCOMPARE(shown(h.find(u"riders-cash-table"_s)), window.width() >= 900);
+            QCOMPARE(shown(h.find(u"riders-cash-table"_s)), window.width() >= 1100);
             QVERIFY(h.findVisible(u"riders-cash-count-8"_s));
             QVERIFY(!h.screenshot(u"dispatch-riders-cash-%1x%2"_s.arg(window.width()).arg(window.height()))
                          .isEmpty());
+            // Every figure of the riders' cash and its "Count it in" whole in the window.
+            QVERIFY(in_view::whole(h.findVisible(u"riders-cash-count-8"_s)));
+            const QStringList cut = in_view::cutTexts(h.view());
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         }
     }
 

@@ -54,11 +54,11 @@ struct PosTill : scan_menu::Till {
     QObject *pos() const { return h.find<QObject>(u"pos-screen"_s); }
     int depth() const { return h.find<QObject>(u"pos-navigator"_s)->property("depth").toInt(); }
 
-    void signIn(bool offline = false) {
+    void signIn(bool offline = false, const QString &role = u"cashier"_s) {
         Session session;
         session.userName = u"Cara Cashier"_s;
         session.roleLabel = u"Cashier"_s;
-        session.role = u"cashier"_s;
+        session.role = role;
         session.branchName = u"Mall Road"_s;
         session.isOffline = offline;
         registry->set(sessionProvider, std::optional(session));
@@ -83,9 +83,41 @@ struct PosTill : scan_menu::Till {
             awaitTask(store.markDiscrepancy(rows.at(i).id, u"A-%1"_s.arg(i), 900 + i, Json{{"total", 12}}));
         awaitTask(registry->read(outboxProvider).load());
     }
+    // The demo shop's two announcements, a long one and a short one.
+    void announceTwo() {
+        service.on("GET", u"announcements"_s)
+            .reply(200,
+                   {{"data",
+                     {{{"id", 1},
+                       {"title", "Stock count tonight"},
+                       {"message", "Count the freezer and the dry store before closing; the sheet is by the "
+                                   "office door."},
+                       {"tone", "warning"}},
+                      {{"id", 2},
+                       {"title", nullptr},
+                       {"message", "New card machine on till 2."},
+                       {"tone", "info"}}}}});
+    }
+    // More lines than the cart shows at once.
+    void fillCart() {
+        CartController &cart = registry->read(cartProvider);
+        for (const std::int64_t id : {1, 2, 3}) {
+            const auto p = product(id);
+            for (const Variant &variant : p->variants)
+                cart.add(p, variant, LineChoice{});
+        }
+        const auto pizza = product(4);
+        for (const Modifier &sauce : pizza->modifierGroups.front().modifiers)
+            cart.add(pizza, pizza->variants.front(), LineChoice{.modifiers = {sauce}, .quantity = 2});
+    }
     int signedOut() const { return h.root()->property("signedOut").toInt(); }
     QColor colorOf(const QString &name) const { return h.find(name)->property("color").value<QColor>(); }
 };
+
+// A shop that offers an owner every place: drawers, deliveries.
+Json everyPlace() {
+    return Json{{"shifts.required", true}, {"order.enabled_types", {"dine_in", "takeaway", "delivery"}}};
+}
 
 LocalShift openDrawer(double openingFloat) {
     return LocalShift{.clientUuid = u"d1"_s,
@@ -138,7 +170,8 @@ private slots:
     void layouts_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("layout");
-        // The cart column's width (expanded) or the docked cart's height (medium); 0: not measured.
+        // The cart column's width (expanded) or the docked cart's height (medium, where the menu
+        // keeps two rows of products; 0: the cart strip instead); 0: not measured.
         QTest::addColumn<int>("cart");
         QTest::newRow("899 by 1000") << QSize(899, 1000) << u"pos-medium"_s << 420;
         QTest::newRow("900 by 479") << QSize(900, 479) << u"pos-compact"_s << 0;
@@ -146,8 +179,9 @@ private slots:
         QTest::newRow("599 by 900") << QSize(599, 900) << u"pos-compact"_s << 0;
         QTest::newRow("1439 wide") << QSize(1439, 900) << u"pos-expanded"_s << 400;
         QTest::newRow("1440 wide") << QSize(1440, 900) << u"pos-expanded"_s << 440;
-        QTest::newRow("medium 700 high") << QSize(800, 700) << u"pos-medium"_s << 350;
-        QTest::newRow("medium 840 high") << QSize(800, 840) << u"pos-medium"_s << 420;
+        QTest::newRow("medium 700 high") << QSize(800, 700) << u"pos-medium"_s << 0;
+        QTest::newRow("medium 840 high") << QSize(800, 840) << u"pos-medium"_s << 368;
+        QTest::newRow("medium 1000 high") << QSize(800, 1000) << u"pos-medium"_s << 420;
     }
     void layouts() {
         QFETCH(QSize, size);
@@ -160,10 +194,11 @@ private slots:
         QCOMPARE(till.visible(u"nav-rail"_s), expanded);
         QCOMPARE(till.visible(u"status-strip"_s), expanded);
         QCOMPARE(till.visible(u"top-bar"_s), !expanded);
-        QCOMPARE(till.visible(u"cart-strip"_s), layout == u"pos-compact"_s);
+        const bool medium = layout == u"pos-medium"_s;
+        QCOMPARE(till.visible(u"cart-strip"_s), layout == u"pos-compact"_s || (medium && cart == 0));
         if (expanded) QCOMPARE(till.h.findVisible(u"pos-cart-column"_s)->width(), qreal(cart));
-        if (layout == u"pos-medium"_s)
-            QCOMPARE(till.h.findVisible(u"pos-cart-docked"_s)->height(), qreal(cart));
+        if (medium && cart > 0) QCOMPARE(till.h.findVisible(u"pos-cart-docked"_s)->height(), qreal(cart));
+        if (medium) QCOMPARE(till.visible(u"pos-cart-docked"_s), cart > 0);
         if (!expanded)
             QCOMPARE(till.h.findVisible(u"top-bar"_s)->height(), layout == u"pos-compact"_s ? 60.0 : 68.0);
         QML_VERIFY_CLEAN(till.h);
@@ -232,6 +267,69 @@ private slots:
             QVERIFY(shown(badge) && shown(count));
             QVERIFY(count->property("color").value<QColor>() != badge->property("color").value<QColor>());
         }
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A new shop's till at the sizes it meets, with the demo's two announcements and a cart longer
+    // than its panel: the products keep room for two rows (the announcements fold to one line and
+    // the cart gives way first), and the cart and Pay stay whole in the window.
+    void roomForProducts_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1366, 768), QSize(1000, 600), QSize(800, 600), QSize(500, 800)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void roomForProducts() {
+        QFETCH(QSize, size);
+        PosTill till(size, Json{{"shifts.required", true}});
+        till.announceTwo();
+        till.registry->read(currentShiftProvider).replace(openDrawer(5000));
+        till.signIn();
+        till.fillCart();
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"announcement-2"_s));
+        QTRY_VERIFY(till.visible(u"menu-products"_s));
+        QVERIFY(
+            !till.h.screenshot(u"till-room-at-"_s + QString::fromLatin1(QTest::currentDataTag())).isEmpty());
+
+        const bool rows = size.width() >= 600 && size.height() >= 480;
+        QQuickItem *products = till.h.findVisible(rows ? u"product-grid"_s : u"product-list"_s);
+        QVERIFY(products);
+        const qreal row = rows ? products->property("cellHeight").toReal() : 72 + 8;
+        QVERIFY2(in_view::seenPart(products).height() >= 2 * row,
+                 qPrintable(u"%1 high for rows of %2"_s.arg(in_view::seenPart(products).height()).arg(row)));
+        QVERIFY(in_view::whole(till.h.findVisible(u"product-tile-1"_s)) ||
+                in_view::whole(till.h.findVisible(u"product-row-1"_s)));
+        QQuickItem *cart = till.h.findVisible(u"pos-cart"_s);
+        QVERIFY(cart ? in_view::seenPart(cart).height() > 0
+                     : in_view::whole(till.h.findVisible(u"cart-strip"_s)));
+        QQuickItem *pay = till.h.findVisible(u"primary-main"_s);
+        QVERIFY(in_view::whole(pay));
+        QCOMPARE(pay->property("text").toString(), u"Pay"_s);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // The "More" menu at the smallest medium window, an owner's with every place: its last entry
+    // lies in the window, or the menu scrolls to it, and it works.
+    void moreMenuReachesItsFoot() {
+        PosTill till({800, 600}, everyPlace());
+        till.announceTwo();
+        till.registry->read(currentShiftProvider).replace(openDrawer(5000));
+        till.signIn(false, u"company_owner"_s);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"announcement-2"_s));
+        QVERIFY(till.h.click(u"top-bar-more"_s));
+        QTRY_VERIFY(till.visible(u"more-sign-out"_s));
+        QQuickItem *last = till.h.findVisible(u"more-sign-out"_s);
+        if (!in_view::whole(last))
+            for (QQuickItem *p = last->parentItem(); p; p = p->parentItem())
+                if (p->inherits("QQuickFlickable")) {
+                    scrollInto(p, last);
+                    break;
+                }
+        QVERIFY(!till.h.screenshot(u"till-more-at-800x600"_s).isEmpty());
+        QVERIFY(in_view::whole(last));
+        QVERIFY(till.h.click(u"more-sign-out"_s));
+        QTRY_COMPARE(till.signedOut(), 1);
         QML_VERIFY_CLEAN(till.h);
     }
 
@@ -402,6 +500,110 @@ private slots:
         QTRY_VERIFY(till.visible(u"pos-selling"_s));
         QCOMPARE(till.cart().orderId, std::optional<std::int64_t>(7));
         QCOMPARE(till.cart().itemCount(), 2);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // The rail stands in the same place on the till, under its announcements, as on another
+    // place's screen, so the same spot opens the same place.
+    void railStandsInOnePlace() {
+        PosTill till({1366, 768}, everyPlace());
+        till.announceTwo();
+        till.signIn(false, u"company_owner"_s);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"announcement-2"_s));
+        QTRY_VERIFY(till.visible(u"rail-sales"_s));
+        const QRectF onTill = in_view::rectOf(till.h.findVisible(u"rail-sales"_s));
+        QVERIFY(!till.h.screenshot(u"till-rail-on-the-till"_s).isEmpty());
+        QVERIFY(till.h.click(u"rail-sales"_s));
+        QTRY_VERIFY(till.visible(u"sales-screen"_s));
+        const QRectF onSales = in_view::rectOf(till.h.findVisible(u"rail-sales"_s));
+        QCOMPARE(onTill, onSales);
+        QCOMPARE(in_view::rectOf(till.h.findVisible(u"nav-rail"_s)).top(), 0.0);
+    }
+
+    // An owner's rail, every place shown and a sale waiting: its foot (Support, Sign out) can be
+    // seen, or the rail shows there is more below and brings it up at a tap.
+    void railFootReachable_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("1000x600") << QSize(1000, 600) << false;
+    }
+    void railFootReachable() {
+        QFETCH(QSize, size);
+        QFETCH(bool, fits);
+        PosTill till(size, everyPlace());
+        till.announceTwo();
+        till.registry->read(currentShiftProvider).replace(openDrawer(5000));
+        till.signIn(false, u"company_owner"_s);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"announcement-2"_s));
+        QTRY_VERIFY(till.visible(u"rail-support"_s));
+        for (const QString &place :
+             {u"rail-dispatch"_s, u"rail-payables"_s, u"rail-expenses"_s, u"rail-cash"_s})
+            QVERIFY2(till.visible(place), qPrintable(place));
+        QVERIFY(!till.h.screenshot(u"till-rail-foot-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        QQuickItem *signOut = till.h.findVisible(u"rail-sign-out"_s);
+        QCOMPARE(in_view::whole(signOut), fits);
+        if (!fits) {
+            QVERIFY(in_view::whole(till.h.findVisible(u"nav-rail-more"_s)));
+            QVERIFY(till.h.click(u"nav-rail-more"_s));
+            QTRY_VERIFY(in_view::whole(signOut));
+            QVERIFY(in_view::whole(till.h.findVisible(u"rail-support"_s)));
+            QVERIFY(!till.visible(u"nav-rail-more"_s));
+        }
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // The status strip with a name, a float and sales waiting: its cells whole at 1000 wide, and the
+    // key hints still beside them at 1366.
+    void statusStripHoldsItsCells_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("keys");
+        QTest::newRow("1366x768") << QSize(1366, 768) << true;
+        QTest::newRow("1000x600") << QSize(1000, 600) << false;
+    }
+    void statusStripHoldsItsCells() {
+        QFETCH(QSize, size);
+        QFETCH(bool, keys);
+        PosTill till(size, Json{{"shifts.required", true}});
+        till.registry->read(currentShiftProvider).replace(openDrawer(125000));
+        till.signIn();
+        till.holdSales(0);
+        QVERIFY(till.load());
+        QTRY_COMPARE(till.text(u"status-waiting-text"_s), u"3 SALES WAITING TO SYNC"_s);
+        QVERIFY(!till.h.screenshot(u"till-status-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+        for (const QString &cell : {u"status-identity"_s, u"status-drawer"_s, u"status-waiting"_s})
+            QVERIFY2(in_view::whole(till.h.findVisible(cell)), qPrintable(cell));
+        QStringList cut;
+        in_view::collectCut(till.h.findVisible(u"status-strip"_s), cut);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        QCOMPARE(till.visible(u"status-keys"_s), keys);
+        QVERIFY(in_view::whole(till.h.findVisible(u"primary-main"_s)));
+    }
+
+    // A call-centre order that comes mid-sale lies over the top of the till: the products and the
+    // cart stay where the cashier's finger is, and the order's Accept can be reached.
+    void anIncomingOrderLiesOverTheTill() {
+        PosTill till({1366, 768});
+        till.service.on("GET", u"orders/incoming"_s).reply(200, {{"data", Json::array()}});
+        till.signIn();
+        till.fillCart();
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"product-tile-1"_s));
+        const QRectF tile = in_view::rectOf(till.h.findVisible(u"product-tile-1"_s));
+        const QRectF pay = in_view::rectOf(till.h.findVisible(u"primary-main"_s));
+
+        till.service.on("GET", u"orders/incoming"_s)
+            .reply(200, {{"data", {{{"id", 1}, {"order_no", "CC-101"}, {"total", 10}}}}});
+        awaitTask(till.registry->read(incomingOrdersProvider).refresh());
+        QTRY_VERIFY(till.visible(u"incoming-accept-1"_s));
+        QVERIFY(!till.h.screenshot(u"till-incoming-over-the-till"_s).isEmpty());
+        QCOMPARE(in_view::rectOf(till.h.findVisible(u"product-tile-1"_s)), tile);
+        QCOMPARE(in_view::rectOf(till.h.findVisible(u"primary-main"_s)), pay);
+        QVERIFY(in_view::whole(till.h.findVisible(u"incoming-accept-1"_s)));
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -11,7 +11,6 @@
 
 #include <memory>
 
-
 namespace {
 QByteArray withU32At(QByteArray bytes, int offset, quint32 value) {
     for (int i = 0; i < 4; ++i)
@@ -28,10 +27,11 @@ private slots:
         QTest::addColumn<WindowPlacement>("placement");
         QTest::addColumn<QByteArray>("bytes");
 
-        QTest::newRow("normal window") << placementRecord(WindowPlacement::showNormal, QRect(10, 10, 1366, 768))
-                                       << QByteArray::fromHex("2c000000 00000000 01000000"
-                                                              "ffffffff ffffffff ffffffff ffffffff"
-                                                              "0a000000 0a000000 60050000 0a030000");
+        QTest::newRow("normal window")
+            << placementRecord(WindowPlacement::showNormal, QRect(10, 10, 1366, 768))
+            << QByteArray::fromHex("2c000000 00000000 01000000"
+                                   "ffffffff ffffffff ffffffff ffffffff"
+                                   "0a000000 0a000000 60050000 0a030000");
         WindowPlacement left = placementRecord(WindowPlacement::showMaximized, QRect(-1920, -40, 1920, 1080));
         left.flags = WindowPlacement::restoreToMaximized;
         left.minPosition = {-32000, -32000};
@@ -54,7 +54,8 @@ private slots:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<bool>("accepted");
 
-        const QByteArray valid = placementRecord(WindowPlacement::showNormal, QRect(100, 50, 640, 480)).encode();
+        const QByteArray valid =
+            placementRecord(WindowPlacement::showNormal, QRect(100, 50, 640, 480)).encode();
         QTest::newRow("valid") << QVariant(valid) << true;
         QTest::newRow("minimised") << QVariant(withU32At(valid, 8, 2)) << true;
         QTest::newRow("maximised") << QVariant(withU32At(valid, 8, 3)) << true;
@@ -136,6 +137,53 @@ private slots:
         QCOMPARE(showsMaximised(states, window, workArea), maximised);
     }
 
+    // The first start, with nothing stored: the window fits the screen's work area with its frame,
+    // and one the work area cannot hold opens maximised.
+    void firstPlacementFitsTheWorkArea_data() {
+        QTest::addColumn<QRect>("workArea");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QRect>("placed");
+        QTest::addColumn<bool>("maximised");
+        const QRect created(10, 10, 1366, 768);
+        const QMargins none;
+        const QMargins titled(8, 31, 8, 8);
+        QTest::newRow("a 1366x768 screen") << QRect(0, 0, 1366, 768) << none << created << true;
+        QTest::newRow("a taskbar under it") << QRect(0, 0, 1366, 728) << none << created << true;
+        QTest::newRow("room for the title bar too")
+            << QRect(0, 0, 1600, 900) << titled << QRect(10, 31, 1366, 768) << false;
+        QTest::newRow("no room for the title bar") << QRect(0, 0, 1400, 800) << titled << created << true;
+        QTest::newRow("a panel at the top")
+            << QRect(0, 40, 1920, 1040) << none << QRect(10, 40, 1366, 768) << false;
+        QTest::newRow("a large screen") << QRect(0, 0, 1920, 1040) << none << created << false;
+        QTest::newRow("a second screen to the right")
+            << QRect(1920, 0, 1920, 1080) << none << QRect(1920, 10, 1366, 768) << false;
+        QTest::newRow("no work area") << QRect() << none << created << false;
+    }
+    void firstPlacementFitsTheWorkArea() {
+        QFETCH(QRect, workArea);
+        QFETCH(QMargins, frame);
+        QFETCH(QRect, placed);
+        QFETCH(bool, maximised);
+        const FirstPlacement first = firstPlacement(QRect(10, 10, 1366, 768), workArea, frame);
+        QCOMPARE(first.geometry, placed);
+        QCOMPARE(first.maximised, maximised);
+    }
+
+    // A first start on a screen no larger than the window: it opens maximised, not reaching past the
+    // screen's foot.
+    void firstStartOnASmallScreen() {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("placement.ini")), QSettings::IniFormat);
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QWindow window;
+        window.setGeometry(QRect(available.topLeft() + QPoint(10, 10), available.size()));
+        NormalGeometryTracker tracker(&window);
+        RestoreWindowPlacement(settings, tracker);
+        ShowWindowFitted(window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
+    }
+
     // A window that starts from the stored placement and is closed straight away stores what it was
     // shown as.
     void restoresShowsAndSavesAgain_data() {
@@ -152,13 +200,15 @@ private slots:
                                 << placementRecord(1, inside);
         QTest::newRow("maximised") << QVariant(placementRecord(3, inside).encode()) << Qt::WindowMaximized
                                    << placementRecord(3, inside);
-        QTest::newRow("closed minimised opens normal")
-            << QVariant(placementRecord(2, inside).encode()) << Qt::WindowNoState << placementRecord(1, inside);
+        QTest::newRow("closed minimised opens normal") << QVariant(placementRecord(2, inside).encode())
+                                                       << Qt::WindowNoState << placementRecord(1, inside);
         QTest::newRow("off the right edge opens maximised")
-            << QVariant(placementRecord(1, offRight).encode()) << Qt::WindowMaximized << placementRecord(3, offRight);
+            << QVariant(placementRecord(1, offRight).encode()) << Qt::WindowMaximized
+            << placementRecord(3, offRight);
         QTest::newRow("nothing stored") << QVariant() << Qt::WindowNoState << placementRecord(1, created);
         QTest::newRow("wrong size keeps the created place")
-            << QVariant(placementRecord(3, inside).encode().left(40)) << Qt::WindowNoState << placementRecord(1, created);
+            << QVariant(placementRecord(3, inside).encode().left(40)) << Qt::WindowNoState
+            << placementRecord(1, created);
     }
 
     void restoresShowsAndSavesAgain() {

@@ -34,10 +34,14 @@ ListCard {
     implicitWidth: 300
     borderColor: order.late ? TavriloTheme.tokens.danger : null
 
-    RowLayout {
+    // The number and the total side by side while both fit whole, else the total under the number.
+    GridLayout {
         width: parent.width
-        spacing: 12
+        columns: number.implicitWidth + total.implicitWidth + columnSpacing <= width ? 2 : 1
+        columnSpacing: 12
+        rowSpacing: 2
         PlainText {
+            id: number
             objectName: "delivery-card-number"
             Layout.fillWidth: true
             style: TavriloTheme.figuresStyle
@@ -48,6 +52,7 @@ ListCard {
             text: card.order.orderNo || ""
         }
         PlainText {
+            id: total
             objectName: "delivery-card-total"
             style: TavriloTheme.figuresStyle
             size: 15

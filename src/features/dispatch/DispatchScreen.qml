@@ -117,7 +117,8 @@ ScreenScaffold {
                 width: content.width
                 visible: screen.controller.showsCash
                 rows: screen.controller.cashRows
-                asTable: screen.expanded
+                // The table's eight columns need the width; narrower, a card per rider.
+                asTable: screen.expanded && width >= 1100
                 countAction: (row) => settleSheet.ask(row)
             }
         }

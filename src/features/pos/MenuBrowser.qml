@@ -15,6 +15,8 @@ Item {
     readonly property bool expanded: breakpoint === Breakpoint.Expanded
     readonly property bool compact: breakpoint === Breakpoint.Compact
     property alias controller: logic
+    // The least height that still shows the search, the categories and two rows of products.
+    readonly property real floor: header.implicitHeight + categories.implicitHeight + products.floor
 
     MenuBrowserController {
         id: logic
@@ -31,6 +33,7 @@ Item {
         spacing: 0
 
         Item {
+            id: header
             objectName: "menu-browser-header"
             Layout.fillWidth: true
             implicitHeight: browser.expanded ? 76 : 64
@@ -122,6 +125,7 @@ Item {
         }
 
         CategoryStrip {
+            id: categories
             objectName: "menu-categories"
             Layout.fillWidth: true
             categories: logic.categories
@@ -136,6 +140,7 @@ Item {
             Layout.fillHeight: true
 
             ProductBrowser {
+                id: products
                 objectName: "menu-products"
                 anchors.fill: parent
                 visible: !logic.nothingFound

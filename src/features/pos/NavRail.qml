@@ -3,7 +3,8 @@ import QtQuick.Controls.Basic
 import Tavrilo
 
 // The navigation rail of the expanded till and of every screen the till opens: the drawer, the
-// till's places, the theme switch and sign-out. A place shows only when this till has its screen
+// till's places, the theme switch and sign-out. It stands from the window's top on every screen, so
+// a spot on it is the same place everywhere; taller than the window, it scrolls and shows so. A place shows only when this till has its screen
 // (`navigation.hasScreen`) and the shop or the user allows it (`navigation.allowed`); tapping one
 // goes there through the till screen, which never stacks one place's screen on another.
 Rectangle {
@@ -151,6 +152,46 @@ Rectangle {
                 iconName: "logout"
                 label: "Sign out"
                 tapAction: () => signOut.run()
+            }
+        }
+
+        ScrollIndicator.vertical: ScrollIndicator {
+            objectName: "nav-rail-indicator"
+            active: scroller.contentHeight > scroller.height
+        }
+    }
+
+    // A rail taller than the window says so at its foot; a tap brings up the cells below.
+    AbstractButton {
+        id: more
+        objectName: "nav-rail-more"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.rightMargin: 1
+        anchors.bottom: parent.bottom
+        height: 28
+        visible: scroller.contentHeight > scroller.height && !scroller.atYEnd
+        focusPolicy: Qt.NoFocus
+        hoverEnabled: true
+        Accessible.name: "More places below"
+        onClicked: scroller.contentY = scroller.contentHeight - scroller.height
+
+        background: Rectangle {
+            color: TavriloTheme.tokens.surface
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                height: 1
+                color: TavriloTheme.tokens.line
+            }
+        }
+        contentItem: Item {
+            Glyph {
+                anchors.centerIn: parent
+                name: "expand_more"
+                size: 20
+                color: more.hovered ? TavriloTheme.tokens.ink : TavriloTheme.tokens.inkMuted
             }
         }
     }

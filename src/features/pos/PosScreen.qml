@@ -180,23 +180,42 @@ Item {
 
             CustomerDisplayBridge {}
 
+            // The rail of the expanded till stands beside the banners, from the window's top, as
+            // it does on every screen the till opens.
+            Loader {
+                id: sellingRail
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                active: Breakpoint.fromSize(pos.Window.width, pos.Window.height) === Breakpoint.Expanded
+                visible: active
+                sourceComponent: NavRail {
+                    place: "till"
+                    frame: tillFrame
+                    navigation: pos
+                }
+            }
+
             ColumnLayout {
-                anchors.fill: parent
+                id: sellingColumn
+                anchors.left: sellingRail.active ? sellingRail.right : parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
                 spacing: 0
 
                 StandingStrip {
+                    id: standing
                     Layout.fillWidth: true
                 }
                 UpdateBanner {
+                    id: updateBanner
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
                     controller: updates
                 }
-                IncomingBanner {
-                    Layout.fillWidth: true
-                    symbol: tillFrame.symbol
-                }
                 PassBanner {
+                    id: passBanner
                     Layout.fillWidth: true
                     Layout.preferredHeight: implicitHeight
                     branchId: tillFrame.branchId
@@ -205,8 +224,14 @@ Item {
                 AnnouncementBanner {
                     Layout.fillWidth: true
                     every: 300
+                    // The products keep two rows: the strips give way to them first.
+                    folded: sellingColumn.height - unfoldedMost
+                            - [standing, updateBanner, passBanner].reduce(
+                                (sum, banner) => sum + (banner.visible ? banner.height : 0), 0)
+                            < (layout.item ? layout.item.floor : 0)
                 }
                 ResponsiveLayout {
+                    id: layout
                     objectName: "pos-layout"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
@@ -215,41 +240,63 @@ Item {
                     expanded: expandedLayout
                 }
             }
+
+            // Call-centre orders come mid-sale: they lie over the top of the till rather than
+            // push it down under the cashier's finger.
+            BoxShadow {
+                anchors.fill: incomingBanner
+                anchors.margins: -extent
+                visible: incomingBanner.visible
+                shadows: TavriloTheme.tokens.cardShadow
+            }
+            Rectangle {
+                anchors.fill: incomingBanner
+                visible: incomingBanner.visible
+                color: TavriloTheme.tokens.surface
+            }
+            IncomingBanner {
+                id: incomingBanner
+                x: sellingColumn.x
+                y: sellingColumn.y + layout.y
+                width: sellingColumn.width
+                height: implicitHeight
+                symbol: tillFrame.symbol
+            }
         }
     }
 
     Component {
         id: expandedLayout
-        RowLayout {
+        ColumnLayout {
             objectName: "pos-expanded"
             spacing: 0
 
-            NavRail {
-                Layout.fillHeight: true
-                place: "till"
-                frame: tillFrame
-                navigation: pos
-            }
-            ColumnLayout {
+            // The least height that leaves the products two rows.
+            readonly property real floor: expandedBrowser.floor + statusStrip.implicitHeight
+
+            RowLayout {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 0
 
                 MenuBrowser {
+                    id: expandedBrowser
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                 }
-                StatusStrip {
-                    Layout.fillWidth: true
-                    frame: tillFrame
-                    navigation: pos
+                Loader {
+                    objectName: "pos-cart-column"
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: pos.Window.width >= 1440 ? 440 : 400
+                    sourceComponent: cartColumn
                 }
             }
-            Loader {
-                objectName: "pos-cart-column"
-                Layout.fillHeight: true
-                Layout.preferredWidth: pos.Window.width >= 1440 ? 440 : 400
-                sourceComponent: cartColumn
+            // Across the menu and the cart: its cells and key hints need the width.
+            StatusStrip {
+                id: statusStrip
+                Layout.fillWidth: true
+                frame: tillFrame
+                navigation: pos
             }
         }
     }
@@ -257,23 +304,41 @@ Item {
     Component {
         id: mediumLayout
         ColumnLayout {
+            id: mediumPos
             objectName: "pos-medium"
             spacing: 0
 
+            // The least height that leaves the products two rows: the cart then stands as the strip.
+            readonly property real floor: mediumBar.implicitHeight + mediumBrowser.floor + cartFoot.implicitHeight
+            // The docked cart gives way to the products' two rows; where too little of it would be
+            // left to show a line with its totals and action, the strip and its sheet take its place.
+            readonly property real cartHeight: Math.min(420, pos.Window.height / 2,
+                                                        height - mediumBar.height - mediumBrowser.floor)
+            readonly property bool docked: cartHeight >= 300
+
             TopBar {
+                id: mediumBar
                 Layout.fillWidth: true
                 frame: tillFrame
                 navigation: pos
             }
             MenuBrowser {
+                id: mediumBrowser
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }
             Loader {
                 objectName: "pos-cart-docked"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(420, pos.Window.height / 2)
+                Layout.preferredHeight: mediumPos.cartHeight
+                visible: mediumPos.docked
+                active: visible
                 sourceComponent: cartColumn
+            }
+            CartFoot {
+                id: cartFoot
+                Layout.fillWidth: true
+                visible: !mediumPos.docked
             }
         }
     }
@@ -281,40 +346,47 @@ Item {
     Component {
         id: compactLayout
         ColumnLayout {
-            id: compactPos
             objectName: "pos-compact"
             spacing: 0
 
-            property bool sheetOpen: false
+            readonly property real floor: compactBar.implicitHeight + compactBrowser.floor + compactFoot.implicitHeight
 
             TopBar {
+                id: compactBar
                 Layout.fillWidth: true
                 compact: true
                 frame: tillFrame
                 navigation: pos
             }
             MenuBrowser {
+                id: compactBrowser
                 Layout.fillWidth: true
                 Layout.fillHeight: true
             }
-            CartStrip {
+            CartFoot {
+                id: compactFoot
                 Layout.fillWidth: true
-                frame: tillFrame
-                sheetOpen: compactPos.sheetOpen
-                action: Component {
-                    PrimaryAction { inPanel: false }
-                }
-                onOpenRequested: {
-                    compactPos.sheetOpen = true
-                    sheet.open()
-                }
             }
-            CartSheet {
-                id: sheet
-                frame: tillFrame
-                content: cartColumn
-                onClosed: compactPos.sheetOpen = false
-            }
+        }
+    }
+
+    // The cart as a strip with the main action at the foot of the window, opening the cart sheet.
+    component CartFoot: CartStrip {
+        id: foot
+        frame: tillFrame
+        action: Component {
+            PrimaryAction { inPanel: false }
+        }
+        onOpenRequested: {
+            foot.sheetOpen = true
+            sheet.open()
+        }
+
+        CartSheet {
+            id: sheet
+            frame: tillFrame
+            content: cartColumn
+            onClosed: foot.sheetOpen = false
         }
     }
 

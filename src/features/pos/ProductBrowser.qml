@@ -18,6 +18,9 @@ Item {
     readonly property real spacing: outerSpacing >= 0 ? outerSpacing : (compact ? 12 : 16)
     readonly property int columns: Breakpoint.productColumnsFor(width)
     readonly property real gap: 12
+    // The height that shows two whole rows of products: the least the till leaves the menu.
+    readonly property real floor: compact ? 2 * (72 + list.spacing) + 2 * spacing
+                                          : 2 * grid.cellHeight + 2 * (spacing - gap / 2)
 
     function tap(product) {
         if (tapAction) tapAction(product)

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Tavrilo
 
-// The strip under the browser of the expanded till: online or offline, which till and who, the
+// The strip at the foot of the expanded till, under the browser and the cart: online or offline, which till and who, the
 // drawer, what waits to go up, and the shortcut keys. The key hints only remind of keys that work
 // anyway, so they give way first when the cells cannot be read whole beside them (a 1366 window
 // with a name, a float and a waiting sale); past that, cells give up width before anything else.

@@ -145,6 +145,8 @@ Rectangle {
             y: more.height + 4
             x: more.width - width
             width: 248
+            // Kept inside the window; a window too short for every entry scrolls them.
+            margins: 8
             padding: 6
             modal: false
             focus: true
@@ -157,40 +159,50 @@ Rectangle {
                 border.color: TavriloTheme.tokens.line
             }
 
-            contentItem: Column {
-                Repeater {
-                    model: popup.entries.filter(e => !e.place || (bar.navigation !== null
-                                               && bar.navigation.hasScreen(e.place) && bar.navigation.allowed(e.place)))
-                    delegate: AbstractButton {
-                        id: entry
-                        required property var modelData
-                        objectName: "more-" + modelData.key
-                        width: 236
-                        implicitHeight: 44
-                        hoverEnabled: true
-                        text: modelData.label
-                        onClicked: {
-                            popup.close()
-                            if (modelData.run) modelData.run()
-                            else bar.navigation.goTo(modelData.place)
-                        }
-                        background: Rectangle {
-                            radius: 8
-                            color: entry.pressed || entry.hovered ? TavriloTheme.tokens.muted : "transparent"
-                        }
-                        contentItem: Row {
-                            leftPadding: 10
-                            spacing: 12
-                            Glyph {
-                                anchors.verticalCenter: parent.verticalCenter
-                                name: entry.modelData.icon
-                                size: 20
-                                color: TavriloTheme.tokens.inkMuted
+            contentItem: Flickable {
+                objectName: "top-bar-menu-entries"
+                implicitHeight: entryColumn.implicitHeight
+                contentHeight: entryColumn.implicitHeight
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollIndicator.vertical: ScrollIndicator { active: true }
+
+                Column {
+                    id: entryColumn
+                    Repeater {
+                        model: popup.entries.filter(e => !e.place || (bar.navigation !== null
+                                                   && bar.navigation.hasScreen(e.place) && bar.navigation.allowed(e.place)))
+                        delegate: AbstractButton {
+                            id: entry
+                            required property var modelData
+                            objectName: "more-" + modelData.key
+                            width: 236
+                            implicitHeight: 44
+                            hoverEnabled: true
+                            text: modelData.label
+                            onClicked: {
+                                popup.close()
+                                if (modelData.run) modelData.run()
+                                else bar.navigation.goTo(modelData.place)
                             }
-                            PlainText {
-                                anchors.verticalCenter: parent.verticalCenter
-                                style: TavriloTheme.bodyMedium
-                                text: entry.text
+                            background: Rectangle {
+                                radius: 8
+                                color: entry.pressed || entry.hovered ? TavriloTheme.tokens.muted : "transparent"
+                            }
+                            contentItem: Row {
+                                leftPadding: 10
+                                spacing: 12
+                                Glyph {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: entry.modelData.icon
+                                    size: 20
+                                    color: TavriloTheme.tokens.inkMuted
+                                }
+                                PlainText {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    style: TavriloTheme.bodyMedium
+                                    text: entry.text
+                                }
                             }
                         }
                     }

@@ -3,8 +3,9 @@ import QtQuick.Layouts
 import Tavrilo
 
 // The service's announcements over the till: one strip per announcement in the service's order,
-// coloured by its tone. No strip takes a tap; with none the banner takes no space.
-Column {
+// coloured by its tone. Folded, where the window has no height to spare, the strips stand side by
+// side on one line. No strip takes a tap; with none the banner takes no space.
+Grid {
     id: banner
     objectName: "announcement-banner"
 
@@ -12,8 +13,13 @@ Column {
     property int every: 300
     // The banner's logic; its own on the current registry when none is given.
     property AnnouncementBannerController controller: AnnouncementBannerController { every: banner.every }
+    property bool folded: false
+
+    // The most the strips take unfolded, two lines each, whatever their words.
+    readonly property real unfoldedMost: controller.lines.length * (2 * TavriloTheme.bodyMedium.pixelLineHeight + 16)
 
     visible: controller.lines.length > 0
+    columns: folded ? Math.max(1, controller.lines.length) : 1
 
     Repeater {
         model: banner.controller.lines
@@ -29,8 +35,8 @@ Column {
                 }
             }
             objectName: "announcement-" + modelData.id
-            width: banner.width
-            implicitHeight: Math.max(48, row.implicitHeight + 16)
+            width: banner.width / banner.columns
+            implicitHeight: banner.folded ? row.implicitHeight + 10 : Math.max(48, row.implicitHeight + 16)
             color: look.fill
 
             Rectangle {
@@ -55,7 +61,7 @@ Column {
                     Layout.topMargin: 1
                     objectName: "announcement-icon"
                     name: strip.look.glyph
-                    size: 20
+                    size: banner.folded ? 18 : 20
                     color: strip.look.icon
                 }
                 RowLayout {
@@ -71,7 +77,7 @@ Column {
                         style: TavriloTheme.bodyMedium
                         weight: Font.DemiBold
                         color: strip.look.ink
-                        maximumLineCount: 2
+                        maximumLineCount: banner.folded ? 1 : 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         // The two blanks the title is followed by.
@@ -83,7 +89,7 @@ Column {
                         Layout.alignment: Qt.AlignTop
                         style: TavriloTheme.bodyMedium
                         color: strip.look.ink
-                        maximumLineCount: 2
+                        maximumLineCount: banner.folded ? 1 : 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         text: strip.modelData.message
