@@ -1,7 +1,8 @@
 #pragma once
 
 // The drop shadows of a rounded surface (`cardShadow`, `raisedShadow`), painted once per size or
-// shadow change into a cached texture; nothing is redone per frame. It works on every scene
+// shadow change into a cached texture; nothing is redone per frame, and surfaces of one size share
+// one blurred shadow. It works on every scene
 // graph backend, the software one included, as it needs no shaders.
 //
 // The item must stand `extent` beyond the surface on every side:
@@ -32,6 +33,9 @@ public:
 
     // The blur sigma of a shadow's blur radius, as the design tool converts it.
     static qreal sigmaFor(qreal blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
+    // How many shadow images have been blurred since the program started; a shadow of a size,
+    // radius and colour already blurred is reused.
+    static int shadowsBlurred();
 
 signals:
     void shadowsChanged();

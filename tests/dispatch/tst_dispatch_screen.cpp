@@ -7,6 +7,8 @@
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
 
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -108,6 +110,41 @@ private slots:
             const QStringList cut = in_view::cutTexts(h.view());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         }
+    }
+
+    // A poll in which one order moved on moves that card alone: the other cards stay the items they
+    // were, and the moved one shows its new lane's step.
+    void aPollRemakesOnlyTheCardThatChanged() {
+        DispatchTill till;
+        till.answerBoard(eveningBoard());
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-o58"_s), kPatience);
+        QPointer<QQuickItem> waiting = h.find(u"delivery-card-o55"_s);
+        QPointer<QQuickItem> withRider = h.find(u"delivery-card-o56"_s);
+        QPointer<QQuickItem> out = h.find(u"delivery-card-o57"_s);
+        QPointer<QQuickItem> done = h.find(u"delivery-card-o58"_s);
+
+        Json board = eveningBoard();
+        board[0]["dispatch_status"] = "assigned";
+        board[0]["rider"] = "Omar";
+        till.answerBoard(board);
+        auto *controller = h.root()->property("controller").value<DispatchScreenController *>();
+        QSignalSpy loaded(controller, &DispatchScreenController::loaded);
+        controller->reloadQuietly();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kPatience);
+
+        QVERIFY(withRider && out && done);
+        QCOMPARE(h.find(u"delivery-card-o56"_s), withRider.data());
+        QCOMPARE(h.find(u"delivery-card-o57"_s), out.data());
+        QCOMPARE(h.find(u"delivery-card-o58"_s), done.data());
+        QVERIFY(!waiting);
+        QQuickItem *moved = h.findVisible(u"delivery-card-o55"_s);
+        QVERIFY(moved);
+        QCOMPARE(moved->parentItem(), withRider->parentItem());
+        QVERIFY(itemIn(moved, u"delivery-card-out"_s)->isVisible());
+        QVERIFY(!itemIn(moved, u"delivery-card-assign"_s)->isVisible());
+        QML_VERIFY_CLEAN(h);
     }
 
     // "Drop" on a refused step asks first; "Keep it" keeps the step, "Drop" throws it away.

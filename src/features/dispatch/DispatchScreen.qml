@@ -125,7 +125,7 @@ ScreenScaffold {
     }
 
     Instantiator {
-        model: screen.controller.lanes
+        model: screen.controller.laneModels
         delegate: Lane {
             id: lane
             required property var modelData
@@ -138,9 +138,9 @@ ScreenScaffold {
                 model: lane.modelData.cards
                 DeliveryCard {
                     id: card
-                    required property var modelData
+                    required property var model
                     width: parent ? parent.width : 0
-                    order: modelData
+                    order: model.order
                     assignAction: () => pickDialog.ask("Who is taking it?", screen.controller.riders,
                                                        screen.controller.riderEmptyText, "", false,
                                                        (rider) => screen.controller.assign(card.order.key, rider.id))

@@ -176,6 +176,36 @@ QString DispatchScreenController::metaLine() const {
     return parts.join(u" · "_s).toUpper();
 }
 
+QVariant DeliveryCardsModel::data(const QModelIndex &index, int role) const {
+    const DeliveryCardRow *row = rowAt(index);
+    if (!row || role != OrderRole) return {};
+    return row->order;
+}
+
+QHash<int, QByteArray> DeliveryCardsModel::roleNames() const { return {{OrderRole, "order"}}; }
+
+QVariantList DispatchScreenController::laneModels() {
+    QVariantList lanes;
+    const std::array<DispatchLane, 4> titled = dispatchLanes({});
+    for (std::size_t at = 0; at < titled.size(); ++at)
+        lanes.append(QVariantMap{{u"title"_s, titled[at].title},
+                                 {u"hint"_s, titled[at].hint},
+                                 {u"cards"_s, QVariant::fromValue<QObject *>(&m_laneCards[at])}});
+    return lanes;
+}
+
+void DispatchScreenController::publish() {
+    const std::array<DispatchLane, 4> lanes = dispatchLanes(m_orders);
+    for (std::size_t at = 0; at < lanes.size(); ++at) {
+        std::vector<DeliveryCardRow> cards;
+        cards.reserve(lanes[at].cards.size());
+        for (const DeliveryOrder &order : lanes[at].cards)
+            cards.push_back({order.key(), cardMap(order, isBusy(order.key()))});
+        m_laneCards[at].replace(std::move(cards));
+    }
+    emit stateChanged();
+}
+
 QVariantList DispatchScreenController::lanes() const {
     QVariantList lanes;
     for (const DispatchLane &lane : dispatchLanes(m_orders)) {

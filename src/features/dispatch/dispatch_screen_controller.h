@@ -10,6 +10,7 @@
 // own busy mark: a tap on a card whose step is still running does nothing, so a step is never
 // posted twice.
 
+#include "app/keyed_rows.h"
 #include "app/registry.h"
 #include "features/dispatch/dispatch_records.h"
 
@@ -25,11 +26,33 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
+
+// One card of a lane: the controller's card map under the card's key.
+struct DeliveryCardRow {
+    QString key;
+    QVariantMap order;
+
+    bool operator==(const DeliveryCardRow &) const = default;
+};
+
+// The cards of one lane. A new board changes only the cards that changed, so a poll does not make
+// every card of the board again.
+class DeliveryCardsModel : public KeyedRows<DeliveryCardRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the dispatch board's controller holds it")
+public:
+    enum Role { OrderRole = Qt::UserRole + 1 };
+    using KeyedRows::KeyedRows;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
 
 class DispatchScreenController : public QObject {
     Q_OBJECT
@@ -45,6 +68,8 @@ class DispatchScreenController : public QObject {
     Q_PROPERTY(int lateCount READ lateCount NOTIFY stateChanged)
     // Four lanes: {title, hint, cards: [card maps]}.
     Q_PROPERTY(QVariantList lanes READ lanes NOTIFY stateChanged)
+    // The same four lanes for the screen, made once: {title, hint, cards: a DeliveryCardsModel}.
+    Q_PROPERTY(QVariantList laneModels READ laneModels CONSTANT)
     // The riders' cash section: shown only on a live board whose service allows settling.
     Q_PROPERTY(bool showsCash READ showsCash NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY stateChanged)
@@ -80,6 +105,7 @@ public:
     QString metaLine() const;
     int lateCount() const { return m_lateCount; }
     QVariantList lanes() const;
+    QVariantList laneModels();
     bool showsCash() const { return !m_offline && m_settleEnabled && !m_runs.empty(); }
     QVariantList cashRows() const;
     QVariantList riders() const;
@@ -147,7 +173,7 @@ private:
     std::int64_t branchId() const;
     const DeliveryOrder *cardOf(const QString &key) const;
     void startLoad(bool quiet);
-    void publish() { emit stateChanged(); }
+    void publish();
     void say(const QString &text, int tone);
 
     QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
@@ -161,6 +187,7 @@ private:
 
     QPointer<Registry> m_registry;
     QPointer<QQuickItem> m_dialogHost;
+    std::array<DeliveryCardsModel, 4> m_laneCards;
     QTimer m_ticker;
     bool m_started = false;
 
