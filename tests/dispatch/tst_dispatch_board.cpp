@@ -320,7 +320,7 @@ private slots:
         else
             till.service.on("POST", u"orders/55/dispatch/failed"_s).drop();
         const auto controller = till.board();
-        controller->fail(u"o55"_s, 3);
+        controller->fail(u"o55"_s, u"3"_s);
         // The queued step may go again with the sync pass it starts.
         QTRY_VERIFY_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/failed"_s) >= 1, kPatience);
         QTRY_COMPARE_WITH_TIMEOUT(awaitTask(till.offline().rememberedHolds(3)).empty(), !live, kPatience);
@@ -502,7 +502,7 @@ private slots:
         QFETCH(double, counted);
         DispatchTill till;
         const auto controller = till.board();
-        controller->settle(8, counted, QString());
+        controller->settle(u"8"_s, counted, QString());
         QTest::qWait(50);
         QCOMPARE(till.service.count("POST", u"dispatch/settlements"_s), 0);
     }

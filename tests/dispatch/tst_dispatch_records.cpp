@@ -4,6 +4,7 @@
 #include "features/dispatch/dispatch_records.h"
 #include "support/json_of.h"
 #include "support/metatypes.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
@@ -76,8 +77,9 @@ private slots:
         QTest::newRow("whole") << jsonOf(R"({"id": 7, "order_no": "D-7", "dispatch_status": "out",
                                               "minutes_late": 12.9, "is_late": true})")
                                << u"D-7"_s << std::int64_t(7) << u"out"_s << 12 << true;
+        // A fraction is no id: taken as 8 it would name another order.
         QTest::newRow("the call reference stands in")
-            << jsonOf(R"({"id": 8.7, "call_ref": 4412})") << u"4412"_s << std::int64_t(8) << QString() << -1
+            << jsonOf(R"({"id": 8.7, "call_ref": 4412})") << u"4412"_s << std::int64_t(0) << QString() << -1
             << false;
         QTest::newRow("neither number") << jsonOf(R"({"is_late": "yes", "minutes_late": -7})") << u"—"_s
                                         << std::int64_t(0) << QString() << -7 << false;
@@ -95,6 +97,22 @@ private slots:
         QCOMPARE(order.status, status);
         QCOMPARE(order.lateMinutes.value_or(-1), late);
         QCOMPARE(order.isLate, isLate);
+    }
+
+    // An order's, a run's and a rider's id past what a double holds is read whole, not taken as
+    // missing or as the id beside it.
+    void wideIdsAreReadWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+        QTest::newRow("1e16") << qint64(10000000000000000);
+    }
+    void wideIdsAreReadWhole() {
+        QFETCH(qint64, id);
+        QCOMPARE(DeliveryOrder::fromJson(Json{{"id", id}}).id, id);
+        QCOMPARE(DeliveryOrder::fromJson(Json{{"id", id}}).key(), u"o"_s + QString::number(id));
+        QCOMPARE(RiderRun::fromJson(Json{{"rider_id", id}}).riderId, id);
+        QCOMPARE(Rider::fromJson(Json{{"id", id}, {"name", "Omar"}}).id, id);
     }
 
     void aRidersRunReadsItsFigures() {

@@ -6,6 +6,7 @@
 #include "pos/in_view.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
+#include "support/wide_ids.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -267,6 +268,68 @@ private slots:
                 till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json["declared_cash"],
                 declared);
         }
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A rider's or a reason's id no JS number holds goes up whole from the pick dialog and the
+    // settle sheet, never as the one beside it; a text that is no id takes no step.
+    void wideIdsGoUpWhole_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<qint64>("id");
+        for (const char *action : {"assign", "came-back", "settle"})
+            for (const wide_ids::WideId &wide : wide_ids::all)
+                QTest::addRow("%s %s", action, wide.name) << QString::fromLatin1(action) << qint64(wide.id);
+    }
+    void wideIdsGoUpWhole() {
+        QFETCH(QString, action);
+        QFETCH(qint64, id);
+        DispatchTill till;
+        const Json pair =
+            Json::array({{{"id", id}, {"name", "Bilal Khan"}}, {{"id", id - 1}, {"name", "Omar"}}});
+        till.service.on("GET", u"dispatch/riders"_s).reply(200, {{"data", pair}});
+        till.service.on("GET", u"delivery-failure-reasons"_s).reply(200, {{"data", pair}});
+        till.service.on("GET", u"dispatch/settlements"_s)
+            .reply(200, {{"data", Json::array({DispatchTill::run(id, "Bilal Khan"),
+                                               DispatchTill::run(id - 1, "Omar")})},
+                         {"meta", {{"enabled", true}}}});
+        till.answerBoard(Json::array({DispatchTill::row(55, action == u"came-back" ? "out" : "pending")}));
+        till.service.otherwise().reply(201, {{"data", DispatchTill::row(55, "assigned")}});
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        auto *controller = h.root()->property("controller").value<DispatchScreenController *>();
+        QVERIFY(controller);
+        QTRY_VERIFY_WITH_TIMEOUT(!till.service.requestsTo("GET", u"delivery-failure-reasons"_s).isEmpty(),
+                                 kPatience);
+        QString path;
+        if (action == u"settle") {
+            const QString count = u"riders-cash-count-"_s + QString::number(id);
+            QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(count), kPatience);
+            for (const QString &garbage : wide_ids::garbage)
+                controller->settle(garbage, 1700, QString());
+            QVERIFY(dispatchTap(h, h.findVisible(count)));
+            QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"settle-counted"_s), kPatience);
+            h.findVisible(u"settle-counted"_s)->setProperty("text", u"1700"_s);
+            QVERIFY(dispatchTap(h, h.findVisible(u"settle-submit"_s)));
+            path = u"dispatch/settlements"_s;
+        } else {
+            const QString button = u"delivery-card-"_s + action;
+            QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(button), kPatience);
+            for (const QString &garbage : wide_ids::garbage) {
+                controller->assign(u"o55"_s, garbage);
+                controller->fail(u"o55"_s, garbage);
+            }
+            QVERIFY(dispatchTap(h, h.findVisible(button)));
+            QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"dispatch-pick-row-0"_s), kPatience);
+            QVERIFY(dispatchTap(h, h.findVisible(u"dispatch-pick-row-0"_s)));
+            path = action == u"assign" ? u"orders/55/dispatch/assign"_s : u"orders/55/dispatch/failed"_s;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", path), 1, kPatience);
+        const Json sent = till.service.requestsTo("POST", path).last().json;
+        COMPARE_JSON(sent[action == u"came-back" ? "failed_reason_id" : "rider_id"], Json(id));
+        qsizetype posts = 0;
+        for (const ReceivedRequest &request : till.service.requests())
+            posts += request.method == "POST";
+        QCOMPARE(posts, 1);
         QML_VERIFY_CLEAN(h);
     }
 };

@@ -6,13 +6,16 @@
 #include "core/link_monitor.h"
 #include "features/outbox/outbox_cards_model.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/outbox/outbox_screen_controller.h"
 #include "features/outbox/sync_service.h"
 #include "support/fake_service_till.h"
 #include "support/outbox_picture.h"
 #include "support/qml_harness.h"
 #include "support/sync_ground.h"
+#include "support/wide_ids.h"
 
 #include <QAbstractItemModelTester>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -430,6 +433,58 @@ private slots:
         QVERIFY(!till.service.requestsTo("POST", u"orders/41/lines"_s)
                      .front()
                      .json.contains("expected_lines_version"));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A refused round's order id no JS number holds is sent or dropped whole from its card, never
+    // the round beside it; a text that is no id does neither.
+    void wideRoundIdsComeBackWhole_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<qint64>("id");
+        for (const char *button : {"outbox-send-anyway", "outbox-drop"})
+            for (const wide_ids::WideId &wide : wide_ids::all)
+                QTest::addRow("%s %s", button, wide.name) << QString::fromLatin1(button) << qint64(wide.id);
+    }
+    void wideRoundIdsComeBackWhole() {
+        QFETCH(QString, button);
+        QFETCH(qint64, id);
+        FakeServiceTill till;
+        for (const std::int64_t order : {id - 1, id}) {
+            awaitTask(
+                till.store().queueRound(3, u"v1"_s, order, Json{{"items", Json::array()}}, std::nullopt));
+            awaitTask(till.store().markRoundFailed(order, u"Another till added to this order."_s));
+        }
+        till.service.on("POST", u"orders/%1/lines"_s.arg(id)).reply(201, {{"data", {{"id", id}}}});
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/outbox/OutboxScreen.qml"_s));
+        QTRY_VERIFY(card(h, 1));
+        // The window coming to the front starts a pass once the screen has loaded, and "Send anyway"
+        // meeting a running pass waits for the next one, a minute later: tap once that pass is over.
+        QTRY_COMPARE(QGuiApplication::applicationState(), Qt::ApplicationActive);
+        QTRY_VERIFY(!till.registry->read(outboxProvider).syncing());
+        auto *controller = h.root()->property("controller").value<OutboxScreenController *>();
+        QVERIFY(controller);
+        for (const QString &garbage : wide_ids::garbage) {
+            controller->retry(garbage);
+            controller->retryRound(garbage);
+            controller->dropRound(garbage);
+        }
+        const QString title = u"Order #%1 — another round"_s.arg(id);
+        const int row = textIn(card(h, 0), u"outbox-round-title"_s) == title ? 0 : 1;
+        QCOMPARE(textIn(card(h, row), u"outbox-round-title"_s), title);
+        QVERIFY(h.tap(itemIn(card(h, row), button)));
+        if (button == u"outbox-drop") {
+            QTRY_VERIFY(shown(h.find(u"outbox-drop-confirm"_s)));
+            QVERIFY(h.click(u"outbox-drop-confirm"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!awaitTask(till.store().pendingRound(id)), kPatience);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/%1/lines"_s.arg(id)), 1, kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(!awaitTask(till.store().pendingRound(id)), kPatience);
+            // The pass reads the outbox again when it ends, which must be before the database closes.
+            QTRY_VERIFY_WITH_TIMEOUT(!till.registry->read(outboxProvider).syncing(), kPatience);
+        }
+        QVERIFY(awaitTask(till.store().pendingRound(id - 1)));
+        QCOMPARE(till.service.count("POST", u"orders/%1/lines"_s.arg(id - 1)), 0);
         QML_VERIFY_CLEAN(h);
     }
 };

@@ -8,6 +8,8 @@
 #include "support/fake_spooler.h"
 #include "support/manual_clock.h"
 #include "support/metatypes.h"
+#include "support/view_values.h"
+#include "support/wide_ids.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -238,10 +240,37 @@ private slots:
         QVERIFY(!ground.form->kitchenSection());
         ground.form->setRole(u"kitchen"_s);
         QVERIFY(ground.form->kitchenSection());
-        ground.form->pickServerPrinter(2);
+        ground.form->pickServerPrinter(u"2"_s);
         QCOMPARE(ground.form->state().serverPrinterId, 2);
-        ground.form->pickServerPrinter(0);
+        ground.form->pickServerPrinter(u"0"_s);
         QCOMPARE(ground.form->state().serverPrinterId, std::nullopt);
+    }
+
+    // A kitchen printer id no JS number holds, as the choice holds it and hands it back, is kept
+    // whole, not taken for the printer beside it; a text that is no id changes nothing.
+    void wideKitchenIdsComeBackWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideKitchenIdsComeBackWhole() {
+        QFETCH(qint64, id);
+        LocalPrinter ours = formPrinter(u"server-a"_s, PrinterRole::kitchen);
+        ours.serverPrinterId = id;
+        LocalPrinter beside = formPrinter(u"server-b"_s, PrinterRole::kitchen);
+        beside.serverPrinterId = id - 1;
+        FormGround ground({.branchPrinters = {ours, beside}});
+        ground.form->setRole(u"kitchen"_s);
+        QVariant held;
+        for (const QVariant &choice : ground.form->kitchenChoices())
+            if (choice.toMap()[u"title"_s] == ours.name) held = asViewHolds(choice.toMap()[u"value"_s]);
+        QVERIFY(callAsView(ground.form.get(), "pickServerPrinter", {held}));
+        QCOMPARE(ground.form->state().serverPrinterId, id);
+        QCOMPARE(asViewHolds(ground.form->property("serverPrinterId")), held);
+        for (const QString &garbage : wide_ids::garbage) {
+            ground.form->pickServerPrinter(garbage);
+            QCOMPARE(ground.form->state().serverPrinterId, id);
+        }
     }
 
     // Going from the print system to the network keeps the printer name for a way back.

@@ -8,6 +8,8 @@
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
+#include "support/view_values.h"
+#include "support/wide_ids.h"
 #include "till_support/support_timers_bench.h"
 
 #include <QTest>
@@ -193,7 +195,7 @@ private slots:
         g.till.service.on("GET", u"help/threads/8"_s).reply(404, {{"message", "Not found."}});
         HelpController help(g.till.registry.registry());
         help.openPast();
-        help.open(7);
+        help.open(u"7"_s);
         QVERIFY(!help.showingPast());
         QTRY_COMPARE(help.state().threadId, std::optional<std::int64_t>(7));
         QCOMPARE(help.state().turns.size(), size_t(2));
@@ -201,10 +203,38 @@ private slots:
         QCOMPARE(turns.at(0).toMap().value(u"resting"_s).toBool(), false);
         QCOMPARE(turns.at(1).toMap().value(u"resting"_s).toBool(), true);
 
-        help.open(8);
+        help.open(u"8"_s);
         QTRY_COMPARE(help.error(), HelpController::couldNotOpen);
         QCOMPARE(help.state().threadId, std::optional<std::int64_t>(7));
         QCOMPARE(help.state().turns.size(), size_t(2));
+    }
+
+    // A past thread's id no JS number holds, as the list holds it and hands it back, opens that
+    // thread, never the one beside it; a text that is no id opens nothing.
+    void wideThreadIdsComeBackWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideThreadIdsComeBackWhole() {
+        QFETCH(qint64, id);
+        HelpGround g;
+        g.till.service.on("GET", u"help/threads"_s)
+            .reply(200, {{"data",
+                          {{{"id", id}, {"title", "Void a sale?"}, {"updated_at", nullptr}},
+                           {{"id", id - 1}, {"title", "Printers?"}, {"updated_at", nullptr}}}}});
+        g.till.service.on("GET", u"help/threads/%1"_s.arg(id))
+            .reply(200, helpThread(id, {question("Void a sale?")}));
+        HelpController help(g.till.registry.registry());
+        help.openPast();
+        QTRY_VERIFY(help.pastLoaded());
+        for (const QString &garbage : wide_ids::garbage)
+            help.open(garbage);
+        QVERIFY(help.showingPast());
+        QVERIFY(callAsView(&help, "open", {asViewHolds(help.pastForView().at(0).toMap().value(u"id"_s))}));
+        QTRY_COMPARE(help.state().threadId, std::optional<std::int64_t>(id));
+        QCOMPARE(g.till.service.count("GET", u"help/threads/%1"_s.arg(id)), 1);
+        QCOMPARE(g.till.service.count("GET", u"help/threads/%1"_s.arg(id - 1)), 0);
     }
 
     void turnsAsTheServiceSendsThem() {

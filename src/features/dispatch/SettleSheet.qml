@@ -10,9 +10,9 @@ Popup {
     id: sheet
     objectName: "settle-sheet"
 
-    signal settled(var riderId, real counted, string notes)
+    signal settled(string riderId, real counted, string notes)
 
-    property var riderId: 0
+    property string riderId
 
     // Opens for one row of the riders' cash.
     function ask(row) {

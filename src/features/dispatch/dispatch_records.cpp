@@ -28,7 +28,8 @@ std::optional<double> numberAt(const Json &map, const char *key) {
     return number;
 }
 
-// Truncated towards zero; a number beyond the integers counts as missing.
+// Truncated towards zero; a number beyond the integers counts as missing. Counts only: ids are read
+// whole by `json_values::wholeId`, past 9e15 too, and a fraction names no record.
 std::optional<std::int64_t> integerAt(const Json &map, const char *key) {
     const std::optional<double> number = numberAt(map, key);
     if (!number || std::fabs(*number) > 9.0e15) return std::nullopt;
@@ -122,7 +123,7 @@ private:
 DeliveryOrder DeliveryOrder::fromJson(const Json &row) {
     DeliveryOrder order;
     order.sourceMap = row.is_object() ? row : Json::object();
-    order.id = integerAt(row, "id").value_or(0);
+    order.id = json_values::wholeId(field(row, "id")).value_or(0);
     if (std::optional<QString> number = textAt(row, "order_no"))
         order.orderNo = *number;
     else if (std::optional<QString> call = textAt(row, "call_ref"))
@@ -146,7 +147,7 @@ QString DeliveryOrder::key() const { return holdUuid ? u"h"_s + *holdUuid : u"o"
 
 RiderRun RiderRun::fromJson(const Json &row) {
     RiderRun run;
-    run.riderId = integerAt(row, "rider_id").value_or(0);
+    run.riderId = json_values::wholeId(field(row, "rider_id")).value_or(0);
     run.name = textAt(row, "name").value_or(QString());
     run.delivered = countAt(row, "delivered");
     run.failed = countAt(row, "failed");
@@ -161,7 +162,8 @@ RiderRun RiderRun::fromJson(const Json &row) {
 }
 
 Rider Rider::fromJson(const Json &row) {
-    return {.id = integerAt(row, "id").value_or(0), .name = textAt(row, "name").value_or(QString())};
+    return {.id = json_values::wholeId(field(row, "id")).value_or(0),
+            .name = textAt(row, "name").value_or(QString())};
 }
 
 std::vector<Json> dispatchRows(const Json &answer) {

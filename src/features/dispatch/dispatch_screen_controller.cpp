@@ -75,7 +75,7 @@ QVariantMap cardMap(const DeliveryOrder &order, bool busy) {
 QVariantList pickerList(const std::vector<Rider> &entries) {
     QVariantList list;
     for (const Rider &entry : entries)
-        list.append(QVariantMap{{u"id"_s, QVariant::fromValue<qint64>(entry.id)}, {u"name"_s, entry.name}});
+        list.append(QVariantMap{{u"id"_s, json_values::idText(entry.id)}, {u"name"_s, entry.name}});
     return list;
 }
 
@@ -83,6 +83,12 @@ const Rider *findRider(const std::vector<Rider> &entries, std::int64_t id) {
     for (const Rider &entry : entries)
         if (entry.id == id) return &entry;
     return nullptr;
+}
+
+const Rider *findRider(const std::vector<Rider> &entries, const QString &idText) {
+    const std::optional<std::int64_t> id = json_values::wholeId(idText);
+    if (!id) return nullptr;
+    return findRider(entries, *id);
 }
 
 std::optional<QString> textOf(const Json &meta, const char *key) {
@@ -221,7 +227,7 @@ QVariantList DispatchScreenController::cashRows() const {
     QVariantList rows;
     for (const RiderRun &run : m_runs) {
         QVariantMap row;
-        row[u"riderId"_s] = QVariant::fromValue<qint64>(run.riderId);
+        row[u"riderId"_s] = json_values::idText(run.riderId);
         row[u"name"_s] = run.name;
         row[u"delivered"_s] = run.delivered;
         row[u"failed"_s] = run.failed;
@@ -536,7 +542,7 @@ QCoro::Task<> DispatchScreenController::runStep(QString key, QString action, std
     }
 }
 
-void DispatchScreenController::assign(const QString &key, qint64 riderId) {
+void DispatchScreenController::assign(const QString &key, const QString &riderId) {
     if (const Rider *rider = findRider(m_riders, riderId)) runStep(key, u"assign"_s, *rider, std::nullopt);
 }
 
@@ -544,7 +550,9 @@ void DispatchScreenController::unassign(const QString &key) { runStep(key, u"una
 
 void DispatchScreenController::sendOut(const QString &key) { runStep(key, u"out"_s, {}, {}); }
 
-void DispatchScreenController::fail(const QString &key, qint64 reasonId) { runFail(key, reasonId); }
+void DispatchScreenController::fail(const QString &key, const QString &reasonId) {
+    if (const std::optional<std::int64_t> id = json_values::wholeId(reasonId)) runFail(key, *id);
+}
 
 QCoro::Task<> DispatchScreenController::runFail(QString key, std::int64_t reasonId) {
     QPointer self(this);
@@ -660,8 +668,9 @@ QCoro::Task<> DispatchScreenController::runSendAgain(std::int64_t eventId, bool 
 
 // ---- riders' cash ---------------------------------------------------------------------------------
 
-void DispatchScreenController::settle(qint64 riderId, double counted, const QString &notes) {
-    if (live() && Money::isAmount(counted) && counted >= 0) runSettle(riderId, counted, notes);
+void DispatchScreenController::settle(const QString &riderId, double counted, const QString &notes) {
+    const std::optional<std::int64_t> rider = json_values::wholeId(riderId);
+    if (rider && live() && Money::isAmount(counted) && counted >= 0) runSettle(*rider, counted, notes);
 }
 
 QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double counted, QString notes) {

@@ -130,11 +130,12 @@ public:
     Q_INVOKABLE void load() { startLoad(false); }
     Q_INVOKABLE void reloadQuietly() { startLoad(true); }
 
-    // The card's steps; a card whose step still runs takes none.
-    Q_INVOKABLE void assign(const QString &key, qint64 riderId);
+    // The card's steps; a card whose step still runs takes none. A rider or reason is given by its
+    // "id" text from the picker; one that names none takes no step.
+    Q_INVOKABLE void assign(const QString &key, const QString &riderId);
     Q_INVOKABLE void unassign(const QString &key);
     Q_INVOKABLE void sendOut(const QString &key);
-    Q_INVOKABLE void fail(const QString &key, qint64 reasonId);
+    Q_INVOKABLE void fail(const QString &key, const QString &reasonId);
     // Marks it delivered, then (after `deliverAsked` when the cart holds a sale of its own) loads
     // it into the cart and opens the pay sheet.
     Q_INVOKABLE void deliver(const QString &key);
@@ -145,8 +146,8 @@ public:
     // "Drop" of that card, once confirmed: the refused step is thrown away and the card's later
     // steps, which waited behind it, go up.
     Q_INVOKABLE void dropRefused(const QString &key);
-    // The settle sheet's result for a rider.
-    Q_INVOKABLE void settle(qint64 riderId, double counted, const QString &notes);
+    // The settle sheet's result for a rider, given by the row's "riderId" text.
+    Q_INVOKABLE void settle(const QString &riderId, double counted, const QString &notes);
 
     // The step itself, for tests: the service's order map when it went live, an empty map when it
     // was queued, none when it was refused or the card is busy or unknown.

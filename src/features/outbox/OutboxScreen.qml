@@ -98,7 +98,7 @@ ScreenScaffold {
 
             required property int index
             required property string kind
-            required property var itemId
+            required property string itemId
             required property string title
             required property string tag
             required property string tone
@@ -246,7 +246,7 @@ ScreenScaffold {
         objectName: "outbox-drop-dialog"
         names: "outbox-drop"
 
-        property var orderId: null
+        property string orderId
 
         function ask(id, text) {
             orderId = id

@@ -1,5 +1,7 @@
 #include "features/outbox/outbox_cards_model.h"
 
+#include "core/json_values.h"
+
 QVariant OutboxCardsModel::data(const QModelIndex &index, int role) const {
     const OutboxCard *found = rowAt(index);
     if (!found) return {};
@@ -8,7 +10,7 @@ QVariant OutboxCardsModel::data(const QModelIndex &index, int role) const {
     case KindRole:
         return card.kind == OutboxCard::Kind::round ? QStringLiteral("round") : QStringLiteral("sale");
     case ItemIdRole:
-        return QVariant::fromValue(qint64(card.id));
+        return json_values::idText(card.id);
     case Qt::DisplayRole:
     case TitleRole:
         return card.title;

@@ -1,5 +1,6 @@
 #include "features/outbox/outbox_screen_controller.h"
 
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/outbox_notifier.h"
@@ -109,14 +110,17 @@ QCoro::Task<> OutboxScreenController::syncWhenOnline() {
     co_await syncing;
 }
 
-void OutboxScreenController::retry(qint64 id) {
-    if (live()) runLogged(m_outbox->retry(id));
+void OutboxScreenController::retry(const QString &id) {
+    const std::optional<std::int64_t> row = json_values::wholeId(id);
+    if (row && live()) runLogged(m_outbox->retry(*row));
 }
 
-void OutboxScreenController::retryRound(qint64 orderId) {
-    if (live()) runLogged(m_outbox->retryRound(orderId));
+void OutboxScreenController::retryRound(const QString &orderId) {
+    const std::optional<std::int64_t> order = json_values::wholeId(orderId);
+    if (order && live()) runLogged(m_outbox->retryRound(*order));
 }
 
-void OutboxScreenController::dropRound(qint64 orderId) {
-    if (live()) runLogged(m_outbox->dropRound(orderId));
+void OutboxScreenController::dropRound(const QString &orderId) {
+    const std::optional<std::int64_t> order = json_values::wholeId(orderId);
+    if (order && live()) runLogged(m_outbox->dropRound(*order));
 }

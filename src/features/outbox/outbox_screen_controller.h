@@ -56,12 +56,13 @@ public:
     // "Sync now". While the till is offline it looks at the link once more and, still finding
     // none, says so and runs no pass: a sale is not counted a try that never left the till.
     Q_INVOKABLE void sync();
+    // The card actions take the card's "itemId" text; one that is no id does nothing.
     // "Send again" on a refused sale.
-    Q_INVOKABLE void retry(qint64 id);
+    Q_INVOKABLE void retry(const QString &id);
     // "Send anyway" on a refused round.
-    Q_INVOKABLE void retryRound(qint64 orderId);
+    Q_INVOKABLE void retryRound(const QString &orderId);
     // "Drop", once the cashier has confirmed it.
-    Q_INVOKABLE void dropRound(qint64 orderId);
+    Q_INVOKABLE void dropRound(const QString &orderId);
 
 signals:
     void stateChanged();

@@ -1,6 +1,7 @@
 #include "features/printing/printer_form.h"
 
 #include "core/device_clock.h"
+#include "core/json_values.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/printer_address.h"
 #include "platform/spooler.h"
@@ -190,11 +191,11 @@ bool PrinterFormController::kitchenSection() const {
 }
 
 QVariantList PrinterFormController::kitchenChoices() const {
-    QVariantList choices{
-        QVariantMap{{u"value"_s, qint64(0)}, {u"title"_s, u"None of them"_s}, {u"subtitle"_s, QString()}}};
+    QVariantList choices{QVariantMap{
+        {u"value"_s, json_values::idText(0)}, {u"title"_s, u"None of them"_s}, {u"subtitle"_s, QString()}}};
     for (const auto &printer : m_branchKitchens)
         choices.append(
-            QVariantMap{{u"value"_s, qint64(printer.serverPrinterId.value_or(0))},
+            QVariantMap{{u"value"_s, json_values::idText(printer.serverPrinterId.value_or(0))},
                         {u"title"_s, printer.name},
                         {u"subtitle"_s, printer.transport.label() + u" \u00b7 "_s + printer.where()}});
     return choices;
@@ -250,8 +251,14 @@ void PrinterFormController::pickQueue(const QString &name) { setField(&State::qu
 
 void PrinterFormController::pickMac(const QString &mac) { setField(&State::mac, mac); }
 
-void PrinterFormController::pickServerPrinter(qint64 id) {
-    setField(&State::serverPrinterId, id == 0 ? std::nullopt : std::optional<std::int64_t>(id));
+QString PrinterFormController::serverPrinterIdText() const {
+    return json_values::idText(serverPrinterIdValue());
+}
+
+void PrinterFormController::pickServerPrinter(const QString &text) {
+    const std::optional<std::int64_t> id = json_values::wholeId(text);
+    if (!id) return;
+    setField(&State::serverPrinterId, *id == 0 ? std::nullopt : id);
 }
 
 void PrinterFormController::setPaper(const QString &paper) { setField(&State::paper, paper); }

@@ -57,9 +57,9 @@ class PrinterFormController : public QObject {
     Q_PROPERTY(QVariantList bonded READ bonded NOTIFY stateChanged)
     Q_PROPERTY(QString mac READ mac NOTIFY stateChanged)
     Q_PROPERTY(bool kitchenSection READ kitchenSection NOTIFY stateChanged)
-    // {value, title, subtitle}; "None of them" (0) first.
+    // {value, title, subtitle}, the value a printer's id as text; "None of them" ("0") first.
     Q_PROPERTY(QVariantList kitchenChoices READ kitchenChoices CONSTANT)
-    Q_PROPERTY(qint64 serverPrinterId READ serverPrinterIdValue NOTIFY stateChanged)
+    Q_PROPERTY(QString serverPrinterId READ serverPrinterIdText NOTIFY stateChanged)
     Q_PROPERTY(QVariantList paperChoices READ paperChoices CONSTANT)
     Q_PROPERTY(QString paper READ paper NOTIFY stateChanged)
     Q_PROPERTY(QVariantList copyChoices READ copyChoices CONSTANT)
@@ -125,6 +125,7 @@ public:
     bool kitchenSection() const;
     QVariantList kitchenChoices() const;
     qint64 serverPrinterIdValue() const { return m_state.serverPrinterId.value_or(0); }
+    QString serverPrinterIdText() const;
     QVariantList paperChoices() const;
     QString paper() const { return m_state.paper; }
     QVariantList copyChoices() const;
@@ -143,7 +144,8 @@ public:
     Q_INVOKABLE void pickQueue(const QString &name);
     Q_INVOKABLE void pickMac(const QString &mac);
     // 0 clears the link to the service's kitchen printer.
-    Q_INVOKABLE void pickServerPrinter(qint64 id);
+    // A kitchen choice's value; "0" for none, and a text that is no id changes nothing.
+    Q_INVOKABLE void pickServerPrinter(const QString &id);
     Q_INVOKABLE void setPaper(const QString &paper);
     Q_INVOKABLE void setCopies(int copies);
     Q_INVOKABLE void setCut(bool on);

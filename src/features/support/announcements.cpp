@@ -137,7 +137,7 @@ QVariantList AnnouncementBannerController::lines() const {
     for (const TillAnnouncement &item : m_notifier->state().items) {
         const QString tone =
             item.tone == u"danger" || item.tone == u"warning" ? item.tone : QStringLiteral("info");
-        out.push_back(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(qint64(item.id))},
+        out.push_back(QVariantMap{{QStringLiteral("id"), json_values::idText(item.id)},
                                   {QStringLiteral("title"), item.title.value_or(QString())},
                                   {QStringLiteral("message"), item.message},
                                   {QStringLiteral("tone"), tone}});

@@ -107,7 +107,7 @@ QVariantList HelpController::pastForView() const {
     const QDateTime now =
         live() ? m_registry->read(deviceClockProvider).now().toQDateTime() : QDateTime::currentDateTimeUtc();
     for (const PastThread &thread : *m_state.pastThreads)
-        out.push_back(QVariantMap{{u"id"_s, QVariant::fromValue(qint64(thread.id))},
+        out.push_back(QVariantMap{{u"id"_s, json_values::idText(thread.id)},
                                   {u"title"_s, thread.title},
                                   {u"when"_s, thread.at ? whenLabel(*thread.at, now) : QString()}});
     return out;
@@ -190,14 +190,15 @@ QCoro::Task<> HelpController::send(QString question) {
     emit scrollToEnd();
 }
 
-void HelpController::open(qint64 threadId) {
-    if (!live()) return;
+void HelpController::open(const QString &threadText) {
+    const std::optional<std::int64_t> threadId = json_values::wholeId(threadText);
+    if (!threadId || !live()) return;
     State next = m_state;
     next.showingPast = false;
     next.error.reset();
     next.pendingQuestion.reset();
     publish(std::move(next));
-    auto loading = load(threadId);
+    auto loading = load(*threadId);
 }
 
 QCoro::Task<> HelpController::load(std::int64_t threadId) {

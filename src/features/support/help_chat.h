@@ -112,7 +112,8 @@ public:
     // Sends the question; false when it was not taken (blank, or an answer is awaited), so the
     // screen keeps the field as it is.
     Q_INVOKABLE bool ask(const QString &question);
-    Q_INVOKABLE void open(qint64 threadId);
+    // A past thread by its "id" text; a text that is no id opens nothing.
+    Q_INVOKABLE void open(const QString &threadId);
     Q_INVOKABLE void openPast();
     Q_INVOKABLE void newChat();
     Q_INVOKABLE void back();
