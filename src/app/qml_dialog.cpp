@@ -2,12 +2,15 @@
 
 #include "app/qml_module.h"
 
+#include <QCoreApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +28,74 @@ QObject *qmlDialogShownBy(QQuickItem *item) {
     for (QQuickItem *child : item->childItems())
         if (QObject *popup = popupOf(child)) return popup;
     return nullptr;
+}
+
+// Qt 6.4's overlay drops a wheel turned over a modal popup that stands on another modal popup
+// (the printer form over the printers page over the pay sheet): it asks the lower popup first,
+// which refuses everything outside itself. Filtering the window ahead of the overlay, this hands
+// such a wheel to the front popup's items under the pointer, innermost first, as Qt hands it when
+// only one modal popup is shown.
+class StackedPopupWheel : public QObject {
+public:
+    explicit StackedPopupWheel(QQuickWindow *window) : QObject(window), m_window(window) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched != m_window || event->type() != QEvent::Wheel) return false;
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        QQuickItem *front = frontItem();
+        if (!front) return false;
+        if (!front->contains(front->mapFromScene(wheel->position()))) return false;
+        std::vector<QQuickItem *> under{front};
+        while (QQuickItem *child = topChildAt(under.back(), wheel->position()))
+            under.push_back(child);
+        for (auto item = under.rbegin(); item != under.rend(); ++item) {
+            if (!(*item)->isEnabled()) continue;
+            QWheelEvent local((*item)->mapFromScene(wheel->position()), wheel->globalPosition(),
+                              wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(), wheel->modifiers(),
+                              wheel->phase(), wheel->inverted(), wheel->source(), wheel->pointingDevice());
+            local.setTimestamp(wheel->timestamp());
+            local.setAccepted(false);
+            QCoreApplication::sendEvent(*item, &local);
+            if (local.isAccepted()) return true;
+        }
+        return false;
+    }
+
+private:
+    // The child of `item` drawn on top at the scene point `at`.
+    static QQuickItem *topChildAt(QQuickItem *item, QPointF at) {
+        QList<QQuickItem *> children = item->childItems();
+        std::stable_sort(children.begin(), children.end(),
+                         [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+        for (auto child = children.crbegin(); child != children.crend(); ++child)
+            if ((*child)->isVisible() && (*child)->contains((*child)->mapFromScene(at))) return *child;
+        return nullptr;
+    }
+
+    // The item of the front modal popup while another modal popup is shown under it; else none,
+    // and Qt delivers the wheel itself.
+    QQuickItem *frontItem() const {
+        QObject *front = frontModalPopup(*m_window);
+        QQuickItem *overlay = front ? qmlDialogOverlay(*m_window) : nullptr;
+        if (!overlay) return nullptr;
+        std::set<QObject *> modal;
+        for (QQuickItem *child : overlay->childItems())
+            if (QObject *popup = child->isVisible() ? qmlDialogShownBy(child) : nullptr;
+                popup && popup->property("modal").toBool())
+                modal.insert(popup);
+        if (modal.size() < 2) return nullptr;
+        auto *content = front->property("contentItem").value<QQuickItem *>();
+        return content ? content->parentItem() : nullptr;
+    }
+
+    QQuickWindow *m_window;
+};
+
+void handStackedPopupWheels(QQuickWindow &window) {
+    static const char *const installed = "tavriloStackedPopupWheel";
+    if (window.property(installed).toBool()) return;
+    window.setProperty(installed, true);
+    window.installEventFilter(new StackedPopupWheel(&window));
 }
 } // namespace
 
@@ -50,6 +121,8 @@ QObject *showQmlDialog(QQuickItem *context, const QString &file, std::unique_ptr
     logic->setParent(dialog);
     QQmlEngine::setObjectOwnership(logic, QQmlEngine::CppOwnership);
     QObject::connect(dialog, SIGNAL(closed()), dialog, SLOT(deleteLater()));
+    // After the popup made the window's overlay, so this filter runs ahead of the overlay's.
+    handStackedPopupWheels(*window);
     QMetaObject::invokeMethod(dialog, "open");
     return dialog;
 }

@@ -190,6 +190,31 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
+    // Back online after an offline sign-in the service refuses the session, and the screen says so;
+    // once the cashier signs in again online the list is asked for again and shown.
+    void aSignInTakenUpAgainAsksTheService() {
+        PayablesTill t;
+        Session offline = *t.registry->read(sessionProvider);
+        offline.isOffline = true;
+        t.registry->set(sessionProvider, std::optional(offline));
+        t.service.on("GET", kList).reply(401, {{"message", "Your session has ended. Sign in again."}});
+        QVERIFY(t.show());
+        QTRY_COMPARE_WITH_TIMEOUT(t.message(u"payables-error"_s), u"Your session has ended. Sign in again."_s,
+                                  60'000);
+        QVERIFY(!t.shown(u"payables-empty"_s));
+        QCOMPARE(t.service.count("GET", kList), 1);
+
+        t.service.on("GET", kList).reply(200, suppliers());
+        Session online = offline;
+        online.isOffline = false;
+        t.registry->set(sessionProvider, std::optional(online));
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 2, 60'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.controller()->loading(), 60'000);
+        QCOMPARE(t.rows().size(), 3);
+        QVERIFY(!t.shown(u"payables-error"_s));
+        QML_VERIFY_CLEAN(t.h);
+    }
+
     // What the payment carries: the amount as typed, the pile, the one key of the chosen bill and
     // a reference only when one was typed. The list is read again after it.
     void thePayment_data() {

@@ -15,6 +15,7 @@
 #include "support/task_watch.h"
 
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -316,6 +317,49 @@ private slots:
         QVERIFY(h.click(u"printer-form-save"_s));
         QTRY_VERIFY(!h.find(u"printer-form-save"_s));
         QCOMPARE(till.printers().printers().value(0).transport, PrintTransport::bluetooth);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The form scrolls with a mouse wheel over it, wherever the pointer rests (a field, a choice, a
+    // gap), in a window too short to show it whole; also over the page the paid view opens, where
+    // the form stands on another modal popup.
+    void theFormScrollsWithTheWheel_data() {
+        QTest::addColumn<QString>("over");
+        QTest::addColumn<bool>("asAPage");
+        QTest::newRow("the form's middle") << QString() << false;
+        QTest::newRow("the name field") << u"printer-form-name"_s << false;
+        QTest::newRow("a choice") << u"printer-form-role-receipt"_s << false;
+        QTest::newRow("the page over the window") << QString() << true;
+    }
+    void theFormScrollsWithTheWheel() {
+        QFETCH(QString, over);
+        QFETCH(bool, asAPage);
+        PrintersTill till;
+        QmlHarness h({800, 600});
+        std::unique_ptr<TaskWatch<>> page;
+        if (asAPage) {
+            QVERIFY(h.loadSource("import QtQuick\nItem { anchors.fill: parent }\n"));
+            page = std::make_unique<TaskWatch<>>(openPrinters(h.root()));
+        } else {
+            QVERIFY(h.load(u"features/printing/PrintersScreen.qml"_s));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"printers-add"_s)), 10'000);
+        QVERIFY(printersClick(h, u"printers-add"_s));
+        QTRY_VERIFY(shown(h.find(u"printer-form-save"_s)));
+        QQuickItem *scroll = h.findVisible(u"printer-form-scroll"_s);
+        QVERIFY(scroll);
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height());
+        QCOMPARE(scroll->property("contentY").toReal(), 0.0);
+        QQuickItem *target = over.isEmpty() ? scroll : h.findVisible(over);
+        QVERIFY(target);
+        const QPointF at = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QVERIFY(scroll->mapRectToScene(QRectF(0, 0, scroll->width(), scroll->height())).contains(at));
+        QWheelEvent wheel(at, h.view().mapToGlobal(at), QPoint(), QPoint(0, -360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false, Qt::MouseEventNotSynthesized,
+                          QPointingDevice::primaryPointingDevice());
+        QGuiApplication::sendEvent(&h.view(), &wheel);
+        QTRY_VERIFY(scroll->property("contentY").toReal() > 0);
+        QVERIFY(!h.screenshot(u"printer-form-wheeled-800x600"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
 

@@ -1,6 +1,7 @@
-// The return dialog and the payment change dialog: the return's steps and caps, when "Take back"
-// and "Change" may be pressed, what each answers, the methods offered for each way a sale was
-// paid, the bodies sent, and both dialogs on screen at the two window sizes (with screenshots).
+// The return dialog and the payment change dialog: the return's steps and caps, the cash it says
+// to give back, when "Take back" and "Change" may be pressed, what each answers, the methods
+// offered for each way a sale was paid, the bodies sent, and both dialogs on screen at three window
+// sizes (with screenshots), the return dialog holding still as lines are chosen.
 
 #include "features/sales/order_payment_change.h"
 #include "features/sales/order_returns.h"
@@ -22,6 +23,22 @@ namespace {
 
 Json dialogLine(std::int64_t id, const char *name, const char *variant, double returnable) {
     return {{"order_item_id", id}, {"name", name}, {"variant_name", variant}, {"returnable", returnable}};
+}
+
+Json dialogLine(std::int64_t id, const char *name, const char *variant, double returnable,
+                double unitRefund) {
+    Json line = dialogLine(id, name, variant, returnable);
+    line["unit_refund"] = unitRefund;
+    return line;
+}
+
+// A condition chip the cashier can see and press: it keeps its room while hidden.
+bool dialogChipShown(QmlHarness &h, const QString &name) {
+    QQuickItem *chip = h.findVisible(name);
+    if (!chip || !chip->isEnabled()) return false;
+    for (QQuickItem *item = chip; item; item = item->parentItem())
+        if (item->opacity() <= 0) return false;
+    return true;
 }
 
 QString dialogLineText(ReturnDialogController &dialog, int row, int role) {
@@ -153,6 +170,49 @@ private slots:
         QCOMPARE(dialogLineText(dialog, 2, ReturnLinesModel::QuantityTextRole), u"0"_s);
     }
 
+    // The cash to give back follows the lines as they are chosen: each unit at what the service
+    // says it gives back, fractions of a line too.
+    void theRefundFollowsTheChoice_data() {
+        QTest::addColumn<Json>("second");  // line 1 beside "Cola" at 78.88, returnable 2
+        QTest::addColumn<QString>("taps"); // "a"/"b": plus on line 0/1, "A"/"B": minus
+        QTest::addColumn<QStringList>("shown");
+        const Json pizza = dialogLine(8, "Pizza", "Large", 2.5, 1250.5);
+        QTest::newRow("nothing chosen yet")
+            << pizza << QString() << QStringList{u"Give Rs 0.00 back in cash"_s};
+        QTest::newRow("units add up, a fraction of a line too")
+            << pizza << u"aabbb"_s
+            << QStringList{u"Give Rs 78.88 back in cash"_s, u"Give Rs 157.76 back in cash"_s,
+                           u"Give Rs 1,408.26 back in cash"_s, u"Give Rs 2,658.76 back in cash"_s,
+                           u"Give Rs 3,284.01 back in cash"_s};
+        QTest::newRow("back down to nothing")
+            << pizza << u"abAB"_s
+            << QStringList{u"Give Rs 78.88 back in cash"_s, u"Give Rs 1,329.38 back in cash"_s,
+                           u"Give Rs 1,250.50 back in cash"_s, u"Give Rs 0.00 back in cash"_s};
+        // A service that does not say what a line gives back leaves the figure unsaid while that line
+        // is chosen, rather than a wrong one.
+        QTest::newRow("a line without a refund")
+            << dialogLine(8, "Pizza", "Large", 2) << u"abB"_s
+            << QStringList{u"Give Rs 78.88 back in cash"_s, QString(), u"Give Rs 78.88 back in cash"_s};
+        QTest::newRow("a refund that is no amount")
+            << Json{{"order_item_id", 8}, {"returnable", 1}, {"unit_refund", "12"}} << u"b"_s
+            << QStringList{QString()};
+    }
+    void theRefundFollowsTheChoice() {
+        QFETCH(Json, second);
+        QFETCH(QString, taps);
+        QFETCH(QStringList, shown);
+        ReturnDialogController dialog(std::vector<Json>{dialogLine(7, "Cola", "", 2, 78.88), second},
+                                      u"Rs"_s);
+        QStringList seen;
+        if (taps.isEmpty()) seen << dialog.refundText();
+        for (const QChar tap : taps) {
+            const int line = tap.toLower() == u'a' ? 0 : 1;
+            tap.isLower() ? dialog.more(line) : dialog.less(line);
+            seen << dialog.refundText();
+        }
+        QCOMPARE(seen, shown);
+    }
+
     void aLineShowsItsVariantAndWhatMayComeBack_data() {
         QTest::addColumn<Json>("line");
         QTest::addColumn<QString>("detail");
@@ -262,6 +322,7 @@ private slots:
     void dialogsOnScreen_data() {
         QTest::addColumn<QSize>("size");
         QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
         QTest::newRow("500x800") << QSize(500, 800);
     }
     void dialogsOnScreen() {
@@ -276,40 +337,85 @@ private slots:
             return QRectF(QPointF(0, 0), QSizeF(size)).contains(box);
         };
 
-        std::vector<Json> lines{dialogLine(501, "Cola", "Regular", 1),
-                                dialogLine(502, "Margherita", "Large", 2.5),
-                                dialogLine(503, "Garlic bread with cheese and a dip of the house", "", 4),
-                                dialogLine(504, "Fries", "Family", 1),
-                                dialogLine(505, "Brownie", "", 2),
-                                dialogLine(506, "Water", "500 ml", 6)};
-        TaskWatch<std::optional<ReturnChoice>> returning(askReturnChoice(h.root(), lines));
-        QTRY_VERIFY(h.findVisible(u"confirm-return"_s));
-        QVERIFY(!h.findVisible(u"confirm-return"_s)->isEnabled());
-        QVERIFY(h.click(u"return-more-0"_s));
-        QVERIFY(!h.find(u"return-more-0"_s)->isEnabled());
-        QVERIFY(h.click(u"return-more-1"_s));
-        QVERIFY(h.click(u"return-more-1"_s));
-        QVERIFY(h.click(u"return-condition-1-damaged"_s));
-        QCOMPARE(h.find(u"return-quantity-1"_s)->property("text").toString(), u"2"_s);
-        // A line stepped up and back down hides its conditions again.
-        QVERIFY(h.click(u"return-more-2"_s));
-        QTRY_VERIFY(h.findVisible(u"return-condition-2-good"_s));
-        QVERIFY(h.click(u"return-less-2"_s));
-        QCOMPARE(h.find(u"return-quantity-2"_s)->property("text").toString(), u"0"_s);
-        QVERIFY(!h.find(u"return-less-2"_s)->isEnabled());
-        QTRY_VERIFY(!h.findVisible(u"return-condition-2-good"_s));
-        QVERIFY(h.click(u"return-reason"_s));
-        for (const char key : std::string_view("Rung twice"))
-            QTest::keyClick(&h.view(), key);
-        QTRY_VERIFY(h.find(u"confirm-return"_s)->isEnabled());
-        QVERIFY(inWindow(u"confirm-return"_s));
-        QVERIFY(inWindow(u"return-keep"_s));
-        QVERIFY(!h.screenshot(u"order-actions-return-dialog"_s + suffix).isEmpty());
-        QVERIFY(h.click(u"confirm-return"_s));
-        QTRY_VERIFY(returning.isDone());
-        QVERIFY(returning.succeeded() && returning.value());
-        QCOMPARE(returning.value()->items.size(), std::size_t(2));
-        QTRY_VERIFY(!h.findVisible(u"confirm-return"_s));
+        // Two short sales and a long one: a short dialog stands in the middle of the window, where a
+        // growing one would move; a long one fills the window and scrolls.
+        const std::vector<std::vector<Json>> sales{
+            {dialogLine(511, "Cola", "Regular", 2, 78.88), dialogLine(512, "Fries", "", 1, 150)},
+            {dialogLine(501, "Cola", "Regular", 1, 78.88),
+             dialogLine(502, "Margherita", "Large", 2.5, 1250.5),
+             dialogLine(503, "Garlic bread with cheese and a dip of the house", "", 4, 320),
+             dialogLine(504, "Fries", "Family", 1, 150), dialogLine(505, "Brownie", "", 2, 200),
+             dialogLine(506, "Water", "500 ml", 6, 60)}};
+        const auto refundShown = [&] { return h.find(u"return-refund"_s)->property("text").toString(); };
+        const auto cardBox = [&] {
+            QQuickItem *card = h.findVisible(u"return-dialog-card"_s);
+            return card ? card->mapRectToScene(QRectF(0, 0, card->width(), card->height())) : QRectF();
+        };
+        // Waits for a frame drawn after the last tap, so its layout has run and the boxes are the ones
+        // shown.
+        const auto drawn = [&] {
+            QSignalSpy frame(&h.view(), &QQuickWindow::frameSwapped);
+            h.view().update();
+            return frame.wait(5000);
+        };
+        for (const std::vector<Json> &lines : sales) {
+            TaskWatch<std::optional<ReturnChoice>> returning(askReturnChoice(h.root(), lines, u"Rs"_s));
+            QTRY_VERIFY(h.findVisible(u"confirm-return"_s));
+            QVERIFY(!h.findVisible(u"confirm-return"_s)->isEnabled());
+            QTRY_COMPARE(refundShown(), u"Give Rs 0.00 back in cash"_s);
+            QVERIFY(inWindow(u"return-refund"_s));
+            QTRY_VERIFY(!cardBox().isEmpty());
+            QVERIFY(drawn());
+            const QRectF before = cardBox();
+            const QRectF plusBefore = h.find(u"return-more-1"_s)->mapRectToScene(QRectF(0, 0, 1, 1));
+            QVERIFY(h.click(u"return-more-0"_s));
+            QCOMPARE(refundShown(), u"Give Rs 78.88 back in cash"_s);
+            QVERIFY(drawn());
+            // The first plus moves neither the dialog nor the next line's keys.
+            QCOMPARE(cardBox(), before);
+            QCOMPARE(h.find(u"return-more-1"_s)->mapRectToScene(QRectF(0, 0, 1, 1)), plusBefore);
+            QVERIFY(dialogChipShown(h, u"return-condition-0-good"_s));
+            QVERIFY(!dialogChipShown(h, u"return-condition-1-good"_s));
+            if (lines.size() == 2) {
+                QVERIFY(h.click(u"return-more-0"_s));
+                QVERIFY(h.click(u"return-more-1"_s));
+                QCOMPARE(refundShown(), u"Give Rs 307.76 back in cash"_s);
+                QVERIFY(!h.screenshot(u"order-actions-return-dialog-short"_s + suffix).isEmpty());
+                QVERIFY(h.click(u"return-keep"_s));
+                QTRY_VERIFY(returning.isDone());
+                QTRY_VERIFY(!h.findVisible(u"confirm-return"_s));
+                continue;
+            }
+            QVERIFY(!h.find(u"return-more-0"_s)->isEnabled());
+            QVERIFY(h.click(u"return-more-1"_s));
+            QVERIFY(h.click(u"return-more-1"_s));
+            QVERIFY(h.click(u"return-condition-1-damaged"_s));
+            QCOMPARE(h.find(u"return-quantity-1"_s)->property("text").toString(), u"2"_s);
+            QCOMPARE(refundShown(), u"Give Rs 2,579.88 back in cash"_s);
+            // A line stepped up and back down hides its conditions again.
+            QVERIFY(h.click(u"return-more-2"_s));
+            QVERIFY(dialogChipShown(h, u"return-condition-2-good"_s));
+            QCOMPARE(refundShown(), u"Give Rs 2,899.88 back in cash"_s);
+            QVERIFY(h.click(u"return-less-2"_s));
+            QCOMPARE(h.find(u"return-quantity-2"_s)->property("text").toString(), u"0"_s);
+            QVERIFY(!h.find(u"return-less-2"_s)->isEnabled());
+            QVERIFY(!dialogChipShown(h, u"return-condition-2-good"_s));
+            QCOMPARE(refundShown(), u"Give Rs 2,579.88 back in cash"_s);
+            scrollInto(h.findVisible(u"return-lines"_s), h.find(u"return-reason"_s));
+            QVERIFY(h.click(u"return-reason"_s));
+            for (const char key : std::string_view("Rung twice"))
+                QTest::keyClick(&h.view(), key);
+            QTRY_VERIFY(h.find(u"confirm-return"_s)->isEnabled());
+            QVERIFY(inWindow(u"confirm-return"_s));
+            QVERIFY(inWindow(u"return-keep"_s));
+            QVERIFY(inWindow(u"return-refund"_s));
+            QVERIFY(!h.screenshot(u"order-actions-return-dialog"_s + suffix).isEmpty());
+            QVERIFY(h.click(u"confirm-return"_s));
+            QTRY_VERIFY(returning.isDone());
+            QVERIFY(returning.succeeded() && returning.value());
+            QCOMPARE(returning.value()->items.size(), std::size_t(2));
+            QTRY_VERIFY(!h.findVisible(u"confirm-return"_s));
+        }
 
         TaskWatch<std::optional<PaymentMethodChoice>> changing(
             askPaymentMethodChoice(h.root(), dialogAccounts(dialogShopAccounts), u"card"_s));
@@ -342,7 +448,7 @@ private slots:
         QVERIFY(escaped.succeeded() && !escaped.value());
 
         TaskWatch<std::optional<ReturnChoice>> closed(
-            askReturnChoice(h->root(), std::vector<Json>{dialogLine(1, "Cola", "", 1)}));
+            askReturnChoice(h->root(), std::vector<Json>{dialogLine(1, "Cola", "", 1)}, u"Rs"_s));
         QTRY_VERIFY(h->findVisible(u"confirm-return"_s));
         h.reset();
         QTRY_VERIFY(closed.isDone());

@@ -280,6 +280,73 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // Items taken back from the foot of a long page: the dialog says the cash as lines are chosen,
+    // and once the service has the return its sentence is in the window, not below the new return
+    // card at the page's end.
+    void theCashToGiveBackIsInView_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
+    }
+    void theCashToGiveBackIsInView() {
+        QFETCH(QSize, size);
+        SalesTill till;
+        till.service.on("GET", u"orders/41/till-returnable"_s)
+            .reply(200, {{"data",
+                          {{"lines",
+                            {{{"order_item_id", 7},
+                              {"name", "Cola"},
+                              {"variant_name", "Regular"},
+                              {"returnable", 1},
+                              {"unit_refund", 78.88}}}}}}});
+        const Json taken = {{"id", 4},
+                            {"return_no", "R-0004"},
+                            {"business_date", "2024-03-05"},
+                            {"created_by", "Asha"},
+                            {"items", {{{"quantity", 1}, {"name", "Cola"}, {"condition_label", "Good"}}}},
+                            {"reason", "Flat"},
+                            {"refund_method", "cash"},
+                            {"total", 78.88}};
+        till.service.on("POST", u"orders/41/till-returns"_s).reply(201, {{"data", taken}});
+        Json after = orderDetailBusySale();
+        after["returns"].push_back(taken);
+        after["net_after_returns"] = 8241.12;
+        till.service.on("GET", u"orders/41"_s).reply(200, {{"data", after}});
+
+        QmlHarness h(size);
+        QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
+        const auto inWindow = [&](const QString &name) {
+            QQuickItem *item = h.findVisible(name);
+            if (!item) return false;
+            const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            return QRectF(QPointF(0, 0), QSizeF(size)).contains(box);
+        };
+        TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
+        // Scrolled as a cashier would: just far enough that "Return items" shows at the window's foot.
+        QQuickItem *content = h.findVisible(u"order-detail-content"_s);
+        QQuickItem *button = h.find(u"return-items"_s);
+        scrollInto(content, button, content->height() - button->height() - 8);
+        QVERIFY(inWindow(u"return-items"_s));
+        QVERIFY(h.click(u"return-items"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"confirm-return"_s), 10'000);
+        QCOMPARE(orderDetailText(h, u"return-refund"_s), u"Give Rs 0.00 back in cash"_s);
+        QVERIFY(h.click(u"return-more-0"_s));
+        QCOMPARE(orderDetailText(h, u"return-refund"_s), u"Give Rs 78.88 back in cash"_s);
+        QVERIFY(h.click(u"return-reason"_s));
+        for (const char key : std::string_view("Flat"))
+            QTest::keyClick(&h.view(), key);
+        QTRY_VERIFY(h.find(u"confirm-return"_s)->isEnabled());
+        QVERIFY(!h.screenshot(u"order-detail-return-dialog-"_s + QTest::currentDataTag()).isEmpty());
+        QVERIFY(h.click(u"confirm-return"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(orderDetailText(h, u"order-message"_s),
+                                  u"Taken back (R-0004). Give Rs 78.88 back in cash."_s, 10'000);
+        QTRY_VERIFY(shown(h.find(u"return-4"_s)));
+        QVERIFY(inWindow(u"order-message"_s));
+        QVERIFY(!h.screenshot(u"order-detail-taken-back-"_s + QTest::currentDataTag()).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
     // A sale card's tap opens that sale as the board read it, with the screen's symbol.
     void aSaleCardOpensItsOrder() {
         SalesTill till;

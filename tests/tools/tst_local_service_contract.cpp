@@ -587,7 +587,8 @@ private slots:
                                 {"data.fiscal_invoice_no", "text|null"}});
         addRows("orders/{id}/till-returnable", {{"data.lines[].order_item_id", "integer"},
                                                 {"data.lines[].name", "text"},
-                                                {"data.lines[].returnable", "number"}});
+                                                {"data.lines[].returnable", "number"},
+                                                {"data.lines[].unit_refund", "number"}});
         addRows("orders/{id}/kitchen-tickets", {{"data[].id", "integer"}, {"data[].lines[].name", "text"}});
 
         // Cash and the drawer's figures.

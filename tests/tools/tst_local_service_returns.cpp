@@ -128,9 +128,13 @@ private slots:
         QCOMPARE(listedSale()["may_return_at_till"], Json(true));
         ReturnsReply lines = m_client->get(u"orders/1/till-returnable"_s);
         QCOMPARE(lines.status, 200);
+        // What one unit gives back is what taking it back gives: 1,160 for a pizza of the first line,
+        // then 1,160 + 2,088 for the other pizza and the second line.
         QCOMPARE(lines.data()["lines"], jsonOf(R"([
-            {"order_item_id": 1, "name": "Margherita", "variant_name": "Small", "quantity": 2, "returnable": 2.0},
-            {"order_item_id": 2, "name": "Pepperoni", "variant_name": "Large", "quantity": 1, "returnable": 1.0}])"));
+            {"order_item_id": 1, "name": "Margherita", "variant_name": "Small", "quantity": 2, "returnable": 2.0,
+             "unit_refund": 1160.0},
+            {"order_item_id": 2, "name": "Pepperoni", "variant_name": "Large", "quantity": 1, "returnable": 1.0,
+             "unit_refund": 2088.0}])"));
 
         // A cashier brings a manager's token.
         const Json first = {{"items", Json::array({returnsTaking(1, 1.0, "damaged")})},

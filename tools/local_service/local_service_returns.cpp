@@ -111,7 +111,10 @@ LocalService::Answer LocalService::returnableLines(Context &context) {
              {"name", items[at].value("name", Json(""))},
              {"variant_name", items[at].value("variant_name", Json(""))},
              {"quantity", numberIn(items[at], "quantity").value_or(1)},
-             {"returnable", isCompletedSale(order->data) ? returnableOf(order->data, lineId) : 0.0}});
+             {"returnable", isCompletedSale(order->data) ? returnableOf(order->data, lineId) : 0.0},
+             // What one unit gives back, worked out as a return of it is, so the till can say the
+             // cash to hand back while the cashier picks.
+             {"unit_refund", unitRefundOf(order->data, items[at])}});
     }
     return {200, {{"data", {{"order_id", order->id}, {"lines", std::move(lines)}}}}};
 }

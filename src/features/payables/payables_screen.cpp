@@ -5,6 +5,7 @@
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "domain/menu_bundle.h"
+#include "features/auth/session.h"
 #include "features/payables/pay_supplier_sheet.h"
 
 #include <QVariantMap>
@@ -25,6 +26,11 @@ PayablesScreenController::PayablesScreenController(QObject *parent)
             emit stateChanged();
     });
     connect(&r->read(menuProvider), &MenuHolder::changed, this, &PayablesScreenController::stateChanged);
+    // A new sign-in (an offline one taken up again online, once the link is back) may be let in
+    // where the last was refused: what it may see is asked again.
+    r->listen(sessionProvider, this, [this](const std::optional<Session> &) {
+        if (online()) load();
+    });
 }
 
 Registry *PayablesScreenController::registry() const {

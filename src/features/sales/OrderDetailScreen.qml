@@ -38,7 +38,10 @@ ScreenScaffold {
     Flickable {
         id: scroller
         objectName: "order-detail-content"
-        anchors.fill: parent
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: foot.top
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         contentWidth: width
@@ -294,16 +297,36 @@ ScreenScaffold {
                 enabled: !screen.busy
                 pressAction: () => screen.controller.returnItems(screen)
             }
+        }
+    }
 
-            PlainText {
-                objectName: "order-message"
-                width: content.width
-                visible: text !== ""
-                wrapMode: Text.Wrap
-                style: TavriloTheme.bodySmall
-                color: TavriloTheme.tokens.inkMuted
-                text: screen.controller ? screen.controller.message : ""
-            }
+    // The foot's sentence stays under the page rather than at the end of it, so what an action
+    // answered ("Give Rs 78.88 back in cash.") is in view however far the page runs.
+    Item {
+        id: foot
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: message.visible ? message.implicitHeight : 0
+
+        Rectangle {
+            visible: message.visible
+            width: parent.width
+            height: 1
+            color: TavriloTheme.tokens.line
+        }
+        PlainText {
+            id: message
+            objectName: "order-message"
+            x: 16
+            width: parent.width - 2 * x
+            visible: text !== ""
+            topPadding: 8
+            bottomPadding: 12
+            wrapMode: Text.Wrap
+            style: TavriloTheme.bodySmall
+            color: TavriloTheme.tokens.inkMuted
+            text: screen.controller ? screen.controller.message : ""
         }
     }
 }

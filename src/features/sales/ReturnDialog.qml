@@ -5,8 +5,9 @@ import QtQuick.Templates as T
 import Tavrilo
 
 // "Take items back": each returnable line with its minus and plus keys and, while some of it comes
-// back, its condition chips; the reason; "Keep it" and "Take back". The lines scroll when the
-// window is short. The controller keeps the choice; this view shows it and reports the taps.
+// back, its condition chips; the reason; the cash to give back; "Keep it" and "Take back". The
+// lines scroll when the window is short; the cash and the buttons stay in view under them. The
+// controller keeps the choice and works out the cash; this view shows it and reports the taps.
 Popup {
     id: dialog
     objectName: "return-dialog"
@@ -43,6 +44,7 @@ Popup {
 
         Flickable {
             id: scroller
+            objectName: "return-lines"
             Layout.fillWidth: true
             Layout.fillHeight: true
             Layout.topMargin: 12
@@ -129,9 +131,12 @@ Popup {
                             }
                         }
 
+                        // The chips keep their room while hidden, so the first plus does not move
+                        // the lines below it or the dialog under the cashier's finger.
                         Flow {
                             Layout.fillWidth: true
-                            visible: line.canLess
+                            opacity: line.canLess ? 1 : 0
+                            enabled: line.canLess
                             spacing: 8
 
                             Repeater {
@@ -166,9 +171,18 @@ Popup {
             }
         }
 
+        PlainText {
+            objectName: "return-refund"
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            style: TavriloTheme.titleSmall
+            wrapMode: Text.Wrap
+            text: dialog.controller ? dialog.controller.refundText : ""
+        }
+
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 20
+            Layout.topMargin: 16
             spacing: 12
 
             DialogButton {

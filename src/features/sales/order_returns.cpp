@@ -36,9 +36,9 @@ order_fields::Json returnBody(const ReturnChoice &choice, const std::optional<QS
 QString takenBackSentence(const order_fields::Json &answer, const QString &symbol) {
     const order_fields::Json &data = order_fields::at(answer, "data");
     return QStringLiteral("Taken back (") + order_fields::text(order_fields::at(data, "return_no")) +
-           QStringLiteral("). Give ") +
-           Money::format(order_fields::number(order_fields::at(data, "total")), symbol) +
-           QStringLiteral(" back in cash.");
+           QStringLiteral("). ") +
+           giveBackInCash(order_fields::number(order_fields::at(data, "total")), symbol) +
+           QStringLiteral(".");
 }
 
 } // namespace order_returns
@@ -133,7 +133,7 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
 
     std::optional<ReturnChoice> choice;
     try {
-        auto asking = askReturnChoice(context, std::move(lines));
+        auto asking = askReturnChoice(context, std::move(lines), state->symbol());
         choice = co_await asking;
     } catch (...) {
         if (state && alive)

@@ -30,6 +30,9 @@ ReturnLineRow ReturnLineRow::from(const order_fields::Json &line, int index) {
     row.orderItemId = order_fields::id(order_fields::at(line, "order_item_id"));
     row.name = order_fields::text(order_fields::at(line, "name"));
     row.returnable = order_fields::number(order_fields::at(line, "returnable"));
+    if (const order_fields::Json &refund = order_fields::at(line, "unit_refund");
+        refund.is_number() && Money::isAmount(refund.get<double>()))
+        row.unitRefund = refund.get<double>();
     QStringList parts;
     const QString variant = order_fields::text(order_fields::at(line, "variant_name"));
     if (!variant.isEmpty() && variant != u"Regular") parts << variant;
@@ -64,8 +67,9 @@ QHash<int, QByteArray> ReturnLinesModel::roleNames() const {
             {CanLessRole, "canLess"}, {CanMoreRole, "canMore"}, {ConditionRole, "condition"}};
 }
 
-ReturnDialogController::ReturnDialogController(const std::vector<order_fields::Json> &lines, QObject *parent)
-    : QObject(parent) {
+ReturnDialogController::ReturnDialogController(const std::vector<order_fields::Json> &lines, QString symbol,
+                                               QObject *parent)
+    : QObject(parent), m_symbol(std::move(symbol)) {
     std::vector<ReturnLineRow> rows;
     rows.reserve(lines.size());
     for (const order_fields::Json &line : lines)
@@ -85,6 +89,21 @@ bool ReturnDialogController::canConfirm() const {
     const auto &rows = m_lines.rows();
     const bool anyBack = std::ranges::any_of(rows, [](const ReturnLineRow &row) { return row.quantity > 0; });
     return anyBack && !m_reason.trimmed().isEmpty();
+}
+
+std::optional<double> ReturnDialogController::refund() const {
+    std::vector<double> parts;
+    for (const ReturnLineRow &row : m_lines.rows()) {
+        if (!(row.quantity > 0)) continue;
+        if (!row.unitRefund) return std::nullopt;
+        parts.push_back(*row.unitRefund * row.quantity);
+    }
+    return Money::sum(parts);
+}
+
+QString ReturnDialogController::refundText() const {
+    const std::optional<double> amount = refund();
+    return amount ? giveBackInCash(*amount, m_symbol) : QString();
 }
 
 ReturnChoice ReturnDialogController::choice() const {
@@ -145,9 +164,13 @@ void ReturnDialogController::cancel() {
     emit closeRequested();
 }
 
-QCoro::Task<std::optional<ReturnChoice>> askReturnChoice(QQuickItem *context,
-                                                         std::vector<order_fields::Json> lines) {
-    auto controller = std::make_unique<ReturnDialogController>(lines);
+QString giveBackInCash(double amount, const QString &symbol) {
+    return QStringLiteral("Give ") + Money::format(amount, symbol) + QStringLiteral(" back in cash");
+}
+
+QCoro::Task<std::optional<ReturnChoice>>
+askReturnChoice(QQuickItem *context, std::vector<order_fields::Json> lines, QString symbol) {
+    auto controller = std::make_unique<ReturnDialogController>(lines, std::move(symbol));
     const Completion<std::optional<ReturnChoice>> answer = controller->answer();
     ReturnDialogController *logic = controller.get();
     QObject *dialog = openQmlDialog(context, returnDialogFile, std::move(controller), "the return dialog");

@@ -1,8 +1,9 @@
 #pragma once
 
 // The return dialog, "Take items back": for each returnable line of a sale, how many come back
-// (steps of 1, never past what is still returnable) and in what condition, and the reason. It
-// only asks; the order detail's return flow posts what it answers. ReturnDialog.qml is its view.
+// (steps of 1, never past what is still returnable) and in what condition, the reason, and the cash
+// the chosen lines give back. It only asks; the order detail's return flow posts what it answers.
+// ReturnDialog.qml is its view.
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
@@ -42,11 +43,14 @@ struct ReturnLineRow {
     double returnable = 0;
     double quantity = 0;
     QString condition = QStringLiteral("good");
+    // What one unit of the line gives back, as the service works it out for the return itself;
+    // none when the service did not say.
+    std::optional<double> unitRefund;
 
     bool operator==(const ReturnLineRow &) const = default;
 
     // From one line of the service's list (keys "order_item_id", "name", "variant_name",
-    // "returnable"), at index `index`.
+    // "returnable", "unit_refund"), at index `index`.
     static ReturnLineRow from(const order_fields::Json &line, int index);
 };
 
@@ -79,15 +83,23 @@ class ReturnDialogController : public QObject {
     Q_PROPERTY(QString reason READ reason NOTIFY stateChanged)
     // "Take back": at least one quantity above 0 and a reason that is not blank.
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY stateChanged)
+    // "Give Rs 78.88 back in cash" for the lines chosen so far; empty while a chosen line has no
+    // refund from the service.
+    Q_PROPERTY(QString refundText READ refundText NOTIFY stateChanged)
 public:
-    // `lines` are the returnable lines in the service's order.
-    explicit ReturnDialogController(const std::vector<order_fields::Json> &lines, QObject *parent = nullptr);
+    // `lines` are the returnable lines in the service's order; `symbol` the currency's.
+    explicit ReturnDialogController(const std::vector<order_fields::Json> &lines,
+                                    QString symbol = QStringLiteral("Rs"), QObject *parent = nullptr);
     Completion<std::optional<ReturnChoice>> answer() const { return m_answer.completion(); }
 
     ReturnLinesModel *lines() { return &m_lines; }
     static QVariantList conditions();
     QString reason() const { return m_reason; }
     bool canConfirm() const;
+    // The cash the chosen lines give back, rounded once over their sum in line order as the
+    // service rounds the return's total; none while a chosen line has no refund.
+    std::optional<double> refund() const;
+    QString refundText() const;
     // What "Take back" answers now.
     ReturnChoice choice() const;
 
@@ -112,13 +124,18 @@ private:
     void change(int index, double quantity, const QString &condition);
 
     ReturnLinesModel m_lines;
+    QString m_symbol;
     QString m_reason;
     // Answers nothing when the controller goes without having answered.
     DialogAnswer<ReturnChoice> m_answer;
 };
 
+// "Give <amount> back in cash": the dialog's figure and the sentence once the return is taken say
+// it alike.
+QString giveBackInCash(double amount, const QString &symbol);
+
 // Opens the dialog on the window of `context` and waits until it closes: the choice, or nothing
 // when it was left without one. Throws std::invalid_argument when `context` is not shown in a
 // window. The answer arrives from the event loop, never inside the dialog's own handlers.
-QCoro::Task<std::optional<ReturnChoice>> askReturnChoice(QQuickItem *context,
-                                                         std::vector<order_fields::Json> lines);
+QCoro::Task<std::optional<ReturnChoice>>
+askReturnChoice(QQuickItem *context, std::vector<order_fields::Json> lines, QString symbol);
