@@ -1,7 +1,7 @@
-// The menu on a large shop: 5,000 products with 20,000 variants, 500 modifier groups and 40
-// categories. Reading the bundle's bytes into the till's menu happens on every fetch and must be
-// done in well under a quarter of a second; narrowing the product browser by the search text
-// happens on every keystroke and must answer within a few milliseconds.
+// The menu of a shop of 500, 5,000 and 50,000 products (the argument), four variants each.
+// Reading the bundle's bytes into the till's menu happens on every fetch, off the screen's thread,
+// and must take under 600 ms at 50,000; narrowing the product browser by the search text happens
+// on every keystroke and must answer within 2 ms at 50,000.
 
 #include "domain/menu.h"
 #include "large_menu.h"
@@ -14,51 +14,58 @@
 
 namespace {
 using Json = nlohmann::ordered_json;
-using large_menu::bytes;
 
 void bytesToMenu(benchmark::State &state) {
-    bytes(); // made before the timing
+    const std::string &bytes = large_menu::bytes(state.range(0)); // made before the timing
     for (auto _ : state) {
-        const Menu menu = Menu::fromBundle(Json::parse(bytes()));
+        const Menu menu = Menu::fromBundle(Json::parse(bytes));
         benchmark::DoNotOptimize(menu.products.data());
     }
-    state.counters["MB"] = double(bytes().size()) / 1e6;
+    state.counters["MB"] = double(bytes.size()) / 1e6;
 }
 
 void parseOnly(benchmark::State &state) {
-    bytes();
+    const std::string &bytes = large_menu::bytes(state.range(0));
     for (auto _ : state) {
-        const Json data = Json::parse(bytes());
+        const Json data = Json::parse(bytes);
         benchmark::DoNotOptimize(&data);
     }
 }
 
 void readOnly(benchmark::State &state) {
-    const Json data = Json::parse(bytes());
+    const Json data = Json::parse(large_menu::bytes(state.range(0)));
     for (auto _ : state) {
         const Menu menu = Menu::fromBundle(data);
         benchmark::DoNotOptimize(menu.products.data());
     }
 }
 
+// One term typed again and again (the second argument picks it): a name's letters, a SKU's, the
+// "SKU-" every variant has, and digits that barcodes and SKUs share.
 void searchKeystroke(benchmark::State &state) {
-    const Menu menu = Menu::fromBundle(Json::parse(bytes()));
-    const QString typed[] = {QStringLiteral("pi"), QStringLiteral("ur"), QStringLiteral("sk"),
+    const Menu menu = Menu::fromBundle(Json::parse(large_menu::bytes(state.range(0))));
+    const QString terms[] = {QStringLiteral("pi"), QStringLiteral("ur"), QStringLiteral("sk"),
                              QStringLiteral("45")};
-    std::size_t turn = 0, shown = 0;
+    const QString &typed = terms[state.range(1)];
+    std::size_t shown = 0;
     for (auto _ : state) {
-        const auto visible = menu.visibleProducts(std::nullopt, typed[turn++ % 4]);
+        const auto visible = menu.visibleProducts(std::nullopt, typed);
         shown = visible.size();
         benchmark::DoNotOptimize(visible.data());
     }
     if (shown == 0) state.SkipWithError("the search found nothing");
+    state.SetLabel(typed.toStdString());
+    state.counters["shown"] = double(shown);
 }
 } // namespace
 
-BENCHMARK(bytesToMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(readOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(searchKeystroke)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(bytesToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(parseOnly)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readOnly)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(searchKeystroke)
+    ->ArgsProduct({large_menu::scales, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

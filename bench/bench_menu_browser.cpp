@@ -1,7 +1,8 @@
 // A keystroke in the till's product search over the large shop's menu, the way the browser takes
 // it: the visible products worked out for the chosen category and the text, handed to the
 // browser's model as one reset with each product's tile fields and closed reason, and the first
-// screenful of tiles read from the model. Goal: under 5 ms a keystroke.
+// screenful of tiles read from the model. The menu has 500, 5,000 or 50,000 products (the
+// argument). Goal: under 3 ms a keystroke at 50,000.
 
 #include "domain/menu.h"
 #include "features/pos/menu_browser_controller.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -22,8 +24,11 @@ using Json = nlohmann::ordered_json;
 // The grid of a 1366-wide till shows four columns of a few rows; a reused view reads no more.
 constexpr int screenfulOfTiles = 24;
 
-std::shared_ptr<const Menu> largeMenu() {
-    static const auto menu = std::make_shared<const Menu>(Menu::fromBundle(Json::parse(large_menu::bytes())));
+std::shared_ptr<const Menu> menuOf(std::int64_t productCount) {
+    static std::map<std::int64_t, std::shared_ptr<const Menu>> made;
+    auto &menu = made[productCount];
+    if (!menu)
+        menu = std::make_shared<const Menu>(Menu::fromBundle(Json::parse(large_menu::bytes(productCount))));
     return menu;
 }
 
@@ -40,7 +45,7 @@ int readScreenful(const ProductBrowserModel &model) {
 }
 
 void runKeystrokes(benchmark::State &state, std::optional<std::int64_t> category, const QString (&typed)[5]) {
-    const std::shared_ptr<const Menu> menu = largeMenu();
+    const std::shared_ptr<const Menu> menu = menuOf(state.range(0));
     ProductBrowserModel model;
     const ClosedReasons reasons{.menu = menu, .moment = UtcTime::fromMilliseconds(1'700'000'000'000)};
     model.setClosedReasons([reasons](const Product &product) { return reasons(product); });
@@ -48,7 +53,7 @@ void runKeystrokes(benchmark::State &state, std::optional<std::int64_t> category
     int shown = 0;
     for (auto _ : state) {
         const QString &text = typed[turn++ % 5];
-        model.setProducts(sharedProducts(menu, menu->visibleProducts(category, text)));
+        model.setProducts(menu, menu->visibleProducts(category, text));
         shown = model.rowCount();
         benchmark::DoNotOptimize(readScreenful(model));
     }
@@ -62,7 +67,7 @@ void keystrokeTypingAWord(benchmark::State &state) {
     runKeystrokes(state, std::nullopt, typed);
 }
 
-// The worst keystroke: the search emptied, so all 5,000 products come back.
+// The worst keystroke: the search emptied, so every product comes back.
 void keystrokeClearingTheSearch(benchmark::State &state) {
     const QString typed[5] = {QString(), QString(), QString(), QString(), QString()};
     runKeystrokes(state, std::nullopt, typed);
@@ -76,9 +81,18 @@ void keystrokeDigitsInACategory(benchmark::State &state) {
 }
 } // namespace
 
-BENCHMARK(keystrokeTypingAWord)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(keystrokeClearingTheSearch)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(keystrokeDigitsInACategory)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(keystrokeTypingAWord)
+    ->ArgsProduct({large_menu::scales})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(keystrokeClearingTheSearch)
+    ->ArgsProduct({large_menu::scales})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK(keystrokeDigitsInACategory)
+    ->ArgsProduct({large_menu::scales})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

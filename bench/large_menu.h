@@ -1,11 +1,15 @@
 #pragma once
 
-// The menu of a large shop, shared by the menu benchmarks: 5,000 products with 20,000 variants
-// (each with a SKU and a barcode), 500 modifier groups and 40 categories, as the bytes of a bundle.
+// The menu of a shop of a given size, shared by the menu benchmarks, as the bytes of a bundle: per
+// product four variants (each with a SKU and a barcode), a modifier group on every tenth, and 40
+// categories whatever the size. The benchmarks run it at 500, 5,000 and 50,000 products.
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace large_menu {
 using Json = nlohmann::ordered_json;
@@ -13,13 +17,13 @@ using Json = nlohmann::ordered_json;
 inline const char *const kWords[] = {"Pizza", "Burger", "Wrap",  "Salad", "Pasta", "Shake", "Tea",   "Coffee",
                                      "Cake",  "Fries",  "Wings", "Soup",  "Roll",  "Taco",  "Curry", "Rice"};
 
-inline std::string bundleBytes() {
+inline std::string bundleBytes(int productCount) {
     Json categories = Json::array();
     for (int c = 1; c <= 40; ++c)
         categories.push_back({{"id", c}, {"name", "Category " + std::to_string(c)}, {"sort_order", c}});
     Json products = Json::array();
     int variantId = 1, groupId = 1, modifierId = 1;
-    for (int p = 1; p <= 5000; ++p) {
+    for (int p = 1; p <= productCount; ++p) {
         Json variants = Json::array();
         for (int v = 0; v < 4; ++v, ++variantId)
             variants.push_back({{"id", variantId},
@@ -64,9 +68,15 @@ inline std::string bundleBytes() {
     return bundle.dump();
 }
 
-inline const std::string &bytes() {
-    static const std::string made = bundleBytes();
-    return made;
+// The sizes every menu benchmark runs at.
+inline const std::vector<std::int64_t> scales{500, 5'000, 50'000};
+
+// Made once per size, before any timing that reads it.
+inline const std::string &bytes(std::int64_t productCount) {
+    static std::map<std::int64_t, std::string> made;
+    auto found = made.find(productCount);
+    if (found == made.end()) found = made.emplace(productCount, bundleBytes(int(productCount))).first;
+    return found->second;
 }
 
 } // namespace large_menu

@@ -104,18 +104,25 @@ Menu Menu::fromBundle(const Json &data) {
 }
 
 void Menu::index() {
-    m_searchKeys.reserve(products.size());
+    m_lowerSkus.reserve(products.size());
+    m_searchStarts.reserve(products.size() + 1);
     std::map<std::int64_t, std::size_t> axisAt;
     for (std::size_t p = 0; p < products.size(); ++p) {
         const Product &product = products[p];
-        SearchKeys keys{
-            .name = product.name.toLower(), .barcode = product.barcode.value_or(QString()), .skus = {}};
-        keys.skus.reserve(product.variants.size());
+        m_searchStarts.push_back(m_searchText.size());
+        m_searchText += product.name.toLower();
+        m_searchText += keyEnd;
+        m_searchText += product.barcode.value_or(QString());
+        m_searchText += keyEnd;
+        std::vector<QString> skus;
+        skus.reserve(product.variants.size());
         for (std::size_t v = 0; v < product.variants.size(); ++v) {
-            keys.skus.push_back(product.variants[v].sku.value_or(QString()).toLower());
+            skus.push_back(product.variants[v].sku.value_or(QString()).toLower());
+            m_searchText += skus.back();
+            m_searchText += keyEnd;
             m_variantAt.try_emplace(product.variants[v].id, p, v);
         }
-        m_searchKeys.push_back(std::move(keys));
+        m_lowerSkus.push_back(std::move(skus));
         if (product.categoryId) ++m_categoryCounts[*product.categoryId];
         for (const VariantOptionType &type : product.optionTypes) {
             const auto [at, fresh] = axisAt.try_emplace(type.id, m_axes.size());
@@ -125,6 +132,10 @@ void Menu::index() {
                 m_axes[at->second] = type;
         }
     }
+    m_searchStarts.push_back(m_searchText.size());
+    m_searchText.squeeze();
+    for (const QChar c : std::as_const(m_searchText))
+        if (c.unicode() < m_letterCounts.size()) ++m_letterCounts[c.unicode()];
     std::stable_sort(
         m_axes.begin(), m_axes.end(),
         [](const VariantOptionType &a, const VariantOptionType &b) { return a.sortOrder < b.sortOrder; });
@@ -151,7 +162,7 @@ std::optional<MenuMatch> Menu::byCode(const QString &text) const {
     const QString wanted = text.toLower();
     for (std::size_t p = 0; p < products.size(); ++p)
         for (std::size_t v = 0; v < products[p].variants.size(); ++v)
-            if (m_searchKeys[p].skus[v] == wanted) return MenuMatch{&products[p], &products[p].variants[v]};
+            if (m_lowerSkus[p][v] == wanted) return MenuMatch{&products[p], &products[p].variants[v]};
     return std::nullopt;
 }
 
@@ -177,10 +188,14 @@ double Menu::deliveryChargeFor(std::optional<std::int64_t> areaId, const QString
     return deliveryCharge;
 }
 
+std::size_t Menu::letterCount(QChar letter) const {
+    return letter.unicode() < m_letterCounts.size() ? m_letterCounts[letter.unicode()] : 0;
+}
+
 bool Menu::matches(std::size_t product, const QString &needle) const {
-    const SearchKeys &keys = m_searchKeys[product];
-    if (keys.name.contains(needle) || keys.barcode.contains(needle)) return true;
-    return std::any_of(keys.skus.begin(), keys.skus.end(),
+    const Product &p = products[product];
+    if (p.name.toLower().contains(needle) || p.barcode.value_or(QString()).contains(needle)) return true;
+    return std::any_of(m_lowerSkus[product].begin(), m_lowerSkus[product].end(),
                        [&](const QString &sku) { return sku.contains(needle); });
 }
 
@@ -189,8 +204,42 @@ std::vector<const Product *> Menu::visibleProducts(std::optional<std::int64_t> c
     const QString needle = search.trimmed().toLower();
     if (needle.isEmpty()) return inCategory(categoryId);
     std::vector<const Product *> out;
-    for (std::size_t p = 0; p < products.size(); ++p)
-        if ((!categoryId || products[p].categoryId == categoryId) && matches(p, needle))
-            out.push_back(&products[p]);
+    const auto shown = [&](std::size_t p) { return !categoryId || products[p].categoryId == categoryId; };
+    if (needle.contains(keyEnd)) {
+        // Such a needle would run from one key into the next in the joined text: key by key.
+        for (std::size_t p = 0; p < products.size(); ++p)
+            if (shown(p) && matches(p, needle)) out.push_back(&products[p]);
+        return out;
+    }
+    const QStringView text(m_searchText);
+    if (categoryId) {
+        // A category holds a share of the menu: only its products' keys are looked at.
+        for (std::size_t p = 0; p < products.size(); ++p)
+            if (shown(p) &&
+                text.sliced(m_searchStarts[p], m_searchStarts[p + 1] - m_searchStarts[p]).contains(needle))
+                out.push_back(&products[p]);
+        return out;
+    }
+    // The scan looks for the needle's letter least met in the keys (a letter every SKU has would
+    // stop it at each), then compares the needle around it. Each hit names the product whose keys
+    // hold it; the scan goes on from the next product's keys.
+    qsizetype anchor = 0;
+    for (qsizetype i = 1; i < needle.size(); ++i)
+        if (letterCount(needle[i]) < letterCount(needle[anchor])) anchor = i;
+    const QChar letter = needle[anchor];
+    std::size_t p = 0;
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(letter, anchor); at >= 0; at = text.indexOf(letter, from + anchor)) {
+        const qsizetype start = at - anchor;
+        if (start + needle.size() > text.size()) break;
+        if (text.sliced(start, needle.size()) != needle) {
+            from = start + 1;
+            continue;
+        }
+        while (m_searchStarts[p + 1] <= start)
+            ++p;
+        out.push_back(&products[p]);
+        from = m_searchStarts[++p];
+    }
     return out;
 }

@@ -13,6 +13,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -99,16 +100,21 @@ public:
 private:
     friend struct MenuLookup;
 
-    // Lower-cased once per menu, so a keystroke in the search only compares.
-    struct SearchKeys {
-        QString name;
-        QString barcode;
-        std::vector<QString> skus;
-    };
+    // The products' search keys, folded once per menu (names and SKUs lower-cased, barcodes as
+    // they are), laid end to end in one text, each key closed by `keyEnd`: a keystroke scans that
+    // text once instead of comparing 300,000 keys one by one on a large shop's menu.
+    static constexpr QChar keyEnd = QChar(u'\0');
     bool matches(std::size_t product, const QString &needle) const;
+    std::size_t letterCount(QChar letter) const;
     void index();
 
-    std::vector<SearchKeys> m_searchKeys;
+    QString m_searchText;
+    // Where each product's keys start in `m_searchText`, and after them where the text ends.
+    std::vector<qsizetype> m_searchStarts;
+    // How often each Latin-1 character occurs in `m_searchText`; any other is taken as rare.
+    std::array<std::size_t, 256> m_letterCounts{};
+    // Each product's SKUs lower-cased, for `byCode`.
+    std::vector<std::vector<QString>> m_lowerSkus;
     std::map<std::int64_t, int> m_categoryCounts;
     // Where the first variant of each id sits: its product's index, then its own.
     std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> m_variantAt;

@@ -164,8 +164,7 @@ private slots:
     }
     void wrongStructureRefusesTheMenu() {
         QFETCH(QString, bundle);
-        QVERIFY_THROWS_EXCEPTION(CatalogueFormatError,
-                                 Menu::fromBundle(jsonOf(bundle.toStdString())));
+        QVERIFY_THROWS_EXCEPTION(CatalogueFormatError, Menu::fromBundle(jsonOf(bundle.toStdString())));
     }
 
     void deliveryCharges_data() {
@@ -238,6 +237,42 @@ private slots:
         QFETCH(std::optional<std::int64_t>, category);
         QFETCH(QString, search);
         const Menu menu = menuOf(kShelf);
+        QTEST(idsOf(menu.visibleProducts(category, search)), "shown");
+    }
+
+    // The keys of all products are searched as one: a term never runs from one key into the next,
+    // nor from one product into the next, and a product with the term in several keys shows once.
+    void searchKeysStayApart_data() {
+        QTest::addColumn<std::optional<std::int64_t>>("category");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<std::int64_t>>("shown");
+        using Cat = std::optional<std::int64_t>;
+        QTest::newRow("accented letters fold their case") << Cat() << u"BRÛLÉE"_s << QList<std::int64_t>{20};
+        QTest::newRow("accents are not folded away") << Cat() << u"brulee"_s << QList<std::int64_t>{};
+        QTest::newRow("name into barcode") << Cat() << u"tea42"_s << QList<std::int64_t>{};
+        QTest::newRow("barcode into SKU") << Cat() << u"42ab"_s << QList<std::int64_t>{};
+        QTest::newRow("SKU into SKU") << Cat() << u"abcd"_s << QList<std::int64_t>{};
+        QTest::newRow("one product into the next") << Cat() << u"cdgreen"_s << QList<std::int64_t>{};
+        QTest::newRow("in name, barcode and SKUs") << Cat() << u"a"_s << QList<std::int64_t>{21, 22};
+        QTest::newRow("first letter met often, term once") << Cat() << u"ee"_s << QList<std::int64_t>{22};
+        QTest::newRow("the last key of a product") << Cat() << u"lee-9"_s << QList<std::int64_t>{22};
+        QTest::newRow("a hit in another category is passed over")
+            << Cat(2) << u"e"_s << QList<std::int64_t>{22};
+        QTest::newRow("a key holding a null character")
+            << Cat() << u"l"_s + QChar(0) + u"l"_s << QList<std::int64_t>{23};
+        QTest::newRow("a null character found in no key")
+            << Cat() << u"e"_s + QChar(0) << QList<std::int64_t>{};
+    }
+    void searchKeysStayApart() {
+        QFETCH(std::optional<std::int64_t>, category);
+        QFETCH(QString, search);
+        const Menu menu = menuOf(R"({"products": [
+          {"id": 20, "name": "Crème Brûlée", "category_id": 1},
+          {"id": 21, "name": "Tea", "category_id": 1, "barcode": "42",
+           "variants": [{"id": 210, "sku": "AB"}, {"id": 211, "sku": "cd"}]},
+          {"id": 22, "name": "Green tea", "category_id": 2, "barcode": "a1",
+           "variants": [{"id": 220, "sku": "Tea-1"}, {"id": 221, "sku": "GREEN-TEA"}, {"id": 222, "sku": "lee-9"}]},
+          {"id": 23, "name": "nul\u0000l"}]})");
         QTEST(idsOf(menu.visibleProducts(category, search)), "shown");
     }
 

@@ -17,15 +17,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcMenuBrowser, "tavrilo.menubrowser")
 } // namespace
 
-std::vector<std::shared_ptr<const Product>> sharedProducts(const std::shared_ptr<const Menu> &menu,
-                                                           const std::vector<const Product *> &shown) {
-    std::vector<std::shared_ptr<const Product>> products;
-    products.reserve(shown.size());
-    for (const Product *product : shown)
-        products.emplace_back(menu, product);
-    return products;
-}
-
 BundleSettling::BundleSettling(BundleHolder &holder) : m_holder(&holder) {
     connect(&holder, &BundleHolder::changed, this, &BundleSettling::check);
     connect(&holder, &QObject::destroyed, this, &BundleSettling::check);
@@ -106,7 +97,7 @@ void MenuBrowserController::followProducts() {
                                 {QStringLiteral("name"), category.name},
                                 {QStringLiteral("imageUrl"), category.imageUrl.value_or(QString())}});
     }
-    m_products.setProducts(sharedProducts(visible.menu(), visible.products()));
+    m_products.setProducts(visible.menu(), visible.products());
     emit stateChanged();
 }
 

@@ -43,10 +43,6 @@ private:
     bool m_settled = false;
 };
 
-// The products of `shown` as the browser's model holds them: sharing the menu they point into.
-std::vector<std::shared_ptr<const Product>> sharedProducts(const std::shared_ptr<const Menu> &menu,
-                                                           const std::vector<const Product *> &shown);
-
 namespace menu_refresh_text {
 inline const QString updated = QStringLiteral("Menu updated.");
 inline const QString offline = QStringLiteral("No connection. The till is still selling on the menu it has.");

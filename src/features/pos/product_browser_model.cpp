@@ -18,24 +18,34 @@ QString tagWord(ProductTag tag) {
 
 ProductBrowserModel::ProductBrowserModel(QObject *parent) : QAbstractListModel(parent) {}
 
-void ProductBrowserModel::setProducts(std::vector<std::shared_ptr<const Product>> products) {
+void ProductBrowserModel::setProducts(std::shared_ptr<const void> owner,
+                                      std::vector<const Product *> products) {
     beginResetModel();
-    m_rows.clear();
-    m_rows.reserve(products.size());
-    for (auto &product : products)
-        if (product) m_rows.push_back(Row{.product = std::move(product)});
+    m_owner = std::move(owner);
+    m_rows = std::move(products);
+    std::erase(m_rows, nullptr);
+    m_faces.clear();
     endResetModel();
+}
+
+void ProductBrowserModel::setProducts(std::vector<std::shared_ptr<const Product>> products) {
+    std::vector<const Product *> rows;
+    rows.reserve(products.size());
+    for (const auto &product : products)
+        rows.push_back(product.get());
+    setProducts(std::make_shared<const std::vector<std::shared_ptr<const Product>>>(std::move(products)),
+                std::move(rows));
 }
 
 void ProductBrowserModel::setClosedReasons(ClosedReasonRule rule) {
     m_rule = std::move(rule);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+    for (auto &[row, face] : m_faces) {
         // A row not read yet takes the new rule when it is.
-        if (!m_rows[i].closedReason) continue;
-        QString reason = reasonFor(*m_rows[i].product);
-        if (reason == *m_rows[i].closedReason) continue;
-        m_rows[i].closedReason = std::move(reason);
-        const QModelIndex at = index(int(i));
+        if (!face.closedReason) continue;
+        QString reason = reasonFor(*m_rows[row]);
+        if (reason == *face.closedReason) continue;
+        face.closedReason = std::move(reason);
+        const QModelIndex at = index(int(row));
         emit dataChanged(at, at, {ClosedReasonRole});
     }
 }
@@ -62,29 +72,35 @@ int ProductBrowserModel::rowCount(const QModelIndex &parent) const {
 
 QVariant ProductBrowserModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    const Row &row = m_rows[std::size_t(index.row())];
-    const Product &product = *row.product;
+    const std::size_t row = std::size_t(index.row());
+    const Product &product = *m_rows[row];
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
         return product.name;
     case ProductRole:
-        return QVariant::fromValue(ProductRef{row.product});
+        return QVariant::fromValue(ProductRef{std::shared_ptr<const Product>(m_owner, &product)});
     case ImageUrlRole:
         return product.imageUrl.value_or(QString());
-    case InitialsRole:
-        if (!row.initials) row.initials = initialsOf(product.name);
-        return *row.initials;
+    case InitialsRole: {
+        Face &face = m_faces[row];
+        if (!face.initials) face.initials = initialsOf(product.name);
+        return *face.initials;
+    }
     case ShowsPriceRole:
         return product.showsPrice();
     case PriceRole:
         return product.priceFrom();
-    case TagRole:
-        if (!row.tag) row.tag = tagWord(productTagOf(product));
-        return *row.tag;
-    case ClosedReasonRole:
-        if (!row.closedReason) row.closedReason = reasonFor(product);
-        return *row.closedReason;
+    case TagRole: {
+        Face &face = m_faces[row];
+        if (!face.tag) face.tag = tagWord(productTagOf(product));
+        return *face.tag;
+    }
+    case ClosedReasonRole: {
+        Face &face = m_faces[row];
+        if (!face.closedReason) face.closedReason = reasonFor(product);
+        return *face.closedReason;
+    }
     default:
         return {};
     }

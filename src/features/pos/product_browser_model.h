@@ -5,8 +5,9 @@
 // products is one reset; a new closed-reason rule changes only the rows whose reason changed, so
 // products dim and brighten as their hours come and go without rebuilding the grid.
 //
-// What a row shows is worked out when the view first reads it: a keystroke in the search hands
-// over thousands of products, of which the grid draws a screenful.
+// What a row shows is worked out when the view first reads it, and a new list costs one pointer a
+// product: a keystroke in the search hands over up to the whole menu (50,000 products on a large
+// shop), of which the grid draws a screenful.
 
 #include "app/derived_value.h"
 #include "data/models/product.h"
@@ -18,6 +19,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -57,6 +59,9 @@ public:
 
     explicit ProductBrowserModel(QObject *parent = nullptr);
 
+    // `products` point into what `owner` holds (the menu), which the model keeps while it shows them.
+    void setProducts(std::shared_ptr<const void> owner, std::vector<const Product *> products);
+    // Products each held on their own.
     void setProducts(std::vector<std::shared_ptr<const Product>> products);
     // Every product is sold now while no rule is set.
     void setClosedReasons(ClosedReasonRule rule);
@@ -68,16 +73,18 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 private:
-    struct Row {
-        std::shared_ptr<const Product> product;
-        // None until first read.
-        mutable std::optional<QString> initials{};
-        mutable std::optional<QString> tag{};
-        mutable std::optional<QString> closedReason{};
+    // What a read row shows that takes work, kept by row until the next list.
+    struct Face {
+        std::optional<QString> initials{};
+        std::optional<QString> tag{};
+        std::optional<QString> closedReason{};
     };
     QString reasonFor(const Product &product) const;
 
-    std::vector<Row> m_rows;
+    std::shared_ptr<const void> m_owner;
+    std::vector<const Product *> m_rows;
+    // Ordered, so a new rule changes the rows in their order.
+    mutable std::map<std::size_t, Face> m_faces;
     ClosedReasonRule m_rule;
     QMetaObject::Connection m_following;
 };
