@@ -495,6 +495,9 @@ private slots:
         QCOMPARE(till.depth(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(till.visible(u"table-card-recall"_s), 10'000);
         QVERIFY(till.h.findVisible(u"rail-openOrders"_s)->property("selected").toBool());
+        // A board just read may not be laid out yet: a grab polishes and draws the window, so the
+        // tap lands where the card now stands.
+        till.h.view().grabWindow();
         QVERIFY(till.h.click(u"table-card-recall"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.depth(), 1, 10'000);
         QTRY_VERIFY(till.visible(u"pos-selling"_s));
