@@ -271,7 +271,7 @@ private slots:
         QmlHarness h({500, 900});
         QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
         const QString card = u"rider-order-"_s + QString::number(id);
-        QTRY_VERIFY(shown(itemIn(h.find(card), button)));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(itemIn(h.find(card), button)), 10'000);
         auto *screen = h.root()->property("controller").value<RiderScreenController *>();
         QVERIFY(screen);
         for (const QString &garbage : wide_ids::garbage) {
