@@ -7,6 +7,8 @@
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
+#include "support/view_values.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
@@ -75,6 +77,56 @@ private slots:
         QCOMPARE(freeItemAsks(*drinksMenu(), giftOf(options)), asks);
     }
 
+    // A variant's, a group's or a modifier's id no JS number holds, as the sheet's chips hold it and
+    // hand it back, chooses that one, never the one beside it; a text that is no id taps nothing.
+    void wideIdsComeBackWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideIdsComeBackWhole() {
+        QFETCH(qint64, id);
+        using Json = nlohmann::ordered_json;
+        const Json modifiers =
+            Json::array({{{"id", id}, {"modifier_group_id", id}, {"name", "Warm"}, {"price_delta", 0}},
+                         {{"id", id - 1}, {"modifier_group_id", id}, {"name", "Cold"}, {"price_delta", 0}}});
+        const Json data = {
+            {"products",
+             Json::array({{{"id", 7},
+                           {"name", "Cookie"},
+                           {"type", "variant"},
+                           {"variants", Json::array({{{"id", id - 1}, {"name", "Small"}, {"price", 90}},
+                                                     {{"id", id}, {"name", "Big"}, {"price", 120}}})},
+                           {"modifier_groups", Json::array({{{"id", id},
+                                                             {"name", "Warmth"},
+                                                             {"max_select", 1},
+                                                             {"modifiers", modifiers}}})}}})}};
+        const auto menu = std::make_shared<const Menu>(Menu::fromBundle(data));
+        FreeItemSheetController sheet(FreeItemSheet(menu, giftOf({id - 1, id}), {}, std::nullopt));
+        // The chip of `chipId` in the section of `kind`, tapped as the sheet's view taps it.
+        const auto tapAsView = [&](const QString &kind, qint64 chipId) {
+            for (const QVariant &section : sheet.sections()) {
+                const QVariantMap fields = section.toMap();
+                if (fields[u"kind"_s] != kind) continue;
+                for (const QVariant &chip : fields[u"chips"_s].toList())
+                    if (chip.toMap()[u"id"_s].toString() == QString::number(chipId))
+                        return callAsView(
+                            &sheet, "tap",
+                            {kind, asViewHolds(fields[u"index"_s]), asViewHolds(chip.toMap()[u"id"_s])});
+            }
+            return false;
+        };
+        for (const QString &garbage : wide_ids::garbage) {
+            sheet.tap(u"pick"_s, u"0"_s, garbage);
+            sheet.tap(u"group"_s, garbage, QString::number(id));
+        }
+        QCOMPARE(sheet.sheet().chosenVariantId(), std::optional<std::int64_t>(id - 1));
+        QVERIFY(tapAsView(u"pick"_s, id));
+        QCOMPARE(sheet.sheet().chosenVariantId(), std::optional<std::int64_t>(id));
+        QVERIFY(tapAsView(u"group"_s, id));
+        QCOMPARE(sheet.sheet().chosenModifierIds(), Ids{id});
+    }
+
     // Started from the gift's own variant: its required defaults, one short of the Ice's two.
     void choosingBySizeAndGroups() {
         FreeItemSheetController sheet(
@@ -85,18 +137,18 @@ private slots:
         QVERIFY(!sheet.canConfirm());
         QCOMPARE(sheet.confirmText(), u"Lemonade"_s);
 
-        sheet.tap(u"group"_s, 1, 502);
+        sheet.tap(u"group"_s, u"1"_s, u"502"_s);
         QVERIFY(sheet.canConfirm());
-        sheet.tap(u"group"_s, 1, 503); // two is the most
+        sheet.tap(u"group"_s, u"1"_s, u"503"_s); // two is the most
         QCOMPARE(sheet.sheet().chosenModifierIds(), (Ids{501, 502}));
-        sheet.tap(u"group"_s, 2, 504);
-        sheet.tap(u"group"_s, 1, 501);
-        sheet.tap(u"group"_s, 1, 503);
+        sheet.tap(u"group"_s, u"2"_s, u"504"_s);
+        sheet.tap(u"group"_s, u"1"_s, u"501"_s);
+        sheet.tap(u"group"_s, u"1"_s, u"503"_s);
         // The result keeps the groups' order, not the order of the taps.
         QCOMPARE(sheet.sheet().result(), (FreeItemChoice{.modifierIds = {502, 503, 504}, .variantId = 51}));
 
         // Another size drops the chosen lemonade; the flavours follow the size.
-        sheet.tap(u"axis"_s, 0, 12);
+        sheet.tap(u"axis"_s, u"0"_s, u"12"_s);
         QCOMPARE(sheet.sheet().chosenVariantId(), std::nullopt);
         QCOMPARE(sheet.confirmText(), u"Choose"_s);
         const QVariantList sections = sheet.sections();
@@ -108,7 +160,7 @@ private slots:
         for (const QVariant &chip : flavours[u"chips"_s].toList())
             keys << chip.toMap()[u"key"_s].toString() + u'=' + chip.toMap()[u"label"_s].toString();
         QCOMPARE(keys, (QStringList{u"free-52=Lemonade"_s, u"free-62=Iced tea"_s}));
-        sheet.tap(u"pick"_s, 0, 62);
+        sheet.tap(u"pick"_s, u"0"_s, u"62"_s);
         QVERIFY(sheet.canConfirm());
         QCOMPARE(sheet.sheet().result(), (FreeItemChoice{.modifierIds = {}, .variantId = 62}));
     }
@@ -148,11 +200,11 @@ private slots:
         QCOMPARE(choose[u"title"_s].toString(), u"CHOOSE"_s);
         QCOMPARE(choose[u"chips"_s].toList().size(), 2);
         QCOMPARE(choose[u"chips"_s].toList()[0].toMap()[u"label"_s].toString(), u"Option 81"_s);
-        sheet.tap(u"pick"_s, 0, 71);
+        sheet.tap(u"pick"_s, u"0"_s, u"71"_s);
         QCOMPARE(sheet.missingText(), u"Choose Warmth."_s);
-        sheet.tap(u"group"_s, 3, 701);
-        sheet.tap(u"group"_s, 3, 702); // one at most: the other gives way
-        sheet.tap(u"group"_s, 3, 702); // and the marked one stays
+        sheet.tap(u"group"_s, u"3"_s, u"701"_s);
+        sheet.tap(u"group"_s, u"3"_s, u"702"_s); // one at most: the other gives way
+        sheet.tap(u"group"_s, u"3"_s, u"702"_s); // and the marked one stays
         QCOMPARE(sheet.sheet().chosenModifierIds(), Ids{702});
         QVERIFY(sheet.canConfirm());
     }

@@ -8,6 +8,8 @@
 #include "features/pos/menu_browser_controller.h"
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
+#include "support/view_values.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
@@ -71,6 +73,30 @@ private slots:
         QVERIFY(!browser.h.findVisible(u"menu-search"_s)->hasActiveFocus());
         QVERIFY(!browser.h.screenshot(u"menu-browser-"_s + QString::fromLatin1(QTest::currentDataTag()))
                      .isEmpty());
+        QML_VERIFY_CLEAN(browser.h);
+    }
+
+    // A category id no JS number holds, as the strip holds the chosen one and hands it back, stays
+    // that category; null is "All", and a value that is no id changes nothing.
+    void wideCategoryIdsComeBackWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideCategoryIdsComeBackWhole() {
+        QFETCH(qint64, id);
+        Browser browser;
+        browser.registry->set(selectedCategoryProvider, std::optional<std::int64_t>(id));
+        const QVariant held = asViewHolds(browser.controller().selectedCategory());
+        browser.registry->set(selectedCategoryProvider, std::optional<std::int64_t>());
+        QVERIFY(callAsView(&browser.controller(), "selectCategory", {held}));
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::optional<std::int64_t>(id));
+        for (const QString &garbage : wide_ids::garbage)
+            browser.controller().selectCategory(garbage);
+        browser.controller().selectCategory(double(id));
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::optional<std::int64_t>(id));
+        QVERIFY(callAsView(&browser.controller(), "selectCategory", {QVariant::fromValue(nullptr)}));
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::nullopt);
         QML_VERIFY_CLEAN(browser.h);
     }
 

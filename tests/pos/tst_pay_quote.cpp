@@ -7,12 +7,12 @@
 #include "features/pos/pay_quote.h"
 #include "features/pricing/quote.h"
 #include "support/json_of.h"
+#include "support/wide_ids.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
 
 class TestPayQuote : public QObject {
     Q_OBJECT
@@ -26,7 +26,7 @@ private slots:
           "available_campaigns": [{"id": 5, "name": "Lunch", "reward": "free_item", "amount": 0, "worth": 300},
                                   {"id": 6, "name": "Card Tuesday", "amount": 120}, 7],
           "requires_campaign_choice": true,
-          "discount": {"campaign_id": 6.9},
+          "discount": {"campaign_id": 6},
           "promo": {"applied": "yes", "error": "This code has expired."},
           "staff_meal": {"covered": 200, "to_salary": {"allowed": true, "left": "300"}},
           "channel": {"channel_name": "Foodpanda"},
@@ -78,6 +78,33 @@ private slots:
         QVERIFY(quote->cardOfferRunning);
         QCOMPARE(quote->cardOfferBin, std::optional<QString>(u"411111"_s));
         QCOMPARE(quote->discountLabel(), std::optional<QString>(u"Card Tuesday"_s));
+    }
+
+    // The offers', the applied offer's and the free item's ids are read whole: one past 2^53 is not
+    // the offer beside it and one past any amount does not make the answer unreadable. A value that
+    // is no id (a fraction, a number past the 64-bit range, a text of no digits) names nothing.
+    void idsAreReadWhole_data() {
+        QTest::addColumn<Json>("id");
+        QTest::addColumn<std::optional<std::int64_t>>("read");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << Json(wide.id) << std::optional<std::int64_t>(wide.id);
+        QTest::newRow("digits") << Json("12") << std::optional<std::int64_t>(12);
+        QTest::newRow("a fraction") << Json(6.9) << std::optional<std::int64_t>();
+        QTest::newRow("past the range") << Json(1e19) << std::optional<std::int64_t>();
+        QTest::newRow("words") << Json("six") << std::optional<std::int64_t>();
+    }
+    void idsAreReadWhole() {
+        QFETCH(Json, id);
+        QFETCH(std::optional<std::int64_t>, read);
+        const auto quote = PayQuote::fromJson(
+            Json{{"available_campaigns", Json::array({{{"id", id}, {"name", "Lunch"}}})},
+                 {"discount", {{"campaign_id", id}}},
+                 {"free_item", {{"variant_id", id}, {"options", {{{"variant_id", id}}}}}}});
+        QVERIFY(quote);
+        QCOMPARE(quote->offers.at(0).id, read.value_or(0));
+        QCOMPARE(quote->campaignId, read);
+        QCOMPARE(quote->freeGift->variantId, read.value_or(0));
+        QCOMPARE(quote->freeGift->options.at(0).variantId, read.value_or(0));
     }
 
     void whatCannotBeReadIsNoQuote_data() {

@@ -8,6 +8,7 @@
 #include "pay_till.h"
 #include "pos/in_view.h"
 #include "support/json_of.h"
+#include "support/wide_ids.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
 #include <QTest>
@@ -170,6 +171,44 @@ private slots:
         QML_VERIFY_CLEAN(screen.h);
     }
 
+    // An offer id no JS number holds goes on the cart whole from its chip, never as the offer
+    // beside it; a text that is no id picks nothing.
+    void wideOfferIdsGoUpWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideOfferIdsGoUpWhole() {
+        QFETCH(qint64, id);
+        PayTill till;
+        till.serveBundle();
+        till.ring(1, 2);
+        till.service.on("POST", u"orders/quote"_s).handle([id](const ReceivedRequest &request) {
+            Json more = {
+                {"available_campaigns",
+                 Json::array(
+                     {{{"id", id}, {"name", "Lunch deal"}, {"reward", "discount"}, {"amount", 100}},
+                      {{"id", id - 1}, {"name", "Cola on us"}, {"reward", "discount"}, {"amount", 50}}})}};
+            if (request.json.contains("campaign_id"))
+                more["discount"] = {{"campaign_id", request.json["campaign_id"]}};
+            else if (!request.json.contains("no_offer"))
+                more["requires_campaign_choice"] = true;
+            return FakeReply::json(200, sectionsQuote(1000, Json::object(), more));
+        });
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        const QString chip = u"pay.offer."_s + QString::number(id);
+        QTRY_VERIFY(screen.h.findVisible(chip));
+        for (const QString &garbage : wide_ids::garbage)
+            screen.sheet()->offers()->tapOffer(garbage);
+        QCOMPARE(till.cart().cart().campaignId, std::nullopt);
+        QVERIFY(screen.click(chip));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        QCOMPARE(till.cart().cart().campaignId, std::optional<std::int64_t>(id));
+        QCOMPARE(till.quotes().last().json["campaign_id"], Json(id));
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
     // Picking an offer, the applied chip declining every offer, and the title through it all. The
     // service applies what the cart asks for.
     void pickingAndDecliningOffers() {
@@ -258,7 +297,7 @@ private slots:
         QVERIFY(chip);
         QCOMPARE(chip->opacity(), 0.5);
         QVERIFY(!screen.click(u"pay.offer.7"_s));
-        screen.sheet()->offers()->tapOffer(7);
+        screen.sheet()->offers()->tapOffer(u"7"_s);
         QVERIFY(!screen.sheet()->quoting());
         QVERIFY(!till.cart().cart().campaignId);
 

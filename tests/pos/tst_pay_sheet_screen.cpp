@@ -16,6 +16,7 @@
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
+#include "support/wide_ids.h"
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
 #include <QPointer>
@@ -149,6 +150,39 @@ private slots:
         screen.type(u"card-bin"_s, u"7"_s);
         QCOMPARE(screen.text(u"card-bin"_s), u"123456"_s);
         QCOMPARE(till.quotes().size(), quotes + 1);
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // An account id no JS number holds goes on the payment whole from its chip, never as the
+    // account beside it; a text that is no id picks nothing.
+    void wideAccountIdsGoUpWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideAccountIdsGoUpWhole() {
+        QFETCH(qint64, id);
+        PayTill till;
+        till.serveBundle(Json::object(),
+                         Json::array({{{"id", id}, {"name", "HBL card machine"}, {"method", "card"}},
+                                      {{"id", id - 1},
+                                       {"name", "Meezan card machine"},
+                                       {"method", "card"},
+                                       {"is_default", true}}}));
+        till.ring(1);
+        till.quoteAt(500);
+        PayScreen screen;
+        screen.open(till.registry->read(menuProvider).value());
+        QVERIFY(screen.click(u"pay.method.card"_s));
+        QTRY_VERIFY(!screen.sheet()->quoting());
+        const QString chip = u"pay.account."_s + QString::number(id);
+        QVERIFY(screen.click(chip));
+        QVERIFY(screen.h.findVisible(chip)->property("checked").toBool());
+        for (const QString &garbage : wide_ids::garbage) {
+            screen.sheet()->methods()->pickAccount(garbage);
+            screen.sheet()->methods()->pickSplitCardAccount(garbage);
+        }
+        QCOMPARE(screen.sheet()->paymentRow(u"card"_s, 500)["payment_account_id"], Json(id));
         QML_VERIFY_CLEAN(screen.h);
     }
 

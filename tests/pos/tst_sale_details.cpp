@@ -15,6 +15,7 @@
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
+#include "support/wide_ids.h"
 
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
 #include <QTest>
@@ -113,6 +114,9 @@ struct SaleDetailsTill : FakeServiceTill {
         if (!h.click(row)) return false;
         const QString entry = row + u"-option-"_s + QString::number(index);
         if (!QTest::qWaitFor([&] { return visible(entry); }, 2'000)) return false;
+        // A menu shown for the first time places its entries when it is next laid out: until then
+        // they all stand at its top, and a click meant for one lands on another.
+        settle();
         return h.click(entry);
     }
     // Replaces the text of a field with `text`, typed.
@@ -455,6 +459,41 @@ private slots:
         QCOMPARE(till.cart().channelId, std::optional<std::int64_t>(6));
         QCOMPARE(till.textOf(u"sale-details-channel-ref"_s), u"FR-1 "_s);
         QCOMPARE(till.cart().channelRef, std::nullopt);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A customer's or a channel's id no JS number holds goes on the cart whole from its row, never
+    // as the one beside it; a value that is no id changes nothing.
+    void wideIdsGoOnTheCartWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideIdsGoOnTheCartWhole() {
+        QFETCH(qint64, id);
+        SaleDetailsTill till(false);
+        const Json pair =
+            Json::array({{{"id", id}, {"name", "FoodRush"}}, {{"id", id - 1}, {"name", "Eatsy"}}});
+        till.service.on("GET", u"channels"_s).reply(200, {{"data", pair}});
+        till.service.on("GET", u"customers"_s).reply(200, {{"data", pair}});
+        till.cartController().setOrderType(u"delivery"_s);
+        auto closed = till.open();
+        QVERIFY(till.pick(u"sale-details-account"_s, 1));
+        QCOMPARE(till.cart().customer ? till.cart().customer->id : 0, id);
+        QVERIFY(till.pick(u"sale-details-channel-pick"_s, 1));
+        QCOMPARE(till.cart().channelId, std::optional<std::int64_t>(id));
+        QVERIFY(till.pick(u"sale-details-area"_s, 1));
+        const std::optional<std::int64_t> area = till.cart().areaId;
+        QVERIFY(area);
+        for (const QString &garbage : wide_ids::garbage) {
+            till.details()->chooseAccount(garbage);
+            till.details()->chooseChannel(garbage);
+            till.details()->chooseArea(garbage);
+        }
+        till.details()->chooseChannel(double(id));
+        QCOMPARE(till.cart().customer ? till.cart().customer->id : 0, id);
+        QCOMPARE(till.cart().channelId, std::optional<std::int64_t>(id));
+        QCOMPARE(till.cart().areaId, area);
         QML_VERIFY_CLEAN(till.h);
     }
 

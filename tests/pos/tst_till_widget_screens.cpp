@@ -50,8 +50,7 @@ struct Shelf {
         service.on("GET", u"img/pizza.png"_s).replyRaw(200, pngPicture(), "image/png");
         const QString photo = service.baseUrl() + u"img/pizza.png"_s;
         const auto json = [&](const QString &text) {
-            return std::make_shared<const Product>(
-                Product::fromJson(jsonOf(text.toStdString())));
+            return std::make_shared<const Product>(Product::fromJson(jsonOf(text.toStdString())));
         };
         products = {
             json(uR"({"id": 1, "name": "Pepperoni Feast", "image_url": "%1",
@@ -208,7 +207,7 @@ private slots:
         QCOMPARE(tapped.size(), 0);
         QVERIFY(h.tap(row));
         QCOMPARE(tapped.size(), 1);
-        QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), qint64(4));
+        QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), u"4"_s);
 
         QTRY_COMPARE(itemIn(h.find(u"product-row-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
         QVERIFY(!h.screenshot(u"till-widgets-product-list-compact"_s).isEmpty());
@@ -230,7 +229,7 @@ private slots:
         QCOMPARE(thali->parentItem()->property("opacity").toReal(), 1.0);
         QVERIFY(h.tap(thali));
         QCOMPARE(tapped.size(), 1);
-        QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), qint64(5));
+        QCOMPARE(tapped.at(0).at(0).value<ProductRef>().id(), u"5"_s);
         // A picture still on its way when the engine goes leaks its response inside Qt.
         QTRY_COMPARE(itemIn(h.find(u"product-tile-1"_s), "thumbnail-picture")->property("status").toInt(), 1);
         QML_VERIFY_CLEAN(h);

@@ -157,7 +157,7 @@ private slots:
         QCOMPARE(at(3, ProductBrowserModel::ClosedReasonRole).toString(), QString());
         const auto ref = at(2, ProductBrowserModel::ProductRole).value<ProductRef>();
         QCOMPARE(ref.product, comboDeal);
-        QCOMPARE(ref.id(), qint64(30));
+        QCOMPARE(ref.id(), u"30"_s);
     }
 
     void closedReasonsChangeOnlyTheRowsTheyMove() {

@@ -9,6 +9,7 @@
 #include "rider_ground.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
+#include "support/wide_ids.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -235,6 +236,82 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // An order id (and a failure reason's id) no JS number holds reaches the service whole from the
+    // card's buttons, never as the order beside it; a text that is no id does nothing.
+    void wideIdsGoUpWhole_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<qint64>("id");
+        const QStringList steps[] = {{u"pending"_s, u"rider-claim"_s, u"assign"_s},
+                                     {u"assigned"_s, u"rider-out"_s, u"out"_s},
+                                     {u"out"_s, u"rider-delivered"_s, u"delivered"_s},
+                                     {u"out"_s, u"rider-failed"_s, u"failed"_s}};
+        for (const QStringList &step : steps)
+            for (const wide_ids::WideId &wide : wide_ids::all)
+                QTest::addRow("%s %s", qPrintable(step[2]), wide.name)
+                    << step[0] << step[1] << step[2] << qint64(wide.id);
+    }
+    void wideIdsGoUpWhole() {
+        QFETCH(QString, status);
+        QFETCH(QString, button);
+        QFETCH(QString, step);
+        QFETCH(qint64, id);
+        RiderGround ground;
+        Json profile = profileJson(true);
+        profile["failure_reasons"] =
+            Json::array({{{"id", id}, {"name", "Nobody home"}}, {{"id", id - 1}, {"name", "Refused"}}});
+        Json ours = orderJson(1, status.toLatin1().constData());
+        ours["id"] = id;
+        Json beside = orderJson(2, status.toLatin1().constData());
+        beside["id"] = id - 1;
+        const bool waiting = status == u"pending";
+        ground.serve(profile, {{"data", waiting ? Json::array() : Json::array({ours, beside})},
+                               {"waiting", waiting ? Json::array({ours, beside}) : Json::array()}});
+        QmlHarness h({500, 900});
+        QVERIFY(h.load(u"features/rider/RiderScreen.qml"_s));
+        const QString card = u"rider-order-"_s + QString::number(id);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(itemIn(h.find(card), button)), 10'000);
+        auto *screen = h.root()->property("controller").value<RiderScreenController *>();
+        QVERIFY(screen);
+        for (const QString &garbage : wide_ids::garbage) {
+            screen->claim(garbage);
+            screen->goOut(garbage);
+            screen->requestDelivered(garbage);
+            screen->requestFailed(garbage);
+            screen->chooseReason(garbage, QString::number(id));
+            screen->chooseReason(QString::number(id), garbage);
+            screen->retry(garbage);
+        }
+        // The cards and the reasons sheet place their controls when next laid out (until then a tap
+        // lands elsewhere), and our card may stand below the fold: laid out and scrolled to, as a
+        // rider sees it.
+        h.view().grabWindow();
+        scrollInto(h.find(u"rider-orders"_s), itemIn(h.find(card), button));
+        h.view().grabWindow();
+        QVERIFY(h.tap(itemIn(h.find(card), button)));
+        if (step == u"failed") {
+            QTRY_VERIFY(shown(h.find(u"rider-reason-"_s + QString::number(id))));
+            h.view().grabWindow();
+            // Every reason stands on the screen, the last one too.
+            QQuickItem *reason = h.findVisible(u"rider-reason-"_s + QString::number(id - 1));
+            QVERIFY(reason);
+            QTRY_VERIFY(reason->mapToScene(QPointF(0, reason->height())).y() <= h.view().height());
+            h.screenshot(u"rider-reasons-wide-ids"_s);
+            QVERIFY(h.click(u"rider-reason-"_s + QString::number(id)));
+        }
+        const QString path = u"orders/%1/dispatch/"_s + step;
+        QTRY_COMPARE(ground.sent("POST", path.arg(id)).size(), 1);
+        if (step == u"failed")
+            COMPARE_JSON(ground.sent("POST", path.arg(id)).at(0).json["failed_reason_id"], Json(id));
+        QCOMPARE(ground.sent("POST", path.arg(id - 1)).size(), 0);
+        qsizetype steps = 0;
+        for (const ReceivedRequest &request : ground.till.service.requests())
+            steps += request.path.contains(u"/dispatch/"_s);
+        QCOMPARE(steps, 1);
+        QML_VERIFY_CLEAN(h);
+    }
+
     void withoutReasonsOnlyTheMessagesClear() {
         RiderGround ground;
         Json profile = profileJson(true);
@@ -245,7 +322,7 @@ private slots:
         awaitTask(screen.tracker().load());
         awaitTask(screen.tracker().goOut(screen.state().orders.at(0)));
         QVERIFY(!screen.notice().isEmpty());
-        screen.requestFailed(2);
+        screen.requestFailed(u"2"_s);
         QVERIFY(screen.notice().isEmpty());
         QCOMPARE(asked.count(), 0);
         QCOMPARE(screen.state().orders.at(0).status, u"out"_s);

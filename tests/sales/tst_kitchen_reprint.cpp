@@ -10,6 +10,8 @@
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
+#include "support/view_values.h"
+#include "support/wide_ids.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -181,7 +183,7 @@ private slots:
         kitchen.till.service.on("POST", u"kitchen-tickets/31/reprint"_s)
             .handle([reply](const ReceivedRequest &) { return reply; });
         auto list = kitchen.list();
-        list->reprint(31);
+        list->reprint(u"31"_s);
         QCOMPARE(list->busy(), (std::set<std::int64_t>{31}));
         QVERIFY(!list->reprintAllEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(list->busy().empty(), 10'000);
@@ -193,6 +195,32 @@ private slots:
         QCOMPARE(kitchen.printer.connections().size(), printed ? 1 : 0);
     }
 
+    // A ticket id no JS number holds, as the sheet holds it and hands it back, reprints that
+    // ticket, never the one beside it; a text that is no id reprints nothing.
+    void wideTicketIdsGoUpWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideTicketIdsGoUpWhole() {
+        QFETCH(qint64, id);
+        Json tickets = kitchenReprintTickets;
+        tickets[0]["id"] = id;
+        tickets[1]["id"] = id - 1;
+        KitchenReprintTill kitchen(tickets);
+        const QString ours = u"kitchen-tickets/%1/reprint"_s.arg(id);
+        kitchen.till.service.on("POST", ours).reply(200, {{"data", nullptr}});
+        auto list = kitchen.list();
+        for (const QString &garbage : wide_ids::garbage)
+            list->reprint(garbage);
+        QVERIFY(list->busy().empty());
+        QVERIFY(callAsView(list.get(), "reprint", {asViewHolds(list->rows().at(0).toMap().value(u"id"_s))}));
+        QCOMPARE(list->busy(), (std::set<std::int64_t>{id}));
+        QTRY_VERIFY_WITH_TIMEOUT(list->busy().empty(), 10'000);
+        QCOMPARE(kitchen.till.service.count("POST", ours), 1);
+        QCOMPARE(kitchen.till.service.count("POST", u"kitchen-tickets/%1/reprint"_s.arg(id - 1)), 0);
+    }
+
     // A new try takes the old sentence away at once; the other ticket's stays.
     void aReprintAgainClearsOnlyItsOwnResult() {
         KitchenReprintTill kitchen;
@@ -200,13 +228,13 @@ private slots:
         kitchen.till.service.on("POST", u"kitchen-tickets/31/reprint"_s).reply(200, {{"data", nullptr}});
         kitchen.till.service.on("POST", u"kitchen-tickets/32/reprint"_s).reply(200, {{"data", nullptr}});
         auto list = kitchen.list();
-        list->reprint(31);
-        list->reprint(32);
+        list->reprint(u"31"_s);
+        list->reprint(u"32"_s);
         QTRY_VERIFY_WITH_TIMEOUT(list->busy().empty(), 10'000);
         kitchen.till.service.on("POST", u"kitchen-tickets/31/reprint"_s)
             .waitFor(gate)
             .reply(200, kitchenReprintJob());
-        list->reprint(31);
+        list->reprint(u"31"_s);
         QVERIFY(!list->resultOf(31));
         QVERIFY(list->resultOf(32));
         gate->open();
@@ -255,7 +283,7 @@ private slots:
             .waitFor(gate)
             .reply(200, kitchenReprintJob());
         auto list = kitchen.list();
-        list->reprint(31);
+        list->reprint(u"31"_s);
         QTRY_COMPARE(kitchen.till.service.count("POST", u"kitchen-tickets/31/reprint"_s), 1);
         list.reset();
         gate->open();

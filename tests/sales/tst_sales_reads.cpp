@@ -4,10 +4,13 @@
 // receipts printed again.
 
 #include "features/printing/print_service.h"
+#include "features/sales/sales_cards_model.h"
 #include "features/sales/sales_screen_controller.h"
 #include "sales/sales_till.h"
 #include "support/fake_printer.h"
 #include "support/metatypes.h"
+#include "support/view_values.h"
+#include "support/wide_ids.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -193,10 +196,10 @@ private slots:
             .waitFor(gate)
             .reply(200, {{"figures", {{"total_sales", 21}}}});
         till.service.on("GET", u"shifts/22/declaration"_s).reply(200, {{"figures", {{"total_sales", 22}}}});
-        sales.pickShift(21);
+        sales.pickShift(u"21"_s);
         QTRY_COMPARE(till.service.count("GET", u"shifts/21/declaration"_s), 1);
         QCOMPARE(idsOf(sales.picture().shiftSales), (std::vector<std::int64_t>{1}));
-        sales.pickShift(22);
+        sales.pickShift(u"22"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!sales.figures().isEmpty(), 10'000);
         QCOMPARE(sales.figures().front().toMap().value(u"amount"_s).toDouble(), 22.0);
         QCOMPARE(sales.shiftLabel(), u"Shift from 6:30 AM"_s);
@@ -222,7 +225,7 @@ private slots:
         awaitTask(till.offline().rememberRead(u"declaration:21"_s, Json{{"total_sales", 1021}}));
         SalesScreenController sales(till.registry.registry());
         startReads(sales);
-        sales.pickShift(21);
+        sales.pickShift(u"21"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!sales.figures().isEmpty(), 10'000);
         QVERIFY(!sales.picture().shiftSales);
         QCOMPARE(salesShownOf(sales.picture()).sales.size(), std::size_t(1));
@@ -230,7 +233,7 @@ private slots:
         QVERIFY(sales.figuresCopyNote().startsWith(u"As the server last said, at "_s));
         QVERIFY(sales.copyNotice().isEmpty());
 
-        sales.pickShift(-1);
+        sales.pickShift(u"-1"_s);
         QTRY_VERIFY(sales.wholeDayNote());
         QCOMPARE(sales.shiftLabel(), u"Whole day"_s);
         QCOMPARE(salesShownOf(sales.picture()).sales.size(), std::size_t(2));
@@ -301,8 +304,8 @@ private slots:
         till.service.on("GET", u"orders/6/print"_s).waitFor(second).reply(200, receipt);
         SalesScreenController sales(till.registry.registry());
 
-        sales.reprint(5);
-        sales.reprint(6);
+        sales.reprint(u"5"_s);
+        sales.reprint(u"6"_s);
         QCOMPARE(sales.printing(), (std::set<std::int64_t>{5, 6}));
         QTRY_COMPARE(till.service.count("GET", u"orders/6/print"_s), 1);
         second->open();
@@ -313,10 +316,47 @@ private slots:
         QTRY_COMPARE(printer.connections().size(), 2);
     }
 
+    // A drawer's or a sale's id no JS number holds, as the picker and the card hold it and hand it
+    // back, reads that drawer and prints that sale, never the one beside it; a text that is no id
+    // does neither.
+    void wideIdsComeBackWhole_data() {
+        QTest::addColumn<qint64>("id");
+        for (const wide_ids::WideId &wide : wide_ids::all)
+            QTest::newRow(wide.name) << qint64(wide.id);
+    }
+    void wideIdsComeBackWhole() {
+        QFETCH(qint64, id);
+        SalesTill till;
+        till.answerOrders(
+            Json::array({SalesTill::sale(1, "takeaway", id), SalesTill::sale(2, "takeaway", id - 1)}));
+        SalesScreenController sales(till.registry.registry());
+        startReads(sales);
+        QVariant held;
+        for (const QVariant &choice : sales.shiftChoices())
+            if (choice.toMap().value(u"id"_s).toString() == QString::number(id))
+                held = asViewHolds(choice.toMap().value(u"id"_s));
+        QVERIFY(held.isValid());
+        for (const QString &garbage : wide_ids::garbage)
+            if (!garbage.isEmpty()) sales.pickShift(garbage);
+        QVERIFY(callAsView(&sales, "pickShift", {held}));
+        QTRY_COMPARE(till.service.count("GET", u"shifts/%1/declaration"_s.arg(id)), 1);
+        QCOMPARE(till.service.count("GET", u"shifts/%1/declaration"_s.arg(id - 1)), 0);
+
+        SalesCardsModel cards;
+        cards.replace({SalesCard{.kind = SalesCard::Kind::sale, .key = u"sale-1"_s, .orderId = id}});
+        for (const QString &garbage : wide_ids::garbage)
+            sales.reprint(garbage);
+        QVERIFY(sales.printing().empty());
+        QVERIFY(callAsView(&sales, "reprint",
+                           {asViewHolds(cards.data(cards.index(0), SalesCardsModel::OrderIdRole))}));
+        QCOMPARE(sales.printing(), (std::set<std::int64_t>{id}));
+        QTRY_VERIFY_WITH_TIMEOUT(sales.printing().empty(), 10'000);
+    }
+
     void aReprintWithoutAReceiptPrinter() {
         SalesTill till;
         SalesScreenController sales(till.registry.registry());
-        sales.reprint(5);
+        sales.reprint(u"5"_s);
         QTRY_VERIFY_WITH_TIMEOUT(sales.printing().empty(), 10'000);
         QCOMPARE(sales.printSentence(), PrintService::noReceiptPrinter().sentence());
         QCOMPARE(till.service.count("GET", u"orders/5/print"_s), 0);

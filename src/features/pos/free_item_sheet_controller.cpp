@@ -2,6 +2,7 @@
 
 #include "app/qml_dialog.h"
 #include "app/sheet_end.h"
+#include "core/json_values.h"
 #include "core/money.h"
 
 #include <QLoggingCategory>
@@ -17,7 +18,7 @@ QVariantMap freeItemChip(const QString &key, const QString &label, bool selected
     return {{QStringLiteral("key"), key},
             {QStringLiteral("label"), label},
             {QStringLiteral("selected"), selected},
-            {QStringLiteral("id"), id},
+            {QStringLiteral("id"), json_values::idText(id)},
             {QStringLiteral("price"), price}};
 }
 } // namespace
@@ -54,7 +55,7 @@ QVariantList FreeItemSheetController::sections() const {
             out.append(QVariantMap{{QStringLiteral("kind"), QStringLiteral("axis")},
                                    {QStringLiteral("key"), QStringLiteral("axis-") + QString::number(a)},
                                    {QStringLiteral("title"), axis.type.name.toUpper()},
-                                   {QStringLiteral("index"), qint64(a)},
+                                   {QStringLiteral("index"), json_values::idText(qint64(a))},
                                    {QStringLiteral("chips"), chips}});
         }
         if (allAnswered) {
@@ -67,7 +68,7 @@ QVariantList FreeItemSheetController::sections() const {
                                    {QStringLiteral("key"), QStringLiteral("pick")},
                                    {QStringLiteral("title"),
                                     axes.empty() ? QStringLiteral("CHOOSE") : QStringLiteral("FLAVOUR")},
-                                   {QStringLiteral("index"), qint64(0)},
+                                   {QStringLiteral("index"), json_values::idText(0)},
                                    {QStringLiteral("chips"), chips}});
         }
     }
@@ -90,7 +91,7 @@ QVariantList FreeItemSheetController::sections() const {
                 QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
                             {QStringLiteral("key"), QStringLiteral("group-") + QString::number(group.id)},
                             {QStringLiteral("title"), title.toUpper()},
-                            {QStringLiteral("index"), qint64(group.id)},
+                            {QStringLiteral("index"), json_values::idText(group.id)},
                             {QStringLiteral("chips"), chips}});
         }
     }
@@ -107,7 +108,12 @@ QString FreeItemSheetController::confirmText() const {
     return chosen ? chosen->product->name : QStringLiteral("Choose");
 }
 
-void FreeItemSheetController::tap(const QString &kind, qint64 index, qint64 id) {
+void FreeItemSheetController::tap(const QString &kind, const QString &indexText, const QString &idText) {
+    const std::optional<std::int64_t> given = json_values::wholeId(indexText);
+    const std::optional<std::int64_t> chip = json_values::wholeId(idText);
+    if (!given || !chip) return;
+    const std::int64_t index = *given;
+    const std::int64_t id = *chip;
     if (kind == u"axis") {
         if (index < 0 || std::size_t(index) >= m_sheet.axes().size()) return;
         m_sheet.answerAxis(std::size_t(index), id);

@@ -40,8 +40,9 @@ public:
     bool canConfirm() const { return m_sheet.canConfirm(); }
 
     // A chip of section `kind`: an axis value (`index` the axis), an option's variant, or a group's
-    // modifier (`index` the group id).
-    Q_INVOKABLE void tap(const QString &kind, qint64 index, qint64 id);
+    // modifier (`index` the group id); `index` and `id` are the section's and the chip's texts, and
+    // a text that is no id taps nothing.
+    Q_INVOKABLE void tap(const QString &kind, const QString &index, const QString &id);
     Q_INVOKABLE void confirm();
 
 signals:

@@ -2,6 +2,7 @@
 
 #include "app/notices/notice_messenger.h"
 #include "core/api_failure.h"
+#include "core/json_values.h"
 #include "domain/menu_bundle.h"
 #include "features/pos/add_to_cart.h"
 #include "features/pos/menu_browser.h"
@@ -93,7 +94,7 @@ void MenuBrowserController::followProducts() {
         if (m_menu)
             for (const Category &category : m_menu->categories)
                 m_categories.append(
-                    QVariantMap{{QStringLiteral("id"), qint64(category.id)},
+                    QVariantMap{{QStringLiteral("id"), json_values::idText(category.id)},
                                 {QStringLiteral("name"), category.name},
                                 {QStringLiteral("imageUrl"), category.imageUrl.value_or(QString())}});
     }
@@ -120,7 +121,7 @@ QString MenuBrowserController::search() const {
 QVariant MenuBrowserController::selectedCategory() const {
     Registry *r = registry();
     const std::optional<std::int64_t> chosen = r ? r->read(selectedCategoryProvider) : std::nullopt;
-    return chosen ? QVariant(qint64(*chosen)) : QVariant::fromValue(nullptr);
+    return chosen ? QVariant(json_values::idText(*chosen)) : QVariant::fromValue(nullptr);
 }
 
 int MenuBrowserController::total() const { return m_menu ? int(m_menu->products.size()) : 0; }
@@ -140,9 +141,14 @@ void MenuBrowserController::clearSearch() { setSearch(QString()); }
 void MenuBrowserController::selectCategory(const QVariant &categoryId) {
     Registry *r = registry();
     if (!r) return;
-    bool ok = false;
-    const qint64 id = categoryId.isNull() ? 0 : categoryId.toLongLong(&ok);
-    r->set(selectedCategoryProvider, ok ? std::optional<std::int64_t>(id) : std::nullopt);
+    if (!categoryId.isValid() || categoryId.isNull()) {
+        r->set(selectedCategoryProvider, std::optional<std::int64_t>());
+        return;
+    }
+    const std::optional<std::int64_t> id = categoryId.typeId() == QMetaType::QString
+                                               ? json_values::wholeId(categoryId.toString())
+                                               : std::nullopt;
+    if (id) r->set(selectedCategoryProvider, id);
 }
 
 void MenuBrowserController::submitSearch(const QString &text) {

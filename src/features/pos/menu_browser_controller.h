@@ -87,6 +87,7 @@ public:
     Q_INVOKABLE void setContext(QQuickItem *context) { m_context = context; }
     Q_INVOKABLE void setSearch(const QString &text);
     Q_INVOKABLE void clearSearch();
+    // A category's "id" text, or null for "All"; anything else changes nothing.
     Q_INVOKABLE void selectCategory(const QVariant &categoryId);
     Q_INVOKABLE void submitSearch(const QString &text);
     Q_INVOKABLE void tap(const ProductRef &product);

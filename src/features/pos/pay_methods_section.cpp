@@ -1,5 +1,6 @@
 #include "features/pos/pay_methods_section.h"
 
+#include "core/json_values.h"
 #include "core/money.h"
 #include "domain/cart_controller.h"
 #include "features/pos/pay_methods.h"
@@ -33,7 +34,7 @@ QVariantList PayMethodsSection::chipsNow() const {
     const auto marked = lands.find(method);
     QVariantList chips;
     for (const PaymentAccountOption &account : ofMethod)
-        chips.append(QVariantMap{{u"id"_s, qint64(account.id)},
+        chips.append(QVariantMap{{u"id"_s, json_values::idText(account.id)},
                                  {u"name"_s, account.name},
                                  {u"selected"_s, marked != lands.end() && marked->second.id == account.id}});
     return chips;
@@ -136,10 +137,12 @@ void PayMethodsSection::setSalaryAmount(const QString &text) {
     m_sheet.amend([&](PaySheetController::State &s) { s.salaryAmount = text; });
 }
 
-void PayMethodsSection::pickAccount(qint64 accountId) {
-    m_sheet.amend([&](PaySheetController::State &s) { s.accountId = accountId; });
+void PayMethodsSection::pickAccount(const QString &accountId) {
+    if (const std::optional<std::int64_t> id = json_values::wholeId(accountId))
+        m_sheet.amend([&](PaySheetController::State &s) { s.accountId = *id; });
 }
 
-void PayMethodsSection::pickSplitCardAccount(qint64 accountId) {
-    m_sheet.amend([&](PaySheetController::State &s) { s.splitCardAccountId = accountId; });
+void PayMethodsSection::pickSplitCardAccount(const QString &accountId) {
+    if (const std::optional<std::int64_t> id = json_values::wholeId(accountId))
+        m_sheet.amend([&](PaySheetController::State &s) { s.splitCardAccountId = *id; });
 }

@@ -70,8 +70,9 @@ public:
     // Fields that do not change the price.
     Q_INVOKABLE void setReference(const QString &text);
     Q_INVOKABLE void setSalaryAmount(const QString &text);
-    Q_INVOKABLE void pickAccount(qint64 accountId);
-    Q_INVOKABLE void pickSplitCardAccount(qint64 accountId);
+    // An account chip's "id" text; a text that is no id picks nothing.
+    Q_INVOKABLE void pickAccount(const QString &accountId);
+    Q_INVOKABLE void pickSplitCardAccount(const QString &accountId);
 
     // Works the values out again from the sheet and notifies those that changed.
     void refresh();

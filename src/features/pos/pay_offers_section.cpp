@@ -1,5 +1,6 @@
 #include "features/pos/pay_offers_section.h"
 
+#include "core/json_values.h"
 #include "domain/cart_controller.h"
 #include "domain/menu.h"
 #include "features/pos/free_item_sheet_controller.h"
@@ -53,7 +54,7 @@ QVariantList PayOffersSection::chipsNow() const {
     const QString symbol = m_sheet.symbol();
     QVariantList chips;
     for (const Offer &offer : s.quote->offers)
-        chips.append(QVariantMap{{u"id"_s, qint64(offer.id)},
+        chips.append(QVariantMap{{u"id"_s, json_values::idText(offer.id)},
                                  {u"name"_s, offer.name},
                                  {u"value"_s, offerValue(offer, symbol)},
                                  {u"applied"_s, s.quote->campaignId == offer.id}});
@@ -71,16 +72,17 @@ void PayOffersSection::refresh() {
     if (chipsMoved) emit chipsChanged();
 }
 
-void PayOffersSection::tapOffer(qint64 offerId) {
+void PayOffersSection::tapOffer(const QString &offerText) {
     const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<std::int64_t> offerId = json_values::wholeId(offerText);
     // The cart being saved is not changed under it.
-    if (!offersPickable() || !quote || m_sheet.saving()) return;
-    const bool applied = quote->campaignId == offerId;
+    if (!offerId || !offersPickable() || !quote || m_sheet.saving()) return;
+    const bool applied = quote->campaignId == *offerId;
     m_sheet.restate([&](PaySheetController::State &) {
         if (applied)
             m_sheet.cart().declineOffer();
         else
-            m_sheet.cart().setCampaign(offerId);
+            m_sheet.cart().setCampaign(*offerId);
     });
 }
 

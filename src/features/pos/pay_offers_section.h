@@ -52,8 +52,9 @@ public:
     QVariantList chips() const { return m_chips; }
 
     // An offer chip: picks the offer, or declines every offer when it is the one applied; nothing
-    // while offers may not be picked.
-    Q_INVOKABLE void tapOffer(qint64 offerId);
+    // while offers may not be picked. `offerId` is the chip's "id" text; a text that is no id taps
+    // nothing.
+    Q_INVOKABLE void tapOffer(const QString &offerId);
     // "Choose" / "Change": asks for the free item over the sheet's `dialogHost` and quotes the
     // choice.
     Q_INVOKABLE void chooseFreeItem();

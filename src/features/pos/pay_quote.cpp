@@ -57,6 +57,14 @@ public:
         return optionalAmount(from, key).value_or(fallback);
     }
 
+    // An id is read whole (`catalogue::readId`): as an amount, one past 1e12 made the whole answer
+    // unreadable and one past 2^53 named the offer beside it. A value that is no id names nothing.
+    std::optional<std::int64_t> optionalId(const Json &from, const char *key) {
+        const Json &value = sync_json::at(from, key);
+        if (value.is_null()) return std::nullopt;
+        return catalogue::readId(value);
+    }
+
     std::optional<std::int64_t> optionalInteger(const Json &from, const char *key) {
         const std::optional<double> read = optionalAmount(from, key);
         if (!read) return std::nullopt;
@@ -98,7 +106,7 @@ FreeLine payQuoteFreeLine(PayQuoteReader &read, const Json &line) {
 
 Offer payQuoteOffer(PayQuoteReader &read, const Json &entry) {
     Offer offer;
-    offer.id = read.optionalInteger(entry, "id").value_or(0);
+    offer.id = read.optionalId(entry, "id").value_or(0);
     offer.name = payQuoteText(entry, "name").value_or(QString());
     offer.reward = payQuoteText(entry, "reward").value_or(u"discount"_s);
     offer.amount = read.amount(entry, "amount");
@@ -110,12 +118,12 @@ std::optional<FreeGift> payQuoteGift(PayQuoteReader &read, const Json &value) {
     if (!value.is_object()) return std::nullopt;
     FreeGift gift;
     gift.units = static_cast<int>(read.optionalInteger(value, "units").value_or(1));
-    gift.variantId = read.optionalInteger(value, "variant_id").value_or(0);
+    gift.variantId = read.optionalId(value, "variant_id").value_or(0);
     gift.name = payQuoteText(value, "name").value_or(QString());
     gift.needsChoice = payQuoteFlag(value, "requires_choice");
     for (const Json &option : read.list(value, "options")) {
         if (!option.is_object()) continue;
-        gift.options.push_back({.variantId = read.optionalInteger(option, "variant_id").value_or(0),
+        gift.options.push_back({.variantId = read.optionalId(option, "variant_id").value_or(0),
                                 .name = payQuoteText(option, "name").value_or(QString()),
                                 .price = read.amount(option, "price")});
     }
@@ -157,7 +165,7 @@ std::optional<PayQuote> PayQuote::fromJson(const Json &data) {
     for (const Json &entry : read.list(data, "available_campaigns"))
         if (entry.is_object()) quote.offers.push_back(payQuoteOffer(read, entry));
     quote.requiresCampaignChoice = payQuoteFlag(data, "requires_campaign_choice");
-    quote.campaignId = read.optionalInteger(read.object(data, "discount"), "campaign_id");
+    quote.campaignId = read.optionalId(read.object(data, "discount"), "campaign_id");
 
     const Json &promo = read.object(data, "promo");
     quote.promoApplied = payQuoteFlag(promo, "applied");

@@ -10,6 +10,7 @@
 // shop), of which the grid draws a screenful.
 
 #include "app/derived_value.h"
+#include "core/json_values.h"
 #include "data/models/product.h"
 #include "features/pricing/availability_clock.h"
 
@@ -24,16 +25,16 @@
 #include <optional>
 #include <vector>
 
-// A product as a tap hands it on: QML reads its id and name, C++ takes the product itself.
+// A product as a tap hands it on: QML reads its id (as text) and name, C++ takes the product itself.
 class ProductRef {
     Q_GADGET
     QML_VALUE_TYPE(productRef)
-    Q_PROPERTY(qint64 id READ id CONSTANT)
+    Q_PROPERTY(QString id READ id CONSTANT)
     Q_PROPERTY(QString name READ name CONSTANT)
 public:
     std::shared_ptr<const Product> product;
 
-    qint64 id() const { return product ? product->id : 0; }
+    QString id() const { return product ? json_values::idText(product->id) : QString(); }
     QString name() const { return product ? product->name : QString(); }
     bool operator==(const ProductRef &) const = default;
 };

@@ -25,20 +25,22 @@ QVariantMap saleChoice(const QString &label, const QVariant &value) {
 QVariantList saleChoicesOf(const QString &none, const std::vector<SaleOption> &options) {
     QVariantList choices{saleChoice(none, QVariant::fromValue(nullptr))};
     for (const SaleOption &option : options)
-        choices.append(saleChoice(option.name, QVariant::fromValue(qint64(option.id))));
+        choices.append(saleChoice(option.name, json_values::idText(option.id)));
     return choices;
 }
 
 QVariant saleValueOf(const std::optional<std::int64_t> &id) {
-    return id ? QVariant::fromValue(qint64(*id)) : QVariant::fromValue(nullptr);
+    return id ? QVariant(json_values::idText(*id)) : QVariant::fromValue(nullptr);
 }
 
-// What a row's change action gives: a number for a choice, null or undefined for none.
-std::optional<std::int64_t> chosenSaleId(const QVariant &value) {
-    if (!value.isValid() || value.isNull()) return std::nullopt;
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    return ok ? std::optional<std::int64_t>(id) : std::nullopt;
+// What a row's change action gives: a choice's id text, or null or undefined for none (an empty
+// inner value). Anything else is no choice at all (an empty outer value) and changes nothing.
+std::optional<std::optional<std::int64_t>> chosenSaleId(const QVariant &value) {
+    if (!value.isValid() || value.isNull()) return std::optional<std::int64_t>();
+    if (value.typeId() != QMetaType::QString) return std::nullopt;
+    const std::optional<std::int64_t> id = json_values::wholeId(value.toString());
+    if (!id) return std::nullopt;
+    return id;
 }
 
 // The field's text as a number; none for anything else, an empty field included.
@@ -120,7 +122,7 @@ bool SaleDetailsController::showAccounts() const { return !creditCustomers().emp
 QVariantList SaleDetailsController::accountOptions() const {
     QVariantList choices{saleChoice(QStringLiteral("Not on a khata"), QVariant::fromValue(nullptr))};
     for (const CreditCustomer &customer : creditCustomers())
-        choices.append(saleChoice(customer.name, QVariant::fromValue(qint64(customer.id))));
+        choices.append(saleChoice(customer.name, json_values::idText(customer.id)));
     return choices;
 }
 
@@ -227,8 +229,10 @@ void SaleDetailsController::publish(SaleDetailsState next) {
 void SaleDetailsController::chooseAccount(const QVariant &value) {
     CartController *c = cartController();
     if (!c) return;
+    const std::optional<std::optional<std::int64_t>> chosen = chosenSaleId(value);
+    if (!chosen) return;
+    const std::optional<std::int64_t> id = *chosen;
     SaleDetailsState next = m_state;
-    const std::optional<std::int64_t> id = chosenSaleId(value);
     const std::vector<CreditCustomer> &customers = creditCustomers();
     const auto found = std::find_if(customers.begin(), customers.end(),
                                     [&](const CreditCustomer &known) { return id && known.id == *id; });
@@ -302,7 +306,9 @@ void SaleDetailsController::clearStaff() {
 }
 
 void SaleDetailsController::chooseChannel(const QVariant &value) {
-    if (CartController *c = cartController()) c->setChannel(chosenSaleId(value));
+    const std::optional<std::optional<std::int64_t>> chosen = chosenSaleId(value);
+    if (!chosen) return;
+    if (CartController *c = cartController()) c->setChannel(*chosen);
 }
 
 void SaleDetailsController::editChannelRef(const QString &text) {
@@ -313,9 +319,10 @@ void SaleDetailsController::editChannelRef(const QString &text) {
 }
 
 void SaleDetailsController::chooseArea(const QVariant &value) {
+    const std::optional<std::optional<std::int64_t>> chosen = chosenSaleId(value);
     CartController *c = cartController();
-    if (!c) return;
-    c->setArea(chosenSaleId(value));
+    if (!c || !chosen) return;
+    c->setArea(*chosen);
     SaleDetailsState next = m_state;
     next.charge = Money::trim(chargeFor(c->cart(), std::nullopt));
     publish(std::move(next));

@@ -128,7 +128,9 @@ public:
     QString phone() const { return m_state.phone; }
     QString address() const { return m_state.address; }
 
-    // A credit customer's id goes on the cart with their details; null takes the customer off.
+    // The choices and values are ids as text (a number would not hold every id), null for none.
+    // A credit customer's id goes on the cart with their details; null takes the customer off; a
+    // value that is neither changes nothing.
     Q_INVOKABLE void chooseAccount(const QVariant &value);
     Q_INVOKABLE void editStaffCode(const QString &text);
     Q_INVOKABLE void lookUpStaff();

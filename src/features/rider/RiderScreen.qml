@@ -331,7 +331,7 @@ ScreenScaffold {
             id: sheet
             objectName: "rider-reasons"
 
-            property var orderId: 0
+            property string orderId
             property string title
             property var reasons: []
 
@@ -344,6 +344,9 @@ ScreenScaffold {
             width: Math.min(640, parent ? parent.width : 640)
             padding: 20
             topPadding: 12
+            // Left to itself the sheet keeps the height it had before the reasons came in, and they
+            // fall below the screen.
+            height: reasonsColumn.implicitHeight + topPadding + bottomPadding
 
             T.Overlay.modal: Rectangle { color: TavriloTheme.tokens.scrim }
             background: Rectangle {
@@ -352,6 +355,7 @@ ScreenScaffold {
             }
 
             contentItem: ColumnLayout {
+                id: reasonsColumn
                 spacing: 8
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter

@@ -2,6 +2,7 @@
 
 #include "app/notices/notice_messenger.h"
 #include "app/registry.h"
+#include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "features/auth/auth_service.h"
@@ -57,7 +58,7 @@ QString nonEmpty(const std::optional<QString> &text) { return text.value_or(QStr
 
 QVariantMap riderCardOf(const RiderOrder &order, bool mayClaim) {
     QVariantMap card;
-    card[u"id"_s] = qint64(order.id);
+    card[u"id"_s] = json_values::idText(order.id);
     card[u"orderNo"_s] = order.orderNo;
     card[u"status"_s] = order.status;
     card[u"badge"_s] = badgeText(order.status);
@@ -224,6 +225,11 @@ std::optional<RiderOrder> RiderScreenController::orderById(qint64 orderId) const
     return std::nullopt;
 }
 
+std::optional<RiderOrder> RiderScreenController::orderById(const QString &orderId) const {
+    const std::optional<std::int64_t> id = json_values::wholeId(orderId);
+    return id ? orderById(*id) : std::nullopt;
+}
+
 void RiderScreenController::snack(const QString &message) {
     if (m_registry && !m_registry->isTornDown())
         m_registry->read(noticeMessengerProvider).showNotice(message, NoticeTone::info, 4s);
@@ -256,22 +262,22 @@ void RiderScreenController::requestSignOut() {
     runDetached(signOut(false, false));
 }
 
-void RiderScreenController::claim(qint64 orderId) {
+void RiderScreenController::claim(const QString &orderId) {
     if (const auto order = orderById(orderId)) runDetached(m_tracker->claim(*order));
 }
 
-void RiderScreenController::goOut(qint64 orderId) {
+void RiderScreenController::goOut(const QString &orderId) {
     if (const auto order = orderById(orderId)) runDetached(m_tracker->goOut(*order));
 }
 
-void RiderScreenController::requestDelivered(qint64 orderId) {
+void RiderScreenController::requestDelivered(const QString &orderId) {
     const auto order = orderById(orderId);
     if (!order) return;
     if (!m_tracker->offersToSavePin(*order)) {
         runDetached(m_tracker->delivered(*order, false));
         return;
     }
-    m_askedFor = orderId;
+    m_askedFor = order->id;
     const bool pinned = order->currentPin.has_value();
     const QString text =
         pinned ? u"This address is pinned somewhere else. Move it to where you are standing? Say no if you "
@@ -284,7 +290,7 @@ void RiderScreenController::requestDelivered(qint64 orderId) {
                        u"Save this spot"_s);
 }
 
-void RiderScreenController::requestFailed(qint64 orderId) {
+void RiderScreenController::requestFailed(const QString &orderId) {
     const auto order = orderById(orderId);
     if (!order || !state().profile) return;
     if (state().profile->failureReasons.empty()) {
@@ -293,32 +299,33 @@ void RiderScreenController::requestFailed(qint64 orderId) {
     }
     QVariantList reasons;
     for (const FailureReason &reason : state().profile->failureReasons)
-        reasons.append(QVariantMap{{u"id"_s, qint64(reason.id)}, {u"name"_s, reason.name}});
+        reasons.append(QVariantMap{{u"id"_s, json_values::idText(reason.id)}, {u"name"_s, reason.name}});
     emit reasonsAsked(orderId, u"Why did "_s + order->orderNo + u" come back?"_s, reasons);
 }
 
-void RiderScreenController::chooseReason(qint64 orderId, qint64 reasonId) {
+void RiderScreenController::chooseReason(const QString &orderId, const QString &reasonText) {
     const auto order = orderById(orderId);
-    if (!order || !state().profile) return;
+    const std::optional<std::int64_t> reasonId = json_values::wholeId(reasonText);
+    if (!order || !reasonId || !state().profile) return;
     for (const FailureReason &reason : state().profile->failureReasons)
-        if (reason.id == reasonId) {
+        if (reason.id == *reasonId) {
             runDetached(m_tracker->failed(*order, reason));
             return;
         }
 }
 
-void RiderScreenController::retry(qint64 orderId) {
+void RiderScreenController::retry(const QString &orderId) {
     if (const auto order = orderById(orderId)) runDetached(m_tracker->retry(*order));
 }
 
-void RiderScreenController::drop(qint64 orderId) {
+void RiderScreenController::drop(const QString &orderId) {
     if (const auto order = orderById(orderId)) runDetached(m_tracker->drop(*order));
 }
 
 void RiderScreenController::retryDuty() { runDetached(m_tracker->retryDuty()); }
 void RiderScreenController::dropDuty() { runDetached(m_tracker->dropDuty()); }
 
-void RiderScreenController::call(qint64 orderId) {
+void RiderScreenController::call(const QString &orderId) {
     const auto order = orderById(orderId);
     if (!order) return;
     const QString phone = order->customerPhone.value_or(QString());
@@ -326,7 +333,7 @@ void RiderScreenController::call(qint64 orderId) {
     runDetached(dial(phone));
 }
 
-void RiderScreenController::navigate(qint64 orderId) {
+void RiderScreenController::navigate(const QString &orderId) {
     const auto order = orderById(orderId);
     if (!order) return;
     QStringList parts;

@@ -93,18 +93,20 @@ public:
     Q_INVOKABLE void startDuty();
     Q_INVOKABLE void requestEndDuty();
     Q_INVOKABLE void requestSignOut();
-    Q_INVOKABLE void claim(qint64 orderId);
-    Q_INVOKABLE void goOut(qint64 orderId);
-    Q_INVOKABLE void requestDelivered(qint64 orderId);
-    Q_INVOKABLE void requestFailed(qint64 orderId);
-    Q_INVOKABLE void chooseReason(qint64 orderId, qint64 reasonId);
-    Q_INVOKABLE void retry(qint64 orderId);
+    // The order actions take a card's "id" text and a reason's "id" text (a number would not hold
+    // every id); one that names no order or reason does nothing.
+    Q_INVOKABLE void claim(const QString &orderId);
+    Q_INVOKABLE void goOut(const QString &orderId);
+    Q_INVOKABLE void requestDelivered(const QString &orderId);
+    Q_INVOKABLE void requestFailed(const QString &orderId);
+    Q_INVOKABLE void chooseReason(const QString &orderId, const QString &reasonId);
+    Q_INVOKABLE void retry(const QString &orderId);
     // Forgets the order's refused steps.
-    Q_INVOKABLE void drop(qint64 orderId);
+    Q_INVOKABLE void drop(const QString &orderId);
     Q_INVOKABLE void retryDuty();
     Q_INVOKABLE void dropDuty();
-    Q_INVOKABLE void call(qint64 orderId);
-    Q_INVOKABLE void navigate(qint64 orderId);
+    Q_INVOKABLE void call(const QString &orderId);
+    Q_INVOKABLE void navigate(const QString &orderId);
     Q_INVOKABLE void openSettings();
     // Pull to refresh: what is kept goes up, then the lists load again.
     Q_INVOKABLE void pullToRefresh();
@@ -117,12 +119,13 @@ signals:
     void questionAsked(const QString &question, const QString &title, const QString &text, const QString &no,
                        const QString &yes);
     // Show the failure reasons for the order: {id, name} in the profile's order.
-    void reasonsAsked(qint64 orderId, const QString &title, const QVariantList &reasons);
+    void reasonsAsked(const QString &orderId, const QString &title, const QVariantList &reasons);
     // The rider is signed out; the boot screen takes over.
     void signedOut();
 
 private:
     std::optional<RiderOrder> orderById(qint64 orderId) const;
+    std::optional<RiderOrder> orderById(const QString &orderId) const;
     void snack(const QString &message);
     // `anyway`: the rider chose to sign out with steps still kept.
     QCoro::Task<> signOut(bool endDutyFirst, bool anyway);

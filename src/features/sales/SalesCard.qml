@@ -9,7 +9,7 @@ Item {
     id: entry
 
     property string kind: "sale"
-    property var orderId: 0
+    property string orderId
     property string title
     property bool hasTotal: false
     property real total: 0

@@ -11,7 +11,7 @@ Popup {
 
     // [{id, title, subtitle, openNow, selected}], the whole day last.
     property var choices: []
-    signal chosen(var id)
+    signal chosen(string id)
 
     function ask(rows) {
         choices = rows
@@ -71,7 +71,7 @@ Popup {
                     id: row
                     required property var modelData
                     required property int index
-                    readonly property bool wholeDay: modelData.id < 0
+                    readonly property bool wholeDay: modelData.wholeDay
                     objectName: wholeDay ? "shift-whole-day" : "shift-" + modelData.id
                     width: rows.width
                     implicitHeight: Math.max(64, texts.implicitHeight + 20)

@@ -5,6 +5,7 @@
 #include "app/sheet_end.h"
 #include "core/api_failure.h"
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/money.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"
@@ -121,7 +122,7 @@ QVariantList KitchenTicketList::rows() const {
         const std::int64_t id = of::id(of::at(ticket, "id"));
         const auto result = m_results.find(id);
         out.append(QVariantMap{
-            {QStringLiteral("id"), QVariant::fromValue(qint64(id))},
+            {QStringLiteral("id"), json_values::idText(id)},
             {QStringLiteral("heading"), kitchenTicketHeading(ticket)},
             {QStringLiteral("lines"), kitchenTicketLines(ticket)},
             {QStringLiteral("printer"), trimmedText(ticket, "printer")},
@@ -139,9 +140,10 @@ std::optional<KitchenReprintResult> KitchenTicketList::resultOf(std::int64_t tic
     return found->second;
 }
 
-void KitchenTicketList::reprint(qint64 ticketId) {
-    if (!live() || m_busy.contains(ticketId)) return;
-    runReprint(ticketId);
+void KitchenTicketList::reprint(const QString &ticketText) {
+    const std::optional<std::int64_t> ticketId = json_values::wholeId(ticketText);
+    if (!ticketId || !live() || m_busy.contains(*ticketId)) return;
+    runReprint(*ticketId);
 }
 
 void KitchenTicketList::reprintAll() {

@@ -87,8 +87,8 @@ public:
     const std::set<std::int64_t> &busy() const { return m_busy; }
     std::optional<KitchenReprintResult> resultOf(std::int64_t ticketId) const;
 
-    // A ticket's "Reprint"; nothing while that ticket is being reprinted.
-    Q_INVOKABLE void reprint(qint64 ticketId);
+    // A ticket's "Reprint", given by its "id" text; nothing while that ticket is being reprinted.
+    Q_INVOKABLE void reprint(const QString &ticketId);
     // Every ticket in order, one after the other; nothing while any reprint runs.
     Q_INVOKABLE void reprintAll();
 

@@ -1,5 +1,7 @@
 #include "features/sales/sales_cards_model.h"
 
+#include "core/json_values.h"
+
 QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
     const SalesCard *card = rowAt(index);
     if (!card) return {};
@@ -15,7 +17,7 @@ QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
         }
         return {};
     case OrderIdRole:
-        return QVariant::fromValue(qint64(card->orderId));
+        return json_values::idText(card->orderId);
     case Qt::DisplayRole:
     case TitleRole:
         return card->title;

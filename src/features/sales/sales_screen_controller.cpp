@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
 #include "domain/order_settings.h"
@@ -106,12 +107,14 @@ QVariantList SalesScreenController::shiftChoices() const {
     QVariantList rows;
     for (const SalesShift &shift : shifts())
         rows.append(
-            QVariantMap{{QStringLiteral("id"), QVariant::fromValue(qint64(shift.serverId))},
+            QVariantMap{{QStringLiteral("id"), json_values::idText(shift.serverId)},
+                        {QStringLiteral("wholeDay"), false},
                         {QStringLiteral("title"), shift.title()},
                         {QStringLiteral("subtitle"), shift.openNow ? QStringLiteral("Open now") : QString()},
                         {QStringLiteral("openNow"), shift.openNow},
                         {QStringLiteral("selected"), m_picture.pickedShiftId == shift.serverId}});
-    rows.append(QVariantMap{{QStringLiteral("id"), QVariant::fromValue(qint64(-1))},
+    rows.append(QVariantMap{{QStringLiteral("id"), json_values::idText(-1)},
+                            {QStringLiteral("wholeDay"), true},
                             {QStringLiteral("title"), QStringLiteral("Whole day — every shift")},
                             {QStringLiteral("subtitle"), QString()},
                             {QStringLiteral("openNow"), false},
@@ -197,6 +200,9 @@ void SalesScreenController::load() {
 QCoro::Task<> SalesScreenController::runLoad() {
     QPointer self(this);
     const std::uint64_t read = ++m_dayReads;
+    // A drawer picked while the day is read reads its own list and figures: read here too, they
+    // would go up twice.
+    const std::uint64_t pick = m_shiftPicks;
     m_reading = true;
     m_readProblem.reset();
     refresh();
@@ -220,11 +226,13 @@ QCoro::Task<> SalesScreenController::runLoad() {
     m_reading = false;
     refresh();
 
-    try {
-        auto listing = loadShiftList();
-        co_await listing;
-    } catch (const std::exception &error) {
-        qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
+    if (pick == m_shiftPicks) {
+        try {
+            auto listing = loadShiftList();
+            co_await listing;
+        } catch (const std::exception &error) {
+            qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
+        }
     }
     if (!self || !live()) co_return;
     try {
@@ -233,7 +241,7 @@ QCoro::Task<> SalesScreenController::runLoad() {
     } catch (const std::exception &error) {
         qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
     }
-    if (!self) co_return;
+    if (!self || pick != m_shiftPicks) co_return;
     try {
         auto figuring = loadFigures();
         co_await figuring;
@@ -309,8 +317,10 @@ QCoro::Task<> SalesScreenController::loadFigures() {
     refresh();
 }
 
-void SalesScreenController::pickShift(qint64 id) {
-    if (!live()) return;
+void SalesScreenController::pickShift(const QString &shiftId) {
+    const std::optional<std::int64_t> given = json_values::wholeId(shiftId);
+    if (!live() || !given) return;
+    const std::int64_t id = *given;
     m_picture.pickedShiftId = id < 0 ? std::nullopt : std::optional<std::int64_t>(id);
     ++m_shiftPicks;
     m_picture.shiftSales.reset();
@@ -364,9 +374,10 @@ void SalesScreenController::pickDay(const QString &day) {
 
 // ---- reprint ----------------------------------------------------------------------------------------
 
-void SalesScreenController::reprint(qint64 orderId) {
-    if (!live() || m_picture.printing.contains(orderId)) return;
-    runReprint(orderId);
+void SalesScreenController::reprint(const QString &orderText) {
+    const std::optional<std::int64_t> orderId = json_values::wholeId(orderText);
+    if (!orderId || !live() || m_picture.printing.contains(*orderId)) return;
+    runReprint(*orderId);
 }
 
 QCoro::Task<> SalesScreenController::runReprint(std::int64_t orderId) {

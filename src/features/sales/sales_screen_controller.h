@@ -99,13 +99,14 @@ public:
     Q_INVOKABLE void start();
     // "Refresh" and "Try again": the day, the drawer, the outbox rows and the figures again.
     Q_INVOKABLE void load();
-    // A drawer's id from the picker, or -1 for the whole day.
-    Q_INVOKABLE void pickShift(qint64 id);
+    // A choice's "id" text from the picker: a drawer's id, or "-1" for the whole day. A text that
+    // is no id picks nothing.
+    Q_INVOKABLE void pickShift(const QString &id);
     // A year-month-day text the date picker offers.
     Q_INVOKABLE void pickDay(const QString &day);
     Q_INVOKABLE bool offersDay(const QString &day) const;
-    // "Print again" of a sale card.
-    Q_INVOKABLE void reprint(qint64 orderId);
+    // "Print again" of a sale card, given by its "orderId" text.
+    Q_INVOKABLE void reprint(const QString &orderId);
     // "Show n more": the lane stays whole for the screen's life.
     Q_INVOKABLE void openLane(const QString &key);
     // A sale card's tap: that sale, as the board read it, opens as a page over the window of
