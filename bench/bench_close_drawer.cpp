@@ -20,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QTest>
 
 #include <algorithm>
@@ -167,12 +166,3 @@ BENCHMARK(countTyped)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(70);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

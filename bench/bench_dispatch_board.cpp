@@ -15,7 +15,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <memory>
@@ -152,12 +151,3 @@ BENCHMARK(pollBoard)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -2,7 +2,6 @@
 
 #include "pass_screen.h"
 
-#include <QGuiApplication>
 
 namespace {
 const QByteArray banner = "PassBanner { width: parent.width; branchId: \"3\"; mine: true }";
@@ -25,12 +24,3 @@ BENCHMARK(pollPass)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQuickItem>
@@ -178,12 +177,3 @@ void payKeystrokesOnScreen(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(payKeystrokesOnScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(140);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

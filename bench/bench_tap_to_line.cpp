@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -81,12 +80,3 @@ void tapToLineOnScreen(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(tapToLineOnScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(50);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -3,7 +3,6 @@
 
 #include "pass_screen.h"
 
-#include <QGuiApplication>
 
 namespace {
 const QByteArray waiterScreen = "WaiterScreen {}";
@@ -26,12 +25,3 @@ BENCHMARK(pollWaiterScreen)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);
-
-int main(int argc, char **argv) {
-    qputenv("QT_QUICK_BACKEND", "software");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
