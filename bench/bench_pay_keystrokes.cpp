@@ -145,6 +145,18 @@ void payKeystrokesOnScreen(benchmark::State &state) {
     }
     QQuickItem *field = till.h.findVisible(QStringLiteral("pay.received"));
     field->forceActiveFocus();
+    // The priced sheet and the focused field are drawn before the first key, so that key is not
+    // charged with drawing them.
+    bool settled = false;
+    const QMetaObject::Connection settling = QObject::connect(
+        &window, &QQuickWindow::afterFrameEnd, &window, [&] { settled = true; }, Qt::DirectConnection);
+    window.update();
+    const bool drawn = waitFor([&] { return settled; });
+    QObject::disconnect(settling);
+    if (!drawn) {
+        state.SkipWithError("the priced sheet drew no frame");
+        return;
+    }
     NotifiedReads reads(controller());
 
     QString expected;
