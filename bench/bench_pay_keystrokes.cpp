@@ -2,7 +2,13 @@
 // whole till (menu browser, cart panel, totals, top bar and rail) on the demo menu at 1366x768 with
 // the pay sheet open over it, headless on the software renderer as the tests draw. The cashier
 // types "1234.50" key by key; each round is one key, and the field is emptied (untimed) before the
-// amount is typed again.
+// amount is typed again. The drawer is open, as the till asks before a sale when the shop's
+// settings require drawers.
+//
+// Beside the mean, the slowest key of each kind: the first key (the hint gives way to the figure
+// and the refusal of a short amount appears), the key whose amount first covers the total (the
+// refusal goes, the change to give appears, Charge comes back) and the others, which change only
+// figures.
 //
 // The offscreen platform draws a requested frame when its update timer fires, 5 ms after the
 // request, so the time has that floor; QT_QPA_UPDATE_IDLE_TIME=0 in the environment leaves the
@@ -16,6 +22,7 @@
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/pos/open_pay_sheet.h"
+#include "features/shifts/current_shift.h"
 #include "support/task_watch.h"
 
 #include <benchmark/benchmark.h>
@@ -29,6 +36,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 #include <set>
@@ -38,6 +46,17 @@ namespace {
 using namespace demo_till;
 
 constexpr auto typed = "1234.50";
+
+enum class KeyKind { first, covering, other };
+constexpr std::array kindNames{"first", "covering", "other"};
+
+// The kind of the key that makes `typed` out of the text before it, on a sale of `total`.
+KeyKind kindOf(const QString &before, const QString &typed, double total) {
+    if (before.isEmpty()) return KeyKind::first;
+    const auto amount = [](QString text) { return text.remove(u',').toDouble(); };
+    if (amount(before) < total && amount(typed) >= total) return KeyKind::covering;
+    return KeyKind::other;
+}
 
 // Counts the notified property reads of a controller and of every object it hands out as a
 // constant property.
@@ -91,6 +110,9 @@ void payKeystrokesOnScreen(benchmark::State &state) {
         return;
     }
     DemoTill till(std::move(*menu));
+    // The demo shop requires an open drawer before a sale.
+    till.registry->read(currentShiftProvider)
+        .replace(LocalShift{.clientUuid = QStringLiteral("bench-drawer"), .branchId = 1, .terminalId = 1});
     // The water's price, as the service would quote it.
     till.service.on("POST", "orders/quote")
         .reply(200, {{"data", {{"totals", {{"items_total", 80}, {"total", 80}}}}}});
@@ -123,6 +145,18 @@ void payKeystrokesOnScreen(benchmark::State &state) {
     }
     QQuickItem *field = till.h.findVisible(QStringLiteral("pay.received"));
     field->forceActiveFocus();
+    // The priced sheet and the focused field are drawn before the first key, so that key is not
+    // charged with drawing them.
+    bool settled = false;
+    const QMetaObject::Connection settling = QObject::connect(
+        &window, &QQuickWindow::afterFrameEnd, &window, [&] { settled = true; }, Qt::DirectConnection);
+    window.update();
+    const bool drawn = waitFor([&] { return settled; });
+    QObject::disconnect(settling);
+    if (!drawn) {
+        state.SkipWithError("the priced sheet drew no frame");
+        return;
+    }
     NotifiedReads reads(controller());
 
     QString expected;
@@ -138,8 +172,9 @@ void payKeystrokesOnScreen(benchmark::State &state) {
 
     const QString keys = QString::fromLatin1(typed);
     qsizetype next = 0;
-    qint64 slowest = 0;
+    std::array<qint64, kindNames.size()> slowest{};
     long readsTotal = 0;
+    const double total = controller()->property("total").toDouble();
     for (auto _ : state) {
         if (next == keys.size()) {
             // Empties the field and waits until that is drawn, outside the measure.
@@ -166,11 +201,14 @@ void payKeystrokesOnScreen(benchmark::State &state) {
             break;
         }
         state.SetIterationTime(double(shownAfter) / 1e9);
-        slowest = std::max(slowest, shownAfter);
+        qint64 &slowestOfKind = slowest[std::size_t(kindOf(keys.left(next), expected, total))];
+        slowestOfKind = std::max(slowestOfKind, shownAfter);
         readsTotal += reads.take();
         ++next;
     }
-    state.counters["slowest_ms"] = double(slowest) / 1e6;
+    state.counters["slowest_ms"] = double(*std::max_element(slowest.begin(), slowest.end())) / 1e6;
+    for (std::size_t kind = 0; kind < kindNames.size(); ++kind)
+        state.counters[std::string("slowest_") + kindNames[kind] + "_ms"] = double(slowest[kind]) / 1e6;
     state.counters["notified_reads"] =
         benchmark::Counter(double(readsTotal), benchmark::Counter::kAvgIterations);
 }

@@ -20,10 +20,14 @@
 
 #include <QFloat16> // QCOMPARE of Json makes QMetaType look at its comparisons with qfloat16
 #include <QPointer>
+#include <QQuickItem>
+#include <QSGRenderNode>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -34,6 +38,32 @@ const Json threeAccounts = jsonOf(R"([
   {"id": 32, "name": "Meezan card machine", "method": "card", "is_default": true},
   {"id": 41, "name": "JazzCash", "method": "wallet"},
   {"id": 51, "name": "Meezan Bank", "method": "bank"}])");
+
+// An item of the page under the sheet that counts how often the renderer paints any part of it.
+class PaintedUnder : public QQuickItem {
+public:
+    PaintedUnder() { setFlag(ItemHasContents); }
+    int paints() const { return *m_paints; }
+    void forget() { *m_paints = 0; }
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override {
+        auto *node = old ? static_cast<Node *>(old) : new Node(m_paints);
+        node->bounds = boundingRect();
+        return node;
+    }
+
+private:
+    struct Node : QSGRenderNode {
+        explicit Node(std::shared_ptr<std::atomic_int> paints) : paints(std::move(paints)) {}
+        void render(const RenderState *) override { ++*paints; }
+        RenderingFlags flags() const override { return BoundedRectRendering; }
+        QRectF rect() const override { return bounds; }
+        std::shared_ptr<std::atomic_int> paints;
+        QRectF bounds;
+    };
+    std::shared_ptr<std::atomic_int> m_paints = std::make_shared<std::atomic_int>(0);
+};
 } // namespace
 
 class TestPaySheetScreen : public QObject {
@@ -119,6 +149,57 @@ private slots:
         screen.type(u"pay.received"_s, u"x"_s);
         QCOMPARE(screen.text(u"pay.received"_s), u"1500"_s);
         QCOMPARE(sheet->cash()->received(), u"1500"_s);
+        QML_VERIFY_CLEAN(screen.h);
+    }
+
+    // A key that brings up the refusal of a short amount, or takes it away once the amount covers
+    // the total (with the change when above it), moves half the sheet, and only the sheet is
+    // painted again: the till under it is not, however the sheet is laid out.
+    void aKeyInTheCashReceivedPaintsOnlyTheSheet_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<bool>("change");
+        for (const QSize size : {QSize(1366, 768), QSize(1000, 600), QSize(800, 600)}) {
+            const QByteArray tag = QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+            QTest::newRow(tag + " first key") << size << QString() << u"9"_s << true << false;
+            QTest::newRow(tag + " still short") << size << u"9"_s << u"9"_s << true << false;
+            QTest::newRow(tag + " exactly the total") << size << u"10"_s << u"0"_s << false << false;
+            QTest::newRow(tag + " above the total") << size << u"20"_s << u"0"_s << false << true;
+        }
+    }
+    void aKeyInTheCashReceivedPaintsOnlyTheSheet() {
+        QFETCH(QSize, size);
+        QFETCH(QString, before);
+        QFETCH(QString, key);
+        QFETCH(bool, refused);
+        QFETCH(bool, change);
+        PayTill till;
+        till.serveBundle();
+        till.ring(1);
+        till.quoteAt(100);
+        PayScreen screen(size);
+        auto *under = new PaintedUnder;
+        under->setParent(screen.h.root());
+        under->setParentItem(screen.h.root());
+        under->setSize(screen.h.root()->size());
+        screen.open(till.registry->read(menuProvider).value());
+        screen.h.find(u"pay-body"_s)->setProperty("contentY", 0);
+        screen.type(u"pay.received"_s, before);
+        QSignalSpy frames(&screen.h.view(), &QQuickWindow::afterFrameEnd);
+        screen.h.view().update();
+        QTRY_VERIFY(frames.size() > 0);
+
+        under->forget();
+        frames.clear();
+        screen.type(u"pay.received"_s, key);
+        QTRY_VERIFY(frames.size() > 0);
+        QCOMPARE(screen.text(u"pay.received"_s), before + key);
+        QCOMPARE(bool(screen.h.findVisible(u"pay.received-error"_s)), refused);
+        QCOMPARE(bool(screen.h.findVisible(u"pay.change"_s)), change);
+        QCOMPARE(screen.enabled(u"pay.charge"_s), !refused);
+        QCOMPARE(under->paints(), 0);
         QML_VERIFY_CLEAN(screen.h);
     }
 

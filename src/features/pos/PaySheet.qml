@@ -40,12 +40,23 @@ Popup {
     background: Item {
         clip: true
         Rectangle {
+            id: face
             width: parent.width
             height: parent.height + radius
             radius: TavriloTheme.bottomSheet.topRadius
             color: TavriloTheme.bottomSheet.background
             border.width: 1
             border.color: TavriloTheme.tokens.line
+        }
+        // The same fill, square, inside the border and below the rounded corners. The software
+        // renderer takes a rounded rectangle for see-through, so without it every change on the
+        // sheet (a key in the cash received) also repaints the till and the dimmer beneath it.
+        Rectangle {
+            x: 2
+            y: face.radius + 1
+            width: parent.width - 4
+            height: parent.height - y
+            color: face.color
         }
     }
 
