@@ -9,6 +9,10 @@
 // drainBacklog/N: N sales waiting when the link returns, sent by the outbox controller pass after
 // pass until none waits. Its retry timer fires at once but tallies what it was asked to wait
 // ("waited_s"); "drain_s" is the wall time plus that tally, the time the till would take.
+//
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the passes of syncPassPerSale are
+// counted, not the start, the topping up or the counting between them: instructions per sale are
+// the total over the sales sent, whatever the machine's load.
 
 #include "counting_secret_backend.h"
 #include "features/outbox/background_sync.h"
@@ -26,6 +30,13 @@
 #include <QTimer>
 
 #include <iterator>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 
@@ -144,7 +155,9 @@ void syncPassPerSale(benchmark::State &state) {
         state.PauseTiming();
         b.ring(backlog - b.waiting());
         state.ResumeTiming();
+        CALLGRIND_START_INSTRUMENTATION;
         const SyncReport report = awaitTask(b.sync.run());
+        CALLGRIND_STOP_INSTRUMENTATION;
         sent += report.sent;
         if (report.sent != perPass) state.SkipWithError("a sale did not go up");
     }
