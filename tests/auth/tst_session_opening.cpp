@@ -4,6 +4,7 @@
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/session_opening.h"
+#include "features/outbox/outbox_notifier.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -44,6 +45,8 @@ private slots:
         session.role = role;
         session.isOffline = offline;
         session.email = u"ana@shop.test"_s;
+        // The till reads its outbox as it starts, before anyone signs in.
+        ground.registry->read(outboxProvider);
 
         openSession(ground.registry.registry(), session);
         QCOMPARE(ground.registry->read(cashierNameProvider), std::optional(u"Ana"_s));

@@ -3,7 +3,6 @@
 #include "app/app_state.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
-#include "features/outbox/outbox_notifier.h"
 
 void openSession(Registry &registry, const Session &session) {
     registry.set(cashierNameProvider, std::optional<QString>(session.userName));
@@ -17,8 +16,6 @@ void openSession(Registry &registry, const Session &session) {
     if (session.isWaiter()) return;
 
     // Started and let go: the notifier belongs to the registry and drops a result it outlived.
+    // The outbox hears the new session itself and sends up what the till holds.
     auto loading = registry.read(terminalProvider).load();
-    // An online session sends up what the till holds; an offline one waits until the resume
-    // sheet brings the session back online.
-    if (!session.isOffline) registry.read(outboxProvider).startSync();
 }

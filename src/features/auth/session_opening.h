@@ -9,5 +9,5 @@
 
 // Sets the cashier name, the session and a cleared session-refused flag, then starts what the role
 // needs: nothing more for a rider, the menu for a waiter, the menu and the terminal for everyone
-// else (and the outbox sync for an online session). Returns at once; nothing started is awaited.
+// else. Returns at once; nothing started is awaited.
 void openSession(Registry &registry, const Session &session);

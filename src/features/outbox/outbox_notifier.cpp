@@ -2,6 +2,7 @@
 
 #include "data/db/offline_store.h"
 #include "domain/cart_controller.h"
+#include "features/auth/session.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/sync_service.h"
 
@@ -242,6 +243,16 @@ std::unique_ptr<OutboxNotifier> buildOutboxNotifier(Registry &registry) {
                      [n = notifier.get()](bool online) {
                          if (online) n->startSync();
                      });
+    // An online till session sends up what the till holds, at sign-in and when the resume sheet
+    // brings an offline session back online; a rider's or a waiter's phone sends no till sales.
+    // A session opened before the outbox was first read is heard at once.
+    registry.listen(
+        sessionProvider, notifier.get(),
+        [n = notifier.get()](const std::optional<Session> &session) {
+            if (session && !session->isOffline && !session->isRider() && !session->isWaiter())
+                n->startSync();
+        },
+        ListenNow::Yes);
     registry.onDispose([n = QPointer(notifier.get())] {
         if (n) n->dispose();
     });
