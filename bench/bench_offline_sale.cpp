@@ -15,7 +15,7 @@
 #include "counting_secret_backend.h"
 #include "data/db/offline_store.h"
 #include "features/outbox/offline_sale.h"
-#include "features/pricing/pricer.h"
+#include "domain/pricing/pricer.h"
 #include "support/await_task.h"
 
 #include <benchmark/benchmark.h>

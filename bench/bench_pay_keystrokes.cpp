@@ -21,7 +21,7 @@
 #include "demo_till.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
-#include "features/pos/open_pay_sheet.h"
+#include "features/pay_sheet/open_pay_sheet.h"
 #include "features/shifts/current_shift.h"
 #include "support/task_watch.h"
 

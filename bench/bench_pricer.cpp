@@ -6,7 +6,7 @@
 // two categories. The cart holds 100 lines: plain ones, a third with toppings, every tenth a half
 // and half, every seventh a meal with an upgraded pick; paid part cash, part card.
 
-#include "features/pricing/pricer.h"
+#include "domain/pricing/pricer.h"
 
 #include <benchmark/benchmark.h>
 

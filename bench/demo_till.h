@@ -3,7 +3,7 @@
 // The whole till screen on the demo menu and the fake service, as the screen benchmarks draw it:
 // paired, a cashier signed in, the menu served as the offline bundle.
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "core/stored_image_provider.h"
 #include "features/auth/session.h"
 #include "support/fake_service_till.h"

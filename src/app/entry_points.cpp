@@ -1,8 +1,8 @@
 #include "app/entry_points.h"
 
-#include "app/app_fonts.h"
-#include "app/app_restart.h"
-#include "app/qml_module.h"
+#include "screen_kit/app_fonts.h"
+#include "core/app_restart.h"
+#include "screen_kit/qml_module.h"
 #include "core/image_store.h"
 #include "core/stored_image_provider.h"
 #include "features/display/customer_display_app.h"

@@ -5,7 +5,7 @@
 // that runs whenever nothing else has been heard for a while, and by the platform's notices of
 // network changes and of the app coming to the foreground.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QList>
 #include <QObject>

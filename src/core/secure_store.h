@@ -5,7 +5,7 @@
 // every store operation strictly one after the other. Other code reaches values only through the
 // named accessors, never by key. No value ever reaches a log, an error text or the screen.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/secret_backend.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 // back. On this platform the display follows the desktop's own power settings, so the default
 // hook does nothing; the set still changes.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QSet>
 #include <QString>

@@ -4,7 +4,7 @@
 
 #include "core/reply_watch.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "core/bounded_json.h"
 #include "core/one_shot_body.h"
 #include "core/secure_store.h"

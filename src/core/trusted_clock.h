@@ -4,7 +4,7 @@
 // back cannot make offline stamps and staleness decisions wrong. The newest server time is kept
 // in the secure store across restarts; whoever shows what follows from it hears when it moves.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
 #include "core/secure_store.h"

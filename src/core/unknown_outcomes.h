@@ -6,7 +6,7 @@
 // so a sheet or screen closed and opened again sends that same write under the same key, which the
 // service takes once, instead of a second one. An outcome learnt (the record, or a refusal) forgets it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 // none) works them out again. Until a bundle has loaded, the one kept for the terminal's branch
 // stands in for it.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "domain/kept_bundle.h"
 #include "domain/menu_bundle.h"
 

@@ -5,7 +5,7 @@
 // Line keys are "line-" and a counter that never goes back for the life of the controller, not even
 // when the cart is cleared or an order is recalled, so a key always names the same line.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "domain/cart.h"
 #include "domain/cart_recall.h"
 

@@ -7,7 +7,7 @@
 // It is read again on every terminal record published (the branch may have changed); the boot
 // awaits `load` among its loading steps and after pairing, so its decisions already see it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "domain/menu_bundle.h"
 
 #include <QObject>

@@ -8,7 +8,7 @@
 // A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
 // service's, and its own `refreshMenu` has already asked for the bundle once.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/api_failure.h"
 #include "domain/menu.h"
 

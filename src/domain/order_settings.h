@@ -4,8 +4,8 @@
 // taken. Each follows the menu bundle in use (the one kept for the branch until the service's has
 // loaded). None writes anything.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "domain/bundle_rule.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // and remembers, in a sentence, why the last refresh failed. A failed refresh never forgets a
 // record; only a service that answers without one does.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/terminal_place.h"

@@ -5,7 +5,7 @@
 // so the hand-over only says where the file is. Nothing is started and the till keeps running.
 // Tests put a launcher of their own in the registry to see what was handed over.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // in the background. A new sound cuts off the one still playing, so several alerts started in the
 // same instant are heard as one.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QAudioDevice>
 #include <QByteArray>

@@ -5,7 +5,7 @@
 // them on a background worker. Stateless: one shared instance serves every caller, also a job
 // still running after its registry generation has gone.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "platform/printer_status.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "app/app_restart.h"
+#include "core/app_restart.h"
 #include "core/secure_store.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"

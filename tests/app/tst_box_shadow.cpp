@@ -1,8 +1,8 @@
 // The drop shadow under cards and tiles: a board of cards of one size blurs its shadow once, and
 // the shadow each card paints is the one it would paint alone.
 
-#include "app/box_shadow.h"
-#include "app/theme/tavrilo_tokens.h"
+#include "screen_kit/box_shadow.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,6 +1,6 @@
 // The window classification and the width rules every screen arranges itself by.
 
-#include "app/layout/breakpoints.h"
+#include "screen_kit/layout/breakpoints.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // Notices: how long they stay, where they float, how a new one replaces the one on screen, and
 // the window's host that shows them.
 
-#include "app/app_restart.h"
-#include "app/notices/notice_messenger.h"
+#include "core/app_restart.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>

@@ -1,6 +1,6 @@
 // Every QML file of the module compiles and builds without a single warning.
 
-#include "app/app_restart.h"
+#include "core/app_restart.h"
 #include "support/qml_harness.h"
 #include "support/till_ground.h"
 

@@ -1,9 +1,9 @@
 // The design tokens, the theme built from them, the values that feed it and the QML singleton
 // screens read it through.
 
-#include "app/app_fonts.h"
-#include "app/app_restart.h"
-#include "app/theme/tavrilo_theme.h"
+#include "screen_kit/app_fonts.h"
+#include "core/app_restart.h"
+#include "screen_kit/theme/tavrilo_theme.h"
 #include "support/qml_harness.h"
 #include "support/test_registry.h"
 #include "support/till_ground.h"

@@ -4,7 +4,7 @@
 // folder, offline credentials with cheap Argon2 and their own guess limiter, and the service
 // client on a fake service. The screens' controllers read it as the current registry.
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "auth/ana_user.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"

@@ -3,7 +3,7 @@
 // The whole application on a test ground, pointed at the local service program: the window shows
 // what the host program shows, and the test drives it as a cashier would, by taps and keys.
 
-#include "app/app_restart.h"
+#include "core/app_restart.h"
 #include "core/stored_image_provider.h"
 #include "domain/menu_bundle.h"
 #include "features/shifts/current_shift.h"

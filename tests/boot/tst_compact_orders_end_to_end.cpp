@@ -5,7 +5,7 @@
 // sheet closed while its sale saves lets no second one open, and a cart changed while its sale
 // saves is cleared once it is saved.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "boot/selling_till.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"

@@ -1,8 +1,8 @@
 #include "features/boot/boot_controller.h"
 #include "support/metatypes.h"
 
-#include "app/app_restart.h"
-#include "app/app_state.h"
+#include "core/app_restart.h"
+#include "core/app_state.h"
 #include "core/file_secret_backend.h"
 #include "core/link_monitor.h"
 #include "core/tavrilo_api.h"

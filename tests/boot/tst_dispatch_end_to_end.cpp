@@ -5,7 +5,7 @@
 
 #include "boot/selling_till.h"
 #include "core/tavrilo_api.h"
-#include "features/pos/pay_sheet_controller.h"
+#include "features/pay_sheet/pay_sheet_controller.h"
 #include "support/await_task.h"
 
 using namespace Qt::StringLiterals;

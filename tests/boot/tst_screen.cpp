@@ -1,8 +1,8 @@
 // The application frame's home is the boot screen: the splash while the till loads, then the
 // screen of its stage, or the failure of a load with a way to start again.
 
-#include "app/app_restart.h"
-#include "app/theme/tavrilo_tokens.h"
+#include "core/app_restart.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/till_ground.h"
 
 #include <QQuickItem>

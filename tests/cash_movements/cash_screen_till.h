@@ -4,8 +4,8 @@
 // signed in, a drawer "d-1" open (on the service as 41 unless told otherwise), a receipt printer
 // played by the fake printer, the shop's cash reasons in the bundle, and the cash screen shown.
 
-#include "app/app_state.h"
-#include "app/notices/notice_messenger.h"
+#include "core/app_state.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/link_monitor.h"
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"

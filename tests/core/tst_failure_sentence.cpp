@@ -1,7 +1,7 @@
 // What the cashier reads for a failure: the service's or the till's own sentence, and for anything
 // else the screen's fallback, with the technical text in the log and never on the screen.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/api_failure.h"
 #include "core/failure_sentence.h"
 #include "core/folder_not_writable.h"

@@ -1,5 +1,5 @@
 #include "support/metatypes.h"
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"

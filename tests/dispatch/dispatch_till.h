@@ -6,7 +6,7 @@
 
 #include "domain/cart_controller.h"
 #include "features/dispatch/dispatch_screen_controller.h"
-#include "features/pos/pay_sheet_opener.h"
+#include "features/pay_sheet/pay_sheet_opener.h"
 #include "sales/sales_till.h"
 
 #include <QTest>

@@ -3,7 +3,7 @@
 // state leaves the screen as it was.
 
 #include "app/entry_points.h"
-#include "app/theme/tavrilo_tokens.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "features/display/customer_display_app.h"
 #include "support/qml_harness.h"
 

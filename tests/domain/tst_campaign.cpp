@@ -1,6 +1,6 @@
 #include "domain/campaign.h"
 #include "domain/clock_time.h"
-#include "features/pricing/campaign_offer.h"
+#include "domain/pricing/campaign_offer.h"
 #include "support/json_of.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "support/metatypes.h"
 #include "domain/cart_controller.h"
 #include "domain/menu.h"
-#include "features/pos/cart_defaults.h"
+#include "features/cart/cart_defaults.h"
 #include "domain/cart_fields.h"
 #include "domain/cart_shelf.h"
 #include "support/fake_service_till.h"

@@ -5,7 +5,7 @@
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/pin_length.h"
-#include "features/pos/menu_browser.h"
+#include "features/menu_browser/menu_browser.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/fake_service_till.h"

@@ -6,7 +6,7 @@
 
 #include "core/tavrilo_api.h"
 #include "domain/menu_bundle.h"
-#include "features/pos/hold_service.h"
+#include "features/holds/hold_service.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "support/await_task.h"

@@ -7,7 +7,7 @@
 
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
-#include "features/pos/pay_sheet_controller.h"
+#include "features/pay_sheet/pay_sheet_controller.h"
 #include "features/printing/local_printers.h"
 #include "support/await_task.h"
 #include "support/fake_printer.h"

@@ -4,8 +4,8 @@
 // ways a cashier reaches its controls: typing, pasting, clearing and clicking a control once it is
 // scrolled into the sheet's view.
 
-#include "features/pos/open_pay_sheet.h"
-#include "features/pos/pay_sheet_controller.h"
+#include "features/pay_sheet/open_pay_sheet.h"
+#include "features/pay_sheet/pay_sheet_controller.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 

@@ -7,7 +7,7 @@
 
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
-#include "features/pos/pay_sheet_controller.h"
+#include "features/pay_sheet/pay_sheet_controller.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 

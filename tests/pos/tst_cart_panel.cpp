@@ -4,12 +4,12 @@
 // recalled order with unsent lines is left), the table field following the cart, and the panel on
 // screen at the till's sizes.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/auth/session.h"
 #include "features/outbox/offline_kitchen_ticket.h"
-#include "features/pos/cart_panel.h"
-#include "features/pos/cart_totals.h"
+#include "features/cart/cart_panel.h"
+#include "features/cart/cart_totals.h"
 #include "pos/hold_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

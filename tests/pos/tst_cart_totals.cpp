@@ -5,7 +5,7 @@
 
 #include "domain/cart_shelf.h"
 #include "domain/cart_controller.h"
-#include "features/pos/cart_totals.h"
+#include "features/cart/cart_totals.h"
 #include "shifts/shift_till.h"
 #include "support/qml_harness.h"
 

@@ -5,8 +5,8 @@
 
 #include "domain/cart_controller.h"
 #include "features/auth/session.h"
-#include "features/pos/discount_approval.h"
-#include "features/pos/discount_sheet.h"
+#include "features/auth/discount_approval.h"
+#include "features/cart/discount_sheet.h"
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"

@@ -2,8 +2,8 @@
 // modifiers, narrowing by size, the required and the capped groups, and the sheet on screen
 // answering the pay sheet's call. Screenshot of a gift of three units.
 
-#include "features/pos/free_item_sheet.h"
-#include "features/pos/free_item_sheet_controller.h"
+#include "features/menu_browser/free_item_sheet.h"
+#include "features/menu_browser/free_item_sheet_controller.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"

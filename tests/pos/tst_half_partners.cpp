@@ -1,4 +1,4 @@
-#include "features/pos/half_partners.h"
+#include "features/menu_browser/half_partners.h"
 #include "support/json_of.h"
 
 #include <QTest>

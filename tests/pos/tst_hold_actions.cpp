@@ -1,4 +1,4 @@
-#include "features/pos/hold_actions.h"
+#include "features/holds/hold_actions.h"
 #include "pos/hold_till.h"
 
 #include <QTest>

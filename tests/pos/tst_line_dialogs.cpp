@@ -5,9 +5,9 @@
 
 #include "domain/cart_shelf.h"
 #include "domain/cart_controller.h"
-#include "features/pos/line_dialogs.h"
-#include "features/pos/note_dialog.h"
-#include "features/pos/price_dialog.h"
+#include "features/cart/line_dialogs.h"
+#include "features/cart/note_dialog.h"
+#include "features/cart/price_dialog.h"
 #include "shifts/shift_till.h"
 #include "support/qml_harness.h"
 

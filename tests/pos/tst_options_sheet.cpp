@@ -6,8 +6,8 @@
 #include "core/money.h"
 #include "core/stored_image_provider.h"
 #include "domain/cart_controller.h"
-#include "features/pos/add_to_cart.h"
-#include "features/pos/options_sheet_controller.h"
+#include "features/menu_browser/add_to_cart.h"
+#include "features/menu_browser/options_sheet_controller.h"
 #include "pos/options_menu.h"
 #include "support/json_of.h"
 

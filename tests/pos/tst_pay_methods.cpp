@@ -2,7 +2,7 @@
 // The pay sheet's small rules: the method tiles the accounts offer, the quick cash amounts, the
 // amount "Exact" writes, and the card's first digits, which never hold more than six digits.
 
-#include "features/pos/pay_methods.h"
+#include "features/pay_sheet/pay_methods.h"
 
 #include <QTest>
 

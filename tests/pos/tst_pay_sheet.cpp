@@ -3,7 +3,7 @@
 // late, failed and unreadable answers, when it prices on the till, and the Y and N keys.
 
 #include "domain/terminal_notifier.h"
-#include "features/pos/fiscal_question.h"
+#include "features/pay_sheet/fiscal_question.h"
 #include "pay_till.h"
 #include "support/qml_harness.h"
 

@@ -3,9 +3,9 @@
 // table, the manager approvals a refusal asks for, a retry after a lost answer, and what follows a
 // saved sale when the sheet has gone.
 
-#include "features/pos/after_sale.h"
-#include "features/pos/discount_approval.h"
-#include "features/pos/till_orders.h"
+#include "features/pay_sheet/after_sale.h"
+#include "features/auth/discount_approval.h"
+#include "features/holds/till_orders.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_till.h"

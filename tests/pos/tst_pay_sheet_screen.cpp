@@ -7,8 +7,8 @@
 // and 500x800.
 
 #include "features/auth/manager_pin.h"
-#include "features/pos/after_sale.h"
-#include "features/pos/open_pay_sheet.h"
+#include "features/pay_sheet/after_sale.h"
+#include "features/pay_sheet/open_pay_sheet.h"
 #include "pay_hold_till.h"
 #include "pay_screen.h"
 #include "pay_till.h"

@@ -3,14 +3,14 @@
 // delivery and a round end in on the fake service, the busy guard, the shortcut intents, the
 // missing table, the pay sheet's opener and the manager asked once for a round that takes lines off.
 
-#include "app/app_state.h"
-#include "app/notices/notice_messenger.h"
+#include "core/app_state.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/auth/manager_pin.h"
-#include "features/pos/discount_approval.h"
-#include "features/pos/pay_sheet_opener.h"
-#include "features/pos/primary_action.h"
-#include "features/pos/till_intents.h"
+#include "features/auth/discount_approval.h"
+#include "features/pay_sheet/pay_sheet_opener.h"
+#include "features/cart/primary_action.h"
+#include "features/menu_browser/till_intents.h"
 #include "pos/hold_till.h"
 #include "support/json_of.h"
 #include "support/patience.h"

@@ -4,15 +4,15 @@
 // sheet, and the keys that act only while nothing covers the till. Screenshots of each layout in
 // both looks.
 
-#include "app/app_state.h"
-#include "app/theme/theme_providers.h"
+#include "core/app_state.h"
+#include "screen_kit/theme/theme_providers.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
 #include "features/kitchen_alerts/incoming_orders.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/pos/till_intents.h"
-#include "features/pos/till_status.h"
+#include "features/menu_browser/till_intents.h"
+#include "features/shell/till_status.h"
 #include "features/shifts/current_shift.h"
 #include "features/support/app_update.h"
 #include "pos/in_view.h"

@@ -3,7 +3,7 @@
 // back to the till's copy, and a sign-in and sign-out.
 
 #include "domain/order_settings.h"
-#include "features/pos/price_override.h"
+#include "features/cart/price_override.h"
 #include "shifts/shift_till.h"
 #include "support/metatypes.h"
 #include "support/outside_metatypes.h"

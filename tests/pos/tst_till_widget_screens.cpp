@@ -5,7 +5,7 @@
 #include "core/stored_image_provider.h"
 #include "domain/cart_line_card.h"
 #include "domain/cart_shelf.h"
-#include "features/pos/product_browser_model.h"
+#include "features/menu_browser/product_browser_model.h"
 #include "pos/in_view.h"
 #include "support/fake_service.h"
 #include "support/json_of.h"

@@ -3,11 +3,11 @@
 
 #include "domain/cart_line_card.h"
 #include "domain/cart_shelf.h"
-#include "features/pos/money_figure.h"
-#include "features/pos/product_browser_model.h"
-#include "features/pos/product_face.h"
-#include "features/pos/quantity_dialog.h"
-#include "features/pos/till_widgets.h"
+#include "screen_kit/widgets/money_figure.h"
+#include "features/menu_browser/product_browser_model.h"
+#include "screen_kit/widgets/product_face.h"
+#include "features/cart/quantity_dialog.h"
+#include "screen_kit/widgets/till_widgets.h"
 
 #include <QAbstractItemModelTester>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "features/pos/variant_axes.h"
+#include "features/menu_browser/variant_axes.h"
 
 #include <QTest>
 

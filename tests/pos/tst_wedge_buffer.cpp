@@ -1,6 +1,6 @@
 // The scanner's small rules: what a burst is, and how a scanned code is cleaned and judged.
 
-#include "features/pos/wedge_buffer.h"
+#include "screen_kit/widgets/wedge_buffer.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "support/metatypes.h"
-#include "features/pricing/availability.h"
+#include "domain/pricing/availability.h"
 #include "support/outside_metatypes.h"
 
 #include <QTest>

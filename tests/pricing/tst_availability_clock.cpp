@@ -3,7 +3,7 @@
 
 #include "core/trusted_clock.h"
 #include "domain/menu_bundle.h"
-#include "features/pricing/availability_clock.h"
+#include "domain/pricing/availability_clock.h"
 #include "support/fake_service_till.h"
 #include "support/manual_clock.h"
 

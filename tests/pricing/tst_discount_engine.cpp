@@ -1,6 +1,6 @@
 #include "support/metatypes.h"
-#include "features/pricing/discount_engine.h"
-#include "features/pricing/discount_rules.h"
+#include "domain/pricing/discount_engine.h"
+#include "domain/pricing/discount_rules.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
 #include "support/outside_metatypes.h"

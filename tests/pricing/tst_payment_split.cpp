@@ -1,6 +1,6 @@
 #include "support/metatypes.h"
-#include "features/pricing/payment_accounts.h"
-#include "features/pricing/payment_split.h"
+#include "domain/pricing/payment_accounts.h"
+#include "domain/pricing/payment_split.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
 

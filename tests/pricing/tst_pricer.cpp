@@ -1,5 +1,5 @@
 #include "support/metatypes.h"
-#include "features/pricing/pricer.h"
+#include "domain/pricing/pricer.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
 

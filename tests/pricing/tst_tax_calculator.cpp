@@ -1,5 +1,5 @@
 #include "support/metatypes.h"
-#include "features/pricing/tax_calculator.h"
+#include "domain/pricing/tax_calculator.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
 

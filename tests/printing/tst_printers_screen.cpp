@@ -3,7 +3,7 @@
 // the live states and a test print on one row only, editing, removing with its question, and the
 // page the paid view opens. Screenshots of the screen and the form at both window sizes.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/printers_route.h"
 #include "support/await_task.h"

@@ -1,7 +1,7 @@
 // The printers screen's logic without its page: the rows change row by row as printers answer
 // and a test print runs (never a reset), and whatever ends after the screen has gone is dropped.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/printers_screen.h"
 #include "support/await_task.h"

@@ -3,7 +3,7 @@
 // signal; the questions before ending duty and signing out; the reasons a delivery failed; and a
 // sign-out that tells the service and forgets the stored sign-in, also without a signal.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/secure_store.h"
 #include "features/rider/rider_screen.h"
 #include "rider_ground.h"

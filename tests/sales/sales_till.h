@@ -4,7 +4,7 @@
 // with a menu of two products whose shop offers dine-in, takeaway and delivery, Asha signed in and
 // drawer 11 open. The day's sales the fake service answers are the test's to set.
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "domain/menu_bundle.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"

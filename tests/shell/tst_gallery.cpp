@@ -1,9 +1,9 @@
 // The kit's gallery in both looks at the three window sizes the till meets most: every building
 // block and both set-up side panes, page by page, as PNG files in the build folder.
 
-#include "app/app_restart.h"
-#include "app/theme/theme_providers.h"
-#include "features/shell/standing_strip.h"
+#include "core/app_restart.h"
+#include "screen_kit/theme/theme_providers.h"
+#include "features/auth/standing_strip.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>

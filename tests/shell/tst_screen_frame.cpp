@@ -1,8 +1,8 @@
 // The screen frame and the small building blocks: what each shows at which window size and how
 // it answers taps.
 
-#include "app/app_restart.h"
-#include "app/theme/tavrilo_tokens.h"
+#include "core/app_restart.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/qml_harness.h"
 
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 // The set-up frame and its form parts: split or stacked by the window, the side panes, the logo
 // fallback, the busy submit button, the focus outline of fields and the inline notice.
 
-#include "app/app_restart.h"
-#include "app/theme/theme_providers.h"
+#include "core/app_restart.h"
+#include "screen_kit/theme/theme_providers.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>

@@ -5,7 +5,7 @@
 // without a drawer fails and sends nothing; a settling that ends after a newer open or close does
 // not undo it.
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "features/shifts/current_shift.h"
 #include "shift_till.h"
 #include "support/task_watch.h"

@@ -3,8 +3,8 @@
 // amount that is not a number is refused; a drawer already open (kept on the till or held by the
 // service) is offered with "Carry on with this drawer"; a till that is not paired says so.
 
-#include "app/app_state.h"
-#include "app/notices/notice_tone.h"
+#include "core/app_state.h"
+#include "screen_kit/notices/notice_tone.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/open_shift_form.h"
 #include "features/shifts/open_shift_sheet.h"

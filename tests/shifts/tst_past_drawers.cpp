@@ -3,7 +3,7 @@
 // totals that cannot be read), and the slip printed again: the service's rendering only for a close
 // that went up, the till's own declaration when the kept totals cannot be read, one print at a time.
 
-#include "app/theme/tavrilo_tokens.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "data/db/offline_store.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service.h"

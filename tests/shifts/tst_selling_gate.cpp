@@ -4,7 +4,7 @@
 // but false counts as required for the latter), both following every new bundle, and the gate
 // that holds a paired till back while a required drawer is missing.
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "domain/kept_bundle.h"
 #include "features/shifts/cash_movement_settings.h"
 #include "features/shifts/current_shift.h"

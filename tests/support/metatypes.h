@@ -6,7 +6,7 @@
 
 #include "core/api_failure.h"
 #include "domain/cart.h"
-#include "features/pricing/payment_split.h"
+#include "domain/pricing/payment_split.h"
 #include "features/printing/printer_records.h"
 #include "support/fake_service.h"
 #include "support/outside_metatypes.h"

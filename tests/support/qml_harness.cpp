@@ -1,7 +1,7 @@
 #include "support/qml_harness.h"
 
-#include "app/app_fonts.h"
-#include "app/qml_module.h"
+#include "screen_kit/app_fonts.h"
+#include "screen_kit/qml_module.h"
 
 #include <QDir>
 #include <QFile>

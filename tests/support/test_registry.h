@@ -3,7 +3,7 @@
 // A registry of generation 0 made current for one test, on isolated application folders.
 // Tests place fakes into it with `override` before anything reads the entry.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>

@@ -13,7 +13,7 @@
 //
 // `GroundedApp` is that, with the window the application shows in.
 
-#include "app/app_restart.h"
+#include "core/app_restart.h"
 #include "core/secure_store.h"
 #include "data/db/tavrilo_database.h"
 #include "support/fake_service.h"

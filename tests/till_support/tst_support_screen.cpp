@@ -3,7 +3,7 @@
 // section: the blocked dialog, the question, a failed count, and the whole reset through the
 // manager's PIN to the wipe and the till at pairing. Screenshots of the screen and the dialogs.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/image_store.h"
 #include "features/support/app_update.h"
 #include "features/support/support_screen.h"

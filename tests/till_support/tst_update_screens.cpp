@@ -3,7 +3,7 @@
 // to copy, and the self-update dialog from download to the checked file handed over, or stopped.
 // Screenshots of the banner, the required screen and the dialogs.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/support/self_update_dialog.h"
 #include "features/support/self_updater.h"

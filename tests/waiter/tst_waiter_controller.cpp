@@ -3,7 +3,7 @@
 // failures that change nothing, the open tables and their recall, "Done", the bill, and signing
 // out without the service.
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/secure_store.h"
 #include "features/auth/offline_credentials.h"
 #include "features/printing/local_printers.h"

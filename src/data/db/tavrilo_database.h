@@ -23,7 +23,7 @@
 // Start a job, then co_await it by name: GCC 12 destroys the temporaries of a co_await expression
 // twice, and a job's lambda or a companion written inside one would be among them.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/failure_sentence.h"
 #include "core/folder_not_writable.h"
 #include "core/secure_store.h"

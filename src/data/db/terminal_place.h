@@ -3,7 +3,7 @@
 // Where this till stands, as the offline store needs it: told by the keeper of the terminal record,
 // so the store follows the terminal without knowing who keeps it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <cstdint>
 #include <optional>

@@ -5,7 +5,7 @@
 // managers it remembers and grants an approval without a token, recorded as an offline approval
 // so the service learns later who approved and when.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"

@@ -6,7 +6,7 @@
 // instead and marks the session offline. It holds no session in memory: the secure store is the
 // record, and the boot screen publishes the current session to the registry.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/api_failure.h"
 #include "core/secure_store.h"
 #include "core/service_lifetime.h"

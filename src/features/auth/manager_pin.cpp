@@ -1,6 +1,6 @@
 #include "features/auth/manager_pin.h"
 
-#include "app/qml_dialog.h"
+#include "screen_kit/qml_dialog.h"
 #include "features/auth/pin_length.h"
 
 #include <QCoreApplication>

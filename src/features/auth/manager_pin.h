@@ -17,7 +17,7 @@
 //   nothing, so no caller is left waiting.
 // The awaiting code always resumes from the event loop, never inside the dialog's own handlers.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/auth/approvals.h"
 
 #include <QObject>

@@ -3,8 +3,8 @@
 // The number of digits of a manager PIN, following the menu bundle in use: 4 until a bundle has
 // loaded, else the bundle's "approvals.pin_length" (see `pinLengthFrom`).
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "domain/bundle_rule.h"
 
 // The PIN length the bundle asks for (none loaded yet: the default).

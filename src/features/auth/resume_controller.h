@@ -5,7 +5,7 @@
 // once the service answers again, or after the service ended the sign-in (`refused`). A success
 // opens the new session and asks the sheet to close.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,7 +3,7 @@
 // The signed-in user as the till shows and checks it. Stored as JSON in the secure store; the boot
 // screen and the session opening publish the current one to the registry.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QString>
 

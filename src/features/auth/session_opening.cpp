@@ -1,6 +1,6 @@
 #include "features/auth/session_opening.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
 

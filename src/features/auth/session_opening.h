@@ -4,7 +4,7 @@
 // screen) and from the resume sheet: the session becomes the registry's current one and the work
 // that follows a sign-in starts.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/auth/session.h"
 
 // Sets the cashier name, the session and a cleared session-refused flag, then starts what the role

@@ -5,7 +5,7 @@
 // back to the e-mail and password. The controller publishes nothing to the registry: on
 // `signedIn` the boot screen takes `session()` and opens it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/auth/session.h"
 
 #include <QObject>

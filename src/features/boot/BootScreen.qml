@@ -86,7 +86,7 @@ Item {
         id: selling
         StageScreen {
             id: sellingStage
-            file: "../pos/PosScreen.qml"
+            file: "../shell/PosScreen.qml"
             screenName: "stage-selling"
 
             Connections {

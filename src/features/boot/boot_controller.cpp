@@ -1,7 +1,7 @@
 #include "features/boot/boot_controller.h"
 
-#include "app/app_restart.h"
-#include "app/app_state.h"
+#include "core/app_restart.h"
+#include "core/app_state.h"
 #include "core/failure_sentence.h"
 #include "core/link_monitor.h"
 #include "core/secure_store.h"

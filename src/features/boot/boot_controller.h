@@ -9,7 +9,7 @@
 // is dropped once it or that generation is gone. A loading step that fails does not leave the
 // spinner turning: the failure's sentence shows with a way to start the till again.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/auth/session.h"
 
 #include <QObject>

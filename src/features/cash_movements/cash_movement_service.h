@@ -5,8 +5,8 @@
 // held for the sync pass when the service cannot take it now) and changing one the service has.
 // The service keeps nothing between calls.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"

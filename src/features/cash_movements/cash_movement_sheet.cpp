@@ -1,8 +1,8 @@
 #include "features/cash_movements/cash_movement_sheet.h"
 
-#include "app/app_state.h"
-#include "app/qml_module.h"
-#include "app/sheet_end.h"
+#include "core/app_state.h"
+#include "screen_kit/qml_module.h"
+#include "screen_kit/sheet_end.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"

@@ -6,7 +6,7 @@
 // sends again with the approval's token. `openCashMovementSheet` shows it and answers the
 // movement recorded or changed, or nothing when the sheet was dismissed.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/cash_movements/cash_move.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "features/cash_movements/cash_movements_screen.h"
 
-#include "app/app_state.h"
-#include "app/notices/notice_messenger.h"
+#include "core/app_state.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
 #include "core/trusted_clock.h"

@@ -5,7 +5,7 @@
 // the sheet: a new movement, which then prints its slip and opens the drawer as the shop asks,
 // and a change of one the service allows to be changed.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/date_time.h"
 #include "features/cash_movements/cash_move.h"
 

@@ -1,7 +1,7 @@
 #include "features/dispatch/dispatch_screen_controller.h"
 
-#include "app/app_state.h"
-#include "app/notices/notice_messenger.h"
+#include "core/app_state.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/bounded_json.h"
 #include "core/client_uuid.h"
@@ -16,7 +16,7 @@
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/pos/pay_sheet_opener.h"
+#include "features/pay_sheet/pay_sheet_opener.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>

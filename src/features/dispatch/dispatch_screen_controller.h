@@ -10,8 +10,8 @@
 // own busy mark: a tap on a card whose step is still running does nothing, so a step is never
 // posted twice.
 
-#include "app/keyed_rows.h"
-#include "app/registry.h"
+#include "screen_kit/keyed_rows.h"
+#include "core/registry.h"
 #include "features/dispatch/dispatch_records.h"
 
 #include <QDateTime>

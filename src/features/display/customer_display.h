@@ -7,8 +7,8 @@
 // states go nowhere. Nothing here waits for a display: one that is slow, gone or not started yet
 // costs the till nothing but the latest state's text.
 
-#include "app/registry.h"
-#include "app/theme/theme_providers.h"
+#include "core/registry.h"
+#include "screen_kit/theme/theme_providers.h"
 #include "features/display/display_channel.h"
 #include "features/display/display_state.h"
 

@@ -5,7 +5,7 @@
 // accepted `render` carried. `render` takes the JSON text of a state; the display's end of the
 // channel (`DisplayReceiver`) calls it with what the till sends.
 
-#include "app/theme/tavrilo_tokens.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "features/display/display_state.h"
 
 #include <QAbstractListModel>

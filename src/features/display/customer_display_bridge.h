@@ -4,7 +4,7 @@
 // picture of the cart (and of the menu it was rung from) on every change of either, in the brand's
 // colours. Made and destroyed with the frame, so nothing is mirrored once the frame has gone.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QObject>
 #include <QPointer>

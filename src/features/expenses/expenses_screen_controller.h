@@ -5,7 +5,7 @@
 // expenses still held on the till listed first and counted in the total. From here an expense is
 // recorded, an older drawer picked and an expense voided on the service.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "data/db/drawer_tables.h"
 #include "features/expenses/spend.h"
 

@@ -4,7 +4,7 @@
 // bundle's heads and the till), the one chosen of each, the four inputs, and recording: on the
 // service at once, else held on the till for the sync pass.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/expenses/spend_service.h"
 
 #include <QObject>

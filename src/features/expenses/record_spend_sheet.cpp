@@ -1,7 +1,7 @@
 #include "features/expenses/record_spend_sheet.h"
 
-#include "app/qml_module.h"
-#include "app/sheet_end.h"
+#include "screen_kit/qml_module.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QPointer>
 #include <QQmlComponent>

@@ -5,8 +5,8 @@
 // whether the service has it or it still waits on the till, the heads and places the record sheet
 // offers, and who may record expenses and pay suppliers at all.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "data/db/drawer_tables.h"
 #include "domain/menu_bundle.h"
 

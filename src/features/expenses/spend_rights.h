@@ -3,7 +3,7 @@
 // The two expense rights for the till's navigation: whether the Expenses and the Suppliers places
 // are offered. It keeps nothing of its own and reads the registry afresh on every change.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QObject>
 #include <QPointer>

@@ -6,7 +6,7 @@
 // lives with the registry, so an expense whose answer comes after its sheet has gone is still
 // held when it has to be.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"

@@ -5,8 +5,8 @@
 // service sends back) or rejects one with a reason, and says what went wrong. An accept whose answer
 // was lost is read back from the service: when it was taken, its tickets print from the order.
 
-#include "app/keyed_rows.h"
-#include "app/registry.h"
+#include "screen_kit/keyed_rows.h"
+#include "core/registry.h"
 #include "features/kitchen_alerts/incoming_orders.h"
 
 #include <QObject>

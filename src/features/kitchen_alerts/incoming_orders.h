@@ -5,7 +5,7 @@
 // them every 10 seconds and, once a second, rings the order alarm for each order still waiting
 // that has not rung within the last "alert_seconds".
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
 #include "core/stay_awake.h"

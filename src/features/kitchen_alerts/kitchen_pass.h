@@ -4,7 +4,7 @@
 // pass banner is on screen the notifier asks the service every 10 seconds which plates of the
 // branch are ready, and chimes once for every plate it has not seen before.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
 #include "core/stay_awake.h"

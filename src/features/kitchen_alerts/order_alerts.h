@@ -4,7 +4,7 @@
 // a sound and nothing else, so alerts are always allowed and there is no notification to withdraw:
 // only stopping the sound that plays does anything.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "platform/sound_sink.h"
 
 #include <QByteArray>

@@ -4,8 +4,8 @@
 // While a pass banner is on screen it keeps the pass poller running for its branch. The till
 // shows it for its own branch with `mine` on; a waiter's screen places it for the waiter's branch.
 
-#include "app/keyed_rows.h"
-#include "app/registry.h"
+#include "screen_kit/keyed_rows.h"
+#include "core/registry.h"
 #include "features/kitchen_alerts/kitchen_pass.h"
 
 #include <QObject>

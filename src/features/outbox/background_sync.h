@@ -4,7 +4,7 @@
 // outbox. This till's platform has no such scheduler: the outbox goes up only while the
 // application runs, so the exit guard asks before it closes with anything unsent.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -4,7 +4,7 @@
 // the application is closed. The question offers to stay open, to close anyway, or to sync first
 // and close only when everything went up.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QObject>
 #include <QPointer>

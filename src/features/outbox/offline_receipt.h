@@ -7,8 +7,8 @@
 
 #include "core/date_time.h"
 #include "domain/cart.h"
-#include "features/pricing/quote.h"
-#include "features/pricing/tax_calculator.h"
+#include "domain/pricing/quote.h"
+#include "domain/pricing/tax_calculator.h"
 #include "features/printing/receipt_document.h"
 
 #include <QString>

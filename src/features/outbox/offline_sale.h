@@ -8,8 +8,8 @@
 #include "core/date_time.h"
 #include "data/db/offline_store.h"
 #include "domain/cart.h"
-#include "features/pricing/quote.h"
-#include "features/pricing/tax_calculator.h"
+#include "domain/pricing/quote.h"
+#include "domain/pricing/tax_calculator.h"
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>

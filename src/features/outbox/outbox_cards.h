@@ -4,7 +4,7 @@
 // kitchen round waiting to go up, then one per sale held on the till (newest first), and the
 // summary notice above them.
 
-#include "app/notices/notice_tone.h"
+#include "screen_kit/notices/notice_tone.h"
 #include "features/outbox/outbox_state.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 // the rows that changed: a sale that went up is one changed row, a new sale one inserted row, a
 // dropped round one removed row; only a picture that reorders the cards resets the model.
 
-#include "app/keyed_rows.h"
+#include "screen_kit/keyed_rows.h"
 #include "features/outbox/outbox_cards.h"
 
 #include <QtQml/qqmlregistration.h>

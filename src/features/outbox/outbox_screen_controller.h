@@ -4,7 +4,7 @@
 // outbox owner. It keeps nothing of its own; every picture the owner publishes (a pass ending
 // while the screen is open included) updates the cards, the summary and the button at once.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/outbox/outbox_cards_model.h"
 
 #include <QObject>

@@ -11,7 +11,7 @@
 // "pending" (one more attempt) and stops the pass; the other queues never stop it. A stored sale
 // that cannot be read is marked rejected too, so one bad row never holds the sales behind it back.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/device_clock.h"
 #include "core/posted_record.h"
 #include "core/service_lifetime.h"

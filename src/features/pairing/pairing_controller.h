@@ -11,7 +11,7 @@
 // `paired()`. An address the service client refuses is shown on the server field and nothing is
 // stored, registered or declared with it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/pairing/pairing_service.h"
 
 #include <QObject>

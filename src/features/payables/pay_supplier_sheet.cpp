@@ -1,7 +1,7 @@
 #include "features/payables/pay_supplier_sheet.h"
 
-#include "app/qml_module.h"
-#include "app/sheet_end.h"
+#include "screen_kit/qml_module.h"
+#include "screen_kit/sheet_end.h"
 #include "core/client_uuid.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"

@@ -5,7 +5,7 @@
 // It reads the supplier's balance and open bills first. `openSupplierPaySheet` answers true when a
 // payment was recorded, false after "Cancel", nothing when the sheet was dismissed.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/payables/payables.h"
 
 #include <QList>

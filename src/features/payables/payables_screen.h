@@ -3,7 +3,7 @@
 // The "Suppliers" screen's state: the company's active suppliers with what each is owed, read from
 // the service only while the link is up, and the pay sheet for one of them.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/payables/payables.h"
 
 #include <QList>

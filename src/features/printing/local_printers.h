@@ -4,7 +4,7 @@
 // through here; every load, save and removal publishes a fresh copy read back from the database,
 // and tells the service client which kitchen paper to lay kitchen tickets out for.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"

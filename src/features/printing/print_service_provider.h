@@ -4,7 +4,7 @@
 // printer list publishes; code that prints right after a change loads the list first and then
 // takes the service.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/printing/print_service.h"
 
 #include <QObject>

@@ -5,7 +5,7 @@
 // (the print system's printers, paired Bluetooth printers, built-in printers), found once after
 // the form opens. It only hands back the filled-in printer; storing it is the printers screen's.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/printing/channel_transports.h"
 #include "features/printing/printer_records.h"
 

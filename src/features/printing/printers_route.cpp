@@ -1,8 +1,8 @@
 #include "features/printing/printers_route.h"
 
-#include "app/qml_dialog.h"
-#include "app/qml_page.h"
-#include "app/sheet_end.h"
+#include "screen_kit/qml_dialog.h"
+#include "screen_kit/qml_page.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QLoggingCategory>
 #include <QQmlEngine>

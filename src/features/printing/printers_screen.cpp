@@ -1,6 +1,6 @@
 #include "features/printing/printers_screen.h"
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/tavrilo_api.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service_provider.h"

@@ -6,7 +6,7 @@
 // screen opens and after a save, never on a timer. Everything that ends after the screen has gone
 // changes nothing.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/printing/printer_records.h"
 #include "features/printing/printer_rows_model.h"
 #include "platform/printer_status.h"

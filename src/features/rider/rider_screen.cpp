@@ -1,7 +1,7 @@
 #include "features/rider/rider_screen.h"
 
-#include "app/notices/notice_messenger.h"
-#include "app/registry.h"
+#include "screen_kit/notices/notice_messenger.h"
+#include "core/registry.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"

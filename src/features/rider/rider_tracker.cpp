@@ -1,6 +1,6 @@
 #include "features/rider/rider_tracker.h"
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/auth/session.h"
 
 #include <QLoggingCategory>

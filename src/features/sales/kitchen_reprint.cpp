@@ -1,8 +1,8 @@
 #include "features/sales/kitchen_reprint.h"
 
-#include "app/app_state.h"
-#include "app/qml_dialog.h"
-#include "app/sheet_end.h"
+#include "core/app_state.h"
+#include "screen_kit/qml_dialog.h"
+#include "screen_kit/sheet_end.h"
 #include "core/api_failure.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"

@@ -4,8 +4,8 @@
 // order; the sheet lists them, asks the service to render one again and prints the answer on this
 // till's kitchen printer. Offered only while the till has a usable kitchen printer.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "features/printing/printer_records.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // Steps the order detail's service actions share: the path of an action on one order, the sentence
 // of a failure, a post that may want a manager's PIN, and the branch a manager approves for.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/auth/approvals.h"
 #include "features/sales/order_detail_state.h"
 #include "features/sales/order_fields.h"

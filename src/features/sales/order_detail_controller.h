@@ -5,7 +5,7 @@
 // It owns the page's OrderDetailState; an action that resumes after the page closed finds its
 // pointer to the state null and drops the answer.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/sales/order_detail_state.h"
 
 #include <QObject>

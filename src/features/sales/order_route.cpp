@@ -1,7 +1,7 @@
 #include "features/sales/order_route.h"
 
-#include "app/qml_page.h"
-#include "app/registry.h"
+#include "screen_kit/qml_page.h"
+#include "core/registry.h"
 #include "features/sales/order_detail_controller.h"
 
 QCoro::Task<> openOrder(QQuickItem *context, nlohmann::ordered_json order, QString symbol) {

@@ -1,6 +1,6 @@
 #include "features/sales/payment_change_dialog.h"
 
-#include "app/qml_dialog.h"
+#include "screen_kit/qml_dialog.h"
 
 #include <QVariantMap>
 

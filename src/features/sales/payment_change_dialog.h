@@ -6,10 +6,10 @@
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
-#include "app/dialog_answer.h"
+#include "screen_kit/dialog_answer.h"
 #endif
 
-#include "features/pricing/payment_accounts.h"
+#include "domain/pricing/payment_accounts.h"
 #include "features/sales/order_fields.h"
 
 #include <QObject>

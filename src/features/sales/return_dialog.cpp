@@ -1,6 +1,6 @@
 #include "features/sales/return_dialog.h"
 
-#include "app/qml_dialog.h"
+#include "screen_kit/qml_dialog.h"
 #include "core/money.h"
 
 #include <QStringList>

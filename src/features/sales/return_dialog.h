@@ -7,10 +7,10 @@
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
-#include "app/dialog_answer.h"
+#include "screen_kit/dialog_answer.h"
 #endif
 
-#include "app/keyed_rows.h"
+#include "screen_kit/keyed_rows.h"
 #include "features/sales/order_fields.h"
 
 #include <QObject>

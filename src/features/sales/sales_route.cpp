@@ -1,6 +1,6 @@
 #include "features/sales/sales_route.h"
 
-#include "app/qml_page.h"
+#include "screen_kit/qml_page.h"
 
 QCoro::Task<> openSales(QQuickItem *context) {
     return showQmlPage(context, QStringLiteral("features/sales/SalesRoute.qml"), "the sales screen");

@@ -1,6 +1,6 @@
 #include "features/sales/sales_screen_controller.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "data/db/offline_store.h"

@@ -6,7 +6,7 @@
 // is applied only while the day and drawer it was read for are still the ones picked, so a slow
 // earlier read never replaces what a later pick shows.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/sales/sales_board.h"
 #include "features/sales/sales_cards_model.h"
 #include "features/sales/sales_reads.h"

@@ -5,7 +5,7 @@
 // the remembered ones stand in, with a notice that says what the board is; any other refusal of
 // the service is the board's error, and the parked tables are not shown under it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/sales/open_order.h"
 
 #include <QString>

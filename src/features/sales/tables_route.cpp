@@ -1,7 +1,7 @@
 #include "features/sales/tables_route.h"
 
-#include "app/qml_page.h"
-#include "app/registry.h"
+#include "screen_kit/qml_page.h"
+#include "core/registry.h"
 #include "features/sales/tables_screen_controller.h"
 
 QCoro::Task<> openTables(QQuickItem *context, std::shared_ptr<const Menu> menu) {

@@ -1,6 +1,6 @@
 #include "features/sales/tables_screen_controller.h"
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/bounded_json.h"
 #include "core/failure_sentence.h"

@@ -8,8 +8,8 @@
 // Reads are numbered: only the latest one started sets the board, so a read begun before a void
 // and answered after the read that follows the void never brings the voided order back.
 
-#include "app/notices/notice_tone.h"
-#include "app/registry.h"
+#include "screen_kit/notices/notice_tone.h"
+#include "core/registry.h"
 #include "features/auth/approvals.h"
 #include "features/sales/tables_board.h"
 #include "features/sales/tables_models.h"

@@ -5,8 +5,8 @@
 // lists the drawer's movements line by line. Read from the shop settings of the bundle in use;
 // only a boolean counts, anything else (the texts "true" and "false" included) keeps the default.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "domain/bundle_rule.h"
 
 struct CashMovementSettings {

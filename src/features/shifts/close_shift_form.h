@@ -6,7 +6,7 @@
 // opening float can be corrected from here before the close, on the service only, with a
 // manager's approval when the service asks for one.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/printing/print_outcome.h"
 #include "features/shifts/shift_service.h"
 

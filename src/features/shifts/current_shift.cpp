@@ -1,6 +1,6 @@
 #include "features/shifts/current_shift.h"
 
-#include "app/app_state.h"
+#include "core/app_state.h"
 #include "core/secure_store.h"
 #include "domain/terminal_notifier.h"
 #include "features/shifts/cash_movement_settings.h"

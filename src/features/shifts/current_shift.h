@@ -5,8 +5,8 @@
 // whether a drawer must be open before selling, and the selling gate the boot screen reads after
 // sign-in.
 
-#include "app/derived_value.h"
-#include "app/registry.h"
+#include "core/derived_value.h"
+#include "core/registry.h"
 #include "core/failure_sentence.h"
 #include "data/db/drawer_tables.h"
 #include "domain/bundle_rule.h"

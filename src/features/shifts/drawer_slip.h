@@ -4,7 +4,7 @@
 // and the figures, and its print, which takes the service's own rendering of a drawer whose close
 // reached the service and the till's rendering of any other.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "data/db/drawer_tables.h"
 #include "features/printing/print_outcome.h"
 #include "features/printing/shift_slip_document.h"

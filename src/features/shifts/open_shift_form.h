@@ -7,7 +7,7 @@
 // drawer opens on the till and goes up later, so only a till that is not paired, an amount that is
 // not a number or a failure on the till itself shows a message.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "data/db/drawer_tables.h"
 #include "domain/terminal_info.h"
 

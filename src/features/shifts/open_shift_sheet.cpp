@@ -1,9 +1,9 @@
 #include "features/shifts/open_shift_sheet.h"
 
-#include "app/app_state.h"
-#include "app/qml_module.h"
-#include "app/registry.h"
-#include "app/sheet_end.h"
+#include "core/app_state.h"
+#include "screen_kit/qml_module.h"
+#include "core/registry.h"
+#include "screen_kit/sheet_end.h"
 #include "features/shifts/close_shift_sheet.h"
 #include "features/shifts/current_shift.h"
 

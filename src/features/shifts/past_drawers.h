@@ -4,7 +4,7 @@
 // table: drawers closed on other tills, or before the till's data was wiped, are not listed. Each
 // can print its declaration slip again.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "data/db/drawer_tables.h"
 #include "features/printing/print_outcome.h"
 

@@ -6,7 +6,7 @@
 // a drawer's declaration, the figures of what it should hold and what was counted, from the sales
 // and cash movements the till holds, or asks the service for its own figures.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/completion.h"
 #include "core/device_clock.h"
 #include "core/service_lifetime.h"

@@ -4,7 +4,7 @@
 // fixed interval, and shown as strips over the till screen by the banner. There is nothing to
 // dismiss: a strip stays for as long as the service lists it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/tavrilo_api.h"
 
 #include <QObject>

@@ -7,7 +7,7 @@
 // The service is asked for the platform word "linux". One that publishes no build for this platform
 // answers nothing of use, and then no update is offered or demanded.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/tavrilo_api.h"
 
 #include <QObject>

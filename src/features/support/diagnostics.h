@@ -4,7 +4,7 @@
 // the outbox and the printers. It is built field by field from those values alone, so nothing
 // secret (no password, PIN, token, printer key) and nothing about customers or orders can reach it.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_info.h"
 #include "features/outbox/outbox_state.h"

@@ -5,7 +5,7 @@
 // the screen keeps only the open thread's id and its turns, which every answer replaces whole.
 // Help works only online: an old copy of the manual would send the cashier to the wrong screen.
 
-#include "app/registry.h"
+#include "core/registry.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "features/support/self_update_dialog.h"
 
-#include "app/qml_dialog.h"
-#include "app/registry.h"
+#include "screen_kit/qml_dialog.h"
+#include "core/registry.h"
 #include "domain/cart_controller.h"
 
 #include <QLoggingCategory>

@@ -8,7 +8,7 @@
 // streams; only a file whose digest matched is renamed to its final name. Then the platform's
 // launcher takes it over (on this platform it only says where the file is).
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/failure_sentence.h"
 #include "features/support/app_update.h"
 

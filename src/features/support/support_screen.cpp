@@ -1,8 +1,8 @@
 #include "features/support/support_screen.h"
 
-#include "app/app_restart.h"
-#include "app/notices/notice_messenger.h"
-#include "app/qml_dialog.h"
+#include "core/app_restart.h"
+#include "screen_kit/notices/notice_messenger.h"
+#include "screen_kit/qml_dialog.h"
 #include "core/failure_sentence.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin.h"

@@ -5,12 +5,12 @@
 // "Copy report" and the till reset section with its dialogs. Everything that ends after the screen
 // has gone changes nothing.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/support/diagnostics.h"
 
 // moc cannot read the standard library headers the completion pulls in.
 #ifndef Q_MOC_RUN
-#include "app/dialog_answer.h"
+#include "screen_kit/dialog_answer.h"
 #endif
 
 #include <QObject>

@@ -3,7 +3,7 @@
 // The timers of the help chat's progress and the announcements' refresh, made through one entry so
 // a test decides when the time has passed.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "features/outbox/retry_timer.h"
 
 #include <functional>

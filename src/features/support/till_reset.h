@@ -8,7 +8,7 @@
 // approve it here, and the old terminal then stays listed on the service; any other refusal of
 // the service is shown in the PIN dialog like a refused PIN.
 
-#include "app/registry.h"
+#include "core/registry.h"
 #include "core/secret_backend.h"
 #include "data/db/till_holding.h"
 

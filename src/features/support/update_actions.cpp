@@ -1,7 +1,7 @@
 #include "features/support/update_actions.h"
 
-#include "app/notices/notice_messenger.h"
-#include "app/qml_dialog.h"
+#include "screen_kit/notices/notice_messenger.h"
+#include "screen_kit/qml_dialog.h"
 #include "features/outbox/retry_timer.h"
 #include "features/support/self_update_dialog.h"
 #include "features/support/self_updater.h"

@@ -1,6 +1,6 @@
 #include "features/waiter/waiter_screen_controller.h"
 
-#include "app/notices/notice_messenger.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/client_uuid.h"
 #include "core/json_values.h"

@@ -9,8 +9,8 @@
 // screen is bound to the order, so an answer lost on the way never places a second order.
 // Whatever an awaited call brings after the screen has gone is dropped.
 
-#include "app/keyed_rows.h"
-#include "app/registry.h"
+#include "screen_kit/keyed_rows.h"
+#include "core/registry.h"
 #include "features/waiter/waiter_orders.h"
 
 #include <QObject>

@@ -1,0 +1,3 @@
+#include "features/cart/service_list.h"
+
+Q_LOGGING_CATEGORY(lcServiceList, "tavrilo.servicelist")

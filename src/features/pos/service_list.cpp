@@ -1,3 +1,0 @@
-#include "features/pos/service_list.h"
-
-Q_LOGGING_CATEGORY(lcServiceList, "tavrilo.servicelist")

@@ -1,0 +1,160 @@
+#include "screen_kit/box_shadow.h"
+
+#include "screen_kit/theme/tavrilo_tokens.h"
+
+#include <QCache>
+#include <QMutex>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+namespace {
+// One pass of a running-sum box blur over the rows (or, transposed, the columns) of an 8-bit
+// image. Three passes come close to a gaussian. The pixels are reached through one pointer: a
+// scanLine() per pixel checks for sharing every time and made a card's shadow cost milliseconds.
+void boxBlur(QImage &image, int radius, bool horizontal) {
+    if (radius < 1) return;
+    const int w = image.width();
+    const int h = image.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int window = 2 * radius + 1;
+    uchar *const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // From one pixel of a line to the next, and from one line to the next.
+    const qsizetype along = horizontal ? 1 : stride;
+    const qsizetype across = horizontal ? stride : 1;
+    std::vector<int> source(size_t(length), 0);
+    for (int line = 0; line < lines; ++line) {
+        uchar *const first = bits + line * across;
+        for (int i = 0; i < length; ++i)
+            source[size_t(i)] = first[i * along];
+        int sum = 0;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? source[size_t(i)] : 0;
+        for (int i = 0; i < length; ++i) {
+            first[i * along] = uchar(sum / window);
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            if (out >= 0) sum -= source[size_t(out)];
+            if (in < length) sum += source[size_t(in)];
+        }
+    }
+}
+
+void gaussianApprox(QImage &alpha, qreal sigma) {
+    // Box width giving the same variance over three passes.
+    const int radius = int(std::lround(std::sqrt(sigma * sigma * 4 + 1) / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(alpha, radius, true);
+        boxBlur(alpha, radius, false);
+    }
+}
+} // namespace
+
+BoxShadow::BoxShadow(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+
+void BoxShadow::setShadows(const QVariantList &shadows) {
+    if (shadows == m_shadows) return;
+    m_shadows = shadows;
+    qreal extent = 0;
+    for (const QVariant &v : m_shadows) {
+        const Shadow s = v.value<Shadow>();
+        const qreal reach =
+            3 * sigmaFor(s.blur) + s.spread + std::max(std::abs(s.offset.x()), std::abs(s.offset.y()));
+        extent = std::max(extent, std::ceil(reach));
+    }
+    m_extent = extent;
+    emit shadowsChanged();
+    update();
+}
+
+void BoxShadow::setRadius(qreal radius) {
+    if (qFuzzyCompare(radius, m_radius)) return;
+    m_radius = radius;
+    emit radiusChanged();
+    update();
+}
+
+namespace {
+// What a shadow's tinted image depends on; its offset only moves it.
+struct ShadowKey {
+    qreal width;
+    qreal height;
+    qreal radius;
+    qreal sigma;
+    QRgb color;
+
+    bool operator==(const ShadowKey &) const = default;
+};
+
+size_t qHash(const ShadowKey &key, size_t seed = 0) {
+    return qHashMulti(seed, key.width, key.height, key.radius, key.sigma, key.color);
+}
+
+// The blurred, tinted image of a rounded rectangle `key.width` by `key.height`, `pad` pixels of
+// room on every side.
+QImage tintedShadow(const ShadowKey &key, int pad) {
+    QImage alpha(int(std::ceil(key.width)) + 2 * pad, int(std::ceil(key.height)) + 2 * pad,
+                 QImage::Format_Alpha8);
+    alpha.fill(0);
+    {
+        QPainter p(&alpha);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(pad, pad, key.width, key.height), key.radius, key.radius);
+        p.fillPath(path, Qt::black);
+    }
+    if (key.sigma > 0) gaussianApprox(alpha, key.sigma);
+    QImage tinted(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(QColor::fromRgba(key.color));
+    {
+        QPainter p(&tinted);
+        p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        p.drawImage(0, 0, alpha);
+    }
+    return tinted;
+}
+
+// The cards of a list are mostly of a few sizes: each size's shadow is blurred once and shared.
+// Painted items may paint on the scene graph's render thread, hence the lock.
+QMutex shadowsLock;
+QCache<ShadowKey, QImage> &shadowCache() {
+    // In kilobytes: a few hundred card shadows.
+    static QCache<ShadowKey, QImage> cache(32 * 1024);
+    return cache;
+}
+std::atomic<int> blurred{0};
+} // namespace
+
+int BoxShadow::shadowsBlurred() { return blurred.load(); }
+
+void BoxShadow::paint(QPainter *painter) {
+    const QRectF surface = boundingRect().adjusted(m_extent, m_extent, -m_extent, -m_extent);
+    if (surface.isEmpty()) return;
+    for (const QVariant &v : m_shadows) {
+        const Shadow s = v.value<Shadow>();
+        if (s.color.alpha() == 0) continue;
+        const qreal sigma = sigmaFor(s.blur);
+        const int pad = int(std::ceil(3 * sigma)) + 1;
+        const QRectF shape = surface.adjusted(-s.spread, -s.spread, s.spread, s.spread);
+        const ShadowKey key{shape.width(), shape.height(), m_radius + s.spread, sigma, s.color.rgba()};
+        QImage tinted;
+        {
+            const QMutexLocker locked(&shadowsLock);
+            if (const QImage *kept = shadowCache().object(key)) tinted = *kept;
+        }
+        if (tinted.isNull()) {
+            tinted = tintedShadow(key, pad);
+            ++blurred;
+            const QMutexLocker locked(&shadowsLock);
+            shadowCache().insert(key, new QImage(tinted),
+                                 std::max<qsizetype>(1, tinted.sizeInBytes() / 1024));
+        }
+        painter->drawImage(shape.topLeft() + s.offset - QPointF(pad, pad), tinted);
+    }
+}
