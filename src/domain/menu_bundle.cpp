@@ -8,14 +8,32 @@
 #include "data/db/offline_store.h"
 #include "domain/terminal_notifier.h"
 
+#include <qcoro/qcorofuture.h>
+
+#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 Q_LOGGING_CATEGORY(lcBundle, "tavrilo.bundle")
+
+// A large bundle or menu takes a good part of a second to free: the last holder to let go of one
+// (the screen's thread, mostly, when a newer one takes its place) hands it to a worker instead.
+template <class T> void releasedOffThread(const T *value) {
+    auto dropping = QtConcurrent::run([value] { delete value; });
+}
+
+// A menu read on a worker, or why there is none.
+struct MenuRead {
+    std::shared_ptr<const Menu> menu;
+    std::exception_ptr failure;
+};
 
 // The store refuses a bundle whose "version", "generated_at" or "max_age_hours" has an odd type.
 // Such a bundle still sells, and is kept in the shape the store takes: a version as its text, an
@@ -99,7 +117,8 @@ QCoro::Task<> BundleHolder::load(std::uint64_t ticket) {
     try {
         auto fetching = fetch();
         CachedMenuBundle fetched = co_await fetching;
-        value = std::make_shared<const CachedMenuBundle>(std::move(fetched));
+        value = std::shared_ptr<const CachedMenuBundle>(new CachedMenuBundle(std::move(fetched)),
+                                                        releasedOffThread<CachedMenuBundle>);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -118,12 +137,12 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
     Json data;
     try {
         auto request = m_api.getObject(QStringLiteral("pos/offline-bundle"));
-        const Json answer = co_await request;
+        Json answer = co_await request;
         // An answer without the bundle must not replace the kept copy.
         const auto found = answer.find("data");
         if (found == answer.end() || !found->is_object())
             throw ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
-        data = *found;
+        data = std::move(*found);
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline() || !terminal) throw;
         unreachable.emplace(failure);
@@ -135,11 +154,26 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
         co_return co_await reading;
     }
 
-    CachedMenuBundle fresh{.data = data, .isStale = false, .fromCache = false, .notKept = std::nullopt};
-    if (terminal) {
+    // The copy to keep and the picture addresses take a walk over the whole bundle each: a worker
+    // takes them, reading the bundle in this frame, which waits for it. They come back behind a
+    // pointer: a future hands out copies of what it holds.
+    struct Walked {
+        std::optional<Json> kept;
+        QStringList imageUrls;
+    };
+    auto walking = QtConcurrent::run([&data, keep = terminal.has_value()] {
+        return std::make_shared<Walked>(Walked{.kept = keep ? std::optional(keepable(data)) : std::nullopt,
+                                               .imageUrls = menuImageUrls(data)});
+    });
+    const std::shared_ptr<Walked> walked = co_await walking;
+    if (!self) co_return CachedMenuBundle{};
+
+    CachedMenuBundle fresh{
+        .data = std::move(data), .isStale = false, .fromCache = false, .notKept = std::nullopt};
+    if (walked->kept) {
         bool kept = true;
         try {
-            auto saving = m_store.saveBundle(terminal->branchId, keepable(data));
+            auto saving = m_store.saveBundle(terminal->branchId, std::move(*walked->kept));
             co_await saving;
         } catch (const std::exception &error) {
             qCWarning(lcBundle) << "the menu bundle could not be kept:" << error.what();
@@ -147,20 +181,19 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
         }
         if (!kept) fresh.notKept = notKeptMessage;
     }
-    if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(menuImageUrls(data));
-    co_return fresh;
+    if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(walked->imageUrls);
+    co_return std::move(fresh);
 }
 
 QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
     QPointer self(this);
     auto reading = m_store.bundleFor(branchId);
-    const std::optional<CachedBundle> stored = co_await reading;
+    std::optional<CachedBundle> stored = co_await reading;
     if (!stored) throw ApiFailure(ApiFailureKind::offline, neverPulledMessage);
     if (!self) co_return CachedMenuBundle{};
-    co_return CachedMenuBundle{.data = stored->payload(),
-                               .isStale = stored->isStaleAt(m_clock.now()),
-                               .fromCache = true,
-                               .notKept = std::nullopt};
+    const bool isStale = stored->isStaleAt(m_clock.now());
+    co_return CachedMenuBundle{
+        .data = stored->takePayload(), .isStale = isStale, .fromCache = true, .notKept = std::nullopt};
 }
 
 std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
@@ -177,7 +210,8 @@ void refreshMenu(Registry &registry) {
     registry.read(bundleProvider).refresh();
 }
 
-MenuHolder::MenuHolder(BundleHolder &bundle, QObject *parent) : QObject(parent), m_bundle(bundle) {
+MenuHolder::MenuHolder(BundleHolder &bundle, Reader reader, QObject *parent)
+    : QObject(parent), m_bundle(bundle), m_reader(std::move(reader)) {
     connect(&m_bundle, &BundleHolder::changed, this, &MenuHolder::follow);
     follow();
 }
@@ -186,25 +220,49 @@ void MenuHolder::follow() {
     const LoadStatus was = m_status;
     switch (m_bundle.status()) {
     case LoadStatus::loading:
+        ++m_builds;
+        m_source.reset();
         m_status = LoadStatus::loading;
         break;
     case LoadStatus::failure:
+        ++m_builds;
+        m_source.reset();
         m_status = LoadStatus::failure;
         m_failure = m_bundle.failure();
         break;
     case LoadStatus::value:
-        if (m_bundle.value() == m_source && was == LoadStatus::value) return;
+        // The same bundle again: its menu is read, or being read.
+        if (m_bundle.value() == m_source) return;
         m_source = m_bundle.value();
-        try {
-            m_value = std::make_shared<const Menu>(Menu::fromBundle(m_source->data));
-            m_status = LoadStatus::value;
-            m_failure = nullptr;
-        } catch (...) {
-            m_status = LoadStatus::failure;
-            m_failure = std::current_exception();
-        }
+        m_status = LoadStatus::loading;
+        build(++m_builds, m_source);
         break;
     }
     if (m_status == LoadStatus::loading && was == LoadStatus::loading) return;
     emit changed();
+}
+
+void MenuHolder::build(std::uint64_t ticket, std::shared_ptr<const CachedMenuBundle> source) {
+    // A watcher the holder owns, not an awaiting coroutine: a holder that ends before its read
+    // takes the watcher with it, and the read's menu is dropped when the worker is done.
+    auto *watcher = new QFutureWatcher<MenuRead>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        const MenuRead read = watcher->result();
+        watcher->deleteLater();
+        // A later bundle, or a failure, overtook this menu.
+        if (ticket != m_builds) return;
+        m_status = read.menu ? LoadStatus::value : LoadStatus::failure;
+        m_failure = read.failure;
+        if (read.menu) m_value = read.menu;
+        emit changed();
+    });
+    // The bundle is shared read-only with the worker, which keeps it alive until it is done.
+    watcher->setFuture(QtConcurrent::run([source = std::move(source), reader = m_reader]() -> MenuRead {
+        try {
+            return {std::shared_ptr<const Menu>(new Menu(reader(source->data)), releasedOffThread<Menu>),
+                    nullptr};
+        } catch (...) {
+            return {nullptr, std::current_exception()};
+        }
+    }));
 }
