@@ -182,13 +182,30 @@ QString DispatchScreenController::metaLine() const {
     return parts.join(u" · "_s).toUpper();
 }
 
-QVariant DeliveryCardsModel::data(const QModelIndex &index, int role) const {
-    const DeliveryCardRow *row = rowAt(index);
-    if (!row || role != OrderRole) return {};
-    return row->order;
+DeliveryCardsModel::DeliveryCardsModel(QObject *parent) : KeyedRows(parent) {
+    for (const auto counted : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, counted, this, &DeliveryCardsModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &DeliveryCardsModel::countChanged);
 }
 
-QHash<int, QByteArray> DeliveryCardsModel::roleNames() const { return {{OrderRole, "order"}}; }
+QVariant DeliveryCardsModel::data(const QModelIndex &index, int role) const {
+    const DeliveryCardRow *row = rowAt(index);
+    if (!row) return {};
+    switch (role) {
+    case OrderRole:
+        return row->order;
+    case LaneRole:
+        return row->lane;
+    case HintRole:
+        return row->hint;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DeliveryCardsModel::roleNames() const {
+    return {{OrderRole, "order"}, {LaneRole, "lane"}, {HintRole, "hint"}};
+}
 
 QVariantList DispatchScreenController::laneModels() {
     QVariantList lanes;
@@ -202,13 +219,19 @@ QVariantList DispatchScreenController::laneModels() {
 
 void DispatchScreenController::publish() {
     const std::array<DispatchLane, 4> lanes = dispatchLanes(m_orders);
+    std::vector<DeliveryCardRow> board;
+    board.reserve(m_orders.size() + lanes.size());
     for (std::size_t at = 0; at < lanes.size(); ++at) {
+        const int lane = int(at);
         std::vector<DeliveryCardRow> cards;
         cards.reserve(lanes[at].cards.size());
         for (const DeliveryOrder &order : lanes[at].cards)
-            cards.push_back({order.key(), cardMap(order, isBusy(order.key()))});
+            cards.push_back({order.key(), cardMap(order, isBusy(order.key())), lane, {}});
+        if (cards.empty()) board.push_back({u"lane-"_s + QString::number(lane), {}, lane, lanes[at].hint});
+        board.insert(board.end(), cards.begin(), cards.end());
         m_laneCards[at].replace(std::move(cards));
     }
+    m_boardCards.replace(std::move(board));
     emit stateChanged();
 }
 

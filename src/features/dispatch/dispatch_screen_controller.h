@@ -33,25 +33,33 @@
 #include <set>
 #include <vector>
 
-// One card of a lane: the controller's card map under the card's key.
+// One card of a lane: the controller's card map under the card's key. On the whole board's list a
+// lane without cards stands as one row of its own carrying the lane's hint and no card.
 struct DeliveryCardRow {
     QString key;
     QVariantMap order;
+    int lane = 0;
+    QString hint;
 
     bool operator==(const DeliveryCardRow &) const = default;
 };
 
-// The cards of one lane. A new board changes only the cards that changed, so a poll does not make
-// every card of the board again.
+// The cards of one lane, or of the whole board lane after lane. A new board changes only the cards
+// that changed, so a poll does not make every card of the board again.
 class DeliveryCardsModel : public KeyedRows<DeliveryCardRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the dispatch board's controller holds it")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { OrderRole = Qt::UserRole + 1 };
-    using KeyedRows::KeyedRows;
+    enum Role { OrderRole = Qt::UserRole + 1, LaneRole, HintRole };
+    explicit DeliveryCardsModel(QObject *parent = nullptr);
+    int count() const { return rowCount(); }
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
 };
 
 class DispatchScreenController : public QObject {
@@ -70,6 +78,9 @@ class DispatchScreenController : public QObject {
     Q_PROPERTY(QVariantList lanes READ lanes NOTIFY stateChanged)
     // The same four lanes for the screen, made once: {title, hint, cards: a DeliveryCardsModel}.
     Q_PROPERTY(QVariantList laneModels READ laneModels CONSTANT)
+    // Every lane's cards in one list, lane after lane, for a board whose lanes stand one under
+    // another; an empty lane is a row holding its hint.
+    Q_PROPERTY(DeliveryCardsModel *boardCards READ boardCards CONSTANT)
     // The riders' cash section: shown only on a live board whose service allows settling.
     Q_PROPERTY(bool showsCash READ showsCash NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY stateChanged)
@@ -106,6 +117,7 @@ public:
     int lateCount() const { return m_lateCount; }
     QVariantList lanes() const;
     QVariantList laneModels();
+    DeliveryCardsModel *boardCards() { return &m_boardCards; }
     bool showsCash() const { return !m_offline && m_settleEnabled && !m_runs.empty(); }
     QVariantList cashRows() const;
     QVariantList riders() const;
@@ -189,6 +201,7 @@ private:
     QPointer<Registry> m_registry;
     QPointer<QQuickItem> m_dialogHost;
     std::array<DeliveryCardsModel, 4> m_laneCards;
+    DeliveryCardsModel m_boardCards;
     QTimer m_ticker;
     bool m_started = false;
 
