@@ -136,7 +136,8 @@ public:
     bool settleEnabled() const { return m_settleEnabled; }
     bool isBusy(const QString &key) const { return m_busy.contains(key); }
 
-    // The pickers, then the board, then a quiet reload every 15 s. The screen calls it once shown.
+    // The pickers and the board at once, then a quiet reload every 15 s. The screen calls it once
+    // shown.
     Q_INVOKABLE void start();
     // "Refresh" and "Try again".
     Q_INVOKABLE void load() { startLoad(false); }
@@ -173,7 +174,8 @@ signals:
     void stateChanged();
     // The question before a delivered order's money replaces the cart: "Clear this order first?".
     void deliverAsked(const QString &key, const QString &text);
-    // Every load that published; tests wait on it.
+    // A load's board (or its refusal) is on screen: it comes as soon as the board's answer is in,
+    // before the riders' cash and the board kept for later.
     void loaded();
 
 private:
@@ -189,7 +191,11 @@ private:
     void publish();
     void say(const QString &text, int tone);
 
+    QCoro::Task<> fillPickList(QCoro::Task<nlohmann::ordered_json> asking,
+                               std::vector<Rider> DispatchScreenController::*list, const char *bundleKey);
     QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
+    // This controller has written to the till's own work: the last read of it no longer stands in.
+    void localWorkWritten();
     QCoro::Task<> reloadAfterStep(QString key);
     QCoro::Task<> runStep(QString key, QString action, std::optional<Rider> rider,
                           std::optional<Rider> reason);
@@ -221,6 +227,10 @@ private:
     // Loads started, and the number of the latest one that published.
     std::uint64_t m_loadsStarted = 0;
     std::uint64_t m_loadPublished = 0;
+    // This till's work as last read, laid over a new board while it is read again; none once this
+    // controller has written to it. Writes are counted, so a read begun before one is not kept.
+    std::optional<DispatchLocalWork> m_localWork;
+    std::uint64_t m_localWrites = 0;
     // Delivered orders waiting for "Take the money", by card key, with the service's answer.
     std::map<QString, std::pair<DeliveryOrder, nlohmann::ordered_json>> m_awaitingMoney;
 };
