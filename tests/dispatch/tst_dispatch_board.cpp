@@ -59,7 +59,7 @@ private slots:
         QTest::addColumn<bool>("ridersFail");
         QTest::addColumn<QStringList>("riders");
         QTest::addColumn<QStringList>("reasons");
-        QTest::newRow("the riders fail") << true << QStringList{u"Zain"_s} << QStringList{u"Not home"_s};
+        QTest::newRow("the riders fail") << true << QStringList{u"Zain"_s} << QStringList{u"No answer"_s};
         QTest::newRow("the reasons fail")
             << false << QStringList{u"Bilal Khan"_s, u"Omar"_s} << QStringList{u"Not home"_s};
     }
@@ -87,6 +87,41 @@ private slots:
         };
         QCOMPARE(names(controller.riderList()), riders);
         QCOMPARE(names(controller.reasonList()), reasons);
+    }
+
+    // The board goes up as soon as its own answer is in: a pick list or the riders' cash still on
+    // its way holds nothing back, and fills in when it comes.
+    void theBoardShowsBeforeItsListsAreIn_data() {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("the riders") << u"dispatch/riders"_s;
+        QTest::newRow("the failure reasons") << u"delivery-failure-reasons"_s;
+        QTest::newRow("the riders' cash") << u"dispatch/settlements"_s;
+    }
+    void theBoardShowsBeforeItsListsAreIn() {
+        QFETCH(QString, held);
+        DispatchTill till;
+        const auto gate = std::make_shared<FakeGate>();
+        FakeRoute &route = till.service.on("GET", held).waitFor(gate);
+        if (held == u"dispatch/settlements")
+            route.reply(200, {{"data", Json::array({DispatchTill::run(8, "Bilal Khan")})},
+                              {"meta", {{"enabled", true}}}});
+        else
+            route.reply(200, {{"data", Json::array({{{"id", 8}, {"name", "Bilal Khan"}}})}});
+        DispatchScreenController controller(till.registry.registry());
+        QSignalSpy loaded(&controller, &DispatchScreenController::loaded);
+        controller.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kPatience);
+        QCOMPARE(boardCards(controller), QStringList{u"o55:pending"_s});
+        QCOMPARE(till.service.count("GET", held), 1);
+        const bool cashHeld = held == u"dispatch/settlements";
+        QCOMPARE(controller.showsCash(), !cashHeld);
+        QCOMPARE(controller.riderList().empty(), held == u"dispatch/riders");
+        QCOMPARE(controller.reasonList().empty(), held == u"delivery-failure-reasons");
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(controller.showsCash() && !controller.riderList().empty() &&
+                                     !controller.reasonList().empty(),
+                                 kPatience);
+        QCOMPARE(loaded.size(), 1);
     }
 
     void aTillWithoutABranchReadsNothing() {

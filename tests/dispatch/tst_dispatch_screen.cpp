@@ -9,6 +9,7 @@
 #include "support/wide_ids.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -21,6 +22,40 @@ bool dispatchTap(QmlHarness &h, QQuickItem *item) {
     // A board just read may not be laid out yet; a grab lays out and draws the window first.
     h.view().grabWindow();
     return shown(item) && h.tap(item);
+}
+
+// The delivery cards made under `from`, shown or not.
+qsizetype madeCards(const QQuickItem *from) {
+    static const QRegularExpression card(u"^delivery-card-[oh]\\d"_s);
+    qsizetype made = card.match(from->objectName()).hasMatch() ? 1 : 0;
+    for (const QQuickItem *child : from->childItems())
+        made += madeCards(child);
+    return made;
+}
+
+// Scrolls the page (and the lane holding it) down until the item of that name is whole in the
+// window; false at the page's end without it. A list lays out the rows it makes as it goes, so a row's place
+// is read again after each step.
+bool scrolledTo(QmlHarness &h, const QString &name) {
+    QQuickItem *page = h.find(u"dispatch-content"_s);
+    for (int step = 0; page && step < 100; ++step) {
+        h.view().grabWindow();
+        QQuickItem *item = h.findVisible(name);
+        if (item && in_view::whole(item)) return true;
+        if (item) {
+            // A lane as tall as the window scrolls its own cards.
+            for (QQuickItem *list = item->parentItem(); list && list != page; list = list->parentItem())
+                if (list->inherits("QQuickFlickable")) scrollInto(list, item, 0);
+            scrollInto(page, item);
+            continue;
+        }
+        const qreal end =
+            page->property("originY").toReal() + page->property("contentHeight").toReal() - page->height();
+        const qreal at = page->property("contentY").toReal();
+        if (at >= end) return false;
+        page->setProperty("contentY", std::min(end, at + page->height() / 2));
+    }
+    return false;
 }
 
 QString dispatchText(QmlHarness &h, const QString &name) {
@@ -58,7 +93,7 @@ private slots:
     void theBoard_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("online");
-        for (const QSize size : {QSize(1366, 768), QSize(1000, 600), QSize(500, 800)}) {
+        for (const QSize size : {QSize(1366, 768), QSize(1000, 600), QSize(800, 600), QSize(500, 800)}) {
             const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
             QTest::newRow(qPrintable(u"online "_s + name)) << size << true;
             QTest::newRow(qPrintable(u"offline "_s + name)) << size << false;
@@ -88,9 +123,6 @@ private slots:
         QCOMPARE(shown(h.find(u"dispatch-offline"_s)), !online);
         QCOMPARE(shown(h.find(u"riders-cash"_s)), online);
         QCOMPARE(dispatchText(h, u"dispatch-meta"_s).isEmpty(), false);
-        QVERIFY(h.findVisible(u"delivery-card-hp"_s));
-        QVERIFY(h.findVisible(u"delivery-card-push-error"_s));
-        QVERIFY(h.findVisible(u"delivery-card-drop"_s));
         QML_VERIFY_CLEAN(h);
         QVERIFY(!h.screenshot(u"dispatch-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
                                   .arg(window.width())
@@ -99,15 +131,24 @@ private slots:
         // No order number, name or figure on the lanes is cut.
         const QStringList cut = in_view::cutTexts(h.view());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        // Further down the board (cards are made as they come near the view): the parked delivery,
+        // and the refused step with its answers kept on their card, however narrow the lane.
+        QVERIFY(scrolledTo(h, u"delivery-card-hp"_s));
+        QVERIFY(scrolledTo(h, u"delivery-card-push-error"_s));
+        QVERIFY(scrolledTo(h, u"delivery-card-drop"_s));
+        QQuickItem *refusedCard = h.findVisible(u"delivery-card-o57"_s);
+        QVERIFY(refusedCard);
+        for (const QString &answer : {u"delivery-card-send-again"_s, u"delivery-card-drop"_s}) {
+            const QRectF button = in_view::rectOf(itemIn(refusedCard, answer));
+            QVERIFY2(in_view::rectOf(refusedCard).contains(button), qPrintable(answer));
+        }
         if (online) {
             // The riders' cash below the lanes: a table where its columns fit, else cards.
-            scrollInto(h.find(u"dispatch-content"_s), h.find(u"riders-cash"_s));
+            QVERIFY(scrolledTo(h, u"riders-cash-count-8"_s));
             QCOMPARE(shown(h.find(u"riders-cash-table"_s)), window.width() >= 1100);
-            QVERIFY(h.findVisible(u"riders-cash-count-8"_s));
             QVERIFY(!h.screenshot(u"dispatch-riders-cash-%1x%2"_s.arg(window.width()).arg(window.height()))
                          .isEmpty());
             // Every figure of the riders' cash and its "Count it in" whole in the window.
-            QVERIFY(in_view::whole(h.findVisible(u"riders-cash-count-8"_s)));
             const QStringList cut = in_view::cutTexts(h.view());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         }
@@ -134,17 +175,51 @@ private slots:
         QSignalSpy loaded(controller, &DispatchScreenController::loaded);
         controller->reloadQuietly();
         QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty(), kPatience);
+        // The lists take in a board's changes when they next lay out, and let a gone card go then.
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting, kPatience);
 
         QVERIFY(withRider && out && done);
         QCOMPARE(h.find(u"delivery-card-o56"_s), withRider.data());
         QCOMPARE(h.find(u"delivery-card-o57"_s), out.data());
         QCOMPARE(h.find(u"delivery-card-o58"_s), done.data());
-        QVERIFY(!waiting);
         QQuickItem *moved = h.findVisible(u"delivery-card-o55"_s);
         QVERIFY(moved);
         QCOMPARE(moved->parentItem(), withRider->parentItem());
-        QVERIFY(itemIn(moved, u"delivery-card-out"_s)->isVisible());
-        QVERIFY(!itemIn(moved, u"delivery-card-assign"_s)->isVisible());
+        QVERIFY(shown(itemIn(moved, u"delivery-card-out"_s)));
+        // A step the card does not offer may not be made at all.
+        QVERIFY(!shown(itemIn(moved, u"delivery-card-assign"_s)));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A busy evening's board makes only the cards near the view, whether its lanes stand side by
+    // side or one under another, and scrolled to the end shows the last card of the last lane.
+    void aLongBoardMakesOnlyTheCardsNearTheView_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("side by side") << QSize(1366, 768);
+        QTest::newRow("one under another") << QSize(500, 800);
+    }
+    void aLongBoardMakesOnlyTheCardsNearTheView() {
+        QFETCH(QSize, window);
+        constexpr int orders = 200;
+        Json rows = Json::array();
+        for (int i = 0; i < orders; ++i)
+            rows.push_back(DispatchTill::row(1000 + i, i % 2 ? "pending" : "delivered"));
+        DispatchTill till;
+        till.answerBoard(rows);
+        QmlHarness h(window);
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-o1001"_s), kPatience);
+        QVERIFY2(madeCards(h.view().contentItem()) < orders / 4,
+                 qPrintable(QString::number(madeCards(h.view().contentItem()))));
+
+        // The last lane's last card: in its own list side by side, at the page's end otherwise.
+        const QString lastList = window.width() >= 900 ? u"dispatch-lane-3"_s : u"dispatch-content"_s;
+        QQuickItem *list = h.find(lastList);
+        if (window.width() >= 900) list = itemIn(list, u"lane-cards"_s);
+        QVERIFY(list);
+        QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-o1198"_s), kPatience);
+        QVERIFY(madeCards(h.view().contentItem()) < orders / 4);
         QML_VERIFY_CLEAN(h);
     }
 

@@ -235,6 +235,9 @@ void FakeService::answer(const FakeReply &reply, const QHttpServerRequest &reque
     case FakeReply::Action::answer:
         break;
     }
+    // Sent at once, as web servers send: held back for the ack of the headers, an answer longer
+    // than one segment would wait out the client's delayed acknowledgement (40 ms) every time.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
     if (reply.gate && !reply.gate->isOpen()) {
         // The held answer must not keep its own gate alive through the connection.

@@ -78,8 +78,10 @@ void scrollInto(QQuickItem *flickable, QQuickItem *item, qreal above) {
     auto *content = flickable ? flickable->property("contentItem").value<QQuickItem *>() : nullptr;
     if (!content || !item) return;
     const qreal top = item->mapToItem(content, QPointF(0, 0)).y();
+    // A list's header stands above its first row, where its content starts.
+    const qreal origin = flickable->property("originY").toReal();
     const qreal most = std::max(0.0, flickable->property("contentHeight").toReal() - flickable->height());
-    flickable->setProperty("contentY", std::clamp(top - above, 0.0, most));
+    flickable->setProperty("contentY", std::clamp(top - above, origin, origin + most));
 }
 
 void QmlHarness::collectItems(QQuickItem *from, const QString &objectName, QList<QQuickItem *> &found) {

@@ -100,32 +100,45 @@ ListCard {
         color: TavriloTheme.tokens.danger
         text: "Could not go up: " + (card.order.pushError || "")
     }
-    Row {
-        visible: (card.order.pushError || "") !== ""
-        spacing: 8
-        DeliveryStepButton {
-            objectName: "delivery-card-send-again"
-            text: "Send again"
-            iconName: "send"
-            enabled: !card.busy
-            onClicked: if (card.sendAgainAction) card.sendAgainAction()
-        }
-        DeliveryStepButton {
-            objectName: "delivery-card-drop"
-            text: "Drop"
-            iconName: "delete"
-            tone: TavriloTheme.tokens.danger
-            enabled: !card.busy
-            onClicked: dropQuestion.open()
+    // The two answers to a refused step wrap under each other on a narrow lane. They, the question
+    // before a drop and the steps below are made only when the card shows them: a busy board holds
+    // hundreds of cards.
+    Loader {
+        width: parent.width
+        active: (card.order.pushError || "") !== ""
+        visible: active
+        sourceComponent: Flow {
+            spacing: 8
+            DeliveryStepButton {
+                objectName: "delivery-card-send-again"
+                text: "Send again"
+                iconName: "send"
+                enabled: !card.busy
+                onClicked: if (card.sendAgainAction) card.sendAgainAction()
+            }
+            DeliveryStepButton {
+                objectName: "delivery-card-drop"
+                text: "Drop"
+                iconName: "delete"
+                tone: TavriloTheme.tokens.danger
+                enabled: !card.busy
+                onClicked: {
+                    dropQuestion.active = true
+                    dropQuestion.item.open()
+                }
+            }
         }
     }
-    DropConfirmDialog {
+    Loader {
         id: dropQuestion
-        objectName: "delivery-card-drop-dialog"
-        names: "delivery-card-drop"
-        title: "Drop this step of " + (card.order.orderNo || "this order") + "?"
-        body: "Tavrilo refused it and it will not be sent. The steps taken after it go up without it."
-        onConfirmed: if (card.dropAction) card.dropAction()
+        active: false
+        sourceComponent: DropConfirmDialog {
+            objectName: "delivery-card-drop-dialog"
+            names: "delivery-card-drop"
+            title: "Drop this step of " + (card.order.orderNo || "this order") + "?"
+            body: "Tavrilo refused it and it will not be sent. The steps taken after it go up without it."
+            onConfirmed: if (card.dropAction) card.dropAction()
+        }
     }
     Row {
         visible: (card.order.pushError || "") === "" && card.order.queued > 0
@@ -172,47 +185,63 @@ ListCard {
         width: parent.width
         visible: !card.order.done
         spacing: 8
-        DeliveryStepButton {
-            objectName: "delivery-card-assign"
-            visible: card.status === "pending"
-            enabled: !card.busy
-            text: "Give it to a rider"
-            iconName: "bike"
-            onClicked: if (card.assignAction) card.assignAction()
+        Loader {
+            active: card.status === "pending"
+            visible: active
+            sourceComponent: DeliveryStepButton {
+                objectName: "delivery-card-assign"
+                enabled: !card.busy
+                text: "Give it to a rider"
+                iconName: "bike"
+                onClicked: if (card.assignAction) card.assignAction()
+            }
         }
-        DeliveryStepButton {
-            objectName: "delivery-card-out"
-            visible: card.status === "assigned"
-            enabled: !card.busy
-            primary: true
-            text: "Out"
-            iconName: "bike"
-            onClicked: if (card.outAction) card.outAction()
+        Loader {
+            active: card.status === "assigned"
+            visible: active
+            sourceComponent: DeliveryStepButton {
+                objectName: "delivery-card-out"
+                enabled: !card.busy
+                primary: true
+                text: "Out"
+                iconName: "bike"
+                onClicked: if (card.outAction) card.outAction()
+            }
         }
-        DeliveryStepButton {
-            objectName: "delivery-card-take-off"
-            visible: card.status === "assigned"
-            enabled: !card.busy
-            text: "Take off"
-            iconName: "undo"
-            onClicked: if (card.unassignAction) card.unassignAction()
+        Loader {
+            active: card.status === "assigned"
+            visible: active
+            sourceComponent: DeliveryStepButton {
+                objectName: "delivery-card-take-off"
+                enabled: !card.busy
+                text: "Take off"
+                iconName: "undo"
+                onClicked: if (card.unassignAction) card.unassignAction()
+            }
         }
-        DeliveryStepButton {
-            objectName: "delivery-card-delivered"
-            visible: card.status === "out"
-            enabled: !card.busy
-            primary: true
-            text: "Delivered"
-            iconName: "check"
-            onClicked: if (card.deliveredAction) card.deliveredAction()
+        Loader {
+            active: card.status === "out"
+            visible: active
+            sourceComponent: DeliveryStepButton {
+                objectName: "delivery-card-delivered"
+                enabled: !card.busy
+                primary: true
+                text: "Delivered"
+                iconName: "check"
+                onClicked: if (card.deliveredAction) card.deliveredAction()
+            }
         }
-        DeliveryStepButton {
-            objectName: "delivery-card-came-back"
-            enabled: !card.busy
-            tone: TavriloTheme.tokens.danger
-            text: "Came back"
-            iconName: "arrow_back"
-            onClicked: if (card.failAction) card.failAction()
+        Loader {
+            active: !card.order.done
+            visible: active
+            sourceComponent: DeliveryStepButton {
+                objectName: "delivery-card-came-back"
+                enabled: !card.busy
+                tone: TavriloTheme.tokens.danger
+                text: "Came back"
+                iconName: "arrow_back"
+                onClicked: if (card.failAction) card.failAction()
+            }
         }
     }
 }

@@ -166,12 +166,14 @@ Rider Rider::fromJson(const Json &row) {
             .name = textAt(row, "name").value_or(QString())};
 }
 
-std::vector<Json> dispatchRows(const Json &answer) {
+std::vector<Json> dispatchRows(Json answer) {
     std::vector<Json> rows;
-    const Json &data = field(answer, "data");
-    if (!data.is_array()) return rows;
-    for (const Json &entry : data)
-        if (entry.is_object()) rows.push_back(entry);
+    if (!answer.is_object()) return rows;
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_array()) return rows;
+    rows.reserve(data->size());
+    for (Json &entry : *data)
+        if (entry.is_object()) rows.push_back(std::move(entry));
     return rows;
 }
 
@@ -226,20 +228,21 @@ std::vector<DeliveryOrder> projectBoard(const std::vector<Json> &rows, const Dis
     return cards.take();
 }
 
+std::optional<std::size_t> dispatchLaneOf(const DeliveryOrder &order) {
+    if (order.status == u"pending") return 0;
+    if (order.status == u"assigned") return 1;
+    if (order.status == u"out") return 2;
+    if (order.isDone()) return 3;
+    return std::nullopt;
+}
+
 std::array<DispatchLane, 4> dispatchLanes(const std::vector<DeliveryOrder> &orders) {
     std::array<DispatchLane, 4> lanes{DispatchLane{u"Waiting"_s, u"Nobody is carrying these yet"_s, {}},
                                       DispatchLane{u"With a rider"_s, u"Still in the building"_s, {}},
                                       DispatchLane{u"Out"_s, u"Left the building"_s, {}},
                                       DispatchLane{u"Done"_s, u"Handed over"_s, {}}};
-    for (const DeliveryOrder &order : orders) {
-        if (order.status == u"pending")
-            lanes[0].cards.push_back(order);
-        else if (order.status == u"assigned")
-            lanes[1].cards.push_back(order);
-        else if (order.status == u"out")
-            lanes[2].cards.push_back(order);
-        else if (order.isDone())
-            lanes[3].cards.push_back(order);
-    }
+    for (const DeliveryOrder &order : orders)
+        if (const std::optional<std::size_t> lane = dispatchLaneOf(order))
+            lanes[*lane].cards.push_back(order);
     return lanes;
 }

@@ -75,8 +75,9 @@ struct Rider {
     static Rider fromJson(const nlohmann::ordered_json &row);
 };
 
-// The maps of a list answer's "data"; none when it is not a list.
-std::vector<nlohmann::ordered_json> dispatchRows(const nlohmann::ordered_json &answer);
+// The maps of a list answer's "data"; none when it is not a list. A board is long: an answer
+// given up (moved in) gives its rows up without a copy.
+std::vector<nlohmann::ordered_json> dispatchRows(nlohmann::ordered_json answer);
 // The rows of a list as riders (or reasons); entries that are not maps are skipped.
 std::vector<Rider> ridersOf(const nlohmann::ordered_json &list);
 
@@ -109,3 +110,5 @@ struct DispatchLane {
 
 // Always the four lanes, Waiting, With a rider, Out and Done; a card of any other status is in none.
 std::array<DispatchLane, 4> dispatchLanes(const std::vector<DeliveryOrder> &orders);
+// The lane of a card (0 to 3), or none for a status no lane holds.
+std::optional<std::size_t> dispatchLaneOf(const DeliveryOrder &order);

@@ -113,6 +113,17 @@ const Json &metaOf(const Json &answer) {
     return found != answer.end() && found->is_object() ? *found : none;
 }
 
+// The riders or the failure reasons as the service listed them; none when it would not.
+QCoro::Task<std::optional<std::vector<Rider>>> pickList(QCoro::Task<Json> asking) {
+    try {
+        const Json answer = co_await asking;
+        co_return ridersOf(answer.is_object() && answer.contains("data") ? answer["data"] : Json());
+    } catch (const ApiFailure &failure) {
+        qCInfo(lcDispatch) << "a pick list was not read:" << apiFailureKindName(failure.kind);
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 DispatchScreenController::DispatchScreenController(QObject *parent) : QObject(parent) {
@@ -182,13 +193,30 @@ QString DispatchScreenController::metaLine() const {
     return parts.join(u" · "_s).toUpper();
 }
 
-QVariant DeliveryCardsModel::data(const QModelIndex &index, int role) const {
-    const DeliveryCardRow *row = rowAt(index);
-    if (!row || role != OrderRole) return {};
-    return row->order;
+DeliveryCardsModel::DeliveryCardsModel(QObject *parent) : KeyedRows(parent) {
+    for (const auto counted : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, counted, this, &DeliveryCardsModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &DeliveryCardsModel::countChanged);
 }
 
-QHash<int, QByteArray> DeliveryCardsModel::roleNames() const { return {{OrderRole, "order"}}; }
+QVariant DeliveryCardsModel::data(const QModelIndex &index, int role) const {
+    const DeliveryCardRow *row = rowAt(index);
+    if (!row) return {};
+    switch (role) {
+    case OrderRole:
+        return row->order;
+    case LaneRole:
+        return row->lane;
+    case HintRole:
+        return row->hint;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> DeliveryCardsModel::roleNames() const {
+    return {{OrderRole, "order"}, {LaneRole, "lane"}, {HintRole, "hint"}};
+}
 
 QVariantList DispatchScreenController::laneModels() {
     QVariantList lanes;
@@ -201,14 +229,25 @@ QVariantList DispatchScreenController::laneModels() {
 }
 
 void DispatchScreenController::publish() {
-    const std::array<DispatchLane, 4> lanes = dispatchLanes(m_orders);
+    // The cards are sorted into their lanes where they stand: a board's orders carry their rows.
+    std::array<std::vector<DeliveryCardRow>, 4> lanes;
+    for (const DeliveryOrder &order : m_orders)
+        if (const std::optional<std::size_t> lane = dispatchLaneOf(order)) {
+            QString key = order.key();
+            QVariantMap card = cardMap(order, isBusy(key));
+            lanes[*lane].push_back({std::move(key), std::move(card), int(*lane), {}});
+        }
+    static const std::array<DispatchLane, 4> titled = dispatchLanes({});
+    std::vector<DeliveryCardRow> board;
+    board.reserve(m_orders.size() + lanes.size());
     for (std::size_t at = 0; at < lanes.size(); ++at) {
-        std::vector<DeliveryCardRow> cards;
-        cards.reserve(lanes[at].cards.size());
-        for (const DeliveryOrder &order : lanes[at].cards)
-            cards.push_back({order.key(), cardMap(order, isBusy(order.key()))});
-        m_laneCards[at].replace(std::move(cards));
+        const int lane = int(at);
+        if (lanes[at].empty())
+            board.push_back({u"lane-"_s + QString::number(lane), {}, lane, titled[at].hint});
+        board.insert(board.end(), lanes[at].begin(), lanes[at].end());
+        m_laneCards[at].replace(std::move(lanes[at]));
     }
+    m_boardCards.replace(std::move(board));
     emit stateChanged();
 }
 
@@ -268,11 +307,9 @@ void DispatchScreenController::start() {
     if (m_started || !live()) return;
     m_started = true;
     m_ticker.start();
-    [](QPointer<DispatchScreenController> self) -> QCoro::Task<> {
-        auto picking = self->runPickers();
-        co_await picking;
-        if (self) self->load();
-    }(this);
+    // The pick lists are not needed for the board to show: all is asked for at once.
+    runPickers();
+    load();
 }
 
 void DispatchScreenController::startLoad(bool quiet) {
@@ -280,51 +317,49 @@ void DispatchScreenController::startLoad(bool quiet) {
 }
 
 QCoro::Task<> DispatchScreenController::runPickers() {
-    QPointer self(this);
     const std::int64_t branch = branchId();
     if (branch <= 0) co_return;
-    std::optional<std::vector<Rider>> riders;
-    std::optional<std::vector<Rider>> reasons;
-    try {
-        auto asking = m_registry->read(apiProvider)
-                          .get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}});
-        const Json answer = co_await asking;
-        if (!self || !live()) co_return;
-        riders = ridersOf(answer.is_object() && answer.contains("data") ? answer["data"] : Json());
-        auto askingReasons =
-            m_registry->read(apiProvider).get(u"delivery-failure-reasons"_s, {{u"active_only"_s, u"1"_s}});
-        const Json reasonAnswer = co_await askingReasons;
-        if (!self || !live()) co_return;
-        reasons = ridersOf(reasonAnswer.is_object() && reasonAnswer.contains("data") ? reasonAnswer["data"]
-                                                                                     : Json());
-    } catch (const ApiFailure &failure) {
-        qCInfo(lcDispatch) << "the riders or failure reasons were not read:"
-                           << apiFailureKindName(failure.kind);
-    }
+    TavriloApi &api = m_registry->read(apiProvider);
+    // Both are asked at once, and each fills in when its own answer comes.
+    auto riders = fillPickList(api.get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}}),
+                               &DispatchScreenController::m_riders, "riders");
+    auto reasons = fillPickList(api.get(u"delivery-failure-reasons"_s, {{u"active_only"_s, u"1"_s}}),
+                                &DispatchScreenController::m_reasons, "delivery_failure_reasons");
+    co_await riders;
+    co_await reasons;
+}
+
+QCoro::Task<> DispatchScreenController::fillPickList(QCoro::Task<Json> asking,
+                                                     std::vector<Rider> DispatchScreenController::*list,
+                                                     const char *bundleKey) {
+    QPointer self(this);
+    std::optional<std::vector<Rider>> read = co_await pickList(std::move(asking));
     if (!self || !live()) co_return;
-    if (!riders || !reasons) {
+    // A list the service would not give comes from the menu bundle.
+    if (!read) {
         const std::shared_ptr<const CachedMenuBundle> bundle = m_registry->read(bundleProvider).value();
-        const Json data = bundle ? bundle->data : Json::object();
-        if (!riders) riders = ridersOf(data.contains("riders") ? data["riders"] : Json());
-        if (!reasons)
-            reasons = ridersOf(data.contains("delivery_failure_reasons") ? data["delivery_failure_reasons"]
-                                                                         : Json());
+        read = ridersOf(bundle ? json_values::at(bundle->data, bundleKey) : Json());
     }
-    m_riders = std::move(*riders);
-    m_reasons = std::move(*reasons);
-    publish();
+    this->*list = std::move(*read);
+    emit stateChanged();
 }
 
 QCoro::Task<DispatchLocalWork> DispatchScreenController::localWork(std::int64_t branch) {
     OfflineStore &store = m_registry->read(offlineStoreProvider);
-    DispatchLocalWork work;
+    // The three reads queue on the store's one connection together.
     auto remembering = store.rememberedHolds(branch);
-    work.remembered = co_await remembering;
     auto parking = store.localHolds({.branchId = branch, .includeClosed = true});
-    work.parked = co_await parking;
     auto queueing = store.dispatchEventsToPush(branch);
+    DispatchLocalWork work;
+    work.remembered = co_await remembering;
+    work.parked = co_await parking;
     work.queued = co_await queueing;
     co_return work;
+}
+
+void DispatchScreenController::localWorkWritten() {
+    m_localWork.reset();
+    ++m_localWrites;
 }
 
 QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
@@ -339,71 +374,39 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     }
     if (!quiet) {
         m_loading = true;
-        publish();
+        emit stateChanged();
     }
     TavriloApi &api = m_registry->read(apiProvider);
     OfflineStore &store = m_registry->read(offlineStoreProvider);
     const ApiQuery byBranch{{u"branch_id"_s, QString::number(branch)}};
+
+    // Everything the board is made of is asked for at once. The board goes up as soon as its
+    // answer is in, laid over with this till's work as last read (read again now, and laid over
+    // again should it have changed); the riders' cash fills in when its answer comes, and the
+    // board is kept for a later read without the service after it is shown.
+    auto reading = api.get(u"dispatch/board"_s, byBranch);
+    auto settling = api.get(u"dispatch/settlements"_s, byBranch);
+    const std::uint64_t writesBefore = m_localWrites;
+    auto overlaying = localWork(branch);
 
     std::vector<Json> rows;
     std::optional<QString> businessDate;
     int lateCount = 0;
     bool offline = false;
     std::optional<QDateTime> snapshotAt;
-    std::optional<std::vector<RiderRun>> runs;
-    bool settleEnabled = false;
     std::optional<ApiFailure> boardFailure;
     try {
-        auto reading = api.get(u"dispatch/board"_s, byBranch);
-        const Json answer = co_await reading;
+        Json answer = co_await reading;
         if (!self || !live()) co_return;
-        rows = dispatchRows(answer);
         businessDate = textOf(metaOf(answer), "business_date");
         lateCount = lateOf(metaOf(answer));
+        rows = dispatchRows(std::move(answer));
     } catch (const ApiFailure &failure) {
         boardFailure.emplace(failure);
     }
     if (!self || !live()) co_return;
 
-    const bool refused = boardFailure && !boardFailure->mayFallBackOffline();
-    if (!boardFailure) {
-        Json kept = Json::array();
-        for (const Json &row : rows)
-            kept.push_back(row);
-        auto remembering = store.rememberBoard(branch, businessDate, std::move(kept));
-        co_await remembering;
-        if (!self || !live()) co_return;
-        try {
-            auto settling = api.get(u"dispatch/settlements"_s, byBranch);
-            const Json settlements = co_await settling;
-            if (!self || !live()) co_return;
-            std::vector<RiderRun> read;
-            for (const Json &row : dispatchRows(settlements))
-                read.push_back(RiderRun::fromJson(row));
-            runs = std::move(read);
-            const Json &meta = metaOf(settlements);
-            settleEnabled =
-                meta.contains("enabled") && meta["enabled"].is_boolean() && meta["enabled"].get<bool>();
-        } catch (const ApiFailure &) {
-            settleEnabled = false;
-        }
-    } else if (!refused) {
-        offline = true;
-        auto looking = store.board(branch);
-        const std::optional<BoardSnapshot> snapshot = co_await looking;
-        if (!self || !live()) co_return;
-        if (snapshot) {
-            const Json kept = bounded_json::parse(snapshot->payload.toUtf8());
-            if (kept.is_array())
-                for (const Json &row : kept)
-                    if (row.is_object()) rows.push_back(row);
-            businessDate = snapshot->businessDate;
-            snapshotAt = snapshot->fetchedAt.instant().toQDateTime().toLocalTime();
-        }
-    }
-    if (!self || !live()) co_return;
-
-    if (refused) {
+    if (boardFailure && !boardFailure->mayFallBackOffline()) {
         if (number < m_loadPublished) co_return;
         m_loadPublished = number;
         m_loading = false;
@@ -412,28 +415,91 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         emit loaded();
         co_return;
     }
+    if (boardFailure) {
+        offline = true;
+        auto looking = store.board(branch);
+        const std::optional<BoardSnapshot> snapshot = co_await looking;
+        if (!self || !live()) co_return;
+        if (snapshot) {
+            Json kept = bounded_json::parse(snapshot->payload.toUtf8());
+            if (kept.is_array())
+                for (Json &row : kept)
+                    if (row.is_object()) rows.push_back(std::move(row));
+            businessDate = snapshot->businessDate;
+            snapshotAt = snapshot->fetchedAt.instant().toQDateTime().toLocalTime();
+        }
+    }
 
-    auto reading = localWork(branch);
-    const DispatchLocalWork work = co_await reading;
-    if (!self || !live()) co_return;
-    // A later read has already put its board on screen.
-    if (number < m_loadPublished) co_return;
+    // The work last read stands in unless this controller has written to it since.
+    bool laidFresh = false;
+    if (!m_localWork) {
+        const DispatchLocalWork work = co_await overlaying;
+        if (!self || !live()) co_return;
+        if (m_localWrites == writesBefore) m_localWork = work;
+        laidFresh = true;
+        // A later read has already put its board on screen.
+        if (number < m_loadPublished) co_return;
+        m_orders = projectBoard(rows, work);
+    } else {
+        // A later read has already put its board on screen.
+        if (number < m_loadPublished) co_return;
+        m_orders = projectBoard(rows, *m_localWork);
+    }
     m_loadPublished = number;
-    m_orders = projectBoard(rows, work);
     m_offline = offline;
     m_snapshotAt = snapshotAt;
     if (businessDate) m_businessDate = businessDate;
     m_lateCount = lateCount;
-    if (offline) {
-        m_settleEnabled = false;
-    } else {
-        m_settleEnabled = settleEnabled;
-        if (runs) m_runs = std::move(*runs);
-    }
+    if (offline) m_settleEnabled = false;
     m_loading = false;
     m_error.reset();
     publish();
     emit loaded();
+
+    if (!offline) {
+        try {
+            const Json settlements = co_await settling;
+            if (!self || !live()) co_return;
+            std::vector<RiderRun> runs;
+            for (const Json &row : dispatchRows(settlements))
+                runs.push_back(RiderRun::fromJson(row));
+            const Json &meta = metaOf(settlements);
+            if (number == m_loadPublished) {
+                m_runs = std::move(runs);
+                m_settleEnabled =
+                    meta.contains("enabled") && meta["enabled"].is_boolean() && meta["enabled"].get<bool>();
+                emit stateChanged();
+            }
+        } catch (const ApiFailure &) {
+            if (!self || !live()) co_return;
+            if (number == m_loadPublished) {
+                m_settleEnabled = false;
+                emit stateChanged();
+            }
+        }
+        // Only the board on screen is kept: an older answer must not stand in for it later.
+        if (number == m_loadPublished) {
+            Json kept = Json::array();
+            for (const Json &row : rows)
+                kept.push_back(row);
+            auto remembering = store.rememberBoard(branch, businessDate, std::move(kept));
+            co_await remembering;
+            if (!self || !live()) co_return;
+        }
+    }
+
+    if (laidFresh) co_return;
+    const DispatchLocalWork work = co_await overlaying;
+    if (!self || !live()) co_return;
+    if (m_localWrites != writesBefore) co_return;
+    const bool changed =
+        !m_localWork || !(m_localWork->remembered == work.remembered && m_localWork->parked == work.parked &&
+                          m_localWork->queued == work.queued);
+    m_localWork = work;
+    // Laid again only over the board on screen; a later read lays its own.
+    if (!changed || number != m_loadPublished) co_return;
+    m_orders = projectBoard(rows, work);
+    publish();
 }
 
 // ---- steps ----------------------------------------------------------------------------------------
@@ -507,6 +573,7 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
         throw;
     }
     if (!self || !live()) co_return std::nullopt;
+    localWorkWritten();
     m_registry->read(outboxProvider).startSync();
     auto reloading = reloadAfterStep(key);
     co_await reloading;
@@ -573,6 +640,7 @@ QCoro::Task<> DispatchScreenController::runFail(QString key, std::int64_t reason
             auto forgetting = store.forgetServerHold(card.id);
             co_await forgetting;
         }
+        if (self) localWorkWritten();
     } catch (const std::exception &failure) {
         qCWarning(lcDispatch) << "a failed delivery could not be kept:" << failure.what();
     }
@@ -636,6 +704,8 @@ QCoro::Task<> DispatchScreenController::takeMoneyFor(DeliveryOrder order, Json d
     if (!open) co_return;
     auto paying = open(m_dialogHost, menu, m_registry->read(cashierNameProvider));
     co_await paying;
+    // The sale may have closed the delivery parked here.
+    if (self) localWorkWritten();
     if (self && live()) reloadQuietly();
 }
 
@@ -657,6 +727,7 @@ QCoro::Task<> DispatchScreenController::runSendAgain(std::int64_t eventId, bool 
         OfflineStore &store = m_registry->read(offlineStoreProvider);
         auto settling = dropping ? store.dropDispatchEvent(eventId) : store.retryDispatchEvent(eventId);
         co_await settling;
+        if (self) localWorkWritten();
     } catch (const std::exception &failure) {
         qCWarning(lcDispatch) << "a refused step could not be put back or dropped:" << failure.what();
         co_return;

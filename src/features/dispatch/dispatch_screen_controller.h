@@ -33,25 +33,33 @@
 #include <set>
 #include <vector>
 
-// One card of a lane: the controller's card map under the card's key.
+// One card of a lane: the controller's card map under the card's key. On the whole board's list a
+// lane without cards stands as one row of its own carrying the lane's hint and no card.
 struct DeliveryCardRow {
     QString key;
     QVariantMap order;
+    int lane = 0;
+    QString hint;
 
     bool operator==(const DeliveryCardRow &) const = default;
 };
 
-// The cards of one lane. A new board changes only the cards that changed, so a poll does not make
-// every card of the board again.
+// The cards of one lane, or of the whole board lane after lane. A new board changes only the cards
+// that changed, so a poll does not make every card of the board again.
 class DeliveryCardsModel : public KeyedRows<DeliveryCardRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the dispatch board's controller holds it")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
-    enum Role { OrderRole = Qt::UserRole + 1 };
-    using KeyedRows::KeyedRows;
+    enum Role { OrderRole = Qt::UserRole + 1, LaneRole, HintRole };
+    explicit DeliveryCardsModel(QObject *parent = nullptr);
+    int count() const { return rowCount(); }
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void countChanged();
 };
 
 class DispatchScreenController : public QObject {
@@ -70,6 +78,9 @@ class DispatchScreenController : public QObject {
     Q_PROPERTY(QVariantList lanes READ lanes NOTIFY stateChanged)
     // The same four lanes for the screen, made once: {title, hint, cards: a DeliveryCardsModel}.
     Q_PROPERTY(QVariantList laneModels READ laneModels CONSTANT)
+    // Every lane's cards in one list, lane after lane, for a board whose lanes stand one under
+    // another; an empty lane is a row holding its hint.
+    Q_PROPERTY(DeliveryCardsModel *boardCards READ boardCards CONSTANT)
     // The riders' cash section: shown only on a live board whose service allows settling.
     Q_PROPERTY(bool showsCash READ showsCash NOTIFY stateChanged)
     Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY stateChanged)
@@ -106,6 +117,7 @@ public:
     int lateCount() const { return m_lateCount; }
     QVariantList lanes() const;
     QVariantList laneModels();
+    DeliveryCardsModel *boardCards() { return &m_boardCards; }
     bool showsCash() const { return !m_offline && m_settleEnabled && !m_runs.empty(); }
     QVariantList cashRows() const;
     QVariantList riders() const;
@@ -124,7 +136,8 @@ public:
     bool settleEnabled() const { return m_settleEnabled; }
     bool isBusy(const QString &key) const { return m_busy.contains(key); }
 
-    // The pickers, then the board, then a quiet reload every 15 s. The screen calls it once shown.
+    // The pickers and the board at once, then a quiet reload every 15 s. The screen calls it once
+    // shown.
     Q_INVOKABLE void start();
     // "Refresh" and "Try again".
     Q_INVOKABLE void load() { startLoad(false); }
@@ -161,7 +174,8 @@ signals:
     void stateChanged();
     // The question before a delivered order's money replaces the cart: "Clear this order first?".
     void deliverAsked(const QString &key, const QString &text);
-    // Every load that published; tests wait on it.
+    // A load's board (or its refusal) is on screen: it comes as soon as the board's answer is in,
+    // before the riders' cash and the board kept for later.
     void loaded();
 
 private:
@@ -177,7 +191,11 @@ private:
     void publish();
     void say(const QString &text, int tone);
 
+    QCoro::Task<> fillPickList(QCoro::Task<nlohmann::ordered_json> asking,
+                               std::vector<Rider> DispatchScreenController::*list, const char *bundleKey);
     QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
+    // This controller has written to the till's own work: the last read of it no longer stands in.
+    void localWorkWritten();
     QCoro::Task<> reloadAfterStep(QString key);
     QCoro::Task<> runStep(QString key, QString action, std::optional<Rider> rider,
                           std::optional<Rider> reason);
@@ -189,6 +207,7 @@ private:
     QPointer<Registry> m_registry;
     QPointer<QQuickItem> m_dialogHost;
     std::array<DeliveryCardsModel, 4> m_laneCards;
+    DeliveryCardsModel m_boardCards;
     QTimer m_ticker;
     bool m_started = false;
 
@@ -208,6 +227,10 @@ private:
     // Loads started, and the number of the latest one that published.
     std::uint64_t m_loadsStarted = 0;
     std::uint64_t m_loadPublished = 0;
+    // This till's work as last read, laid over a new board while it is read again; none once this
+    // controller has written to it. Writes are counted, so a read begun before one is not kept.
+    std::optional<DispatchLocalWork> m_localWork;
+    std::uint64_t m_localWrites = 0;
     // Delivered orders waiting for "Take the money", by card key, with the service's answer.
     std::map<QString, std::pair<DeliveryOrder, nlohmann::ordered_json>> m_awaitingMoney;
 };
