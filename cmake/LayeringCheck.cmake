@@ -17,7 +17,7 @@
 #     on the include path, so the compiler finds it there too);
 #   - a QML type named in QML (`Name {`, `Name.member`, `property Name x`): a QML file's own name, or
 #     a C++ class registered with QML in a header;
-#   - a QML file named by its path: "features/sales/SalesRoute.qml" in C++, "../sales/X.qml" in QML.
+#   - a QML file named by its path: "features/sales/OrderRoute.qml" in C++, "../sales/X.qml" in QML.
 
 cmake_minimum_required(VERSION 3.25)
 

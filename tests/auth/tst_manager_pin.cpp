@@ -10,7 +10,7 @@
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 #include "features/auth/pin_length.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"

@@ -4,7 +4,7 @@
 
 #include "auth/sign_in_ground.h"
 #include "features/auth/resume_controller.h"
-#include "features/auth/standing_strip.h"
+#include "features/auth/standing_strip_controller.h"
 #include "support/qml_harness.h"
 
 #include <QPointer>

@@ -37,7 +37,6 @@ private slots:
         QCOMPARE(spinner->property("color").value<QColor>(), TavriloTokens::light.primary);
         const QPointF centre = spinner->mapToScene(QPointF(16, 16));
         QCOMPARE(centre, QPointF(1366 / 2.0, 768 / 2.0));
-        QVERIFY(!app.h.findVisible(u"stage-sign-out"_s));
         QVERIFY(!app.h.screenshot(u"boot-splash"_s).isEmpty());
 
         app.ground.secrets().release();

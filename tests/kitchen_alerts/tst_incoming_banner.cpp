@@ -3,7 +3,7 @@
 // banner has gone), the print note with "Try again", rejecting with a reason, each row busy on
 // its own, and the service's refusals. Screenshots of the banner.
 
-#include "features/kitchen_alerts/incoming_banner.h"
+#include "features/kitchen_alerts/incoming_banner_controller.h"
 #include "features/printing/local_printers.h"
 #include "kitchen_alerts/alerts_till.h"
 #include "support/fake_printer.h"

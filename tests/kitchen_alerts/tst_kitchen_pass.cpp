@@ -3,7 +3,7 @@
 // a collected plate back.
 
 #include "features/kitchen_alerts/kitchen_pass.h"
-#include "features/kitchen_alerts/pass_banner.h"
+#include "features/kitchen_alerts/pass_banner_controller.h"
 #include "kitchen_alerts/alerts_till.h"
 #include "support/await_task.h"
 #include "support/json_of.h"

@@ -2,7 +2,7 @@
 // late marks), polling for its branch with "mine" as the host sets it, a tap collects, and no
 // space without plates. Screenshots of the banner.
 
-#include "features/kitchen_alerts/pass_banner.h"
+#include "features/kitchen_alerts/pass_banner_controller.h"
 #include "kitchen_alerts/alerts_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

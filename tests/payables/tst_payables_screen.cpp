@@ -4,8 +4,8 @@
 
 #include "core/link_monitor.h"
 #include "features/auth/session.h"
-#include "features/payables/pay_supplier_sheet.h"
-#include "features/payables/payables_screen.h"
+#include "features/payables/pay_supplier_sheet_form.h"
+#include "features/payables/payables_screen_controller.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/shift_service.h"
 #include "support/fake_service_till.h"

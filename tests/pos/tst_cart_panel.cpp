@@ -4,13 +4,13 @@
 // recalled order with unsent lines is left), the table field following the cart, and the panel on
 // screen at the till's sizes.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/auth/session.h"
+#include "features/cart/cart_panel_controller.h"
+#include "features/cart/cart_totals_controller.h"
 #include "features/outbox/offline_kitchen_ticket.h"
-#include "features/cart/cart_panel.h"
-#include "features/cart/cart_totals.h"
 #include "pos/hold_till.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 

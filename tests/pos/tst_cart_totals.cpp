@@ -3,9 +3,9 @@
 // the discount or write-off, the typed-price warning), that it follows every change of the cart,
 // and how it lays out on roomy and compact windows.
 
-#include "domain/cart_shelf.h"
 #include "domain/cart_controller.h"
-#include "features/cart/cart_totals.h"
+#include "domain/cart_shelf.h"
+#include "features/cart/cart_totals_controller.h"
 #include "shifts/shift_till.h"
 #include "support/qml_harness.h"
 

@@ -4,9 +4,9 @@
 // Screenshots of a fresh sheet, one with the current discount and a written-off bill.
 
 #include "domain/cart_controller.h"
-#include "features/auth/session.h"
 #include "features/auth/discount_approval.h"
-#include "features/cart/discount_sheet.h"
+#include "features/auth/session.h"
+#include "features/cart/discount_sheet_controller.h"
 #include "pos/scan_menu.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"

@@ -3,11 +3,11 @@
 // note" and "Use the shelf price" do to the cart, the price right asked again when a price is set,
 // and both dialogs on screen, opened from QML on the registry's cart.
 
-#include "domain/cart_shelf.h"
 #include "domain/cart_controller.h"
+#include "domain/cart_shelf.h"
 #include "features/cart/line_dialogs.h"
-#include "features/cart/note_dialog.h"
-#include "features/cart/price_dialog.h"
+#include "features/cart/note_dialog_controller.h"
+#include "features/cart/price_dialog_controller.h"
 #include "shifts/shift_till.h"
 #include "support/qml_harness.h"
 

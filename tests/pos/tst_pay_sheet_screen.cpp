@@ -6,7 +6,7 @@
 // and of one held on the till. Screenshots of the sheet and the paid view at 1366x768, 800x600
 // and 500x800.
 
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/pay_sheet/open_pay_sheet.h"
 #include "pay_hold_till.h"

@@ -4,14 +4,14 @@
 // missing table, the pay sheet's opener and the manager asked once for a round that takes lines off.
 
 #include "core/app_state.h"
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
-#include "features/auth/manager_pin.h"
 #include "features/auth/discount_approval.h"
-#include "features/pay_sheet/pay_sheet_opener.h"
-#include "features/cart/primary_action.h"
+#include "features/auth/manager_pin_dialog_controller.h"
+#include "features/cart/primary_action_controller.h"
 #include "features/menu_browser/till_intents.h"
+#include "features/pay_sheet/pay_sheet_opener.h"
 #include "pos/hold_till.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/json_of.h"
 #include "support/patience.h"
 #include "support/qml_harness.h"

@@ -7,10 +7,10 @@
 
 #include "core/date_time.h"
 #include "domain/cart_controller.h"
-#include "features/cart/discount_sheet.h"
 #include "features/cart/open_sale_details.h"
+#include "features/cart/sale_details_controller.h"
 #include "features/cart/sale_details_providers.h"
-#include "features/cart/sale_details_sheet.h"
+#include "features/cart/till_sheets.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

@@ -3,10 +3,10 @@
 
 #include "domain/cart_line_card.h"
 #include "domain/cart_shelf.h"
-#include "screen_kit/widgets/money_figure.h"
+#include "features/cart/quantity_dialog_controller.h"
 #include "features/menu_browser/product_browser_model.h"
+#include "screen_kit/widgets/money_figure.h"
 #include "screen_kit/widgets/product_face.h"
-#include "features/cart/quantity_dialog.h"
 #include "screen_kit/widgets/till_widgets.h"
 
 #include <QAbstractItemModelTester>

@@ -3,7 +3,7 @@
 // printers listed and preselected, what is saved (the id, the name, the port, what a changed
 // transport keeps), and the address, port and transport rules the form keeps to.
 
-#include "features/printing/printer_form.h"
+#include "features/printing/printer_form_controller.h"
 #include "platform/spooler_texts.h"
 #include "support/fake_spooler.h"
 #include "support/manual_clock.h"

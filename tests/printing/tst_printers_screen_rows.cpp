@@ -1,9 +1,9 @@
 // The printers screen's logic without its page: the rows change row by row as printers answer
 // and a test print runs (never a reset), and whatever ends after the screen has gone is dropped.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/printers_screen.h"
+#include "features/printing/printers_screen_controller.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 #include "support/fake_service_till.h"

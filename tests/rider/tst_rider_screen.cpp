@@ -3,10 +3,10 @@
 // signal; the questions before ending duty and signing out; the reasons a delivery failed; and a
 // sign-out that tells the service and forgets the stored sign-in, also without a signal.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/secure_store.h"
-#include "features/rider/rider_screen.h"
+#include "features/rider/rider_screen_controller.h"
 #include "rider_ground.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
 #include "support/wide_ids.h"

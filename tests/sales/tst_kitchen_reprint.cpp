@@ -3,7 +3,7 @@
 // all" one after the other, and the sheet on screen.
 
 #include "features/printing/local_printers.h"
-#include "features/sales/kitchen_reprint.h"
+#include "features/sales/kitchen_ticket_list.h"
 #include "sales/sales_till.h"
 #include "support/fake_printer.h"
 #include "support/json_of.h"

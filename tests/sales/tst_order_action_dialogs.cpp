@@ -5,8 +5,8 @@
 
 #include "features/sales/order_payment_change.h"
 #include "features/sales/order_returns.h"
-#include "features/sales/payment_change_dialog.h"
-#include "features/sales/return_dialog.h"
+#include "features/sales/payment_change_dialog_controller.h"
+#include "features/sales/return_dialog_controller.h"
 #include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"

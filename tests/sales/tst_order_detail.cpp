@@ -6,7 +6,7 @@
 #include "core/money.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service.h"
-#include "features/sales/kitchen_reprint.h"
+#include "features/sales/kitchen_ticket_list.h"
 #include "features/sales/order_detail_controller.h"
 #include "features/sales/order_detail_view.h"
 #include "features/sales/sales_texts.h"

@@ -2,11 +2,9 @@
 // screenshots), the cut lane opened, the problem view with "Try again", the two pickers, and the
 // page the rail opens and Back closes.
 
-#include "features/sales/sales_route.h"
 #include "sales/sales_till.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
-#include "support/task_watch.h"
 
 #include <QTest>
 
@@ -186,20 +184,6 @@ private slots:
         QTRY_COMPARE(h.find(u"sales-day"_s)->property("label").toString(), u"2024-03-04"_s);
         QCOMPARE(h.find(u"sales-shift"_s)->property("label").toString(), u"Whole day"_s);
         QTRY_VERIFY(till.service.last().queryValue(u"business_date"_s) == u"2024-03-04"_s);
-        QML_VERIFY_CLEAN(h);
-    }
-
-    // The rail's way in: the page covers the window, and Back ends it.
-    void theRailOpensThePage() {
-        SalesTill till;
-        till.answerOrders(Json::array({SalesTill::sale(1, "takeaway", 11)}));
-        QmlHarness h({1366, 768});
-        QVERIFY(h.loadSource("import QtQuick\nItem { anchors.fill: parent }\n"));
-        TaskWatch<> page(openSales(h.root()));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-board"_s)), 10'000);
-        QVERIFY(!page.isDone());
-        QVERIFY(h.click(u"screen-scaffold-back"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(page.isDone(), 10'000);
         QML_VERIFY_CLEAN(h);
     }
 };

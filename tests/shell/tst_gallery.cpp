@@ -2,8 +2,8 @@
 // block and both set-up side panes, page by page, as PNG files in the build folder.
 
 #include "core/app_restart.h"
+#include "features/auth/standing_strip_controller.h"
 #include "screen_kit/theme/theme_providers.h"
-#include "features/auth/standing_strip.h"
 #include "support/qml_harness.h"
 
 #include <QQuickItem>

@@ -3,11 +3,11 @@
 // time itself (a moved device clock and the strip's own timer; nothing sleeps).
 
 #include "core/app_state.h"
-#include "screen_kit/theme/tavrilo_tokens.h"
 #include "core/link_monitor.h"
 #include "core/trusted_clock.h"
 #include "features/auth/session.h"
-#include "features/auth/standing_strip.h"
+#include "features/auth/standing_strip_controller.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/manual_clock.h"
 #include "support/qml_harness.h"

@@ -327,13 +327,11 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
-    void sheetFromQmlClosesWithItsCross() {
+    void sheetClosesWithItsCross() {
         ShiftTill till(false);
         QmlHarness h({1366, 768});
-        QVERIFY(h.loadSource(
-            "import QtQuick\nimport Tavrilo\n"
-            "Item { id: host; function openSheet() { ShiftSheets.openOpenShiftSheet(host) } }\n"));
-        QVERIFY(QMetaObject::invokeMethod(h.root(), "openSheet"));
+        QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
+        TaskWatch<> opened(openOpenShiftSheet(h.root()));
         QTRY_VERIFY(shown(h, QStringLiteral("sheet-header-close")));
         QPointer<QObject> sheet =
             h.view().contentItem()->findChild<QObject *>(QStringLiteral("open-shift-sheet"));
@@ -342,6 +340,7 @@ private slots:
         QVERIFY(h.click(QStringLiteral("sheet-header-close")));
         // Closed, the sheet is let go of.
         QTRY_VERIFY(!sheet);
+        QVERIFY(opened.isDone());
         QVERIFY(!currentDrawer(till));
         QML_VERIFY_CLEAN(h);
     }

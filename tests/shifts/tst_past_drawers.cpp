@@ -3,12 +3,12 @@
 // totals that cannot be read), and the slip printed again: the service's rendering only for a close
 // that went up, the till's own declaration when the kept totals cannot be read, one print at a time.
 
-#include "screen_kit/theme/tavrilo_tokens.h"
 #include "data/db/offline_store.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/print_service.h"
 #include "features/printing/shift_slip_document.h"
-#include "features/shifts/past_drawers.h"
+#include "features/shifts/past_drawers_controller.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "shift_till.h"
 #include "support/await_task.h"
 #include "support/fake_printer.h"

@@ -3,7 +3,7 @@
 // each tone as the banner draws them.
 
 #include "features/auth/session.h"
-#include "features/support/announcements.h"
+#include "features/support/announcement_banner_controller.h"
 #include "support/await_task.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"

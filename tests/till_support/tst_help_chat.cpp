@@ -4,7 +4,7 @@
 // offline box and the past list, with screenshots.
 
 #include "core/link_monitor.h"
-#include "features/support/help_chat.h"
+#include "features/support/help_controller.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

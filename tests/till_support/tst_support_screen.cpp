@@ -3,11 +3,11 @@
 // section: the blocked dialog, the question, a failed count, and the whole reset through the
 // manager's PIN to the wipe and the till at pairing. Screenshots of the screen and the dialogs.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/image_store.h"
 #include "features/support/app_update.h"
-#include "features/support/support_screen.h"
+#include "features/support/support_screen_controller.h"
 #include "features/support/till_reset.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

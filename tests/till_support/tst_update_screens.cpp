@@ -3,11 +3,11 @@
 // to copy, and the self-update dialog from download to the checked file handed over, or stopped.
 // Screenshots of the banner, the required screen and the dialogs.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
-#include "features/support/self_update_dialog.h"
+#include "features/support/app_update_controller.h"
+#include "features/support/self_update_dialog_controller.h"
 #include "features/support/self_updater.h"
-#include "features/support/update_actions.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

@@ -187,10 +187,6 @@ TavriloDatabase::~TavriloDatabase() {
     }
 }
 
-std::unique_ptr<TavriloDatabase> TavriloDatabase::onDevice(SecureStore &store) {
-    return std::make_unique<TavriloDatabase>(store);
-}
-
 int TavriloDatabase::objectsInFlight() { return coresAlive; }
 
 QString TavriloDatabase::directory() {

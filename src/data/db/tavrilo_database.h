@@ -137,10 +137,6 @@ public:
     TavriloDatabase(const TavriloDatabase &) = delete;
     TavriloDatabase &operator=(const TavriloDatabase &) = delete;
 
-    // An independent object over the same file, for work outside the service registry; its owner
-    // closes it when done.
-    static std::unique_ptr<TavriloDatabase> onDevice(SecureStore &store);
-
     // One job on the worker: `job(SqlSession &)` runs there and its result comes back.
     template <class F> auto run(F job) -> QCoro::Task<std::invoke_result_t<F &, SqlSession &>> {
         return runOn(m_core, std::move(job), false);

@@ -1,12 +1,12 @@
 #include "features/auth/discount_approval.h"
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/failure_sentence.h"
 #include "core/money.h"
 #include "domain/cart_controller.h"
 #include "domain/terminal_notifier.h"
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 #include "features/auth/session.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -151,33 +151,6 @@ Item {
         }
     }
 
-    // A stage whose own screen is still to come: its name and the way out to sign-in.
-    component StagePage: Item {
-        id: page
-
-        property string title
-        signal signOut()
-
-        ColumnLayout {
-            anchors.centerIn: parent
-            spacing: 20
-
-            PlainText {
-                objectName: "stage-title"
-                Layout.alignment: Qt.AlignHCenter
-                style: TavriloTheme.headlineMedium
-                text: page.title
-            }
-            ScreenAction {
-                objectName: "stage-sign-out"
-                Layout.alignment: Qt.AlignHCenter
-                icon.name: "arrow_back"
-                label: "Sign out"
-                pressAction: () => page.signOut()
-            }
-        }
-    }
-
     // A loading step failed: its sentence, and a fresh start of the whole till.
     component FailurePage: Item {
         id: page

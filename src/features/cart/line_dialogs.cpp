@@ -3,8 +3,8 @@
 #include "core/registry.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
-#include "features/cart/note_dialog.h"
-#include "features/cart/price_dialog.h"
+#include "features/cart/note_dialog_controller.h"
+#include "features/cart/price_dialog_controller.h"
 
 #include <QQuickItem>
 

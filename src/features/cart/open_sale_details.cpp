@@ -1,8 +1,8 @@
 #include "features/cart/open_sale_details.h"
 
+#include "features/cart/sale_details_controller.h"
 #include "screen_kit/qml_dialog.h"
 #include "screen_kit/sheet_end.h"
-#include "features/cart/sale_details_sheet.h"
 
 #include <QLoggingCategory>
 

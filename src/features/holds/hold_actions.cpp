@@ -1,6 +1,6 @@
 #include "features/holds/hold_actions.h"
 
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 
 #include <QPointer>
 #include <QQuickItem>

@@ -13,8 +13,8 @@
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/print_service_provider.h"
 #include "features/shifts/current_shift.h"
 
 #include <QLoggingCategory>

@@ -3,7 +3,7 @@
 #include "data/db/offline_store.h"
 #include "domain/cart_controller.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/print_service_provider.h"
+#include "features/printing/current_print_service.h"
 
 #include <QLoggingCategory>
 

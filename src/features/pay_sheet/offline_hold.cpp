@@ -16,7 +16,7 @@
 #include "domain/pricing/discount_engine.h"
 #include "domain/pricing/pricer.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/print_service_provider.h"
+#include "features/printing/current_print_service.h"
 #include "features/shifts/current_shift.h"
 
 #include <QLoggingCategory>

@@ -133,21 +133,6 @@ std::optional<FreeGift> payQuoteGift(PayQuoteReader &read, const Json &value) {
 
 } // namespace
 
-FreeLine FreeLine::fromJson(const Json &line) {
-    PayQuoteReader read;
-    return payQuoteFreeLine(read, line);
-}
-
-Offer Offer::fromJson(const Json &entry) {
-    PayQuoteReader read;
-    return payQuoteOffer(read, entry);
-}
-
-std::optional<FreeGift> PayQuote::giftFrom(const Json &value) {
-    PayQuoteReader read;
-    return payQuoteGift(read, value);
-}
-
 std::optional<PayQuote> PayQuote::fromJson(const Json &data) {
     if (!data.is_object()) return std::nullopt;
     PayQuoteReader read;

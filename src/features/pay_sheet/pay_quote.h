@@ -28,8 +28,6 @@ struct FreeLine {
     std::vector<QString> modifiers{};
 
     bool operator==(const FreeLine &) const = default;
-
-    static FreeLine fromJson(const nlohmann::ordered_json &line);
 };
 
 // A campaign the customer may pick.
@@ -41,8 +39,6 @@ struct Offer {
     double amount = 0;
 
     bool operator==(const Offer &) const = default;
-
-    static Offer fromJson(const nlohmann::ordered_json &entry);
 };
 
 struct PayQuote {
@@ -82,8 +78,6 @@ struct PayQuote {
     static std::optional<PayQuote> fromJson(const nlohmann::ordered_json &data);
     // The till's own pricing of `cart` on `menu`. Never promo, staff meal, channel or credit.
     static PayQuote fromTill(const Quote &quote, const Menu &menu, const Cart &cart);
-    // The gift of a "free_item" value; none unless it is an object.
-    static std::optional<FreeGift> giftFrom(const nlohmann::ordered_json &value);
 
     // "VAT 16%" for a breakdown of exactly one named entry; none otherwise.
     std::optional<QString> taxLabel() const;

@@ -12,7 +12,7 @@
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/auth/discount_approval.h"
 #include "features/pay_sheet/fiscal_question.h"

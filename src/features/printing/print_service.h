@@ -7,7 +7,7 @@
 // each end in an outcome.
 //
 // A service holds the printer list it was built with and never reads it again; the list's owner
-// builds a new service for every new list (see print_service_provider.h). Callers keep the service
+// builds a new service for every new list (see current_print_service.h). Callers keep the service
 // alive until an operation ends.
 
 #include "core/date_time.h"

@@ -4,7 +4,7 @@
 // bar push the screen onto the till's own navigator; the pay sheet's paid view opens it as a whole
 // page over the window through the `PrintersScreens` singleton.
 
-#include "features/printing/printer_form.h"
+#include "features/printing/printer_form_controller.h"
 
 #include <QObject>
 #include <QQuickItem>

@@ -4,7 +4,7 @@
 #include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "domain/terminal_notifier.h"
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 
 Q_LOGGING_CATEGORY(lcOrderActions, "tavrilo.sales.order_actions")
 

@@ -1,8 +1,8 @@
 #include "features/sales/order_detail_controller.h"
 
+#include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/print_service_provider.h"
-#include "features/sales/kitchen_reprint.h"
+#include "features/sales/kitchen_ticket_list.h"
 #include "features/sales/order_actions.h"
 #include "features/sales/order_detail_view.h"
 

@@ -4,7 +4,7 @@
 // flow itself is `changeOrderPaymentMethod` (order_actions.h).
 
 #include "features/sales/order_fields.h"
-#include "features/sales/payment_change_dialog.h"
+#include "features/sales/payment_change_dialog_controller.h"
 
 #include <QString>
 

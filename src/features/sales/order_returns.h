@@ -4,7 +4,7 @@
 // it sends. The flow itself is `returnOrderItems` (order_actions.h).
 
 #include "features/sales/order_fields.h"
-#include "features/sales/return_dialog.h"
+#include "features/sales/return_dialog_controller.h"
 
 #include <QString>
 

@@ -1,6 +1,5 @@
 #include "features/sales/tables_screen_controller.h"
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/bounded_json.h"
 #include "core/failure_sentence.h"
@@ -10,13 +9,14 @@
 #include "domain/menu_bundle.h"
 #include "domain/order_settings.h"
 #include "domain/terminal_notifier.h"
-#include "features/auth/manager_pin.h"
+#include "features/auth/manager_pin_dialog_controller.h"
 #include "features/auth/session.h"
 #include "features/outbox/offline_kitchen_ticket.h"
+#include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/print_service_provider.h"
-#include "features/sales/kitchen_reprint.h"
+#include "features/sales/kitchen_ticket_list.h"
 #include "features/sales/tables_reads.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
 

@@ -2,7 +2,7 @@
 
 #include "domain/cart_controller.h"
 #include "domain/terminal_notifier.h"
-#include "features/cart/discount_sheet.h"
+#include "features/cart/discount_sheet_controller.h"
 #include "features/cart/open_sale_details.h"
 #include "features/menu_browser/till_intents.h"
 #include "features/shifts/close_shift_sheet.h"

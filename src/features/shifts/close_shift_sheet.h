@@ -1,8 +1,7 @@
 #pragma once
 
 // Shows the close-drawer sheet over the window of `context`; completes when the sheet closes
-// (after the close and its "Done", or dismissed at any time). QML reaches it through the
-// `ShiftSheets` singleton.
+// (after the close and its "Done", or dismissed at any time).
 
 #include <QQuickItem>
 

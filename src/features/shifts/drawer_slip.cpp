@@ -3,8 +3,8 @@
 #include "core/json_values.h"
 #include "core/trusted_clock.h"
 #include "domain/bundle_rule.h"
+#include "features/printing/current_print_service.h"
 #include "features/printing/print_service.h"
-#include "features/printing/print_service_provider.h"
 
 #include <exception>
 #include <memory>

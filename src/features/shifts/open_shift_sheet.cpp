@@ -1,11 +1,10 @@
 #include "features/shifts/open_shift_sheet.h"
 
 #include "core/app_state.h"
-#include "screen_kit/qml_module.h"
 #include "core/registry.h"
-#include "screen_kit/sheet_end.h"
-#include "features/shifts/close_shift_sheet.h"
 #include "features/shifts/current_shift.h"
+#include "screen_kit/qml_module.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -34,7 +33,3 @@ QCoro::Task<bool> drawerReadyOver(QQuickItem *context) {
     co_await openOpenShiftSheet(context);
     co_return registry && !registry->isTornDown() && registry->read(canSellProvider).value();
 }
-
-void ShiftSheets::openOpenShiftSheet(QQuickItem *context) { auto showing = ::openOpenShiftSheet(context); }
-
-void ShiftSheets::openCloseShiftSheet(QQuickItem *context) { auto showing = ::openCloseShiftSheet(context); }

@@ -1,6 +1,5 @@
 #include "features/waiter/waiter_screen_controller.h"
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/client_uuid.h"
 #include "core/json_values.h"
@@ -12,8 +11,9 @@
 #include "domain/menu_bundle.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session.h"
+#include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
-#include "features/printing/print_service_provider.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

@@ -1,0 +1,320 @@
+#include "features/kitchen_alerts/incoming_banner_controller.h"
+
+#include "core/json_values.h"
+#include "domain/terminal_notifier.h"
+#include "features/printing/current_print_service.h"
+#include "features/printing/local_printers.h"
+
+#include <QLoggingCategory>
+#include <QStringList>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+Q_LOGGING_CATEGORY(lcIncomingBanner, "tavrilo.callcentre.banner")
+
+bool liveRegistry(const QPointer<Registry> &registry) { return registry && !registry->isTornDown(); }
+
+// The objects of a list under `key`; none when it is missing or no list.
+Json objectsAt(const Json &answer, const char *key) {
+    Json objects = Json::array();
+    if (!answer.is_object()) return objects;
+    const auto found = answer.find(key);
+    if (found == answer.end() || !found->is_array()) return objects;
+    for (const Json &entry : *found)
+        if (entry.is_object()) objects.push_back(entry);
+    return objects;
+}
+
+// The kitchen jobs of an accept's answer: its "kitchen" objects.
+Json kitchenJobs(const Json &answer) { return objectsAt(answer, "kitchen"); }
+
+QString textAt(const Json &object, const char *key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
+                                                       : QString();
+}
+
+// An accept that got no answer, or a service error instead of one, may have been taken.
+bool answerLost(const ApiFailure &failure) {
+    return failure.kind == ApiFailureKind::offline || failure.kind == ApiFailureKind::server;
+}
+
+// What an accept whose answer was lost left on the service: the order's reference and the kitchen
+// jobs of its tickets, rendered again as a reprint renders them; none while the order is not
+// accepted. Throws the service's ApiFailure.
+struct AcceptedOrder {
+    QString reference;
+    Json jobs = Json::array();
+};
+
+QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> registry, qint64 orderId) {
+    const QString path = u"orders/"_s + QString::number(orderId);
+    auto reading = registry->read(apiProvider).get(path);
+    const Json answer = co_await reading;
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_object()) co_return std::nullopt;
+    const auto accepted = data->find("accepted_at");
+    if (accepted == data->end() || !accepted->is_string()) co_return std::nullopt;
+    AcceptedOrder order;
+    order.reference = textAt(*data, "order_no");
+    if (order.reference.isEmpty()) order.reference = textAt(*data, "call_ref");
+    if (!liveRegistry(registry)) co_return order;
+    auto listing = registry->read(apiProvider).get(path + u"/kitchen-tickets"_s);
+    const Json tickets = objectsAt(co_await listing, "data");
+    for (const Json &ticket : tickets) {
+        const auto id = ticket.find("id");
+        if (id == ticket.end() || !id->is_number_integer() || !liveRegistry(registry)) continue;
+        auto rendering =
+            registry->read(apiProvider)
+                .post(u"kitchen-tickets/"_s + QString::number(id->get<std::int64_t>()) + u"/reprint"_s,
+                      std::nullopt);
+        const Json job = co_await rendering;
+        if (const auto found = job.find("data"); found != job.end() && found->is_object())
+            order.jobs.push_back(*found);
+    }
+    co_return order;
+}
+
+} // namespace
+
+QString IncomingBannerController::acceptedText(const QString &reference) {
+    return reference.isEmpty() ? u"The order was accepted."_s : u"Order "_s + reference + u" was accepted."_s;
+}
+
+QVariant IncomingRowsModel::data(const QModelIndex &index, int role) const {
+    const IncomingRow *row = rowAt(index);
+    if (!row) return {};
+    switch (role) {
+    case OrderIdRole:
+        return json_values::idText(row->orderId);
+    case ReferenceRole:
+        return row->reference;
+    case Qt::DisplayRole:
+    case TitleRole:
+        return row->title;
+    case DetailRole:
+        return row->detail;
+    case TotalRole:
+        return row->total;
+    case BusyRole:
+        return row->busy;
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> IncomingRowsModel::roleNames() const {
+    return {{OrderIdRole, "orderId"}, {ReferenceRole, "reference"}, {TitleRole, "title"},
+            {DetailRole, "detail"},   {TotalRole, "total"},         {BusyRole, "busy"}};
+}
+
+IncomingBannerController::IncomingBannerController(QObject *parent) : QObject(parent) {
+    m_registry = Registry::currentOrNull();
+    if (!liveRegistry(m_registry)) return;
+    m_notifier = &m_registry->read(incomingOrdersProvider);
+    m_notifier->hold();
+    connect(m_notifier, &IncomingNotifier::stateChanged, this, &IncomingBannerController::rebuild);
+    connect(&m_registry->read(terminalProvider), &TerminalNotifier::terminalChanged, this,
+            &IncomingBannerController::tune);
+    // Tuned once the banner has been laid out, so a banner built and dropped at once polls nothing.
+    QTimer::singleShot(0, this, &IncomingBannerController::tune);
+    rebuild();
+}
+
+IncomingBannerController::~IncomingBannerController() {
+    if (!m_notifier) return;
+    m_notifier->letGo();
+    // After the current work: a banner that takes this one's place keeps the poller running.
+    QTimer::singleShot(0, m_notifier.data(), [notifier = m_notifier] {
+        if (notifier && notifier->holders() == 0) notifier->configure(false, std::nullopt);
+    });
+}
+
+void IncomingBannerController::tune() {
+    if (!m_notifier || !liveRegistry(m_registry)) return;
+    const std::optional<TerminalInfo> &terminal = m_registry->read(terminalProvider).terminal();
+    m_notifier->configure(true, terminal ? std::optional(terminal->branchId) : std::nullopt);
+}
+
+QString IncomingBannerController::title() const {
+    const int count = waitingCount();
+    return count == 1 ? u"1 order waiting to be accepted"_s
+                      : QString::number(count) + u" orders waiting to be accepted"_s;
+}
+
+void IncomingBannerController::rebuild() {
+    std::vector<IncomingRow> rows;
+    if (m_notifier) {
+        for (const IncomingOrder &order : m_notifier->state().waiting()) {
+            QStringList title{order.reference, order.customerName.value_or(u"No name"_s)};
+            title.removeAll(QString());
+            rows.push_back(IncomingRow{.key = QString::number(order.id),
+                                       .orderId = order.id,
+                                       .reference = order.reference,
+                                       .title = title.join(u" · "_s),
+                                       .detail = order.detail(),
+                                       .total = order.total,
+                                       .busy = m_busy.contains(order.id)});
+        }
+    }
+    // The service lists an order once; a second entry of the same id would only repeat it.
+    std::vector<IncomingRow> unique;
+    QSet<QString> seen;
+    for (IncomingRow &row : rows)
+        if (!seen.contains(row.key)) {
+            seen.insert(row.key);
+            unique.push_back(std::move(row));
+        }
+    m_rows.replace(std::move(unique));
+    emit stateChanged();
+}
+
+void IncomingBannerController::accept(const QString &orderText) {
+    const std::optional<qint64> id = json_values::wholeId(orderText);
+    if (!id) return;
+    const qint64 orderId = *id;
+    if (m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) return;
+    m_busy.insert(orderId);
+    m_error.reset();
+    m_printNote.reset();
+    m_acceptedNote.reset();
+    rebuild();
+    acceptOrder(this, m_notifier, m_registry, orderId);
+}
+
+void IncomingBannerController::reject(const QString &orderText, const QString &reason) {
+    const std::optional<qint64> id = json_values::wholeId(orderText);
+    const QString trimmed = reason.trimmed();
+    if (!id) return;
+    const qint64 orderId = *id;
+    if (trimmed.isEmpty() || m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) return;
+    m_busy.insert(orderId);
+    m_error.reset();
+    rebuild();
+    rejectOrder(this, m_notifier, m_registry, orderId, trimmed);
+}
+
+void IncomingBannerController::retryPrint() {
+    if (m_lastJobs.empty()) return;
+    printJobs(this, m_registry, m_lastJobs);
+}
+
+void IncomingBannerController::dismissNote() {
+    m_printNote.reset();
+    rebuild();
+}
+
+void IncomingBannerController::dismissAccepted() {
+    m_acceptedNote.reset();
+    rebuild();
+}
+
+QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerController> self,
+                                                    QPointer<IncomingNotifier> notifier,
+                                                    QPointer<Registry> registry, qint64 orderId) {
+    Json jobs;
+    std::optional<QString> error;
+    bool lost = false;
+    try {
+        auto posting =
+            registry->read(apiProvider).post(u"orders/"_s + QString::number(orderId) + u"/accept"_s);
+        const Json answer = co_await posting;
+        jobs = kitchenJobs(answer);
+    } catch (const ApiFailure &failure) {
+        error = failure.message;
+        // After a lost answer a second accept is refused, as the order no longer waits.
+        lost = answerLost(failure) || (self && self->m_lostAccepts.contains(orderId));
+    }
+    std::optional<QString> accepted;
+    if (lost && liveRegistry(registry)) {
+        if (self) self->m_lostAccepts.insert(orderId);
+        try {
+            auto reading = readBackAccepted(registry, orderId);
+            if (const std::optional<AcceptedOrder> order = co_await reading) {
+                accepted = acceptedText(order->reference);
+                jobs = order->jobs;
+                error.reset();
+            }
+        } catch (const ApiFailure &) {
+            // Not known yet: the accept's own failure stands and the cashier may try again.
+        }
+    }
+    if (!error) {
+        if (self) self->m_lostAccepts.remove(orderId);
+        try {
+            if (notifier) {
+                auto answering = notifier->answered(orderId);
+                co_await answering;
+            }
+        } catch (const ApiFailure &failure) {
+            error = failure.message;
+        }
+    }
+    if (error) {
+        if (!self) co_return;
+        self->m_busy.remove(orderId);
+        self->m_error = error;
+        self->rebuild();
+        co_return;
+    }
+    if (self) {
+        self->m_busy.remove(orderId);
+        self->m_acceptedNote = accepted;
+        self->rebuild();
+    }
+    if (!liveRegistry(registry)) co_return;
+    auto printing = printJobs(self, registry, std::move(jobs));
+    co_await printing;
+}
+
+QCoro::Task<> IncomingBannerController::rejectOrder(QPointer<IncomingBannerController> self,
+                                                    QPointer<IncomingNotifier> notifier,
+                                                    QPointer<Registry> registry, qint64 orderId,
+                                                    QString reason) {
+    std::optional<QString> error;
+    try {
+        auto posting = registry->read(apiProvider)
+                           .post(u"orders/"_s + QString::number(orderId) + u"/reject"_s,
+                                 Json{{"reason", reason.toStdString()}});
+        co_await posting;
+        if (notifier) {
+            auto answering = notifier->answered(orderId);
+            co_await answering;
+        }
+    } catch (const ApiFailure &failure) {
+        error = failure.message;
+    }
+    if (!self) co_return;
+    self->m_busy.remove(orderId);
+    if (error) self->m_error = error;
+    self->rebuild();
+}
+
+QCoro::Task<> IncomingBannerController::printJobs(QPointer<IncomingBannerController> self,
+                                                  QPointer<Registry> registry, Json jobs) {
+    if (jobs.empty() || !liveRegistry(registry)) co_return;
+    if (self) self->m_lastJobs = jobs;
+    std::optional<QString> note;
+    try {
+        // A printer set up since the list was last read is used.
+        auto loading = registry->read(localPrintersProvider).load();
+        co_await loading;
+        if (!liveRegistry(registry)) co_return;
+        const std::shared_ptr<PrintService> service = registry->read(printServiceProvider).service();
+        auto printing = service->printKitchenJobs(std::move(jobs));
+        const QList<PrintOutcome> outcomes = co_await printing;
+        QStringList sentences;
+        for (const PrintOutcome &outcome : outcomes)
+            if (!outcome.ok && !sentences.contains(outcome.sentence())) sentences.append(outcome.sentence());
+        if (!sentences.isEmpty()) note = sentences.join(u' ');
+    } catch (const std::exception &error) {
+        qCWarning(lcIncomingBanner) << "an accepted order's kitchen tickets did not print:" << error.what();
+        note = printFailedText;
+    }
+    if (!self) co_return;
+    self->m_printNote = note;
+    self->rebuild();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// The till's one control for call-centre orders: while it is on screen it keeps the poller running
+// for the till's branch, lists the orders that wait, accepts one (printing the kitchen tickets the
+// service sends back) or rejects one with a reason, and says what went wrong. An accept whose answer
+// was lost is read back from the service: when it was taken, its tickets print from the order.
+
+#include "core/registry.h"
+#include "features/kitchen_alerts/incoming_orders.h"
+#include "screen_kit/keyed_rows.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+struct IncomingRow {
+    QString key{};
+    qint64 orderId = 0;
+    QString reference{};
+    QString title{};
+    QString detail{};
+    double total = 0;
+    bool busy = false;
+
+    bool operator==(const IncomingRow &) const = default;
+};
+
+class IncomingRowsModel : public KeyedRows<IncomingRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the incoming banner's controller holds it")
+public:
+    enum Role { OrderIdRole = Qt::UserRole + 1, ReferenceRole, TitleRole, DetailRole, TotalRole, BusyRole };
+
+    using KeyedRows::KeyedRows;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+};
+
+class IncomingBannerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(IncomingRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(int waitingCount READ waitingCount NOTIFY stateChanged)
+    Q_PROPERTY(QString title READ title NOTIFY stateChanged)
+    Q_PROPERTY(QString error READ error NOTIFY stateChanged)
+    Q_PROPERTY(QString printNote READ printNote NOTIFY stateChanged)
+    // Said when an accept whose answer was lost turned out to have been taken.
+    Q_PROPERTY(QString acceptedNote READ acceptedNote NOTIFY stateChanged)
+    Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
+public:
+    static inline const QString printFailedText = QStringLiteral("The kitchen ticket could not be printed.");
+
+    explicit IncomingBannerController(QObject *parent = nullptr);
+    ~IncomingBannerController() override;
+
+    IncomingRowsModel *rows() { return &m_rows; }
+    int waitingCount() const { return int(m_rows.rows().size()); }
+    // "1 order waiting to be accepted", "3 orders waiting to be accepted".
+    QString title() const;
+    QString error() const { return m_error.value_or(QString()); }
+    QString printNote() const { return m_printNote.value_or(QString()); }
+    QString acceptedNote() const { return m_acceptedNote.value_or(QString()); }
+    bool shown() const { return waitingCount() > 0 || m_printNote.has_value() || m_acceptedNote.has_value(); }
+    // "Order A-41 was accepted."
+    static QString acceptedText(const QString &reference);
+
+    // A row already being answered is not answered again.
+    // `orderId` is a row's "orderId" text; one that is no id answers nothing.
+    Q_INVOKABLE void accept(const QString &orderId);
+    // `reason` is trimmed; a blank one sends nothing.
+    Q_INVOKABLE void reject(const QString &orderId, const QString &reason);
+    // Prints every job of the last accepted order again.
+    Q_INVOKABLE void retryPrint();
+    Q_INVOKABLE void dismissNote();
+    Q_INVOKABLE void dismissAccepted();
+
+signals:
+    void stateChanged();
+
+private:
+    void tune();
+    void rebuild();
+    static QCoro::Task<> acceptOrder(QPointer<IncomingBannerController> self,
+                                     QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
+                                     qint64 orderId);
+    static QCoro::Task<> rejectOrder(QPointer<IncomingBannerController> self,
+                                     QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
+                                     qint64 orderId, QString reason);
+    // Printing is the till's, not the banner's: jobs go out even when the banner has gone.
+    static QCoro::Task<> printJobs(QPointer<IncomingBannerController> self, QPointer<Registry> registry,
+                                   nlohmann::ordered_json jobs);
+
+    QPointer<Registry> m_registry;
+    QPointer<IncomingNotifier> m_notifier;
+    IncomingRowsModel m_rows;
+    QSet<qint64> m_busy;
+    std::optional<QString> m_error;
+    std::optional<QString> m_printNote;
+    std::optional<QString> m_acceptedNote;
+    // Orders whose accept got no answer: a refusal of the next accept is read back too.
+    QSet<qint64> m_lostAccepts;
+    nlohmann::ordered_json m_lastJobs = nlohmann::ordered_json::array();
+};
