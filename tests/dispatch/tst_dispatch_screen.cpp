@@ -121,7 +121,8 @@ private slots:
                                  kPatience);
         QCOMPARE(h.find(u"screen-scaffold-title"_s)->property("text").toString(), u"Dispatch"_s);
         QCOMPARE(shown(h.find(u"dispatch-offline"_s)), !online);
-        QCOMPARE(shown(h.find(u"riders-cash"_s)), online);
+        // The riders' cash comes in after the board.
+        QTRY_COMPARE_WITH_TIMEOUT(shown(h.find(u"riders-cash"_s)), online, kPatience);
         QCOMPARE(dispatchText(h, u"dispatch-meta"_s).isEmpty(), false);
         QML_VERIFY_CLEAN(h);
         QVERIFY(!h.screenshot(u"dispatch-board-%1-%2x%3"_s.arg(online ? u"online"_s : u"offline"_s)
