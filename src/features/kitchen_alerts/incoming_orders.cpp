@@ -4,7 +4,6 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -77,7 +76,6 @@ IncomingNotifier::IncomingNotifier(TavriloApi &api, OrderAlerts &alerts, StayAwa
     : QObject(parent), m_api(api), m_alerts(alerts), m_stayAwake(stayAwake), m_clock(clock) {}
 
 IncomingNotifier::~IncomingNotifier() {
-    delete m_pollTimer;
     delete m_ringTimer;
     m_stayAwake.release(incomingReason);
     m_alerts.cancelAll();
@@ -106,10 +104,7 @@ QCoro::Task<> IncomingNotifier::start() {
     next.polling = true;
     next.permission = m_alerts.request();
     publish(std::move(next));
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(pollEvery);
-    connect(m_pollTimer, &QTimer::timeout, this, [this] { refresh(); });
-    m_pollTimer->start();
+    m_poller.start();
     m_ringTimer = new QTimer(this);
     m_ringTimer->setInterval(ringEvery);
     connect(m_ringTimer, &QTimer::timeout, this, &IncomingNotifier::ring);
@@ -120,15 +115,13 @@ QCoro::Task<> IncomingNotifier::start() {
 }
 
 void IncomingNotifier::stop() {
-    delete m_pollTimer;
-    m_pollTimer = nullptr;
+    // Whatever is still on its way belongs to the run that ended.
+    m_poller.stop();
     delete m_ringTimer;
     m_ringTimer = nullptr;
     m_lastRung.clear();
     m_stayAwake.release(incomingReason);
     m_alerts.cancelAll();
-    // Whatever is still on its way belongs to the run that ended.
-    m_settledUpTo = m_pollsStarted;
     IncomingState next = m_state;
     next.orders.clear();
     next.polling = false;
@@ -137,21 +130,20 @@ void IncomingNotifier::stop() {
 
 QCoro::Task<> IncomingNotifier::refresh() {
     if (!m_branchId || !m_enabled) co_return;
-    QPointer self(this);
+    auto polling = m_poller.poll();
+    co_await polling;
+}
+
+QCoro::Task<Json> IncomingNotifier::ask() {
     if (m_state.permission != m_alerts.status()) {
         IncomingState next = m_state;
         next.permission = m_alerts.status();
         publish(std::move(next));
     }
-    const std::uint64_t ticket = ++m_pollsStarted;
-    Json answer;
-    try {
-        auto asking = m_api.get(u"orders/incoming"_s, {{u"branch_id"_s, QString::number(*m_branchId)}});
-        answer = co_await asking;
-    } catch (const ApiFailure &) {
-        co_return;
-    }
-    if (!self || ticket <= m_settledUpTo) co_return;
+    return m_api.get(u"orders/incoming"_s, {{u"branch_id"_s, QString::number(*m_branchId)}});
+}
+
+bool IncomingNotifier::take(const Json &answer) {
     IncomingState next = m_state;
     try {
         const std::vector<IncomingOrder> orders = strict_fields::objects<IncomingOrder>(answer, "data");
@@ -159,9 +151,8 @@ QCoro::Task<> IncomingNotifier::refresh() {
         next.alertSeconds = strict_fields::atLeastOne(answer, "alert_seconds", m_state.alertSeconds);
     } catch (const UnreadableAnswer &unreadable) {
         qCInfo(lcIncoming) << "an incoming-orders answer did not read:" << unreadable.what();
-        co_return;
+        return false;
     }
-    m_settledUpTo = ticket;
     publish(std::move(next));
     QSet<qint64> waitingIds;
     for (const IncomingOrder &order : m_state.waiting())
@@ -171,6 +162,7 @@ QCoro::Task<> IncomingNotifier::refresh() {
         m_lastRung.remove(id);
         m_alerts.cancel(id);
     }
+    return true;
 }
 
 void IncomingNotifier::ring() {
@@ -190,7 +182,7 @@ QCoro::Task<> IncomingNotifier::answered(qint64 id) {
     m_lastRung.remove(id);
     m_alerts.cancel(id);
     // A poll already on its way may still list the order as waiting.
-    m_settledUpTo = m_pollsStarted;
+    m_poller.dropPending();
     auto polling = refresh();
     co_await polling;
 }

@@ -5,9 +5,10 @@
 // them every 10 seconds and, once a second, rings the order alarm for each order still waiting
 // that has not rung within the last "alert_seconds".
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/poller.h"
+#include "core/registry.h"
 #include "core/stay_awake.h"
 #include "core/tavrilo_api.h"
 #include "features/kitchen_alerts/order_alerts.h"
@@ -23,7 +24,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 
 struct IncomingOrder {
@@ -99,7 +99,10 @@ private:
     QCoro::Task<> start();
     void stop();
     void publish(IncomingState next);
-    bool running() const { return m_pollTimer != nullptr; }
+    bool running() const { return m_poller.running(); }
+    // The poller's question and how its answer is taken.
+    QCoro::Task<nlohmann::ordered_json> ask();
+    bool take(const nlohmann::ordered_json &answer);
 
     TavriloApi &m_api;
     OrderAlerts &m_alerts;
@@ -108,13 +111,11 @@ private:
     IncomingState m_state;
     std::optional<qint64> m_branchId;
     bool m_enabled = false;
-    QTimer *m_pollTimer = nullptr;
     QTimer *m_ringTimer = nullptr;
     QHash<qint64, std::chrono::milliseconds> m_lastRung;
-    // Polls started, and the newest start whose answer may no longer be published.
-    std::uint64_t m_pollsStarted = 0;
-    std::uint64_t m_settledUpTo = 0;
     int m_holders = 0;
+    Poller m_poller{pollEvery, [this] { return ask(); },
+                    [this](const nlohmann::ordered_json &answer) { return take(answer); }};
 };
 
 inline const Provider<IncomingNotifier> incomingOrdersProvider{

@@ -54,7 +54,6 @@ PassNotifier::PassNotifier(TavriloApi &api, OrderAlerts &alerts, StayAwake &stay
     : QObject(parent), m_api(api), m_alerts(alerts), m_stayAwake(stayAwake) {}
 
 PassNotifier::~PassNotifier() {
-    delete m_pollTimer;
     m_stayAwake.release(passReason);
     for (const qint64 id : std::as_const(m_announced))
         m_alerts.cancelPlate(id);
@@ -85,23 +84,18 @@ QCoro::Task<> PassNotifier::start() {
     // The pass only reads whether alerts are allowed; it never asks.
     next.permission = m_alerts.status();
     publish(std::move(next));
-    m_pollTimer = new QTimer(this);
-    m_pollTimer->setInterval(pollEvery);
-    connect(m_pollTimer, &QTimer::timeout, this, [this] { refresh(); });
-    m_pollTimer->start();
+    m_poller.start();
     m_stayAwake.acquire(passReason);
     auto polling = refresh();
     co_await polling;
 }
 
 void PassNotifier::stop() {
-    delete m_pollTimer;
-    m_pollTimer = nullptr;
+    m_poller.stop();
     m_stayAwake.release(passReason);
     for (const qint64 id : std::as_const(m_announced))
         m_alerts.cancelPlate(id);
     m_announced.clear();
-    m_settledUpTo = m_pollsStarted;
     PassState next = m_state;
     next.plates.clear();
     next.polling = false;
@@ -110,7 +104,11 @@ void PassNotifier::stop() {
 
 QCoro::Task<> PassNotifier::refresh() {
     if (!m_branchId || !m_enabled) co_return;
-    QPointer self(this);
+    auto polling = m_poller.poll();
+    co_await polling;
+}
+
+QCoro::Task<Json> PassNotifier::ask() {
     if (m_state.permission != m_alerts.status()) {
         PassState next = m_state;
         next.permission = m_alerts.status();
@@ -118,15 +116,10 @@ QCoro::Task<> PassNotifier::refresh() {
     }
     ApiQuery query{{u"branch_id"_s, QString::number(*m_branchId)}};
     if (m_mine) query.append({u"mine"_s, u"1"_s});
-    const std::uint64_t ticket = ++m_pollsStarted;
-    Json answer;
-    try {
-        auto asking = m_api.get(u"kitchen/pass"_s, query);
-        answer = co_await asking;
-    } catch (const ApiFailure &) {
-        co_return;
-    }
-    if (!self || ticket <= m_settledUpTo) co_return;
+    return m_api.get(u"kitchen/pass"_s, query);
+}
+
+bool PassNotifier::take(const Json &answer) {
     PassState next = m_state;
     try {
         const std::vector<Plate> plates = strict_fields::objects<Plate>(answer, "data");
@@ -136,9 +129,8 @@ QCoro::Task<> PassNotifier::refresh() {
         next.warnMinutes = strict_fields::atLeastOne(answer, "warn_minutes", m_state.warnMinutes);
     } catch (const UnreadableAnswer &unreadable) {
         qCInfo(lcPass) << "a pass answer did not read:" << unreadable.what();
-        co_return;
+        return false;
     }
-    m_settledUpTo = ticket;
     publish(std::move(next));
     QSet<qint64> listed;
     for (const Plate &plate : m_state.plates)
@@ -153,6 +145,7 @@ QCoro::Task<> PassNotifier::refresh() {
         m_announced.insert(plate.id);
         m_alerts.alertPlate();
     }
+    return true;
 }
 
 QCoro::Task<> PassNotifier::collect(qint64 plateId) {
@@ -165,7 +158,7 @@ QCoro::Task<> PassNotifier::collect(qint64 plateId) {
     m_announced.remove(plateId);
     m_alerts.cancelPlate(plateId);
     // A poll already on its way may still list the plate.
-    m_settledUpTo = m_pollsStarted;
+    m_poller.dropPending();
     bool taken = true;
     try {
         auto posting = m_api.post(u"kitchen/plates/"_s + QString::number(plateId) + u"/collected"_s);
@@ -177,7 +170,7 @@ QCoro::Task<> PassNotifier::collect(qint64 plateId) {
     m_collecting.remove(plateId);
     if (taken) {
         // Polls that started while the service had not yet taken it.
-        m_settledUpTo = m_pollsStarted;
+        m_poller.dropPending();
         co_return;
     }
     auto polling = refresh();

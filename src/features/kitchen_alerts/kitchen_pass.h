@@ -4,9 +4,10 @@
 // pass banner is on screen the notifier asks the service every 10 seconds which plates of the
 // branch are ready, and chimes once for every plate it has not seen before.
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/poller.h"
+#include "core/registry.h"
 #include "core/stay_awake.h"
 #include "core/tavrilo_api.h"
 #include "features/kitchen_alerts/order_alerts.h"
@@ -16,13 +17,11 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 
 struct Plate {
@@ -85,7 +84,10 @@ private:
     QCoro::Task<> start();
     void stop();
     void publish(PassState next);
-    bool running() const { return m_pollTimer != nullptr; }
+    bool running() const { return m_poller.running(); }
+    // The poller's question and how its answer is taken.
+    QCoro::Task<nlohmann::ordered_json> ask();
+    bool take(const nlohmann::ordered_json &answer);
 
     TavriloApi &m_api;
     OrderAlerts &m_alerts;
@@ -94,14 +96,13 @@ private:
     std::optional<qint64> m_branchId;
     bool m_enabled = false;
     bool m_mine = false;
-    QTimer *m_pollTimer = nullptr;
     // Plates that have chimed.
     QSet<qint64> m_announced;
     // Plates whose collection is on its way to the service.
     QSet<qint64> m_collecting;
-    std::uint64_t m_pollsStarted = 0;
-    std::uint64_t m_settledUpTo = 0;
     int m_holders = 0;
+    Poller m_poller{pollEvery, [this] { return ask(); },
+                    [this](const nlohmann::ordered_json &answer) { return take(answer); }};
 };
 
 inline const Provider<PassNotifier> passProvider{"pass", [](Registry &r) {
