@@ -4,6 +4,7 @@
 // on every keystroke and must answer within 2 ms at 50,000.
 
 #include "core/bounded_json.h"
+#include "core/tavrilo_api.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "large_menu.h"
@@ -19,7 +20,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
 #include <QJsonDocument>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -222,31 +229,94 @@ const QByteArray &answerBytes(std::int64_t productCount) {
     return found->second;
 }
 
-// From a refresh of the bundle to its menu, through the till's own holders on the test's fake
-// service (which answers on the screen's thread too): the time, and the longest stretch the
-// screen's thread was busy.
+// Answers every request with one answer made before the timing, from a thread of its own. The
+// tests' fake service answers on the thread it was made on, here the screen's: its writing of tens
+// of megabytes would be counted as the till's.
+class AnswerThread {
+public:
+    explicit AnswerThread(const QByteArray &body)
+        : m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body) {
+        QSemaphore listening;
+        m_thread.reset(QThread::create([this, &listening] {
+            QTcpServer server;
+            if (!server.listen(QHostAddress::LocalHost)) qFatal("the answering thread could not listen");
+            m_port = server.serverPort();
+            QObject::connect(&server, &QTcpServer::newConnection, [this, &server] {
+                while (QTcpSocket *socket = server.nextPendingConnection())
+                    serve(socket);
+            });
+            listening.release();
+            QEventLoop().exec();
+        }));
+        m_thread->start();
+        listening.acquire();
+    }
+    ~AnswerThread() {
+        m_thread->quit();
+        m_thread->wait();
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(m_port); }
+
+private:
+    // A kept-alive connection carries one request after another; each (a GET, without a body)
+    // ends with an empty line.
+    void serve(QTcpSocket *socket) {
+        auto heard = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, heard] {
+            heard->append(socket->readAll());
+            for (qsizetype end = heard->indexOf("\r\n\r\n"); end >= 0; end = heard->indexOf("\r\n\r\n")) {
+                heard->remove(0, end + 4);
+                socket->write(m_answer);
+            }
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    const QByteArray m_answer;
+    quint16 m_port = 0;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// Waits on the screen's thread, running its events, until `done` or a minute has passed.
+template <class Done> bool runEventsUntil(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 60'000) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// From a refresh of the bundle to its menu, through the till's own holders and database, the
+// answer coming from another thread: the time, and the longest stretch the screen's thread was
+// busy. The holder's own first fetch (which also opens the database) is over before the timing.
 void fetchToMenu(benchmark::State &state) {
+    AnswerThread service(answerBytes(state.range(0)));
     FakeServiceTill till;
+    if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
     till.pair(Json{{"id", 1}, {"branch_id", 3}});
-    till.service.on("GET", "pos/offline-bundle")
-        .replyRaw(200, answerBytes(state.range(0)), "application/json");
     MenuHolder &menu = till.registry->read(menuProvider);
+    if (!runEventsUntil([&] { return menu.status() != LoadStatus::loading; }) ||
+        menu.status() != LoadStatus::value) {
+        state.SkipWithError("no first menu");
+        return;
+    }
     ScreenThreadGap gap;
     double longestGap = 0;
     for (auto _ : state) {
         const std::shared_ptr<const Menu> before = menu.value();
         gap.start();
         refreshMenu(till.registry.registry());
-        QElapsedTimer waited;
-        waited.start();
-        // The whole way, service included, takes seconds at 50,000: a minute is the bound.
-        while (menu.status() == LoadStatus::loading || menu.value() == before) {
-            if (waited.elapsed() > 60'000 || menu.status() == LoadStatus::failure) break;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        }
-        const bool read = menu.status() == LoadStatus::value && menu.value() != before;
+        // The whole way takes seconds at 50,000: a minute is the bound.
+        const bool settled = runEventsUntil([&] {
+            return menu.status() == LoadStatus::failure ||
+                   (menu.status() == LoadStatus::value && menu.value() != before);
+        });
         longestGap = std::max(longestGap, gap.stopMs());
-        if (!read || menu.status() != LoadStatus::value) state.SkipWithError("no menu");
+        if (!settled || menu.status() != LoadStatus::value) state.SkipWithError("no menu");
     }
     state.counters["screen_busy_ms"] = longestGap;
 }
