@@ -1,8 +1,7 @@
 #include "features/dispatch/dispatch_screen_controller.h"
 
-#include "core/app_state.h"
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
+#include "core/app_state.h"
 #include "core/bounded_json.h"
 #include "core/client_uuid.h"
 #include "core/failure_sentence.h"
@@ -17,6 +16,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pay_sheet/pay_sheet_opener.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>
@@ -329,7 +329,7 @@ QCoro::Task<DispatchLocalWork> DispatchScreenController::localWork(std::int64_t 
 
 QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     QPointer self(this);
-    const std::uint64_t number = ++m_loadsStarted;
+    const LatestAnswer::Ticket number = m_loads.ask();
     const std::int64_t branch = branchId();
     if (branch <= 0) {
         m_loading = false;
@@ -404,8 +404,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     if (!self || !live()) co_return;
 
     if (refused) {
-        if (number < m_loadPublished) co_return;
-        m_loadPublished = number;
+        if (!m_loads.isNewerThanTaken(number)) co_return;
+        m_loads.take(number);
         m_loading = false;
         if (!quiet || m_orders.empty()) m_error = boardFailure->message;
         publish();
@@ -417,8 +417,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     const DispatchLocalWork work = co_await reading;
     if (!self || !live()) co_return;
     // A later read has already put its board on screen.
-    if (number < m_loadPublished) co_return;
-    m_loadPublished = number;
+    if (!m_loads.isNewerThanTaken(number)) co_return;
+    m_loads.take(number);
     m_orders = projectBoard(rows, work);
     m_offline = offline;
     m_snapshotAt = snapshotAt;

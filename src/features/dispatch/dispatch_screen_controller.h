@@ -10,9 +10,10 @@
 // own busy mark: a tap on a card whose step is still running does nothing, so a step is never
 // posted twice.
 
-#include "screen_kit/keyed_rows.h"
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/dispatch/dispatch_records.h"
+#include "screen_kit/keyed_rows.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -205,9 +206,8 @@ private:
     std::set<QString> m_busy;
     std::optional<QString> m_error;
 
-    // Loads started, and the number of the latest one that published.
-    std::uint64_t m_loadsStarted = 0;
-    std::uint64_t m_loadPublished = 0;
+    // A load publishes unless a later one has already.
+    LatestAnswer m_loads;
     // Delivered orders waiting for "Take the money", by card key, with the service's answer.
     std::map<QString, std::pair<DeliveryOrder, nlohmann::ordered_json>> m_awaitingMoney;
 };

@@ -128,7 +128,7 @@ void IncomingNotifier::stop() {
     m_stayAwake.release(incomingReason);
     m_alerts.cancelAll();
     // Whatever is still on its way belongs to the run that ended.
-    m_settledUpTo = m_pollsStarted;
+    m_polls.invalidate();
     IncomingState next = m_state;
     next.orders.clear();
     next.polling = false;
@@ -143,7 +143,7 @@ QCoro::Task<> IncomingNotifier::refresh() {
         next.permission = m_alerts.status();
         publish(std::move(next));
     }
-    const std::uint64_t ticket = ++m_pollsStarted;
+    const LatestAnswer::Ticket ticket = m_polls.ask();
     Json answer;
     try {
         auto asking = m_api.get(u"orders/incoming"_s, {{u"branch_id"_s, QString::number(*m_branchId)}});
@@ -151,7 +151,7 @@ QCoro::Task<> IncomingNotifier::refresh() {
     } catch (const ApiFailure &) {
         co_return;
     }
-    if (!self || ticket <= m_settledUpTo) co_return;
+    if (!self || !m_polls.isNewerThanTaken(ticket)) co_return;
     IncomingState next = m_state;
     try {
         const std::vector<IncomingOrder> orders = strict_fields::objects<IncomingOrder>(answer, "data");
@@ -161,7 +161,7 @@ QCoro::Task<> IncomingNotifier::refresh() {
         qCInfo(lcIncoming) << "an incoming-orders answer did not read:" << unreadable.what();
         co_return;
     }
-    m_settledUpTo = ticket;
+    m_polls.take(ticket);
     publish(std::move(next));
     QSet<qint64> waitingIds;
     for (const IncomingOrder &order : m_state.waiting())
@@ -190,7 +190,7 @@ QCoro::Task<> IncomingNotifier::answered(qint64 id) {
     m_lastRung.remove(id);
     m_alerts.cancel(id);
     // A poll already on its way may still list the order as waiting.
-    m_settledUpTo = m_pollsStarted;
+    m_polls.invalidate();
     auto polling = refresh();
     co_await polling;
 }

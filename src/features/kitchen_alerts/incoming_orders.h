@@ -5,9 +5,10 @@
 // them every 10 seconds and, once a second, rings the order alarm for each order still waiting
 // that has not rung within the last "alert_seconds".
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/latest_answer.h"
+#include "core/registry.h"
 #include "core/stay_awake.h"
 #include "core/tavrilo_api.h"
 #include "features/kitchen_alerts/order_alerts.h"
@@ -78,9 +79,9 @@ public:
     // Polls the branch's orders while `enabled` and a branch is known; stops otherwise. The same
     // branch and flag again change nothing; another branch while running is polled from the next tick.
     QCoro::Task<> configure(bool enabled, std::optional<qint64> branchId);
-    // One poll. Only the answer of the latest poll started may be published: an earlier one that
-    // comes back late, or one started before an order was answered, is dropped, so an answered
-    // order never comes back to ring.
+    // One poll. Its answer is published unless a later poll's answer has been already: an earlier
+    // one that comes back late, or one started before an order was answered, is dropped, so an
+    // answered order never comes back to ring.
     QCoro::Task<> refresh();
     // One tick of the alarm.
     void ring();
@@ -111,9 +112,7 @@ private:
     QTimer *m_pollTimer = nullptr;
     QTimer *m_ringTimer = nullptr;
     QHash<qint64, std::chrono::milliseconds> m_lastRung;
-    // Polls started, and the newest start whose answer may no longer be published.
-    std::uint64_t m_pollsStarted = 0;
-    std::uint64_t m_settledUpTo = 0;
+    LatestAnswer m_polls;
     int m_holders = 0;
 };
 

@@ -101,7 +101,7 @@ void PassNotifier::stop() {
     for (const qint64 id : std::as_const(m_announced))
         m_alerts.cancelPlate(id);
     m_announced.clear();
-    m_settledUpTo = m_pollsStarted;
+    m_polls.invalidate();
     PassState next = m_state;
     next.plates.clear();
     next.polling = false;
@@ -118,7 +118,7 @@ QCoro::Task<> PassNotifier::refresh() {
     }
     ApiQuery query{{u"branch_id"_s, QString::number(*m_branchId)}};
     if (m_mine) query.append({u"mine"_s, u"1"_s});
-    const std::uint64_t ticket = ++m_pollsStarted;
+    const LatestAnswer::Ticket ticket = m_polls.ask();
     Json answer;
     try {
         auto asking = m_api.get(u"kitchen/pass"_s, query);
@@ -126,7 +126,7 @@ QCoro::Task<> PassNotifier::refresh() {
     } catch (const ApiFailure &) {
         co_return;
     }
-    if (!self || ticket <= m_settledUpTo) co_return;
+    if (!self || !m_polls.isNewerThanTaken(ticket)) co_return;
     PassState next = m_state;
     try {
         const std::vector<Plate> plates = strict_fields::objects<Plate>(answer, "data");
@@ -138,7 +138,7 @@ QCoro::Task<> PassNotifier::refresh() {
         qCInfo(lcPass) << "a pass answer did not read:" << unreadable.what();
         co_return;
     }
-    m_settledUpTo = ticket;
+    m_polls.take(ticket);
     publish(std::move(next));
     QSet<qint64> listed;
     for (const Plate &plate : m_state.plates)
@@ -165,7 +165,7 @@ QCoro::Task<> PassNotifier::collect(qint64 plateId) {
     m_announced.remove(plateId);
     m_alerts.cancelPlate(plateId);
     // A poll already on its way may still list the plate.
-    m_settledUpTo = m_pollsStarted;
+    m_polls.invalidate();
     bool taken = true;
     try {
         auto posting = m_api.post(u"kitchen/plates/"_s + QString::number(plateId) + u"/collected"_s);
@@ -177,7 +177,7 @@ QCoro::Task<> PassNotifier::collect(qint64 plateId) {
     m_collecting.remove(plateId);
     if (taken) {
         // Polls that started while the service had not yet taken it.
-        m_settledUpTo = m_pollsStarted;
+        m_polls.invalidate();
         co_return;
     }
     auto polling = refresh();

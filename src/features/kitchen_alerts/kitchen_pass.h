@@ -4,9 +4,10 @@
 // pass banner is on screen the notifier asks the service every 10 seconds which plates of the
 // branch are ready, and chimes once for every plate it has not seen before.
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/latest_answer.h"
+#include "core/registry.h"
 #include "core/stay_awake.h"
 #include "core/tavrilo_api.h"
 #include "features/kitchen_alerts/order_alerts.h"
@@ -67,8 +68,8 @@ public:
     // Polls the branch's pass while `enabled` and a branch is known (with "mine" = 1 when `mine`);
     // stops otherwise.
     QCoro::Task<> configure(bool enabled, std::optional<qint64> branchId, bool mine = false);
-    // One poll. Only the answer of the latest poll started may be published; one started before a
-    // plate was collected is dropped, so a collected plate never comes back to chime.
+    // One poll. Its answer is published unless a later poll's answer has been already; one started
+    // before a plate was collected is dropped, so a collected plate never comes back to chime.
     QCoro::Task<> refresh();
     // Takes the plate off the pass at once and tells the service. A plate already being collected
     // is not sent again.
@@ -99,8 +100,7 @@ private:
     QSet<qint64> m_announced;
     // Plates whose collection is on its way to the service.
     QSet<qint64> m_collecting;
-    std::uint64_t m_pollsStarted = 0;
-    std::uint64_t m_settledUpTo = 0;
+    LatestAnswer m_polls;
     int m_holders = 0;
 };
 
