@@ -1,10 +1,10 @@
 #include "core/secure_store.h"
 
+#include "core/latest_answer.h"
 #include "core/serial_queue.h"
 
 #include <QLoggingCategory>
 
-#include <cstdint>
 #include <exception>
 #include <map>
 
@@ -32,8 +32,8 @@ struct SecureStore::Shared {
     // backend that its registry is about to destroy.
     SecretBackend *backend = nullptr;
     std::map<QString, OptionalText> cache;
-    // Counts wipes, so a store read that straddles a wipe does not refill the emptied cache.
-    std::uint64_t wipes = 0;
+    // Moves on at every wipe, so a store read that straddles a wipe does not refill the emptied cache.
+    LatestAnswer wipes;
     SerialQueue queue;
 
     static QCoro::Task<OptionalText> readFromStore(std::shared_ptr<Shared> self, QString key,
@@ -83,7 +83,7 @@ QCoro::Task<OptionalText> SecureStore::Shared::readFromStore(std::shared_ptr<Sha
         co_return std::nullopt;
     }
 
-    const std::uint64_t wipesBefore = self->wipes;
+    const LatestAnswer::Ticket wipesBefore = self->wipes.current();
     OptionalText value;
     std::exception_ptr failed;
     try {
@@ -101,7 +101,7 @@ QCoro::Task<OptionalText> SecureStore::Shared::readFromStore(std::shared_ptr<Sha
     if (!failed) {
         // A write made while the store was being read is newer than what the store answered, and
         // a wipe made meanwhile is about to empty the store: neither may be overwritten here.
-        if (self->wipes != wipesBefore) co_return value;
+        if (!self->wipes.isLatest(wipesBefore)) co_return value;
         co_return OptionalText(self->cache.try_emplace(key, value).first->second);
     }
     co_await restore(self);
@@ -142,7 +142,7 @@ QCoro::Task<> SecureStore::clearSession() {
 
 QCoro::Task<> SecureStore::wipe() {
     m_shared->cache.clear();
-    ++m_shared->wipes;
+    m_shared->wipes.invalidate();
     std::shared_ptr<Shared> shared = m_shared;
     auto queued = shared->queue.run<void>([shared] { return Shared::removeAll(shared); });
     co_await queued;

@@ -22,7 +22,7 @@ KeptBundle::KeptBundle(TerminalNotifier &terminal, OfflineStore &store, TrustedC
 
 QCoro::Task<> KeptBundle::load() {
     QPointer self(this);
-    const std::uint64_t ticket = ++m_loads;
+    const LatestAnswer::Ticket ticket = m_loads.ask();
     const std::optional<TerminalInfo> terminal = m_terminal.terminal();
     std::shared_ptr<const CachedMenuBundle> next;
     if (terminal) {
@@ -44,7 +44,7 @@ QCoro::Task<> KeptBundle::load() {
         }
     }
     // A later read, started for a newer terminal record, holds the right branch.
-    if (ticket != m_loads || next == m_value) co_return;
+    if (!m_loads.isLatest(ticket) || next == m_value) co_return;
     m_value = std::move(next);
     emit changed();
 }

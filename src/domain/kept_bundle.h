@@ -7,6 +7,7 @@
 // It is read again on every terminal record published (the branch may have changed); the boot
 // awaits `load` among its loading steps and after pairing, so its decisions already see it.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "domain/menu_bundle.h"
 
@@ -14,7 +15,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdint>
 #include <memory>
 
 class OfflineStore;
@@ -44,7 +44,7 @@ private:
     OfflineStore &m_store;
     TrustedClock &m_clock;
     std::shared_ptr<const CachedMenuBundle> m_value;
-    std::uint64_t m_loads = 0;
+    LatestAnswer m_loads;
 };
 
 std::unique_ptr<KeptBundle> buildKeptBundle(Registry &registry);

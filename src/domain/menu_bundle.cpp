@@ -100,7 +100,7 @@ void BundleHolder::terminalPublished() {
 }
 
 void BundleHolder::refresh() {
-    const std::uint64_t ticket = ++m_loads;
+    const LatestAnswer::Ticket ticket = m_loads.ask();
     const std::optional<TerminalInfo> &terminal = m_terminal.terminal();
     m_fetchedFor = terminal ? std::optional(terminal->branchId) : std::nullopt;
     if (m_status != LoadStatus::loading) {
@@ -110,7 +110,7 @@ void BundleHolder::refresh() {
     auto loading = load(ticket);
 }
 
-QCoro::Task<> BundleHolder::load(std::uint64_t ticket) {
+QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     QPointer self(this);
     std::shared_ptr<const CachedMenuBundle> value;
     std::exception_ptr failure;
@@ -123,7 +123,7 @@ QCoro::Task<> BundleHolder::load(std::uint64_t ticket) {
         failure = std::current_exception();
     }
     // A later fetch, or the holder's end, overtook this one.
-    if (!self || ticket != m_loads) co_return;
+    if (!self || !m_loads.isLatest(ticket)) co_return;
     m_status = failure ? LoadStatus::failure : LoadStatus::value;
     m_failure = failure;
     if (value) m_value = std::move(value);

@@ -8,8 +8,9 @@
 // A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
 // service's, and its own `refreshMenu` has already asked for the bundle once.
 
-#include "core/registry.h"
 #include "core/api_failure.h"
+#include "core/latest_answer.h"
+#include "core/registry.h"
 #include "domain/menu.h"
 
 #include <QObject>
@@ -71,7 +72,7 @@ signals:
 
 private:
     void terminalPublished();
-    QCoro::Task<> load(std::uint64_t ticket);
+    QCoro::Task<> load(LatestAnswer::Ticket ticket);
     QCoro::Task<CachedMenuBundle> fetch();
     QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
 
@@ -82,7 +83,7 @@ private:
     LoadStatus m_status = LoadStatus::loading;
     std::shared_ptr<const CachedMenuBundle> m_value;
     std::exception_ptr m_failure;
-    std::uint64_t m_loads = 0;
+    LatestAnswer m_loads;
     // The branch of the terminal the latest fetch started with; none without a terminal.
     std::optional<std::int64_t> m_fetchedFor;
 };

@@ -32,18 +32,18 @@ TerminalNotifier::TerminalNotifier(TavriloApi &api, SecureStore &store, QObject 
 
 void TerminalNotifier::publish(State next, bool terminalReplaced) {
     m_state = std::move(next);
-    if (terminalReplaced) ++m_publishes;
+    if (terminalReplaced) m_publishes.invalidate();
     emit stateChanged();
     if (terminalReplaced) emit terminalChanged();
 }
 
 QCoro::Task<> TerminalNotifier::loadCached() {
     QPointer self(this);
-    const std::uint64_t publishedBefore = m_publishes;
+    const LatestAnswer::Ticket publishedBefore = m_publishes.current();
     auto reading = m_store.terminal();
     const OptionalText text = co_await reading;
     // A refresh that published while the store was read holds the newer record.
-    if (!self || publishedBefore != m_publishes) co_return;
+    if (!self || !m_publishes.isLatest(publishedBefore)) co_return;
 
     std::optional<TerminalInfo> terminal;
     if (text && !text->isEmpty()) {
@@ -56,7 +56,7 @@ QCoro::Task<> TerminalNotifier::loadCached() {
 
 QCoro::Task<> TerminalNotifier::refresh() {
     QPointer self(this);
-    const std::uint64_t ticket = ++m_refreshes;
+    const LatestAnswer::Ticket ticket = m_refreshes.ask();
     ordered_json answer;
     std::optional<ApiFailure> failure;
     try {
@@ -65,7 +65,7 @@ QCoro::Task<> TerminalNotifier::refresh() {
     } catch (const ApiFailure &caught) {
         failure.emplace(caught);
     }
-    if (!self || ticket != m_refreshes) co_return;
+    if (!self || !m_refreshes.isLatest(ticket)) co_return;
 
     if (failure) {
         publish({m_state.terminal, reasonFor(*failure)}, false);

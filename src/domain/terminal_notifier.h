@@ -4,6 +4,7 @@
 // and remembers, in a sentence, why the last refresh failed. A failed refresh never forgets a
 // record; only a service that answers without one does.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
@@ -15,7 +16,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdint>
 #include <optional>
 
 class TerminalNotifier : public QObject {
@@ -68,10 +68,10 @@ private:
     TavriloApi &m_api;
     SecureStore &m_store;
     State m_state;
-    // Counts refreshes started, so a late answer knows it has been overtaken.
-    std::uint64_t m_refreshes = 0;
-    // Counts records published, so a slow read of the stored copy does not undo a newer record.
-    std::uint64_t m_publishes = 0;
+    // Refreshes started, so a late answer knows it has been overtaken.
+    LatestAnswer m_refreshes;
+    // Moves on as a record is published, so a slow read of the stored copy does not undo a newer one.
+    LatestAnswer m_publishes;
 };
 
 // The sentence for a till that does not know its branch.

@@ -81,7 +81,7 @@ QCoro::Task<Session> AuthService::signInOnline(Secret kind, QString email, QStri
 
     const ordered_json &token = json_values::at(answer, "token");
     if (!token.is_string()) throw ApiFailure(ApiFailureKind::server, noSessionMessage);
-    ++m_signIns;
+    m_signIns.invalidate();
     auto storingToken = m_store.setSessionToken(QString::fromStdString(token.get<std::string>()));
     co_await storingToken;
     alive.check();
@@ -139,7 +139,7 @@ QCoro::Task<Session> AuthService::signInOffline(Secret kind, QString email, QStr
     auto readingStored = storedSession();
     const std::optional<Session> previous = co_await readingStored;
     alive.check();
-    ++m_signIns;
+    m_signIns.invalidate();
     if (!previous || normalisedEmail(previous->email) != normalisedEmail(row.email)) {
         auto forgetting = m_store.setSessionToken(std::nullopt);
         co_await forgetting;
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<Session>> AuthService::refresh() {
     const std::optional<QString> token = co_await readingToken;
     alive.check();
     if (!token) co_return std::nullopt;
-    const std::uint64_t signIns = m_signIns;
+    const LatestAnswer::Ticket signIns = m_signIns.current();
 
     ordered_json answer;
     std::optional<ApiFailureKind> failed;
@@ -228,7 +228,7 @@ QCoro::Task<std::optional<Session>> AuthService::stillOpen(Session session) {
 
 QCoro::Task<> AuthService::signOut() {
     const auto alive = m_lifetime.token();
-    ++m_signIns;
+    m_signIns.invalidate();
     try {
         auto posting = m_api.post(QStringLiteral("auth/logout"));
         co_await posting;
@@ -250,12 +250,12 @@ QCoro::Task<std::optional<Session>> AuthService::storedSession() {
     co_return Session::fromJson(*json);
 }
 
-QCoro::Task<bool> AuthService::unchangedSince(std::optional<QString> token, std::uint64_t signIns) {
+QCoro::Task<bool> AuthService::unchangedSince(std::optional<QString> token, LatestAnswer::Ticket signIns) {
     const auto alive = m_lifetime.token();
     auto reading = m_store.sessionToken();
     const std::optional<QString> now = co_await reading;
     alive.check();
-    const bool unchanged = now == token && signIns == m_signIns;
+    const bool unchanged = now == token && m_signIns.isLatest(signIns);
     co_return unchanged;
 }
 

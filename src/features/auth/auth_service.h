@@ -6,8 +6,9 @@
 // instead and marks the session offline. It holds no session in memory: the secure store is the
 // record, and the boot screen publishes the current session to the registry.
 
-#include "core/registry.h"
 #include "core/api_failure.h"
+#include "core/latest_answer.h"
+#include "core/registry.h"
 #include "core/secure_store.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
@@ -48,7 +49,7 @@ private:
     QCoro::Task<std::optional<Session>> stillOpen(Session session);
     QCoro::Task<std::optional<Session>> storedSession();
     // The stored token is still the one `token` was and nobody signed in or out since `signIns`.
-    QCoro::Task<bool> unchangedSince(std::optional<QString> token, std::uint64_t signIns);
+    QCoro::Task<bool> unchangedSince(std::optional<QString> token, LatestAnswer::Ticket signIns);
     QCoro::Task<> storeSession(Session session);
     static Session sessionFrom(const nlohmann::ordered_json &user);
     static QString roleLabel(const QString &role);
@@ -57,8 +58,8 @@ private:
     SecureStore &m_store;
     OfflineCredentials &m_credentials;
     OfflineStore &m_offlineStore;
-    // Counts sign-ins and sign-outs, so a refresh answered late knows it has been overtaken.
-    std::uint64_t m_signIns = 0;
+    // Moves on at every sign-in and sign-out, so a refresh answered late knows it has been overtaken.
+    LatestAnswer m_signIns;
     ServiceLifetime m_lifetime{"the auth service"};
 };
 

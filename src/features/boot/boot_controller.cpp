@@ -205,7 +205,7 @@ QCoro::Task<> BootController::refreshSession() {
     QPointer self(this);
     QPointer<Registry> registry = m_registry;
     if (!live()) co_return;
-    const std::uint64_t signOuts = m_signOuts;
+    const LatestAnswer::Ticket signOuts = m_signOuts.current();
     std::optional<Session> fresh;
     try {
         auto refreshing = registry->read(authServiceProvider).refresh();
@@ -215,7 +215,7 @@ QCoro::Task<> BootController::refreshSession() {
         co_return;
     }
     // A sign-out since the refresh began has ended the session it refreshed.
-    if (!fresh || !self || !live() || signOuts != m_signOuts) co_return;
+    if (!fresh || !self || !live() || !m_signOuts.isLatest(signOuts)) co_return;
 
     State next = m_state;
     next.session = fresh;
@@ -297,7 +297,7 @@ void BootController::show(Stage stage) {
 
 void BootController::signedOut() {
     if (!live()) return;
-    ++m_signOuts;
+    m_signOuts.invalidate();
     forgetGate();
     m_registry->set(cashierNameProvider, std::optional<QString>());
     m_registry->set(sessionProvider, std::optional<Session>());

@@ -9,6 +9,7 @@
 // is dropped once it or that generation is gone. A loading step that fails does not leave the
 // spinner turning: the failure's sentence shows with a way to start the till again.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/auth/session.h"
 
@@ -125,8 +126,8 @@ private:
 
     QPointer<Registry> m_registry;
     State m_state;
-    // Counts sign-outs, so a session refresh that started before one does not bring it back.
-    std::uint64_t m_signOuts = 0;
+    // Moves on at every sign-out, so a session refresh that started before one does not bring it back.
+    LatestAnswer m_signOuts;
     QMetaObject::Connection m_bundleArrival;
     QMetaObject::Connection m_drawerSettled;
 };

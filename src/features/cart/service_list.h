@@ -4,6 +4,7 @@
 // entry. While it loads, and after a failed read, readers see no entries; `reload` reads it again,
 // and only the latest read started may change what readers see.
 
+#include "core/latest_answer.h"
 #include "domain/menu_bundle.h"
 
 #include <QLoggingCategory>
@@ -12,7 +13,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
@@ -43,7 +43,7 @@ public:
     const std::vector<T> &items() const { return m_status == LoadStatus::value ? m_items : m_none; }
 
     void reload() {
-        const std::uint64_t ticket = ++m_loads;
+        const LatestAnswer::Ticket ticket = m_loads.ask();
         m_status = LoadStatus::loading;
         m_items.clear();
         emit changed();
@@ -55,7 +55,7 @@ public:
     }
 
 private:
-    QCoro::Task<> load(std::uint64_t ticket) {
+    QCoro::Task<> load(LatestAnswer::Ticket ticket) {
         QPointer<ServiceList> self(this);
         std::vector<T> read;
         bool failed = false;
@@ -68,7 +68,7 @@ private:
         } catch (...) {
             failed = true;
         }
-        if (!self || ticket != m_loads) co_return;
+        if (!self || !m_loads.isLatest(ticket)) co_return;
         m_status = failed ? LoadStatus::failure : LoadStatus::value;
         m_items = std::move(read);
         emit changed();
@@ -78,5 +78,5 @@ private:
     LoadStatus m_status = LoadStatus::loading;
     std::vector<T> m_items;
     const std::vector<T> m_none;
-    std::uint64_t m_loads = 0;
+    LatestAnswer m_loads;
 };

@@ -162,7 +162,7 @@ QCoro::Task<> PairingController::restore() {
     QPointer<PairingController> self(this);
     GenerationGuard generation(*registry);
     const auto shown = [&] { return self && generation; };
-    const int registrationsBefore = m_registrationsSent;
+    const LatestAnswer::Ticket registrationsBefore = m_registrations.current();
 
     auto readingUrl = registry->read(secureStoreProvider).baseUrl();
     const OptionalText storedUrl = co_await readingUrl;
@@ -195,7 +195,7 @@ QCoro::Task<> PairingController::restore() {
     // A till restarted while it waits for approval comes straight back to waiting. A registration
     // sent meanwhile decides the step from its own answer: the secret read here may be the one it
     // has just stored, and its poll has started already.
-    const bool waits = secret && m_registrationsSent == registrationsBefore;
+    const bool waits = secret && m_registrations.isLatest(registrationsBefore);
     next = m_state;
     if (unsent) next.unsent = *unsent;
     if (waits) next.awaitingApproval = true;
@@ -245,7 +245,7 @@ QCoro::Task<> PairingController::registerTill() {
     QPointer<PairingController> self(this);
     GenerationGuard generation(*registry);
     const auto shown = [&] { return self && generation; };
-    ++m_registrationsSent;
+    m_registrations.invalidate();
     State next = m_state;
     next.busy = true;
     next.error.reset();

@@ -11,6 +11,7 @@
 // `paired()`. An address the service client refuses is shown on the server field and nothing is
 // stored, registered or declared with it.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/pairing/pairing_service.h"
 
@@ -152,8 +153,9 @@ private:
     QPointer<Registry> m_registry;
     QTimer m_pollTimer;
     int m_pollInterval = defaultPollInterval;
-    // Registrations sent so far: the start-up read of the store leaves the step to one sent while it ran.
-    int m_registrationsSent = 0;
+    // Moves on as a registration is sent: the start-up read of the store leaves the step to one sent
+    // while it ran.
+    LatestAnswer m_registrations;
 };
 
 // A code input's rule: anything but the code's characters is dropped, also from pasted text, and

@@ -1,6 +1,5 @@
 #include "features/pay_sheet/pay_sheet_controller.h"
 
-#include "screen_kit/qml_dialog.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
@@ -11,16 +10,17 @@
 #include "domain/cart_controller.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
-#include "domain/terminal_notifier.h"
-#include "features/auth/manager_pin_dialog_controller.h"
-#include "features/pay_sheet/after_sale.h"
-#include "features/auth/discount_approval.h"
-#include "features/pay_sheet/fiscal_question.h"
-#include "features/pay_sheet/pay_methods.h"
-#include "features/holds/till_orders.h"
 #include "domain/pricing/discount_engine.h"
 #include "domain/pricing/pricer.h"
+#include "domain/terminal_notifier.h"
+#include "features/auth/discount_approval.h"
+#include "features/auth/manager_pin_dialog_controller.h"
+#include "features/holds/till_orders.h"
+#include "features/pay_sheet/after_sale.h"
+#include "features/pay_sheet/fiscal_question.h"
+#include "features/pay_sheet/pay_methods.h"
 #include "features/shifts/current_shift.h"
+#include "screen_kit/qml_dialog.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -321,9 +321,11 @@ PaymentAmounts PaySheetController::mix() {
 
 QCoro::Task<> PaySheetController::requote() {
     QPointer self(this);
-    const std::uint64_t cycle = ++m_cycles;
+    const LatestAnswer::Ticket cycle = m_cycles.ask();
     // Only the latest cycle may change the state; an earlier one that ends late is dropped.
-    const auto current = [&] { return self && m_registry && !m_registry->isTornDown() && cycle == m_cycles; };
+    const auto current = [&] {
+        return self && m_registry && !m_registry->isTornDown() && m_cycles.isLatest(cycle);
+    };
 
     State next = m_state;
     if (next.method == u"credit" && !mayGoOnAccount()) {
@@ -389,7 +391,8 @@ QCoro::Task<> PaySheetController::requote() {
     if (!current()) co_return;
     next = m_state;
     next.quoting = false;
-    if (unexpected) next.error = failureSentence(unexpected, unexpectedMessage, {.doing = "pricing the sale"});
+    if (unexpected)
+        next.error = failureSentence(unexpected, unexpectedMessage, {.doing = "pricing the sale"});
     publish(std::move(next));
     if (unexpected) co_return;
     settle();
@@ -616,14 +619,15 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         try {
             // Asked again when the cart changed while the manager looked, by which time the sheet may
             // have gone.
-            auto renewing = renewApproval(
-                *m_registry,
-                [self](ApprovalAction action, std::int64_t branchId, QString prompt,
-                       std::optional<double> percent) -> QCoro::Task<std::optional<Approval>> {
-                    if (!self) co_return std::nullopt;
-                    auto asking = self->askApproval(action, branchId, std::move(prompt), percent);
-                    co_return co_await asking;
-                });
+            auto renewing =
+                renewApproval(*m_registry,
+                              [self](ApprovalAction action, std::int64_t branchId, QString prompt,
+                                     std::optional<double> percent) -> QCoro::Task<std::optional<Approval>> {
+                                  if (!self) co_return std::nullopt;
+                                  auto asking =
+                                      self->askApproval(action, branchId, std::move(prompt), percent);
+                                  co_return co_await asking;
+                              });
             if (!co_await renewing) stopped = approvalNotRenewedMessage(*missing);
         } catch (...) {
             stopped = failureSentence(std::current_exception(), approvalUncheckedMessage,
@@ -749,7 +753,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
             auto asking = askApproval(action, *branch, reason);
             approval = co_await asking;
         } catch (...) {
-            failed = failureSentence(std::current_exception(), unexpectedMessage, {.doing = "asking the manager"});
+            failed =
+                failureSentence(std::current_exception(), unexpectedMessage, {.doing = "asking the manager"});
         }
         if (!open()) co_return;
         if (approval && approval->token) {

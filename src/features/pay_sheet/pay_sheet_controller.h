@@ -15,8 +15,11 @@
 // signals of their own. After every change each works its values out again and notifies only
 // what changed, so a key typed into the cash received wakes only what follows the typed amount.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "domain/cart.h"
+#include "domain/pricing/payment_accounts.h"
+#include "domain/pricing/payment_split.h"
 #include "features/auth/approvals.h"
 #include "features/pay_sheet/offline_hold.h"
 #include "features/pay_sheet/pay_cash_section.h"
@@ -26,8 +29,6 @@
 #include "features/pay_sheet/pay_prints_section.h"
 #include "features/pay_sheet/pay_quote.h"
 #include "screen_kit/widgets/wedge_buffer.h"
-#include "domain/pricing/payment_accounts.h"
-#include "domain/pricing/payment_split.h"
 
 #include <QList>
 #include <QObject>
@@ -330,7 +331,7 @@ private:
     Shown m_shown{};
     bool m_chargeEnabled = false;
     // Quote cycles started; only the latest may change the state.
-    std::uint64_t m_cycles = 0;
+    LatestAnswer m_cycles;
     std::unique_ptr<PayMethodsSection> m_methods;
     std::unique_ptr<PayCashSection> m_cash;
     std::unique_ptr<PayOffersSection> m_offers;

@@ -20,20 +20,20 @@ LocalPrinters::LocalPrinters(OfflineStore &store, SecureStore &secure, TavriloAp
 
 QCoro::Task<> LocalPrinters::load() {
     QPointer self(this);
-    const std::uint64_t ticket = ++m_loads;
+    const LatestAnswer::Ticket ticket = m_loads.ask();
     auto rescuing = rescueFromKeystore();
     co_await rescuing;
     if (!self) co_return;
 
     auto reading = m_store.printers();
     const std::vector<LocalPrinterRow> rows = co_await reading;
-    if (!self || ticket < m_published) co_return;
+    if (!self || !m_loads.isNewerThanTaken(ticket)) co_return;
 
     QList<LocalPrinter> printers;
     printers.reserve(qsizetype(rows.size()));
     for (const auto &row : rows)
         printers.append(LocalPrinter::fromRow(row));
-    m_published = ticket;
+    m_loads.take(ticket);
     if (m_api) m_api->setKitchenRoll(kitchenRollOf(printers));
     m_printers = std::move(printers);
     emit printersChanged();

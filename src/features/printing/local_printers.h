@@ -4,6 +4,7 @@
 // through here; every load, save and removal publishes a fresh copy read back from the database,
 // and tells the service client which kitchen paper to lay kitchen tickets out for.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
@@ -54,9 +55,8 @@ private:
     SecureStore &m_secure;
     TavriloApi *m_api;
     QList<LocalPrinter> m_printers;
-    // Loads started, and the latest of them that published.
-    std::uint64_t m_loads = 0;
-    std::uint64_t m_published = 0;
+    // A load publishes unless a later one has already.
+    LatestAnswer m_loads;
 };
 
 inline const Provider<LocalPrinters> localPrintersProvider{

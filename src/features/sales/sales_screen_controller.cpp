@@ -189,7 +189,7 @@ QString SalesScreenController::currencySymbol() const {
 void SalesScreenController::start() {
     m_picture.pickedDay = businessDate();
     m_picture.pickedShiftId = currentShiftId();
-    ++m_shiftPicks;
+    m_shiftPicks.invalidate();
     load();
 }
 
@@ -199,10 +199,10 @@ void SalesScreenController::load() {
 
 QCoro::Task<> SalesScreenController::runLoad() {
     QPointer self(this);
-    const std::uint64_t read = ++m_dayReads;
+    const LatestAnswer::Ticket read = m_dayReads.ask();
     // A drawer picked while the day is read reads its own list and figures: read here too, they
     // would go up twice.
-    const std::uint64_t pick = m_shiftPicks;
+    const LatestAnswer::Ticket pick = m_shiftPicks.current();
     m_reading = true;
     m_readProblem.reset();
     refresh();
@@ -210,7 +210,7 @@ QCoro::Task<> SalesScreenController::runLoad() {
         auto reading = readSalesOrders(*m_registry, salesDayKey(terminalId(), m_picture.pickedDay),
                                        salesDayQuery(terminalId(), m_picture.pickedDay));
         SalesRead result = co_await reading;
-        if (!self || !live() || read != m_dayReads) co_return;
+        if (!self || !live() || !m_dayReads.isLatest(read)) co_return;
         if (result.orders) {
             m_picture.daySales = std::move(result.orders);
             m_picture.dayCopiedAt = result.copyFrom;
@@ -219,14 +219,14 @@ QCoro::Task<> SalesScreenController::runLoad() {
                 result.failure->mayFallBackOffline() ? salesNoConnectionProblem : result.failure->message;
         }
     } catch (...) {
-        if (!self || !live() || read != m_dayReads) co_return;
+        if (!self || !live() || !m_dayReads.isLatest(read)) co_return;
         m_readProblem = failureSentence(std::current_exception(), salesUnreadableProblem,
                                         {.doing = "reading the day's sales"});
     }
     m_reading = false;
     refresh();
 
-    if (pick == m_shiftPicks) {
+    if (m_shiftPicks.isLatest(pick)) {
         try {
             auto listing = loadShiftList();
             co_await listing;
@@ -241,7 +241,7 @@ QCoro::Task<> SalesScreenController::runLoad() {
     } catch (const std::exception &error) {
         qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
     }
-    if (!self || pick != m_shiftPicks) co_return;
+    if (!self || !m_shiftPicks.isLatest(pick)) co_return;
     try {
         auto figuring = loadFigures();
         co_await figuring;
@@ -267,7 +267,7 @@ QCoro::Task<> SalesScreenController::loadWaiting() {
 
 QCoro::Task<> SalesScreenController::loadShiftList() {
     QPointer self(this);
-    const std::uint64_t pick = m_shiftPicks;
+    const LatestAnswer::Ticket pick = m_shiftPicks.current();
     const std::optional<std::int64_t> drawer = m_picture.pickedShiftId;
     if (!drawer) {
         m_picture.shiftSales.reset();
@@ -278,7 +278,7 @@ QCoro::Task<> SalesScreenController::loadShiftList() {
     auto reading =
         readSalesOrders(*m_registry, salesShiftKey(*drawer), salesShiftQuery(terminalId(), *drawer));
     SalesRead result = co_await reading;
-    if (!self || !live() || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
+    if (!self || !live() || !m_shiftPicks.isLatest(pick) || m_picture.pickedShiftId != drawer) co_return;
     if (result.orders) {
         std::vector<SalesJson> mine;
         for (SalesJson &order : *result.orders)
@@ -294,7 +294,7 @@ QCoro::Task<> SalesScreenController::loadShiftList() {
 
 QCoro::Task<> SalesScreenController::loadFigures() {
     QPointer self(this);
-    const std::uint64_t pick = m_shiftPicks;
+    const LatestAnswer::Ticket pick = m_shiftPicks.current();
     const std::optional<std::int64_t> drawer = m_picture.pickedShiftId;
     if (!drawer) {
         m_figures.reset();
@@ -311,7 +311,7 @@ QCoro::Task<> SalesScreenController::loadFigures() {
         auto reading = readSalesDeclaration(*m_registry, *drawer);
         figures = co_await reading;
     }
-    if (!self || !live() || pick != m_shiftPicks || m_picture.pickedShiftId != drawer) co_return;
+    if (!self || !live() || !m_shiftPicks.isLatest(pick) || m_picture.pickedShiftId != drawer) co_return;
     m_figures = std::move(figures.figures);
     m_figuresCopiedAt = figures.copiedAt;
     refresh();
@@ -322,7 +322,7 @@ void SalesScreenController::pickShift(const QString &shiftId) {
     if (!live() || !given) return;
     const std::int64_t id = *given;
     m_picture.pickedShiftId = id < 0 ? std::nullopt : std::optional<std::int64_t>(id);
-    ++m_shiftPicks;
+    m_shiftPicks.invalidate();
     m_picture.shiftSales.reset();
     m_picture.shiftCopiedAt.reset();
     // The figures shown belong to the drawer picked before; they go until the new ones come.
@@ -364,7 +364,7 @@ void SalesScreenController::pickDay(const QString &day) {
     if (!live() || !offersDay(day)) return;
     m_picture.pickedDay = day;
     m_picture.pickedShiftId = day == businessDate() ? currentShiftId() : std::nullopt;
-    ++m_shiftPicks;
+    m_shiftPicks.invalidate();
     m_picture.shiftSales.reset();
     m_picture.shiftCopiedAt.reset();
     m_figures.reset();

@@ -6,6 +6,7 @@
 // is applied only while the day and drawer it was read for are still the ones picked, so a slow
 // earlier read never replaces what a later pick shows.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/sales/sales_board.h"
 #include "features/sales/sales_cards_model.h"
@@ -149,8 +150,8 @@ private:
     std::optional<UtcTime> m_figuresCopiedAt;
     std::optional<QString> m_cashier;
     bool m_boardShown = false;
-    // Counts day reads started and picks of the drawer, so a late result knows it was overtaken.
-    std::uint64_t m_dayReads = 0;
-    std::uint64_t m_shiftPicks = 0;
+    // Day reads and picks of the drawer, so a late result knows it was overtaken.
+    LatestAnswer m_dayReads;
+    LatestAnswer m_shiftPicks;
     SalesLanesModel m_lanes;
 };

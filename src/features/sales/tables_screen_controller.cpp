@@ -119,7 +119,7 @@ void TablesScreenController::load() {
 
 QCoro::Task<> TablesScreenController::runLoad() {
     QPointer self(this);
-    const std::uint64_t read = ++m_reads;
+    const LatestAnswer::Ticket read = m_reads.ask();
     m_loading = true;
     m_error.reset();
     m_notice.reset();
@@ -132,7 +132,7 @@ QCoro::Task<> TablesScreenController::runLoad() {
         result = TablesRead{.error = failureSentence(std::current_exception(), tablesUnreadableError,
                                                      {.doing = "reading the open orders"})};
     }
-    if (!self || !live() || read != m_reads) co_return;
+    if (!self || !live() || !m_reads.isLatest(read)) co_return;
     m_orders = openOrderEntries(std::move(result.orders));
     m_error = std::move(result.error);
     m_notice = std::move(result.notice);

@@ -8,11 +8,12 @@
 // Reads are numbered: only the latest one started sets the board, so a read begun before a void
 // and answered after the read that follows the void never brings the voided order back.
 
-#include "screen_kit/notices/notice_tone.h"
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/auth/approvals.h"
 #include "features/sales/tables_board.h"
 #include "features/sales/tables_models.h"
+#include "screen_kit/notices/notice_tone.h"
 
 #include <QObject>
 #include <QPointer>
@@ -123,7 +124,7 @@ private:
     bool m_loading = true;
     std::optional<QString> m_error;
     std::optional<QString> m_notice;
-    // Counts the reads started; a read applies its list only while it is still the latest.
-    std::uint64_t m_reads = 0;
+    // A read applies its list only while it is still the latest.
+    LatestAnswer m_reads;
     TablesLanesModel m_lanes;
 };

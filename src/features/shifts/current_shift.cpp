@@ -10,7 +10,7 @@
 CurrentShift::CurrentShift(Registry &registry, QObject *parent) : QObject(parent), m_registry(registry) {}
 
 void CurrentShift::publish(std::optional<LocalShift> next) {
-    ++m_changes;
+    m_changes.invalidate();
     if (next == m_state) return;
     m_state = std::move(next);
     emit stateChanged();
@@ -47,11 +47,11 @@ bool CurrentShift::settleAgainIfUnasked() {
 }
 
 void CurrentShift::startSettling(const TerminalInfo &terminal) {
-    auto settling = settle(m_changes, terminal.branchId, terminal.id, terminal.name);
+    auto settling = settle(m_changes.current(), terminal.branchId, terminal.id, terminal.name);
 }
 
-QCoro::Task<> CurrentShift::settle(std::uint64_t change, std::int64_t branchId, std::int64_t terminalId,
-                                   QString terminalName) {
+QCoro::Task<> CurrentShift::settle(LatestAnswer::Ticket change, std::int64_t branchId,
+                                   std::int64_t terminalId, QString terminalName) {
     QPointer self(this);
     const GenerationGuard generation(m_registry);
     ++m_settlings;
@@ -74,7 +74,7 @@ QCoro::Task<> CurrentShift::settle(std::uint64_t change, std::int64_t branchId, 
     if (!self || !generation) co_return;
     --m_settlings;
     // An open, a close or a replacement since the load holds the newer drawer.
-    if (!failed && change == m_changes) publish(std::move(result));
+    if (!failed && m_changes.isLatest(change)) publish(std::move(result));
     if (m_settleAgain && !isSettling()) {
         m_settleAgain = false;
         if (const std::optional<TerminalInfo> terminal = m_registry.read(terminalProvider).terminal())

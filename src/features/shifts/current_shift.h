@@ -6,8 +6,9 @@
 // sign-in.
 
 #include "core/derived_value.h"
-#include "core/registry.h"
 #include "core/failure_sentence.h"
+#include "core/latest_answer.h"
+#include "core/registry.h"
 #include "data/db/drawer_tables.h"
 #include "domain/bundle_rule.h"
 #include "domain/terminal_info.h"
@@ -69,14 +70,15 @@ signals:
 
 private:
     void startSettling(const TerminalInfo &terminal);
-    QCoro::Task<> settle(std::uint64_t change, std::int64_t branchId, std::int64_t terminalId,
+    QCoro::Task<> settle(LatestAnswer::Ticket change, std::int64_t branchId, std::int64_t terminalId,
                          QString terminalName);
     void publish(std::optional<LocalShift> next);
 
     Registry &m_registry;
     std::optional<LocalShift> m_state;
-    // Counts the state's replacements, so a settling that finishes late knows it was overtaken.
-    std::uint64_t m_changes = 0;
+    // Moves on at every replacement of the state, so a settling that finishes late knows it was
+    // overtaken.
+    LatestAnswer m_changes;
     int m_settlings = 0;
     // The latest settling went out without a session token.
     bool m_unasked = false;

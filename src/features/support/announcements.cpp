@@ -31,17 +31,17 @@ std::unique_ptr<AnnouncementsNotifier> AnnouncementsNotifier::following(Registry
     auto notifier = std::make_unique<AnnouncementsNotifier>(registry.read(apiProvider));
     registry.listen(sessionProvider, notifier.get(),
                     [notifier = notifier.get()](const std::optional<Session> &session) {
-                        if (!session || session->isOffline) ++notifier->m_round;
+                        if (!session || session->isOffline) notifier->m_round.invalidate();
                     });
     return notifier;
 }
 
 QCoro::Task<> AnnouncementsNotifier::refresh() {
     QPointer self(this);
-    const std::uint64_t round = m_round;
+    const LatestAnswer::Ticket round = m_round.current();
     try {
         const Json answer = co_await m_api.get(QStringLiteral("announcements"));
-        if (!self || m_round != round) co_return;
+        if (!self || !m_round.isLatest(round)) co_return;
         const Json &data = json_values::at(answer, "data");
         if (!data.is_null() && !data.is_array()) co_return;
         AnnouncementsState next;
@@ -55,7 +55,7 @@ QCoro::Task<> AnnouncementsNotifier::refresh() {
 }
 
 void AnnouncementsNotifier::clear() {
-    ++m_round;
+    m_round.invalidate();
     publish({});
 }
 

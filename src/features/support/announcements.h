@@ -4,6 +4,7 @@
 // fixed interval, and shown as strips over the till screen by the banner. There is nothing to
 // dismiss: a strip stays for as long as the service lists it.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "core/tavrilo_api.h"
 
@@ -62,7 +63,7 @@ private:
     AnnouncementsState m_state;
     // Moves on at every clear and every end of an online sign-in; a read keeps the value it
     // started under.
-    std::uint64_t m_round = 0;
+    LatestAnswer m_round;
 };
 
 inline const Provider<AnnouncementsNotifier> announcementsProvider{

@@ -63,7 +63,7 @@ QString AppUpdate::label() const {
 AppUpdateCheck::AppUpdateCheck(TavriloApi &api, QObject *parent) : QObject(parent), m_api(api) { recheck(); }
 
 void AppUpdateCheck::recheck() {
-    const std::uint64_t ticket = ++m_questions;
+    const LatestAnswer::Ticket ticket = m_questions.ask();
     m_phase = Phase::asking;
     m_update = {};
     m_askingAgain = false;
@@ -75,13 +75,13 @@ void AppUpdateCheck::recheck() {
 void AppUpdateCheck::askAgain() {
     // While a first question is out there is nothing to keep: that question answers.
     if (m_phase == Phase::asking || m_askingAgain) return;
-    const std::uint64_t ticket = ++m_questions;
+    const LatestAnswer::Ticket ticket = m_questions.ask();
     m_askingAgain = true;
     emit changed();
     auto asking = ask(ticket, true);
 }
 
-QCoro::Task<> AppUpdateCheck::ask(std::uint64_t ticket, bool keepKnown) {
+QCoro::Task<> AppUpdateCheck::ask(LatestAnswer::Ticket ticket, bool keepKnown) {
     QPointer self(this);
     AppUpdate update;
     bool failed = false;
@@ -99,7 +99,7 @@ QCoro::Task<> AppUpdateCheck::ask(std::uint64_t ticket, bool keepKnown) {
     } catch (...) {
         failed = true;
     }
-    if (!self || ticket != m_questions) co_return;
+    if (!self || !m_questions.isLatest(ticket)) co_return;
     m_askingAgain = false;
     m_lastAskFailed = keepKnown && failed;
     if (!m_lastAskFailed) {

@@ -7,6 +7,7 @@
 // The service is asked for the platform word "linux". One that publishes no build for this platform
 // answers nothing of use, and then no update is offered or demanded.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "core/tavrilo_api.h"
 
@@ -93,12 +94,12 @@ signals:
     void changed();
 
 private:
-    QCoro::Task<> ask(std::uint64_t ticket, bool keepKnown);
+    QCoro::Task<> ask(LatestAnswer::Ticket ticket, bool keepKnown);
 
     TavriloApi &m_api;
     Phase m_phase = Phase::asking;
     AppUpdate m_update;
-    std::uint64_t m_questions = 0;
+    LatestAnswer m_questions;
     bool m_askingAgain = false;
     bool m_lastAskFailed = false;
 };

@@ -437,12 +437,12 @@ QCoro::Task<> WaiterScreenController::printing(std::int64_t orderId, QString tab
     QPointer self(this);
     Registry *r = registry();
     if (!r) co_return;
-    const std::uint64_t sheet = m_sheets;
+    const LatestAnswer::Ticket sheet = m_sheets.current();
     // The service the print started on stays while it runs, whatever the printer list does.
     const std::shared_ptr<PrintService> service = r->read(printServiceProvider).service();
     auto printingBill = service->printBill(orderId);
     const PrintOutcome outcome = co_await printingBill;
-    if (!self || !registry() || sheet != m_sheets) co_return;
+    if (!self || !registry() || !m_sheets.isLatest(sheet)) co_return;
     NoticeMessenger &notices = registry()->read(noticeMessengerProvider);
     if (outcome.ok)
         notices.showNotice(waiter_text::billPrinted(table), NoticeTone::success);

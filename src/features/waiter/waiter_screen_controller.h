@@ -9,9 +9,10 @@
 // screen is bound to the order, so an answer lost on the way never places a second order.
 // Whatever an awaited call brings after the screen has gone is dropped.
 
-#include "screen_kit/keyed_rows.h"
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/waiter/waiter_orders.h"
+#include "screen_kit/keyed_rows.h"
 
 #include <QObject>
 #include <QPointer>
@@ -141,7 +142,7 @@ public:
     Q_INVOKABLE void recall(const QString &key);
     Q_INVOKABLE void printBill(const QString &key);
     // The tables sheet closed: a bill's outcome after it is not told.
-    Q_INVOKABLE void sheetClosed() { ++m_sheets; }
+    Q_INVOKABLE void sheetClosed() { m_sheets.invalidate(); }
     Q_INVOKABLE void retryMenu();
     Q_INVOKABLE void signOut();
 
@@ -175,8 +176,8 @@ private:
     QString m_pendingUuid;
     std::vector<WaiterOpenOrder> m_listed;
     WaiterTablesModel m_tables;
-    // Counts the sheets closed, so a bill's outcome is told only while its sheet is still up.
-    std::uint64_t m_sheets = 0;
+    // Moves on as a sheet closes, so a bill's outcome is told only while its sheet is still up.
+    LatestAnswer m_sheets;
     bool m_signingOut = false;
     std::exception_ptr m_menuFailure;
     QString m_menuError;
