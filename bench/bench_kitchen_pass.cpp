@@ -2,7 +2,6 @@
 
 #include "pass_screen.h"
 
-
 namespace {
 const QByteArray banner = "PassBanner { width: parent.width; branchId: \"3\"; mine: true }";
 

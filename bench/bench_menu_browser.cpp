@@ -5,9 +5,9 @@
 // argument). Goal: under 3 ms a keystroke at 50,000.
 
 #include "domain/menu.h"
+#include "domain/pricing/availability_clock.h"
 #include "features/menu_browser/menu_browser_controller.h"
 #include "features/menu_browser/product_browser_model.h"
-#include "domain/pricing/availability_clock.h"
 #include "large_menu.h"
 
 #include <benchmark/benchmark.h>

@@ -14,8 +14,8 @@
 
 #include "counting_secret_backend.h"
 #include "data/db/offline_store.h"
-#include "features/outbox/offline_sale.h"
 #include "domain/pricing/pricer.h"
+#include "features/outbox/offline_sale.h"
 #include "support/await_task.h"
 
 #include <benchmark/benchmark.h>

@@ -2,12 +2,12 @@
 // until its first frame has been drawn, headless on the software renderer as the tests draw: the
 // sheet's QML made, its controller's rows built and laid out, and one frame rendered.
 
-#include "screen_kit/app_fonts.h"
-#include "screen_kit/qml_module.h"
 #include "core/stored_image_provider.h"
 #include "domain/cart_controller.h"
 #include "features/menu_browser/add_to_cart.h"
 #include "features/menu_browser/options_sheet_controller.h"
+#include "screen_kit/app_fonts.h"
+#include "screen_kit/qml_module.h"
 
 #include "event_wait.h"
 

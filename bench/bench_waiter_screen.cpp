@@ -3,7 +3,6 @@
 
 #include "pass_screen.h"
 
-
 namespace {
 const QByteArray waiterScreen = "WaiterScreen {}";
 

@@ -1,13 +1,13 @@
 #include "app/entry_points.h"
 
-#include "screen_kit/app_fonts.h"
 #include "core/app_restart.h"
-#include "screen_kit/qml_module.h"
 #include "core/image_store.h"
 #include "core/stored_image_provider.h"
 #include "features/display/customer_display_app.h"
 #include "features/display/display_channel.h"
 #include "features/display/display_receiver.h"
+#include "screen_kit/app_fonts.h"
+#include "screen_kit/qml_module.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>

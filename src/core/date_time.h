@@ -91,7 +91,7 @@ public:
 // instant and both UTC or both local.
 class StoredDateTime {
 public:
-    StoredDateTime(UtcTime utc) : m_value(utc) {}     // NOLINT: implicit on purpose
+    StoredDateTime(UtcTime utc) : m_value(utc) {}       // NOLINT: implicit on purpose
     StoredDateTime(LocalTime local) : m_value(local) {} // NOLINT
     bool isUtc() const { return std::holds_alternative<UtcTime>(m_value); }
     UtcTime instant() const;

@@ -3,8 +3,8 @@
 // The device's own clock, and a monotonic one for spans that setting the clock must not stretch
 // or cut; both injectable so tests can move time.
 
-#include "core/registry.h"
 #include "core/date_time.h"
+#include "core/registry.h"
 
 #include <chrono>
 

@@ -23,8 +23,7 @@ void Registry::onDispose(std::function<void()> hook) { m_disposeHooks.push_back(
 
 void Registry::guardBuild(const void *key, const char *name) {
     if (m_tornDown) throw RegistryGone(name);
-    if (!m_building.insert(key).second)
-        qFatal("registry: entry \"%s\" depends on itself", name);
+    if (!m_building.insert(key).second) qFatal("registry: entry \"%s\" depends on itself", name);
 }
 
 void Registry::teardown() {
@@ -37,5 +36,6 @@ void Registry::teardown() {
         hook();
     }
     m_entries.clear();
-    while (!m_buildOrder.empty()) m_buildOrder.pop_back();
+    while (!m_buildOrder.empty())
+        m_buildOrder.pop_back();
 }

@@ -6,9 +6,9 @@
 // whether the service was reached, the trusted clock gets each answer's Date, and a refused
 // session token raises the registry's flag.
 
-#include "core/registry.h"
 #include "core/api_failure.h"
 #include "core/date_time.h"
+#include "core/registry.h"
 
 #include <QByteArray>
 #include <QList>

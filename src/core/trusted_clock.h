@@ -4,9 +4,9 @@
 // back cannot make offline stamps and staleness decisions wrong. The newest server time is kept
 // in the secure store across restarts; whoever shows what follows from it hears when it moves.
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/registry.h"
 #include "core/secure_store.h"
 
 #include <QObject>

@@ -1,6 +1,5 @@
 #include "domain/order_settings.h"
 
-
 namespace {
 using Json = nlohmann::ordered_json;
 

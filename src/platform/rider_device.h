@@ -6,9 +6,9 @@
 // platform has no such handler: the device made here reports itself unsupported, calls nothing
 // and delivers no fixes, and every caller copes with that. A test hands it a channel of its own.
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/registry.h"
 
 #include <QMetaType>
 #include <QObject>

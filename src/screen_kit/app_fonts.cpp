@@ -6,7 +6,8 @@
 
 void registerAppFonts() {
     static const bool loaded = [] {
-        QDirIterator fonts(QStringLiteral(":/qt/qml/Tavrilo/screen_kit/assets/fonts"), {QStringLiteral("*.ttf")});
+        QDirIterator fonts(QStringLiteral(":/qt/qml/Tavrilo/screen_kit/assets/fonts"),
+                           {QStringLiteral("*.ttf")});
         while (fonts.hasNext())
             QFontDatabase::addApplicationFont(fonts.next());
         QFont::insertSubstitution(QStringLiteral("PublicSans"), appSansFamily());

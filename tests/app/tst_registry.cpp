@@ -20,15 +20,17 @@ struct Branch {
 
 int g_leafBuilds = 0;
 inline const Provider<Leaf> leafProvider{"leaf", [](Registry &r) {
-    ++g_leafBuilds;
-    r.onDispose([] { g_events.push_back(QStringLiteral("dispose leaf")); });
-    return std::make_unique<Leaf>();
-}};
-inline const Provider<Branch> branchProvider{"branch", [](Registry &r) {
-    auto b = std::make_unique<Branch>(r.read(leafProvider));
-    r.onDispose([] { g_events.push_back(QStringLiteral("dispose branch")); });
-    return b;
-}};
+                                             ++g_leafBuilds;
+                                             r.onDispose(
+                                                 [] { g_events.push_back(QStringLiteral("dispose leaf")); });
+                                             return std::make_unique<Leaf>();
+                                         }};
+inline const Provider<Branch> branchProvider{
+    "branch", [](Registry &r) {
+        auto b = std::make_unique<Branch>(r.read(leafProvider));
+        r.onDispose([] { g_events.push_back(QStringLiteral("dispose branch")); });
+        return b;
+    }};
 inline const StateProvider<std::optional<QString>> nameProvider{"name", std::nullopt};
 inline const StateProvider<int> counterProvider{"counter", 0};
 } // namespace
@@ -69,7 +71,8 @@ private slots:
         QCOMPARE(r.read(counterProvider), 0);
         QObject context;
         std::vector<int> heard;
-        r.listen(counterProvider, &context, [&](int v) { heard.push_back(v); }, ListenNow::Yes);
+        r.listen(
+            counterProvider, &context, [&](int v) { heard.push_back(v); }, ListenNow::Yes);
         r.set(counterProvider, 1);
         r.set(counterProvider, 1);
         r.set(counterProvider, 2);

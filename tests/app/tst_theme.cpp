@@ -1,8 +1,8 @@
 // The design tokens, the theme built from them, the values that feed it and the QML singleton
 // screens read it through.
 
-#include "screen_kit/app_fonts.h"
 #include "core/app_restart.h"
+#include "screen_kit/app_fonts.h"
 #include "screen_kit/theme/tavrilo_theme.h"
 #include "support/qml_harness.h"
 #include "support/test_registry.h"

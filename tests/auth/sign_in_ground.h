@@ -4,8 +4,8 @@
 // folder, offline credentials with cheap Argon2 and their own guess limiter, and the service
 // client on a fake service. The screens' controllers read it as the current registry.
 
-#include "core/app_state.h"
 #include "auth/ana_user.h"
+#include "core/app_state.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"

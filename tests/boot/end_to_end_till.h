@@ -82,7 +82,8 @@ struct EndToEndTill {
     }
     // A fresh device named `name` paired with a code the service approves at once, and `email`
     // signed in with `password`; what the boot shows next is the caller's.
-    void pairAndSignIn(const QUrl &service, const QString &name, const QString &email, const QString &password) {
+    void pairAndSignIn(const QUrl &service, const QString &name, const QString &email,
+                       const QString &password) {
         QTRY_VERIFY_WITH_TIMEOUT(shown(QStringLiteral("pairing-form-step")), kStepTimeout);
         h.find(QStringLiteral("stage-pairing"))->setProperty("pollInterval", 200);
         QVERIFY(h.click(QStringLiteral("pairing-change-server")));

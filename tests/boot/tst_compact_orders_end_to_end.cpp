@@ -5,11 +5,11 @@
 // sheet closed while its sale saves lets no second one open, and a cart changed while its sale
 // saves is cleared once it is saved.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "boot/selling_till.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
 #include "features/outbox/outbox_notifier.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/await_task.h"
 
 using namespace Qt::StringLiterals;

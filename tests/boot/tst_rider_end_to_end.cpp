@@ -15,7 +15,8 @@ private slots:
         TillGround ground;
         EndToEndTill till(ground);
         QVERIFY(till.load());
-        till.pairAndSignIn(service.baseUrl(), u"Rider phone"_s, u"rider@demo.tavrilo.test"_s, u"Rider-demo-2024"_s);
+        till.pairAndSignIn(service.baseUrl(), u"Rider phone"_s, u"rider@demo.tavrilo.test"_s,
+                           u"Rider-demo-2024"_s);
         if (QTest::currentTestFailed()) return;
 
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"stage-riding"_s), kStepTimeout);

@@ -26,7 +26,8 @@ private slots:
         EndToEndTill till(ground);
         QVERIFY(till.load());
 
-        till.pairAndSignIn(service.baseUrl(), u"Floor phone"_s, u"waiter@demo.tavrilo.test"_s, u"Waiter-demo-2024"_s);
+        till.pairAndSignIn(service.baseUrl(), u"Floor phone"_s, u"waiter@demo.tavrilo.test"_s,
+                           u"Waiter-demo-2024"_s);
         if (QTest::currentTestFailed()) return;
 
         QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"stage-waiting"_s), kStepTimeout);

@@ -26,9 +26,7 @@ struct CashTill {
     }
 
     // Nobody answers at the address: the connection is refused.
-    void linkDown() {
-        api.setBaseUrl(refusedServiceUrl());
-    }
+    void linkDown() { api.setBaseUrl(refusedServiceUrl()); }
 
     LocalShift drawer(std::optional<std::int64_t> serverId = 41) const {
         LocalShift shift;

@@ -1,10 +1,10 @@
 // What the cashier reads for a failure: the service's or the till's own sentence, and for anything
 // else the screen's fallback, with the technical text in the log and never on the screen.
 
-#include "core/registry.h"
 #include "core/api_failure.h"
 #include "core/failure_sentence.h"
 #include "core/folder_not_writable.h"
+#include "core/registry.h"
 #include "core/secret_backend.h"
 #include "data/db/sql_connection.h"
 #include "data/db/tavrilo_database.h"

@@ -1,15 +1,15 @@
-#include "support/metatypes.h"
 #include "core/app_state.h"
+#include "core/bounded_json.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
-#include "core/bounded_json.h"
-#include "support/json_of.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
@@ -18,7 +18,6 @@
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
-
 
 namespace {
 const QString offlineText =

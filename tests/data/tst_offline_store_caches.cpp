@@ -9,7 +9,6 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-
 class TestOfflineStoreCaches : public QObject {
     Q_OBJECT
 

@@ -3,8 +3,8 @@
 // state leaves the screen as it was.
 
 #include "app/entry_points.h"
-#include "screen_kit/theme/tavrilo_tokens.h"
 #include "features/display/customer_display_app.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/qml_harness.h"
 
 #include <QAbstractItemModelTester>

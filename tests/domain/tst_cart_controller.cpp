@@ -1,10 +1,10 @@
-#include "support/metatypes.h"
 #include "domain/cart_controller.h"
-#include "domain/menu.h"
-#include "features/cart/cart_defaults.h"
 #include "domain/cart_fields.h"
 #include "domain/cart_shelf.h"
+#include "domain/menu.h"
+#include "features/cart/cart_defaults.h"
 #include "support/fake_service_till.h"
+#include "support/metatypes.h"
 
 #include <QSignalSpy>
 #include <QTest>

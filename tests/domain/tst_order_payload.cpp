@@ -1,6 +1,6 @@
-#include "support/metatypes.h"
 #include "domain/cart.h"
 #include "domain/cart_shelf.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 
@@ -8,7 +8,6 @@
 
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
-
 
 namespace {
 Cart cartWith(const std::function<void(Cart &)> &change) {

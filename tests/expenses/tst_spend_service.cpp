@@ -28,9 +28,7 @@ struct SpendTill {
     }
 
     // Nobody answers at the address: the connection is refused.
-    void linkDown() {
-        api.setBaseUrl(refusedServiceUrl());
-    }
+    void linkDown() { api.setBaseUrl(refusedServiceUrl()); }
 
     std::vector<OutboxSpend> held() { return awaitTask(g.store.heldSpends()); }
 };

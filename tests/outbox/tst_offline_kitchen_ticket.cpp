@@ -1,13 +1,12 @@
-#include "support/metatypes.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "outbox/kitchen_shelf.h"
 #include "support/fake_service.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 
 using namespace kitchen_shelf;
 using namespace Qt::StringLiterals;
-
 
 namespace {
 

@@ -1,13 +1,12 @@
-#include "support/metatypes.h"
-#include "features/outbox/offline_receipt.h"
 #include "domain/cart_shelf.h"
+#include "features/outbox/offline_receipt.h"
 #include "support/fake_service.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
 
 namespace {
 

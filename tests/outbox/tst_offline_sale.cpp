@@ -13,7 +13,6 @@
 
 using namespace Qt::StringLiterals;
 
-
 namespace {
 // 5 March 2024, 14:00 at UTC+05:00.
 constexpr int plusFive = 5 * 3600;

@@ -15,7 +15,6 @@
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
 
-
 namespace {
 // 1,000.00 of goods: 8 colas of 120 and a Margherita at a typed 40.
 Cart goodsOf1000() {

@@ -2,11 +2,11 @@
 // shared state, "Nothing matches that" and its way back, the total on each breakpoint, a submitted
 // search, and what a refresh tells the cashier. Screenshots of the grid and of the list.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/menu_browser/menu_browser.h"
 #include "features/menu_browser/menu_browser_controller.h"
 #include "pos/scan_menu.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/qml_harness.h"
 #include "support/view_values.h"
 #include "support/wide_ids.h"

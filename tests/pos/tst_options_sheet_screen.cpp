@@ -3,12 +3,12 @@
 // receives, closing without adding, the grip, and what is added or refused without a sheet.
 // Screenshots of a variant product, a half-and-half pizza and a deal at two window sizes.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/stored_image_provider.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/menu_browser/add_to_cart.h"
 #include "pos/options_menu.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"

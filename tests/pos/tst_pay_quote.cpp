@@ -4,8 +4,8 @@
 
 #include "domain/cart.h"
 #include "domain/menu.h"
-#include "features/pay_sheet/pay_quote.h"
 #include "domain/pricing/quote.h"
+#include "features/pay_sheet/pay_quote.h"
 #include "support/json_of.h"
 #include "support/wide_ids.h"
 

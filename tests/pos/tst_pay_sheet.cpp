@@ -14,7 +14,6 @@
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
-
 namespace {
 Json paymentsOf(const ReceivedRequest &request) { return request.json.value("payments", Json()); }
 } // namespace
@@ -525,7 +524,8 @@ private slots:
         auto sheet = till.openPriced();
         // A scanner types its code's keys with no time between them: a Y among them is no answer.
         for (const char digit : {'4', '0', '0', '6'}) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier, QString(QChar(digit)));
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (digit - '0'), Qt::NoModifier,
+                            QString(QChar(digit)));
             QVERIFY(!QCoreApplication::sendEvent(&target, &press));
         }
         QKeyEvent yes(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, u"y"_s);

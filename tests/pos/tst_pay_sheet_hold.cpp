@@ -5,14 +5,14 @@
 // kitchen print tried again for the failed job only.
 
 #include "core/trusted_clock.h"
+#include "domain/pricing/discount_engine.h"
+#include "domain/pricing/pricer.h"
+#include "features/auth/discount_approval.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/outbox/sync_service.h"
 #include "features/pay_sheet/after_sale.h"
-#include "features/auth/discount_approval.h"
 #include "features/pay_sheet/offline_hold.h"
 #include "features/pay_sheet/pay_sheet_display.h"
-#include "domain/pricing/discount_engine.h"
-#include "domain/pricing/pricer.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_hold_till.h"

@@ -3,9 +3,9 @@
 // table, the manager approvals a refusal asks for, a retry after a lost answer, and what follows a
 // saved sale when the sheet has gone.
 
-#include "features/pay_sheet/after_sale.h"
 #include "features/auth/discount_approval.h"
 #include "features/holds/till_orders.h"
+#include "features/pay_sheet/after_sale.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 #include "pay_till.h"
@@ -17,7 +17,6 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
 
 namespace {
 const Json cardAndWallet = jsonOf(R"([
@@ -32,7 +31,8 @@ FakeReply savedAs(std::int64_t id, Json more = Json::object()) {
 }
 
 // A fake printer on this machine as one of the till's printers.
-void adopt(PayTill &till, const fake_printer::FakePrinter &printer, PrinterRole role, bool opensDrawer = false) {
+void adopt(PayTill &till, const fake_printer::FakePrinter &printer, PrinterRole role,
+           bool opensDrawer = false) {
     awaitTask(till.registry->read(localPrintersProvider)
                   .save({.id = role == PrinterRole::kitchen ? u"k1"_s : u"r1"_s,
                          .name = role == PrinterRole::kitchen ? u"Kitchen"_s : u"Counter"_s,
@@ -513,8 +513,7 @@ private slots:
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
-        const Json held =
-            jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
+        const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
             "items": [{"product_variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().rememberServerHold(3, held));
         till.cart().loadHeld(held, menu);
@@ -658,8 +657,7 @@ private slots:
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
-        const Json held =
-            jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
+        const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway", "status": "held",
             "items": [{"product_variant_id": 10, "quantity": 1}]})");
         till.cart().loadHeld(held, menu);
         till.quoteAt(500);

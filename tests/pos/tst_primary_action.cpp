@@ -522,7 +522,8 @@ private slots:
         if (approve) {
             QCOMPARE(t.orderPosts(), 1);
             COMPARE_JSON(t.till.service.last().json["approval_token"], Json("ap-2"));
-            COMPARE_JSON(t.till.service.requestsTo("POST", u"approvals"_s)[0].json["discount_percent"], Json(20.0));
+            COMPARE_JSON(t.till.service.requestsTo("POST", u"approvals"_s)[0].json["discount_percent"],
+                         Json(20.0));
             QCOMPARE(t.notices().message(), u"Order placed. The kitchen has it."_s);
             QVERIFY(t.cart().cart().isEmpty());
         } else {

@@ -3,14 +3,14 @@
 // options sheet waits for the sheet. Keys go to the window as
 // the platform delivers them, with the browser's search field focused where typing matters.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/menu_browser/add_to_cart.h"
 #include "features/menu_browser/menu_browser.h"
 #include "features/menu_browser/scan_collector.h"
 #include "features/menu_browser/till_intents.h"
-#include "screen_kit/widgets/wedge_buffer.h"
 #include "pos/scan_menu.h"
+#include "screen_kit/notices/notice_messenger.h"
+#include "screen_kit/widgets/wedge_buffer.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 

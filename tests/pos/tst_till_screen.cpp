@@ -5,18 +5,18 @@
 // both looks.
 
 #include "core/app_state.h"
-#include "screen_kit/theme/theme_providers.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
 #include "features/kitchen_alerts/incoming_orders.h"
-#include "features/outbox/outbox_notifier.h"
 #include "features/menu_browser/till_intents.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/shell/till_status.h"
 #include "features/shifts/current_shift.h"
 #include "features/support/app_update.h"
 #include "pos/in_view.h"
 #include "pos/scan_menu.h"
+#include "screen_kit/theme/theme_providers.h"
 #include "support/qml_harness.h"
 
 #include <QKeyEvent>

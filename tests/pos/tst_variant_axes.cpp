@@ -77,8 +77,8 @@ private slots:
             << three << sizeThenCrust << AxisSteps{{0, 12}} << u"1:11,12 2:21,22"_s << u"11,12 | 21"_s
             << u"1=12"_s << Id();
         QTest::newRow("large then thin resolves")
-            << three << sizeThenCrust << AxisSteps{{0, 12}, {1, 21}} << u"1:11,12 2:21,22"_s << u"11,12 | 21"_s
-            << u"1=12 2=21"_s << Id(3);
+            << three << sizeThenCrust << AxisSteps{{0, 12}, {1, 21}} << u"1:11,12 2:21,22"_s
+            << u"11,12 | 21"_s << u"1=12 2=21"_s << Id(3);
         QTest::newRow("a later answer does not narrow an earlier axis")
             << three << sizeThenCrust << AxisSteps{{1, 22}} << u"1:11,12 2:21,22"_s << u"11,12 | 21,22"_s
             << u"2=22"_s << Id();
@@ -93,14 +93,14 @@ private slots:
             << QString() << Id(1);
         QTest::newRow("axes in the order of the types, values in each type's order")
             << Pickables{pickable(1, {12, 22}), pickable(2, {11, 21}), pickable(3, {13, 21})}
-            << Types{crust, size} << AxisSteps{} << u"2:21,22 1:11,13,12"_s << u"21,22 | 11,13,12"_s << QString()
-            << Id();
+            << Types{crust, size} << AxisSteps{} << u"2:21,22 1:11,13,12"_s << u"21,22 | 11,13,12"_s
+            << QString() << Id();
         QTest::newRow("two choices of the same values resolve to none")
             << Pickables{pickable(1, {11}), pickable(2, {11}), pickable(3, {12})} << sizeThenCrust
             << AxisSteps{{0, 11}} << u"1:11,12"_s << u"11,12"_s << u"1=11"_s << Id();
         QTest::newRow("an answer no choice carries")
-            << three << sizeThenCrust << AxisSteps{{0, 13}} << u"1:11,12 2:21,22"_s << u"11,12 | "_s << u"1=13"_s
-            << Id();
+            << three << sizeThenCrust << AxisSteps{{0, 13}} << u"1:11,12 2:21,22"_s << u"11,12 | "_s
+            << u"1=13"_s << Id();
     }
     void questions() {
         QFETCH(Pickables, pickables);

@@ -1,5 +1,5 @@
-#include "support/metatypes.h"
 #include "domain/pricing/availability.h"
+#include "support/metatypes.h"
 #include "support/outside_metatypes.h"
 
 #include <QTest>

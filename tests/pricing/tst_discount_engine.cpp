@@ -1,8 +1,8 @@
-#include "support/metatypes.h"
 #include "domain/pricing/discount_engine.h"
 #include "domain/pricing/discount_rules.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/outside_metatypes.h"
 
 #include <QTest>

@@ -1,14 +1,13 @@
-#include "support/metatypes.h"
 #include "domain/pricing/payment_accounts.h"
 #include "domain/pricing/payment_split.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
 
 namespace {
 PaymentSplit mixedWith(double card) { return {.method = u"cash"_s, .mixed = true, .cardPart = card}; }

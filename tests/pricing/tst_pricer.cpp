@@ -1,7 +1,7 @@
-#include "support/metatypes.h"
 #include "domain/pricing/pricer.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 
@@ -9,7 +9,6 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
-
 
 namespace {
 // Burger 500 with extras (Cheese 40); Margherita 850 and Pepperoni 905, large, that pair as halves;

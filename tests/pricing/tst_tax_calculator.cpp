@@ -1,7 +1,7 @@
-#include "support/metatypes.h"
 #include "domain/pricing/tax_calculator.h"
 #include "support/exact_double.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 

@@ -1,4 +1,3 @@
-#include "support/metatypes.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -7,9 +6,10 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/task_watch.h"
 #include "support/test_registry.h"
-#include "support/json_of.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -93,7 +93,6 @@ QString listText(std::initializer_list<ordered_json> printers) {
 }
 
 } // namespace
-
 
 class TestLocalPrinters : public QObject {
     Q_OBJECT

@@ -1,4 +1,3 @@
-#include "support/metatypes.h"
 #include "features/printing/current_print_service.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/local_printers.h"
@@ -6,9 +5,10 @@
 #include "support/fake_printer.h"
 #include "support/fake_service_till.h"
 #include "support/fake_spooler.h"
+#include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/printing_till.h"
 #include "support/recording_transport.h"
-#include "support/json_of.h"
 
 #include <QTest>
 
@@ -60,7 +60,6 @@ LocalPrinter frontDesk() {
             .openDrawer = true};
 }
 
-
 ordered_json printAnswer(const QByteArray &bytes) {
     return {{"data", {{"escpos", base64(bytes).toStdString()}}}};
 }
@@ -68,7 +67,6 @@ ordered_json printAnswer(const QByteArray &bytes) {
 struct ServicePrinting : PrintingTill {
     explicit ServicePrinting(QList<LocalPrinter> printers) : PrintingTill(std::move(printers), kNow) {}
 };
-
 
 const QString noReceipt = u"No receipt printer is set up on this till yet \u2014 add one under Printers."_s;
 const QString noKitchen = u"No kitchen printer is set up on this till yet \u2014 add one under Printers."_s;
@@ -202,7 +200,7 @@ private slots:
 
     void receiptsAndBillsAskTheService_data() {
         QTest::addColumn<QString>("print"); // "first", "again" or "bill"
-        QTest::addColumn<bool>("kicks"); // the printer opens the drawer
+        QTest::addColumn<bool>("kicks");    // the printer opens the drawer
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("query");
@@ -214,9 +212,9 @@ private slots:
         QTest::newRow("a receipt printed again never opens the drawer")
             << u"again"_s << true << QByteArray("GET") << u"orders/7/print"_s
             << u"role=receipt&paper=80mm&cut=0&drawer=0"_s;
-        QTest::newRow("bill never opens the drawer") << u"bill"_s << true << QByteArray("POST")
-                                                     << u"orders/7/bill"_s
-                                                     << u"role=receipt&paper=80mm&cut=0&drawer=0"_s;
+        QTest::newRow("bill never opens the drawer")
+            << u"bill"_s << true << QByteArray("POST") << u"orders/7/bill"_s
+            << u"role=receipt&paper=80mm&cut=0&drawer=0"_s;
     }
     void receiptsAndBillsAskTheService() {
         QFETCH(QString, print);
@@ -232,8 +230,8 @@ private slots:
         printing.till.service.on(method, path).reply(200, printAnswer(bytes));
         const PrintOutcome outcome = awaitTask(
             print == u"bill"_s ? printing.service->printBill(7)
-                               : printing.service->printOrder(
-                                     7, print == u"first"_s ? ReceiptCopy::first : ReceiptCopy::again));
+                               : printing.service->printOrder(7, print == u"first"_s ? ReceiptCopy::first
+                                                                                     : ReceiptCopy::again));
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.sentence(), u"Printed on Front desk."_s);
         const ReceivedRequest &asked = printing.till.service.last();

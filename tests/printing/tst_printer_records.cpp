@@ -1,7 +1,7 @@
-#include "support/metatypes.h"
 #include "features/printing/printer_records.h"
 #include "support/fake_service.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 
 #include <QTest>
 
@@ -52,7 +52,6 @@ LocalPrinter kitchen(const QString &id, const QString &paper, bool isDefault, bo
 }
 
 } // namespace
-
 
 class TestPrinterRecords : public QObject {
     Q_OBJECT

@@ -3,9 +3,9 @@
 // the live states and a test print on one row only, editing, removing with its question, and the
 // page the paid view opens. Screenshots of the screen and the form at both window sizes.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "features/printing/local_printers.h"
 #include "features/printing/printers_route.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 #include "support/fake_service_till.h"

@@ -12,7 +12,6 @@
 #include "support/fake_service_till.h"
 #include "support/refused_address.h"
 
-
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -74,9 +73,7 @@ struct RiderGround {
     }
 
     // Points the till at a port where nothing listens: every call is refused.
-    void unplug() {
-        till.registry->read(apiProvider).setBaseUrl(refusedServiceUrl());
-    }
+    void unplug() { till.registry->read(apiProvider).setBaseUrl(refusedServiceUrl()); }
     void plugIn() { till.registry->read(apiProvider).setBaseUrl(till.service.baseUrl()); }
 
     UtcTime now() { return till.registry->read(trustedClockProvider).now(); }

@@ -1,6 +1,6 @@
-#include "runner/placement_record.h"
 #include "runner/app_library.h"
 #include "runner/host_window.h"
+#include "runner/placement_record.h"
 #include "runner/window_placement.h"
 
 #include <QDir>

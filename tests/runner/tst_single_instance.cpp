@@ -21,7 +21,6 @@
 
 #include <unistd.h>
 
-
 namespace {
 // Start-up of a sanitised build on a busy machine can be slow; this bounds waiting for a first copy.
 constexpr int startUpMs = 60000;
@@ -192,8 +191,10 @@ private slots:
 
         QTest::newRow("first start") << QVariant() << placementRecord(createdFits ? 1 : 3, created);
         QTest::newRow("normal") << QVariant(placementRecord(1, small).encode()) << placementRecord(1, small);
-        QTest::newRow("maximised") << QVariant(placementRecord(3, small).encode()) << placementRecord(3, small);
-        QTest::newRow("minimised opens normal") << QVariant(placementRecord(2, small).encode()) << placementRecord(1, small);
+        QTest::newRow("maximised") << QVariant(placementRecord(3, small).encode())
+                                   << placementRecord(3, small);
+        QTest::newRow("minimised opens normal")
+            << QVariant(placementRecord(2, small).encode()) << placementRecord(1, small);
         QTest::newRow("wrong length field ignored")
             << QVariant(placementRecord(1, small).encode().replace(0, 1, "\x28"))
             << placementRecord(createdFits ? 1 : 3, created);

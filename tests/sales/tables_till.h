@@ -54,16 +54,17 @@ struct TablesTill : SalesTill {
     // A held order as the service lists it.
     static Json held(int id, const char *type, std::optional<const char *> table,
                      const char *status = "held") {
-        Json order{{"id", id},
-                   {"order_no", "A-" + std::to_string(id)},
-                   {"type", type},
-                   {"status", status},
-                   {"client_uuid", "c-" + std::to_string(id)},
-                   {"cashier", "Bilal"},
-                   {"total", 970},
-                   {"lines_version", "2"},
-                   {"items", Json::array({{{"product_variant_id", 100}, {"quantity", 1}, {"name", "Margherita"}},
-                                          {{"product_variant_id", 200}, {"quantity", 1}, {"name", "Cola"}}})}};
+        Json order{
+            {"id", id},
+            {"order_no", "A-" + std::to_string(id)},
+            {"type", type},
+            {"status", status},
+            {"client_uuid", "c-" + std::to_string(id)},
+            {"cashier", "Bilal"},
+            {"total", 970},
+            {"lines_version", "2"},
+            {"items", Json::array({{{"product_variant_id", 100}, {"quantity", 1}, {"name", "Margherita"}},
+                                   {{"product_variant_id", 200}, {"quantity", 1}, {"name", "Cola"}}})}};
         order["table_number"] = table ? Json(*table) : Json();
         return order;
     }

@@ -155,9 +155,8 @@ private slots:
         COMPARE_JSON(Json(choice.items),
                      jsonOf(R"([{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}])"));
         QCOMPARE(choice.reason, u"Rung twice"_s);
-        COMPARE_JSON(
-            order_returns::returnBody(choice, u"ap-1"_s),
-            jsonOf(R"({"items": [{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}],
+        COMPARE_JSON(order_returns::returnBody(choice, u"ap-1"_s),
+                     jsonOf(R"({"items": [{"order_item_id": 502, "quantity": 2.0, "condition": "damaged"}],
                                      "reason": "Rung twice", "approval_token": "ap-1"})"));
         QCOMPARE(dialogLineText(dialog, 0, ReturnLinesModel::ConditionRole), u"expired"_s);
         dialog.more(0);

@@ -264,10 +264,12 @@ private slots:
         scrollInto(h.findVisible(u"order-detail-content"_s), h.find(u"send-to-authority-now"_s), 80);
         QVERIFY(h.click(u"send-to-authority-now"_s));
         QTRY_COMPARE(orderDetailText(h, u"send-to-authority-now"_s), u"Sending…"_s);
-        for (const QString &name : {u"send-to-authority-now"_s, u"change-payment-method"_s, u"return-items"_s})
+        for (const QString &name :
+             {u"send-to-authority-now"_s, u"change-payment-method"_s, u"return-items"_s})
             QVERIFY2(!h.find(name)->isEnabled(), qPrintable(name));
         gate->open();
-        QTRY_COMPARE_WITH_TIMEOUT(orderDetailText(h, u"order-message"_s), u"Filed with the authority."_s, 10'000);
+        QTRY_COMPARE_WITH_TIMEOUT(orderDetailText(h, u"order-message"_s), u"Filed with the authority."_s,
+                                  10'000);
         QVERIFY(!shown(h.find(u"order-tax-card"_s)));
         QVERIFY(orderDetailTexts(h, u"order-total-label"_s).contains(u"Total"_s));
         QVERIFY(h.find(u"change-payment-method"_s)->isEnabled());

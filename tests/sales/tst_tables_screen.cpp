@@ -3,11 +3,11 @@
 // cart (the question first, a waiting round, items no longer on the menu), the pre-payment bill,
 // dropping a parked table by role or PIN, and voiding with a manager's approval asked once.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/printing/local_printers.h"
 #include "features/sales/tables_reads.h"
 #include "sales/tables_till.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_printer.h"
 #include "support/metatypes.h"
 

@@ -4,10 +4,10 @@
 // service) is offered with "Carry on with this drawer"; a till that is not paired says so.
 
 #include "core/app_state.h"
-#include "screen_kit/notices/notice_tone.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/open_shift_form.h"
 #include "features/shifts/open_shift_sheet.h"
+#include "screen_kit/notices/notice_tone.h"
 #include "shift_till.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"

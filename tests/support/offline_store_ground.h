@@ -48,7 +48,9 @@ template <class R, class F> QList<F> fieldOf(const std::vector<R> &rows, F R::*f
     return out;
 }
 
-inline QStringList uuidsOf(const std::vector<LocalHold> &rows) { return fieldOf(rows, &LocalHold::clientUuid); }
+inline QStringList uuidsOf(const std::vector<LocalHold> &rows) {
+    return fieldOf(rows, &LocalHold::clientUuid);
+}
 
 // Shorthand for the JSON values tests pass.
 using Json = nlohmann::ordered_json;

@@ -54,9 +54,7 @@ struct SyncGround {
         return rows.front();
     }
     // No service answers at the address any more (the connection is refused), or again the fake.
-    void linkDown() {
-        api.setBaseUrl(refusedServiceUrl());
-    }
+    void linkDown() { api.setBaseUrl(refusedServiceUrl()); }
     void linkUp() { api.setBaseUrl(service.baseUrl()); }
 
     SyncReport run(std::optional<QString> parkedInCart = std::nullopt) {

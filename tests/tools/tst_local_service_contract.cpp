@@ -34,7 +34,9 @@ public:
     Json post(const QString &path, const Json &body = Json::object()) {
         return send("POST", path, QByteArray::fromStdString(body.dump()));
     }
-    Json put(const QString &path, const Json &body) { return send("PUT", path, QByteArray::fromStdString(body.dump())); }
+    Json put(const QString &path, const Json &body) {
+        return send("PUT", path, QByteArray::fromStdString(body.dump()));
+    }
 
 private:
     Json send(const QByteArray &method, const QString &path, const QByteArray &body) {
@@ -42,8 +44,8 @@ private:
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         if (!deviceToken.isEmpty()) request.setRawHeader("X-Terminal-Token", deviceToken);
         if (!sessionToken.isEmpty()) request.setRawHeader("Authorization", "Bearer " + sessionToken);
-        std::unique_ptr<QNetworkReply> reply(method == "GET" ? m_network.get(request)
-                                                             : m_network.sendCustomRequest(request, method, body));
+        std::unique_ptr<QNetworkReply> reply(
+            method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body));
         if (!reply->isFinished()) {
             QSignalSpy finished(reply.get(), &QNetworkReply::finished);
             if (!finished.wait(20000)) return Json();
@@ -71,10 +73,11 @@ bool isOfKind(const Json &value, const QString &kinds) {
 
 // Walks `path` ("data.items[].modifiers[].id": "[]" is every element of a list, which must have at
 // least one, "[2]" its third) and gives every place where the answer strays from `kinds`.
-void strayings(const Json &at, const QStringList &path, qsizetype step, const QString &kinds, const QString &where,
-               QStringList &out) {
+void strayings(const Json &at, const QStringList &path, qsizetype step, const QString &kinds,
+               const QString &where, QStringList &out) {
     if (step == path.size()) {
-        if (!isOfKind(at, kinds)) out << u"%1 is %2, not %3"_s.arg(where, QString::fromStdString(at.dump()).left(80), kinds);
+        if (!isOfKind(at, kinds))
+            out << u"%1 is %2, not %3"_s.arg(where, QString::fromStdString(at.dump()).left(80), kinds);
         return;
     }
     QString key = path[step];
@@ -130,8 +133,8 @@ class TestLocalServiceContract : public QObject {
 
     void addRows(const char *answer, std::initializer_list<std::pair<const char *, const char *>> keys) {
         for (const auto &[path, kinds] : keys)
-            QTest::addRow("%s: %s", answer, path) << QString::fromLatin1(answer) << QString::fromLatin1(path)
-                                                 << QString::fromLatin1(kinds);
+            QTest::addRow("%s: %s", answer, path)
+                << QString::fromLatin1(answer) << QString::fromLatin1(path) << QString::fromLatin1(kinds);
     }
 
 private slots:
@@ -163,16 +166,20 @@ private slots:
         keep("auth/pin", till.post(u"auth/pin"_s, {{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}}));
         till.sessionToken = QByteArray::fromStdString(signedIn.value("token", std::string()));
         keep("auth/me", till.get(u"auth/me"_s));
-        keep("approvals", till.post(u"approvals"_s, {{"action", "discount"}, {"pin", "2468"}, {"branch_id", 1}}));
+        keep("approvals",
+             till.post(u"approvals"_s, {{"action", "discount"}, {"pin", "2468"}, {"branch_id", 1}}));
 
         keep("shifts/open", till.post(u"shifts/open"_s, {{"opening_float", 1000},
-                                                        {"opened_at", "2024-03-05T09:00:00Z"},
-                                                        {"client_uuid", "d-1"}}));
+                                                         {"opened_at", "2024-03-05T09:00:00Z"},
+                                                         {"client_uuid", "d-1"}}));
         keep("shifts/current", till.get(u"shifts/current"_s));
 
         const Json table = Json::array(
             {{{"variant_id", 101}, {"quantity", 1}, {"modifier_ids", {1001, 1002}}, {"notes", "well done"}},
-             {{"variant_id", 101}, {"half_variant_id", 112}, {"half_modifier_ids", {{1001}, {3001}}}, {"quantity", 1}},
+             {{"variant_id", 101},
+              {"half_variant_id", 112},
+              {"half_modifier_ids", {{1001}, {3001}}},
+              {"quantity", 1}},
              {{"variant_id", 401},
               {"quantity", 1},
               {"deal_selections",
@@ -192,15 +199,19 @@ private slots:
         const auto heldId = held["data"].value("id", Json(0)).get<std::int64_t>();
         Json round = table;
         round.push_back({{"variant_id", 311}, {"quantity", 1}});
-        keep("orders/{id}/lines",
-             till.post(u"orders/%1/lines"_s.arg(heldId),
-                       {{"branch_id", 1}, {"order_id", heldId}, {"type", "dine_in"}, {"table_number", "7"},
-                        {"free_variant_id", 201}, {"free_modifier_ids", {5001}}, {"items", round}}));
+        keep("orders/{id}/lines", till.post(u"orders/%1/lines"_s.arg(heldId), {{"branch_id", 1},
+                                                                               {"order_id", heldId},
+                                                                               {"type", "dine_in"},
+                                                                               {"table_number", "7"},
+                                                                               {"free_variant_id", 201},
+                                                                               {"free_modifier_ids", {5001}},
+                                                                               {"items", round}}));
         const Json open = till.get(u"orders?status=held,confirmed&per_page=50"_s);
         keep("orders (open)", open);
         for (const Json &item : open["data"][0]["items"])
             if (item.value("free_offer", Json()).is_object()) keep("orders (open): free item", item);
-        keep("orders/quote", till.post(u"orders/quote"_s, {{"branch_id", 1}, {"type", "takeaway"}, {"items", table}}));
+        keep("orders/quote",
+             till.post(u"orders/quote"_s, {{"branch_id", 1}, {"type", "takeaway"}, {"items", table}}));
 
         const Json sale = till.post(
             u"orders"_s,
@@ -220,22 +231,23 @@ private slots:
              till.post(u"orders/%1/till-returns"_s.arg(saleId),
                        {{"reason", "Cold"},
                         {"approval_token", "a-2"},
-                        {"items", Json::array({{{"order_item_id", 1}, {"quantity", 1}, {"condition", "damaged"}}})}}));
+                        {"items",
+                         Json::array({{{"order_item_id", 1}, {"quantity", 1}, {"condition", "damaged"}}})}}));
         keep("orders/{id}", till.get(u"orders/%1"_s.arg(saleId)));
         keep("orders/{id}/kitchen-tickets", till.get(u"orders/%1/kitchen-tickets"_s.arg(heldId)));
 
         keep("cash-movements", till.post(u"cash-movements"_s, {{"direction", "out"},
-                                                              {"amount", 200},
-                                                              {"cash_movement_reason_id", 1},
-                                                              {"note", "Float"},
-                                                              {"client_uuid", "m-1"},
-                                                              {"shift_client_uuid", "d-1"}}));
+                                                               {"amount", 200},
+                                                               {"cash_movement_reason_id", 1},
+                                                               {"note", "Float"},
+                                                               {"client_uuid", "m-1"},
+                                                               {"shift_client_uuid", "d-1"}}));
         keep("expenses", till.post(u"expenses"_s, {{"expense_category_id", 4},
-                                                  {"paid_from", "till"},
-                                                  {"amount", 120},
-                                                  {"payee", "Milk man"},
-                                                  {"client_uuid", "e-1"},
-                                                  {"shift_client_uuid", "d-1"}}));
+                                                   {"paid_from", "till"},
+                                                   {"amount", 120},
+                                                   {"payee", "Milk man"},
+                                                   {"client_uuid", "e-1"},
+                                                   {"shift_client_uuid", "d-1"}}));
         keep("expense-categories", till.get(u"expense-categories"_s));
         keep("expenses/options", till.get(u"expenses/options"_s));
         keep("expenses (list)", till.get(u"expenses?branch_id=1&shift_id=1&per_page=100"_s));
@@ -291,7 +303,8 @@ private slots:
         keep("dispatch/settlements", till.get(u"dispatch/settlements?branch_id=1"_s));
         keep("shifts/close", till.post(u"shifts/close"_s, {{"counted_cash", 5000}, {"client_uuid", "d-1"}}));
         keep("expenses/{id}/void", till.post(u"expenses/1/void"_s, {{"reason", "Typed twice"}}));
-        keep("expenses (list, voided)", till.get(u"expenses?branch_id=1&from=2024-03-05&to=2024-03-05&per_page=100"_s));
+        keep("expenses (list, voided)",
+             till.get(u"expenses?branch_id=1&from=2024-03-05&to=2024-03-05&per_page=100"_s));
 
         // A call-centre order from the operator, listed for the branch, accepted with its kitchen
         // tickets; another rejected (first without a reason); the accepted order's lines ready at the
@@ -307,11 +320,14 @@ private slots:
         const Json callTickets = till.get(u"orders/%1/kitchen-tickets"_s.arg(callId));
         keep("orders/{id}/kitchen-tickets (accepted call)", callTickets);
         const auto ticketId = callTickets["data"][0].value("id", Json(0)).get<std::int64_t>();
-        keep("kitchen-tickets/{id}/reprint (accepted call)", till.post(u"kitchen-tickets/%1/reprint"_s.arg(ticketId)));
+        keep("kitchen-tickets/{id}/reprint (accepted call)",
+             till.post(u"kitchen-tickets/%1/reprint"_s.arg(ticketId)));
         const Json second = till.post(u"/operator/incoming"_s, {{"type", "takeaway"}});
         const auto secondId = second["data"].value("id", Json(0)).get<std::int64_t>();
-        keep("orders/{id}/reject (no reason)", till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", " "}}));
-        keep("orders/{id}/reject", till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", "Out of dough"}}));
+        keep("orders/{id}/reject (no reason)",
+             till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", " "}}));
+        keep("orders/{id}/reject",
+             till.post(u"orders/%1/reject"_s.arg(secondId), {{"reason", "Out of dough"}}));
         keep("orders/incoming (answered)", till.get(u"orders/incoming?branch_id=1"_s));
         till.post(u"/operator/kitchen/ready"_s, {{"order_id", callId}});
         const Json pass = till.get(u"kitchen/pass?branch_id=1&mine=1"_s);
@@ -369,7 +385,8 @@ private slots:
         const std::int64_t threadId = asked["data"].value("id", std::int64_t(0));
         keep("help/ask (continued)",
              till.post(u"help/ask"_s, {{"question", "And close the drawer?"}, {"thread_id", threadId}}));
-        keep("help/ask (no such thread)", till.post(u"help/ask"_s, {{"question", "Hello"}, {"thread_id", 999}}));
+        keep("help/ask (no such thread)",
+             till.post(u"help/ask"_s, {{"question", "Hello"}, {"thread_id", 999}}));
         m_helpStatuses << till.lastStatus;
         keep("help/ask (no question)", till.post(u"help/ask"_s, {{"question", "  "}}));
         m_helpStatuses << till.lastStatus;
@@ -404,10 +421,11 @@ private slots:
                                    .notes = u"Faster receipts."_s});
         keep("app/version", till.get(u"app/version?build=49&platform=linux"_s));
         keep("app/version (another platform)", till.get(u"app/version?build=49&platform=windows"_s));
-        keep("terminals/diagnostics (refused)", till.post(u"terminals/diagnostics"_s, {{"note", "no snapshot"}}));
-        keep("terminals/diagnostics",
-             till.post(u"terminals/diagnostics"_s,
-                       {{"snapshot", {{"app_version", "1.0.48"}, {"app_build", 49}}}, {"note", "Printer jams"}}));
+        keep("terminals/diagnostics (refused)",
+             till.post(u"terminals/diagnostics"_s, {{"note", "no snapshot"}}));
+        keep("terminals/diagnostics", till.post(u"terminals/diagnostics"_s,
+                                                {{"snapshot", {{"app_version", "1.0.48"}, {"app_build", 49}}},
+                                                 {"note", "Printer jams"}}));
         keep("terminals/reset (refused)", till.post(u"terminals/reset"_s, {{"pin", "0000"}}));
         keep("terminals/reset", till.post(u"terminals/reset"_s, {{"pin", "2468"}}));
         keep("terminals/mine (switched off)", till.get(u"terminals/mine"_s));
@@ -418,8 +436,10 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("kinds");
 
-        addRows("terminals/register", {{"device_token", "text"}, {"terminal.id", "integer"},
-                                       {"terminal.name", "text"}, {"terminal.branch_id", "integer"}});
+        addRows("terminals/register", {{"device_token", "text"},
+                                       {"terminal.id", "integer"},
+                                       {"terminal.name", "text"},
+                                       {"terminal.branch_id", "integer"}});
         addRows("terminals/mine", {{"terminal.id", "integer"}, {"terminal.branch_id", "integer"}});
         // The sign-in answers and the user they carry.
         for (const char *answer : {"auth/login", "auth/pin"})
@@ -523,9 +543,8 @@ private slots:
                                   {"data[].items[2].components[].variant_name", "text"},
                                   {"data[].items[2].components[].quantity", "number"},
                                   {"data[].items[2].components[].price_delta", "number"}});
-        addRows("orders (open): free item", {{"free_offer", "object"},
-                                             {"product_variant_id", "integer"},
-                                             {"modifiers[].id", "integer"}});
+        addRows("orders (open): free item",
+                {{"free_offer", "object"}, {"product_variant_id", "integer"}, {"modifiers[].id", "integer"}});
         addRows("orders/quote", {{"data.totals.items_total", "number"},
                                  {"data.totals.discount_amount", "number"},
                                  {"data.totals.tax_amount", "number"},
@@ -534,9 +553,12 @@ private slots:
                                  {"data.tax_breakdown", "list"}});
 
         // A sale as the sales screen lists it and the order detail shows it.
-        addRows("orders (sale)", {{"data.id", "integer"}, {"data.order_no", "text"}, {"data.total", "number"}});
-        addRows("orders (sales list)", {{"data[].id", "integer"}, {"data[].status", "text"},
-                                        {"data[].business_date", "text"}, {"data[].total", "number"}});
+        addRows("orders (sale)",
+                {{"data.id", "integer"}, {"data.order_no", "text"}, {"data.total", "number"}});
+        addRows("orders (sales list)", {{"data[].id", "integer"},
+                                        {"data[].status", "text"},
+                                        {"data[].business_date", "text"},
+                                        {"data[].total", "number"}});
         addRows("orders/{id}", {{"data.id", "integer"},
                                 {"data.order_no", "text"},
                                 {"data.status", "text"},
@@ -592,8 +614,12 @@ private slots:
         addRows("orders/{id}/kitchen-tickets", {{"data[].id", "integer"}, {"data[].lines[].name", "text"}});
 
         // Cash and the drawer's figures.
-        addRows("cash-movements", {{"data.id", "integer"}, {"data.movement_no", "text"}, {"data.direction", "text"},
-                                   {"data.amount", "number"}, {"data.reason", "text"}, {"data.may_edit", "flag"}});
+        addRows("cash-movements", {{"data.id", "integer"},
+                                   {"data.movement_no", "text"},
+                                   {"data.direction", "text"},
+                                   {"data.amount", "number"},
+                                   {"data.reason", "text"},
+                                   {"data.may_edit", "flag"}});
         addRows("expenses", {{"data.id", "integer"}, {"data.expense_no", "text"}, {"data.amount", "number"}});
         for (const char *answer : {"cash-movements (list)", "cash-movements/{id}"}) {
             const QByteArray at = answer == std::string_view("cash-movements (list)") ? "data[]." : "data.";
@@ -611,7 +637,8 @@ private slots:
                                std::pair("may_edit", "flag")};
             for (const auto &[key, kinds] : rows)
                 QTest::addRow("%s: %s", answer, key)
-                    << QString::fromLatin1(answer) << QString::fromLatin1(at + key) << QString::fromLatin1(kinds);
+                    << QString::fromLatin1(answer) << QString::fromLatin1(at + key)
+                    << QString::fromLatin1(kinds);
         }
         addRows("orders/incoming", {{"data[].id", "integer"},
                                     {"data[].order_no", "text"},
@@ -682,7 +709,8 @@ private slots:
                              {"data.messages[1].chapters[].title", "text"},
                              {"data.messages[1].chapters[].menu", "text|null"}});
         addRows("help/ask (continued)", {{"data.messages[3].chapters[].title", "text"}});
-        addRows("help/threads", {{"data[].id", "integer"}, {"data[].title", "text"}, {"data[].updated_at", "text|null"}});
+        addRows("help/threads",
+                {{"data[].id", "integer"}, {"data[].title", "text"}, {"data[].updated_at", "text|null"}});
         addRows("help/ask (no such thread)", {{"message", "text"}});
         addRows("help/ask (no question)", {{"message", "text"}, {"errors.question", "list"}});
         addRows("announcements", {{"data[].id", "integer"},
@@ -881,7 +909,8 @@ private slots:
         QCOMPARE(m_answers[u"suppliers/{id}/open-bills"_s]["data"]["bills"][0]["is_past_due"], Json(true));
         QCOMPARE(m_answers[u"suppliers/{id}/payments"_s]["data"].contains("amount"), false);
         // Sent again under its key, the payment is the one taken, not a second.
-        QCOMPARE(m_answers[u"suppliers/{id}/payments (sent again)"_s], m_answers[u"suppliers/{id}/payments"_s]);
+        QCOMPARE(m_answers[u"suppliers/{id}/payments (sent again)"_s],
+                 m_answers[u"suppliers/{id}/payments"_s]);
     }
 
     // Keys the till would read in place of the service's: a till that found them could only have
@@ -891,7 +920,8 @@ private slots:
         QTest::addColumn<QString>("key");
         for (const char *answer : {"orders (hold)", "orders/{id}/lines"})
             for (const char *key : {"variant_id", "modifier_ids", "deal_selections"})
-                QTest::addRow("%s: %s", answer, key) << QString::fromLatin1(answer) << QString::fromLatin1(key);
+                QTest::addRow("%s: %s", answer, key)
+                    << QString::fromLatin1(answer) << QString::fromLatin1(key);
     }
     void theServiceHandsNoPayloadBack() {
         QFETCH(QString, answer);
@@ -916,7 +946,8 @@ private slots:
             for (const QString &sent : {u"snapshot"_s, u"Printer jams"_s, u"2468"_s, u"pin"_s})
                 QVERIFY2(!text.contains(sent), qPrintable(text));
         }
-        QCOMPARE(m_answers[u"terminals/mine (switched off)"_s]["terminal_status"].get<std::string>(), "unpaired");
+        QCOMPARE(m_answers[u"terminals/mine (switched off)"_s]["terminal_status"].get<std::string>(),
+                 "unpaired");
 
         QNetworkAccessManager network;
         std::unique_ptr<QNetworkReply> reply(

@@ -2,10 +2,10 @@
 // taking them back (with a manager's token for a cashier), changing how the sale was paid, and
 // sending it to the tax authority, as a till reads them over HTTP.
 
-#include "support/metatypes.h"
-#include "local_service/local_service.h"
 #include "core/bounded_json.h"
+#include "local_service/local_service.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 
 #include <QFloat16> // Json as a test-data type makes QMetaType look at its comparisons with qfloat16
 #include <QNetworkAccessManager>

@@ -3,11 +3,11 @@
 // failures that change nothing, the open tables and their recall, "Done", the bill, and signing
 // out without the service.
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/secure_store.h"
 #include "features/auth/offline_credentials.h"
 #include "features/printing/local_printers.h"
 #include "features/waiter/waiter_screen_controller.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_printer.h"
 #include "support/metatypes.h"
 #include "waiter/waiter_till.h"

@@ -4,8 +4,8 @@
 
 #include "features/kitchen_alerts/order_alerts.h"
 #include "features/printing/local_printers.h"
-#include "kitchen_alerts/fake_sound_sink.h"
 #include "features/waiter/waiter_screen_controller.h"
+#include "kitchen_alerts/fake_sound_sink.h"
 #include "support/fake_printer.h"
 #include "support/qml_harness.h"
 #include "waiter/waiter_till.h"
@@ -75,9 +75,10 @@ private slots:
     void thePassOfTheWholeBranch() {
         WaiterTill till;
         till.registry->put<SoundSink>(soundSinkProvider, std::make_unique<FakeSoundSink>());
-        const Json plate = {{"id", 7}, {"quantity", 2}, {"name", "Margherita"}, {"order_no", "A-7"},
-                            {"table_number", "4"}};
-        till.service.on("GET", u"kitchen/pass"_s).reply(200, {{"data", Json::array({plate})}, {"meta", Json::object()}});
+        const Json plate = {
+            {"id", 7}, {"quantity", 2}, {"name", "Margherita"}, {"order_no", "A-7"}, {"table_number", "4"}};
+        till.service.on("GET", u"kitchen/pass"_s)
+            .reply(200, {{"data", Json::array({plate})}, {"meta", Json::object()}});
         QmlHarness h;
         QVERIFY(h.load(u"features/waiter/WaiterScreen.qml"_s));
         QTRY_VERIFY(shown(h.find(u"pass-plate-7"_s)));
@@ -97,8 +98,8 @@ private slots:
         WaiterTill till;
         // The service keeps what was sent: one Margherita and two Colas.
         Json kept = WaiterTill::order(41, "A-41", "4B", 0);
-        kept["items"] = Json::array({{{"product_variant_id", 100}, {"quantity", 1}},
-                                     {{"product_variant_id", 200}, {"quantity", 2}}});
+        kept["items"] = Json::array(
+            {{{"product_variant_id", 100}, {"quantity", 1}}, {{"product_variant_id", 200}, {"quantity", 2}}});
         till.service.on("POST", u"orders"_s).reply(201, {{"data", kept}});
         QmlHarness h;
         QVERIFY(h.load(u"features/waiter/WaiterScreen.qml"_s));

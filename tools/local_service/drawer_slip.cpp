@@ -52,9 +52,9 @@ QByteArray drawerSlipBytes(const ShiftRecord &shift, const Json &figures, const 
          shift.closedAt ? slipMoment(*shift.closedAt) : QStringLiteral("still open"));
     pair(QStringLiteral("Opening float"), slipAmount(Json(shift.openingFloat)));
     pair(QStringLiteral("Cash taken"), slipAmount(figure("cash_sales")));
-    for (const auto &[key, label] : {std::pair("cash_refunds", "Cash refunded"), std::pair("cash_in_total", "Cash in"),
-                                     std::pair("cash_out_total", "Cash out"),
-                                     std::pair("cash_paid_out", "Paid out (expenses)")})
+    for (const auto &[key, label] :
+         {std::pair("cash_refunds", "Cash refunded"), std::pair("cash_in_total", "Cash in"),
+          std::pair("cash_out_total", "Cash out"), std::pair("cash_paid_out", "Paid out (expenses)")})
         if (figure(key).is_number() && figure(key).get<double>() > 0)
             pair(QString::fromLatin1(label), slipAmount(figure(key)));
     pair(QStringLiteral("Expected"), slipAmount(figure("expected_cash")));

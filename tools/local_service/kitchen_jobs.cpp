@@ -23,7 +23,8 @@ std::string kitchenKeyOf(const Json &item) {
     Json components = Json::array();
     for (const Json &component : item.value("components", Json::array()))
         components.push_back({component.value("deal_item_id", Json()), component.value("variant_id", Json()),
-                              component.value("half_variant_id", Json()), component.value("quantity", Json())});
+                              component.value("half_variant_id", Json()),
+                              component.value("quantity", Json())});
     key["components"] = std::move(components);
     key["free"] = item.value("free_offer", Json()).is_object();
     return key.dump();
@@ -53,15 +54,15 @@ std::vector<std::pair<Json, std::int64_t>> kitchenBeyond(const Json &a, const Js
 }
 
 QString kitchenText(const Json &value) {
-    return value.is_string() ? QString::fromStdString(value.get<std::string>())
+    return value.is_string()           ? QString::fromStdString(value.get<std::string>())
            : value.is_number_integer() ? QString::number(value.get<std::int64_t>())
                                        : QString();
 }
 
 QString kitchenNameOf(const Json &item) {
-    const QString name = (kitchenText(item.value("name", Json())) + u' ' +
-                          kitchenText(item.value("variant_name", Json())))
-                             .trimmed();
+    const QString name =
+        (kitchenText(item.value("name", Json())) + u' ' + kitchenText(item.value("variant_name", Json())))
+            .trimmed();
     return name.isEmpty() ? QStringLiteral("Item") : name;
 }
 
@@ -92,8 +93,8 @@ QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QSt
         for (const Json &modifier : item.value("modifiers", Json::array()))
             line(QStringLiteral("   + ") + kitchenText(modifier.value("name", Json())));
         for (const Json &component : item.value("components", Json::array()))
-            line(QStringLiteral("   ") + kitchenText(component.value("quantity", Json(1))) + QStringLiteral(" x ") +
-                 kitchenNameOf(component));
+            line(QStringLiteral("   ") + kitchenText(component.value("quantity", Json(1))) +
+                 QStringLiteral(" x ") + kitchenNameOf(component));
         if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string())
             line(QStringLiteral("   ") + QString::fromStdString(notes->get<std::string>()));
     }

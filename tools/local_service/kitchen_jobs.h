@@ -11,8 +11,8 @@
 namespace local_service {
 
 // `before` and `after` are the order's "items", as the service lists them, as the kitchen had them
-// and as they now stand (an empty list for a new order). Each job is {"escpos": base64, "printer": {"id", "name"},
-// "note": null}; none when nothing changed or the shop has no kitchen printer. `type` is the order's
+// and as they now stand (an empty list for a new order). Each job is {"escpos": base64, "printer": {"id",
+// "name"}, "note": null}; none when nothing changed or the shop has no kitchen printer. `type` is the order's
 // type word ("delivery"); the ticket names it as the till's own ticket does.
 Json kitchenJobs(const DemoData &data, const Json &before, const Json &after, const QString &orderNo,
                  const QString &table, const QString &type);

@@ -8,7 +8,6 @@
 #include "local_service/order_page.h"
 #include "local_service/service_text.h"
 
-
 namespace local_service {
 
 namespace {

@@ -83,8 +83,8 @@ QByteArray orderPageBytes(const Json &order, const OrderPage &page) {
             answer(QStringLiteral("   + ") + pageText(modifier.value("name", Json())),
                    modifier.value("price_delta", Json()));
         for (const Json &component : pageList(item, "components"))
-            answer(QStringLiteral("   ") + pageText(component.value("quantity", Json(1))) + QStringLiteral(" x ") +
-                       itemTitle(component),
+            answer(QStringLiteral("   ") + pageText(component.value("quantity", Json(1))) +
+                       QStringLiteral(" x ") + itemTitle(component),
                    component.value("price_delta", Json()));
         if (const QString notes = pageText(item.value("notes", Json())); !notes.isEmpty())
             line(QStringLiteral("   ") + notes);
@@ -100,7 +100,8 @@ QByteArray orderPageBytes(const Json &order, const OrderPage &page) {
     for (const Json &tax : pageList(order, "tax_breakdown")) {
         const double rate = pageNumber(tax.value("rate", Json()));
         QString label = pageText(tax.value("name", Json()));
-        if (rate > 0) label += (label.isEmpty() ? QString() : QStringLiteral(" ")) + QString::number(rate) + u'%';
+        if (rate > 0)
+            label += (label.isEmpty() ? QString() : QStringLiteral(" ")) + QString::number(rate) + u'%';
         pair(label, pageMoney(pageNumber(tax.value("amount", Json()))));
     }
     out += escpos::bold(true);

@@ -132,12 +132,13 @@ Json componentOf(const Json &selection, const Json &deal, const std::map<std::in
     for (const Json &item : listOf(deal, "deal_items"))
         if (idOf(item, "id") == dealItemId)
             for (const Json &option : listOf(item, "options"))
-                if (idOf(option, "product_variant_id") == variantId) delta = numberOr(option, "price_delta", 0);
+                if (idOf(option, "product_variant_id") == variantId)
+                    delta = numberOr(option, "price_delta", 0);
     if (const auto half = variants.find(idOf(selection, "half_variant_id")); half != variants.end()) {
         component["half_variant_id"] = half->first;
-        component["halves"] = Json::array({{{"name", name}, {"modifiers", Json::array()}},
-                                           {{"name", textOr(*half->second.product, "name")},
-                                            {"modifiers", Json::array()}}});
+        component["halves"] =
+            Json::array({{{"name", name}, {"modifiers", Json::array()}},
+                         {{"name", textOr(*half->second.product, "name")}, {"modifiers", Json::array()}}});
     }
     component["name"] = name;
     component["variant_name"] = variantName;
@@ -164,8 +165,9 @@ std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, 
     const auto half = variants.find(idOf(item, "half_variant_id"));
     const bool isHalf = half != variants.end();
 
-    const double shelf = isHalf ? halvesPrice(numberOr(variant, "price", 0), numberOr(*half->second.variant, "price", 0))
-                                : rounded(numberOr(variant, "price", 0));
+    const double shelf =
+        isHalf ? halvesPrice(numberOr(variant, "price", 0), numberOr(*half->second.variant, "price", 0))
+               : rounded(numberOr(variant, "price", 0));
     const double base = rounded(numberOr(item, "unit_price", shelf));
     const bool typed = std::abs(base - shelf) >= 0.005;
     const Json modifiers = modifiersNamed(listOf(item, "modifier_ids"), product, variant);
@@ -187,8 +189,9 @@ std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, 
             out["half_modifier_ids"] = Json::array({idsOf(first), idsOf(second)});
         }
         out["half_variant_id"] = half->first;
-        out["halves"] = Json::array({{{"name", textOr(product, "name")}, {"modifiers", first}},
-                                     {{"name", textOr(*half->second.product, "name")}, {"modifiers", second}}});
+        out["halves"] =
+            Json::array({{{"name", textOr(product, "name")}, {"modifiers", first}},
+                         {{"name", textOr(*half->second.product, "name")}, {"modifiers", second}}});
     }
     Json components = Json::array();
     double upgrades = 0;
@@ -199,7 +202,8 @@ std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, 
     }
     out["modifiers"] = modifiers;
     out["components"] = components;
-    if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string()) out["notes"] = *notes;
+    if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string())
+        out["notes"] = *notes;
     const double each = rounded(base + rounded(priceSum(modifiers) + halfOptions) + rounded(upgrades));
     out["unit_price"] = base;
     if (typed) out["original_unit_price"] = shelf;
@@ -212,8 +216,8 @@ std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, 
 std::optional<PricedLine> giftOf(const Json &order, const std::map<std::int64_t, Sold> &variants) {
     const auto sold = variants.find(idOf(order, "free_variant_id"));
     if (sold == variants.end()) return std::nullopt;
-    const Json modifiers = modifiersNamed(listOf(order, "free_modifier_ids"), *sold->second.product,
-                                          *sold->second.variant);
+    const Json modifiers =
+        modifiersNamed(listOf(order, "free_modifier_ids"), *sold->second.product, *sold->second.variant);
     const double each = priceSum(modifiers);
     Json out{{"product_variant_id", sold->first},
              {"name", textOr(*sold->second.product, "name")},
@@ -282,7 +286,8 @@ std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order) {
         if (value > 0) {
             price.discountAmount =
                 std::min(price.itemsTotal, rounded(percent ? price.itemsTotal * value / 100 : value));
-            price.discountLabel = percent ? "Discount " + QString::number(value).toStdString() + "%" : "Discount";
+            price.discountLabel =
+                percent ? "Discount " + QString::number(value).toStdString() + "%" : "Discount";
         }
     }
     const double net = rounded(price.itemsTotal - price.discountAmount);
@@ -346,7 +351,8 @@ Json pricingInputOf(const Json &order) {
         for (const Json &component : listOf(line, "components")) {
             Json selection{{"deal_item_id", component.value("deal_item_id", Json())},
                            {"product_variant_id", component.value("variant_id", Json())}};
-            if (component.contains("half_variant_id")) selection["half_variant_id"] = component["half_variant_id"];
+            if (component.contains("half_variant_id"))
+                selection["half_variant_id"] = component["half_variant_id"];
             selection["quantity"] = component.value("quantity", Json(1));
             selections.push_back(std::move(selection));
         }

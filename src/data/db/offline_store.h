@@ -12,9 +12,9 @@
 // are). Errors of the database reach the caller through the task. Values that the caller passes
 // are copied into the job, so nothing a task uses goes away before it ends.
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/registry.h"
 #include "data/db/cache_tables.h"
 #include "data/db/delivery_tables.h"
 #include "data/db/device_tables.h"

@@ -23,9 +23,9 @@
 // Start a job, then co_await it by name: GCC 12 destroys the temporaries of a co_await expression
 // twice, and a job's lambda or a companion written inside one would be among them.
 
-#include "core/registry.h"
 #include "core/failure_sentence.h"
 #include "core/folder_not_writable.h"
+#include "core/registry.h"
 #include "core/secure_store.h"
 #include "data/db/schema.h"
 #include "data/db/sql_session.h"

@@ -5,9 +5,9 @@
 // itself, so a window that opens or closes shows on the till within that time without a tap; a menu
 // without windows starts no timer.
 
+#include "core/date_time.h"
 #include "core/derived_value.h"
 #include "core/registry.h"
-#include "core/date_time.h"
 #include "domain/menu.h"
 
 #include <QObject>

@@ -5,10 +5,10 @@
 // managers it remembers and grants an approval without a token, recorded as an offline approval
 // so the service learns later who approved and when.
 
-#include "core/registry.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
 #include "core/failure_sentence.h"
+#include "core/registry.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"

@@ -104,16 +104,17 @@ QCoro::Task<bool> renewApproval(Registry &registry, AskRenewal ask) {
 }
 
 QCoro::Task<bool> renewApproval(QQuickItem *context, Registry &registry) {
-    auto renewing = renewApproval(registry, [context = QPointer(context)](ApprovalAction action,
-                                                                          std::int64_t branchId, QString prompt,
-                                                                          std::optional<double> percent) {
-        return askManagerPin(context, action, branchId, std::move(prompt), percent);
-    });
+    auto renewing =
+        renewApproval(registry, [context = QPointer(context)](ApprovalAction action, std::int64_t branchId,
+                                                              QString prompt, std::optional<double> percent) {
+            return askManagerPin(context, action, branchId, std::move(prompt), percent);
+        });
     co_return co_await renewing;
 }
 
 QCoro::Task<bool> renewApprovalOrSay(QQuickItem *context, Registry &registry) {
-    const std::optional<ApprovalAction> missing = approvalToRenew(registry.read(cartProvider).cart(), registry);
+    const std::optional<ApprovalAction> missing =
+        approvalToRenew(registry.read(cartProvider).cart(), registry);
     if (!missing) co_return true;
     QPointer<NoticeMessenger> messenger(&registry.read(noticeMessengerProvider));
     std::optional<QString> stopped;

@@ -9,8 +9,8 @@
 #include "core/registry.h"
 #include "domain/bundle_rule.h"
 #include "domain/offline_approval.h"
-#include "features/auth/approvals.h"
 #include "domain/pricing/discount_rules.h"
+#include "features/auth/approvals.h"
 
 #include <QString>
 
@@ -37,7 +37,8 @@ QString discountPrompt(const ManualDiscount &discount, double itemsTotal);
 QString writeOffPrompt(const QString &reason);
 
 // Said when a manager's approval could not be checked.
-inline const QString approvalUncheckedMessage = QStringLiteral("The approval could not be checked. Try again.");
+inline const QString approvalUncheckedMessage =
+    QStringLiteral("The approval could not be checked. Try again.");
 // Said when a sale stops because its discount or write-off was not approved again.
 QString approvalNotRenewedMessage(ApprovalAction action);
 

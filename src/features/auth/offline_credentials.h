@@ -6,8 +6,8 @@
 // them within a limit of days that the caller gives. Manager approvals without the service use the
 // same hashes. Rows are read and written only through the offline store.
 
-#include "core/registry.h"
 #include "core/device_clock.h"
+#include "core/registry.h"
 #include "core/service_lifetime.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"

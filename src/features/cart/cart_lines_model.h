@@ -4,8 +4,8 @@
 // changes only the rows that changed: an added line is one inserted row, a quantity one changed
 // row, a removed line one removed row; only a cart whose lines moved resets the model (`KeyedRows`).
 
-#include "screen_kit/keyed_rows.h"
 #include "domain/cart_line_card.h"
+#include "screen_kit/keyed_rows.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,8 +1,7 @@
 #include "features/dispatch/dispatch_screen_controller.h"
 
-#include "core/app_state.h"
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
+#include "core/app_state.h"
 #include "core/bounded_json.h"
 #include "core/client_uuid.h"
 #include "core/failure_sentence.h"
@@ -17,6 +16,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pay_sheet/pay_sheet_opener.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>

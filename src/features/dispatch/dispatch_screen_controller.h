@@ -10,9 +10,9 @@
 // own busy mark: a tap on a card whose step is still running does nothing, so a step is never
 // posted twice.
 
-#include "screen_kit/keyed_rows.h"
 #include "core/registry.h"
 #include "features/dispatch/dispatch_records.h"
+#include "screen_kit/keyed_rows.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -8,9 +8,9 @@
 // costs the till nothing but the latest state's text.
 
 #include "core/registry.h"
-#include "screen_kit/theme/theme_providers.h"
 #include "features/display/display_channel.h"
 #include "features/display/display_state.h"
+#include "screen_kit/theme/theme_providers.h"
 
 #include <QLocalServer>
 #include <QObject>

@@ -5,8 +5,8 @@
 // accepted `render` carried. `render` takes the JSON text of a state; the display's end of the
 // channel (`DisplayReceiver`) calls it with what the till sends.
 
-#include "screen_kit/theme/tavrilo_tokens.h"
 #include "features/display/display_state.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 
 #include <QAbstractListModel>
 #include <QObject>

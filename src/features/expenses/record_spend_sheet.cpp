@@ -9,8 +9,8 @@
 #include <QQuickWindow>
 
 QCoro::Task<std::optional<bool>> openRecordSpendSheet(QQuickItem *context) {
-    QPointer<QObject> sheet =
-        makeSheet(context, QStringLiteral("features/expenses/RecordSpendSheet.qml"), {}, "record-expense sheet");
+    QPointer<QObject> sheet = makeSheet(context, QStringLiteral("features/expenses/RecordSpendSheet.qml"), {},
+                                        "record-expense sheet");
     if (!sheet) co_return std::nullopt;
     co_await openUntilEnded(sheet);
     if (!sheet) co_return std::nullopt;

@@ -7,11 +7,11 @@
 // action runs, clearing the cart) stays with the main action: it clears the cart when the outcome
 // says so and shows the notice, unless it has gone by then.
 
-#include "screen_kit/notices/notice_tone.h"
 #include "domain/cart.h"
 #include "features/auth/approvals.h"
 #include "features/holds/held_order.h"
 #include "features/holds/hold_service.h"
+#include "screen_kit/notices/notice_tone.h"
 
 #include <QString>
 

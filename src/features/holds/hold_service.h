@@ -11,9 +11,9 @@
 // cashier, the clock and the printers from the registry when it runs. A call whose registry is
 // torn down while it waits ends with `HoldInterrupted`.
 
-#include "core/registry.h"
 #include "core/api_failure.h"
 #include "core/date_time.h"
+#include "core/registry.h"
 #include "domain/cart.h"
 #include "features/holds/held_order.h"
 

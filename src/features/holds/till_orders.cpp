@@ -1,8 +1,8 @@
 #include "features/holds/till_orders.h"
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/cart_controller.h"
 #include "features/holds/hold_service.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
 

@@ -1,12 +1,12 @@
 #include "features/menu_browser/add_to_cart.h"
 
-#include "screen_kit/notices/notice_messenger.h"
-#include "screen_kit/qml_module.h"
-#include "screen_kit/sheet_end.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/menu_browser/half_partners.h"
 #include "features/menu_browser/options_sheet_controller.h"
+#include "screen_kit/notices/notice_messenger.h"
+#include "screen_kit/qml_module.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QPointer>
 #include <QQmlComponent>

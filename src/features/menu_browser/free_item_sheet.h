@@ -5,8 +5,8 @@
 // gift that offers a choice and stores the answer in the cart. Nothing here changes the cart.
 
 #include "domain/menu.h"
-#include "features/menu_browser/variant_axes.h"
 #include "domain/pricing/free_gift.h"
+#include "features/menu_browser/variant_axes.h"
 
 #include <cstdint>
 #include <memory>

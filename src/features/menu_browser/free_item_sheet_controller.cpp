@@ -1,9 +1,9 @@
 #include "features/menu_browser/free_item_sheet_controller.h"
 
-#include "screen_kit/qml_dialog.h"
-#include "screen_kit/sheet_end.h"
 #include "core/json_values.h"
 #include "core/money.h"
+#include "screen_kit/qml_dialog.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QLoggingCategory>
 #include <QVariantMap>

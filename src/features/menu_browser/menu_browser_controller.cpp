@@ -1,14 +1,14 @@
 #include "features/menu_browser/menu_browser_controller.h"
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "core/api_failure.h"
 #include "core/json_values.h"
 #include "domain/menu_bundle.h"
+#include "domain/pricing/availability_clock.h"
 #include "features/menu_browser/add_to_cart.h"
 #include "features/menu_browser/menu_browser.h"
 #include "features/menu_browser/scan_actions.h"
 #include "features/menu_browser/till_intents.h"
-#include "domain/pricing/availability_clock.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
 

@@ -1,9 +1,9 @@
 #include "features/menu_browser/scan_actions.h"
 
-#include "screen_kit/notices/notice_messenger.h"
 #include "domain/menu_bundle.h"
 #include "features/menu_browser/add_to_cart.h"
 #include "features/menu_browser/menu_browser.h"
+#include "screen_kit/notices/notice_messenger.h"
 
 #include <QPointer>
 #include <QQuickItem>

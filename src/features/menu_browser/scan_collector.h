@@ -8,8 +8,8 @@
 // Lives as long as the registry, so other parts of the till (the pay sheet) can ask whether a
 // scan is being typed right now.
 
-#include "core/registry.h"
 #include "core/device_clock.h"
+#include "core/registry.h"
 #include "screen_kit/widgets/wedge_buffer.h"
 
 #include <QObject>

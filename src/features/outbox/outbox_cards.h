@@ -4,8 +4,8 @@
 // kitchen round waiting to go up, then one per sale held on the till (newest first), and the
 // summary notice above them.
 
-#include "screen_kit/notices/notice_tone.h"
 #include "features/outbox/outbox_state.h"
+#include "screen_kit/notices/notice_tone.h"
 
 #include <QDateTime>
 #include <QString>

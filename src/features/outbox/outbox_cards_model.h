@@ -4,8 +4,8 @@
 // the rows that changed: a sale that went up is one changed row, a new sale one inserted row, a
 // dropped round one removed row; only a picture that reorders the cards resets the model.
 
-#include "screen_kit/keyed_rows.h"
 #include "features/outbox/outbox_cards.h"
+#include "screen_kit/keyed_rows.h"
 
 #include <QtQml/qqmlregistration.h>
 

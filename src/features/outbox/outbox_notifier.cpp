@@ -249,8 +249,7 @@ std::unique_ptr<OutboxNotifier> buildOutboxNotifier(Registry &registry) {
     registry.listen(
         sessionProvider, notifier.get(),
         [n = notifier.get()](const std::optional<Session> &session) {
-            if (session && !session->isOffline && !session->isRider() && !session->isWaiter())
-                n->startSync();
+            if (session && !session->isOffline && !session->isRider() && !session->isWaiter()) n->startSync();
         },
         ListenNow::Yes);
     registry.onDispose([n = QPointer(notifier.get())] {

@@ -11,8 +11,8 @@
 // it failed with an error other than a service failure; that error then reaches whoever awaited
 // `sync` (a trigger that does not await logs it).
 
-#include "core/registry.h"
 #include "core/link_monitor.h"
+#include "core/registry.h"
 #include "features/outbox/outbox_state.h"
 #include "features/outbox/retry_timer.h"
 

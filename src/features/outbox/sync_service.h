@@ -11,9 +11,9 @@
 // "pending" (one more attempt) and stops the pass; the other queues never stop it. A stored sale
 // that cannot be read is marked rejected too, so one bad row never holds the sales behind it back.
 
-#include "core/registry.h"
 #include "core/device_clock.h"
 #include "core/posted_record.h"
+#include "core/registry.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"

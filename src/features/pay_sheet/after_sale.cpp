@@ -2,8 +2,8 @@
 
 #include "data/db/offline_store.h"
 #include "domain/cart_controller.h"
-#include "features/printing/local_printers.h"
 #include "features/printing/current_print_service.h"
+#include "features/printing/local_printers.h"
 
 #include <QLoggingCategory>
 

@@ -1,12 +1,12 @@
 #include "features/pay_sheet/open_pay_sheet.h"
 
-#include "screen_kit/qml_dialog.h"
 #include "core/registry.h"
-#include "screen_kit/sheet_end.h"
 #include "domain/menu_bundle.h"
 #include "features/pay_sheet/pay_sheet_controller.h"
 #include "features/pay_sheet/pay_sheet_display.h"
 #include "features/shifts/open_shift_sheet.h"
+#include "screen_kit/qml_dialog.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -35,8 +35,8 @@ QCoro::Task<void> openPaySheet(QQuickItem *context, std::shared_ptr<const Menu> 
                                      .display = display,
                                      .holdOffline = holdOnTill(*registry)});
         controller->setDialogHost(context);
-        sheet = showQmlDialog(context, QStringLiteral("features/pay_sheet/PaySheet.qml"), std::move(controller),
-                              "the pay sheet");
+        sheet = showQmlDialog(context, QStringLiteral("features/pay_sheet/PaySheet.qml"),
+                              std::move(controller), "the pay sheet");
     } catch (const std::exception &error) {
         qCWarning(lcOpenPaySheet) << "the pay sheet could not be opened:" << error.what();
         co_return;

@@ -4,8 +4,8 @@
 #include "data/models/catalogue_json.h"
 #include "domain/cart.h"
 #include "domain/menu.h"
-#include "features/outbox/sync_json.h"
 #include "domain/pricing/quote.h"
+#include "features/outbox/sync_json.h"
 
 #include <algorithm>
 #include <cmath>

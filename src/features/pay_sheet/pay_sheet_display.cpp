@@ -1,8 +1,8 @@
 #include "features/pay_sheet/pay_sheet_display.h"
 
-#include "screen_kit/theme/theme_providers.h"
 #include "domain/menu.h"
 #include "features/display/customer_display.h"
+#include "screen_kit/theme/theme_providers.h"
 
 CustomerPayDisplay::CustomerPayDisplay(Registry &registry, std::shared_ptr<const Menu> menu)
     : m_registry(&registry), m_menu(std::move(menu)) {}

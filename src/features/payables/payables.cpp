@@ -118,4 +118,3 @@ QList<SupplierPile> pilesFor(const std::optional<Session> &session) {
 }
 
 } // namespace payables
-

@@ -77,4 +77,3 @@ namespace payables {
 QList<SupplierPile> pilesFor(const std::optional<Session> &session);
 
 } // namespace payables
-

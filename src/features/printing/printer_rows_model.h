@@ -3,9 +3,9 @@
 // The printers screen's rows, one per printer of the till, changed by rows: a printer that answers
 // its probe or starts a test print is one changed row.
 
-#include "screen_kit/keyed_rows.h"
 #include "features/printing/printer_records.h"
 #include "platform/printer_status.h"
+#include "screen_kit/keyed_rows.h"
 
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>

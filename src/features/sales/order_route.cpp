@@ -1,8 +1,8 @@
 #include "features/sales/order_route.h"
 
-#include "screen_kit/qml_page.h"
 #include "core/registry.h"
 #include "features/sales/order_detail_controller.h"
+#include "screen_kit/qml_page.h"
 
 QCoro::Task<> openOrder(QQuickItem *context, nlohmann::ordered_json order, QString symbol) {
     Registry *registry = Registry::currentOrNull();

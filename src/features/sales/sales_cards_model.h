@@ -3,9 +3,9 @@
 // The cards of one lane of the sales board, and the lanes themselves, as list models changed by
 // rows: a sale that finishes printing is one changed card, a new lane one inserted row.
 
+#include "features/sales/sales_board.h"
 #include "screen_kit/keyed_rows.h"
 #include "screen_kit/lane_rows.h"
-#include "features/sales/sales_board.h"
 
 #include <QtQml/qqmlregistration.h>
 

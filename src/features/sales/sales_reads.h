@@ -5,9 +5,9 @@
 // cannot be reached (offline, failing, session refused) the copy of that very key stands in, with
 // the time it was kept. A copy of another day, drawer or till never does.
 
-#include "core/registry.h"
 #include "core/api_failure.h"
 #include "core/date_time.h"
+#include "core/registry.h"
 #include "core/tavrilo_api.h"
 #include "features/sales/sales_texts.h"
 

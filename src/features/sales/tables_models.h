@@ -3,9 +3,9 @@
 // The open-orders board as list models changed by rows: a card that changes is one changed row,
 // a voided order one removed row, and each lane keeps its cards model for the screen's life.
 
+#include "features/sales/tables_board.h"
 #include "screen_kit/keyed_rows.h"
 #include "screen_kit/lane_rows.h"
-#include "features/sales/tables_board.h"
 
 #include <QtQml/qqmlregistration.h>
 

@@ -1,6 +1,5 @@
 #include "features/shell/till_frame_controller.h"
 
-#include "screen_kit/theme/theme_providers.h"
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"
@@ -10,15 +9,16 @@
 #include "domain/order_settings.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/session.h"
+#include "features/cart/cart_defaults.h"
 #include "features/cash_movements/cash_movement_service.h"
 #include "features/expenses/spend.h"
-#include "features/outbox/outbox_notifier.h"
-#include "features/cart/cart_defaults.h"
 #include "features/menu_browser/menu_browser_controller.h"
+#include "features/outbox/outbox_notifier.h"
 #include "features/shell/till_status.h"
 #include "features/shifts/close_shift_sheet.h"
 #include "features/shifts/current_shift.h"
 #include "features/shifts/open_shift_sheet.h"
+#include "screen_kit/theme/theme_providers.h"
 
 using namespace Qt::StringLiterals;
 

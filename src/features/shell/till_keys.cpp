@@ -1,11 +1,11 @@
 #include "features/shell/till_keys.h"
 
-#include "screen_kit/qml_dialog.h"
-#include "screen_kit/sheet_end.h"
 #include "features/menu_browser/menu_browser.h"
 #include "features/menu_browser/scan_actions.h"
 #include "features/menu_browser/scan_collector.h"
 #include "features/shell/till_shortcuts.h"
+#include "screen_kit/qml_dialog.h"
+#include "screen_kit/sheet_end.h"
 
 #include <QKeyEvent>
 #include <QQuickWindow>

@@ -6,9 +6,9 @@
 // a drawer's declaration, the figures of what it should hold and what was counted, from the sales
 // and cash movements the till holds, or asks the service for its own figures.
 
-#include "core/registry.h"
 #include "core/completion.h"
 #include "core/device_clock.h"
+#include "core/registry.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/drawer_tables.h"

@@ -8,8 +8,8 @@
 // streams; only a file whose digest matched is renamed to its final name. Then the platform's
 // launcher takes it over (on this platform it only says where the file is).
 
-#include "core/registry.h"
 #include "core/failure_sentence.h"
+#include "core/registry.h"
 #include "features/support/app_update.h"
 
 #include <QObject>

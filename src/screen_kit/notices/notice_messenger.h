@@ -6,8 +6,8 @@
 // `NoticeHost` shows what the messenger holds. At most one notice is shown: a new one replaces
 // the old one at once instead of queueing behind it.
 
-#include "screen_kit/notices/notice_tone.h"
 #include "core/registry.h"
+#include "screen_kit/notices/notice_tone.h"
 
 #include <QMarginsF>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "tavrilo_theme.h"
 
-#include "screen_kit/app_fonts.h"
 #include "core/app_restart.h"
+#include "screen_kit/app_fonts.h"
 
 #include <QEvent>
 #include <QGuiApplication>
