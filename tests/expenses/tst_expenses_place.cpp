@@ -36,7 +36,8 @@ private slots:
         QVERIFY(!h.findVisible(u"rail-expenses"_s));
 
         till.loadBundle(Json{{"shifts.required", false}, {"expenses.cashier_may_record", true}});
-        QTRY_VERIFY(h.findVisible(u"rail-expenses"_s));
+        // The rail's places open once the menu is read, which happens off the screen's thread.
+        QTRY_VERIFY(h.findVisible(u"rail-expenses"_s) && h.findVisible(u"rail-expenses"_s)->isEnabled());
         QVERIFY(h.click(u"rail-expenses"_s));
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"expenses-empty"_s), kPatience);
         QCOMPARE(h.findVisible(u"expenses-empty"_s)->property("text").toString(),
