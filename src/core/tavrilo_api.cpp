@@ -18,9 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 
 using nlohmann::ordered_json;
@@ -35,10 +33,6 @@ const QString unreachableMessage =
 const QString serverProblemMessage =
     QStringLiteral("The server had a problem. Try again — if it keeps happening, call support.");
 const QString genericMessage = QStringLiteral("Something went wrong.");
-
-// An answer this long or longer is parsed on a worker (64 KB take the parser about 2 ms); shorter
-// ones, nearly all of them, without the hop.
-constexpr qsizetype parsedInPlaceBelow = 64 * 1024;
 
 // Pairing needs no session and no device token; the address may also have just been typed, so
 // nothing of an earlier pairing goes to it.
@@ -306,19 +300,7 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     const int status = statusAttribute.toInt();
     const QByteArray dateHeader = reply->rawHeader("Date");
     const QByteArray bytes = reply->readAll();
-    bounded_json::Parsed decoded;
-    if (bytes.size() < parsedInPlaceBelow) {
-        decoded = bounded_json::read(bytes);
-    } else {
-        // A large answer (a shop's menu bundle is tens of megabytes) takes the parser a good part
-        // of a second: a worker takes it, and the screen's thread goes on drawing. The value comes
-        // back behind a pointer and is moved out: a future hands out copies of what it holds.
-        auto parsing = QtConcurrent::run(
-            [bytes] { return std::make_shared<bounded_json::Parsed>(bounded_json::read(bytes)); });
-        const std::shared_ptr<bounded_json::Parsed> parsed = co_await parsing;
-        if (!*alive) throw unreachableFailure();
-        decoded = std::move(*parsed);
-    }
+    bounded_json::Parsed decoded = bounded_json::read(bytes);
     const bool wasObject = decoded.value.is_object();
     ordered_json object = wasObject ? std::move(decoded.value) : ordered_json::object();
 

@@ -28,11 +28,11 @@ QCoro::Task<> KeptBundle::load() {
     if (terminal) {
         try {
             auto reading = m_store.bundleFor(terminal->branchId);
-            std::optional<CachedBundle> kept = co_await reading;
+            const std::optional<CachedBundle> kept = co_await reading;
             if (!self) co_return;
             if (kept)
                 next = std::make_shared<const CachedMenuBundle>(
-                    CachedMenuBundle{.data = kept->takePayload(),
+                    CachedMenuBundle{.data = kept->payload(),
                                      .isStale = kept->isStaleAt(m_clock.now()),
                                      .fromCache = true,
                                      .notKept = std::nullopt});

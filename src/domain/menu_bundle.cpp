@@ -8,32 +8,14 @@
 #include "data/db/offline_store.h"
 #include "domain/terminal_notifier.h"
 
-#include <qcoro/qcorofuture.h>
-
-#include <QFutureWatcher>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QSet>
-#include <QtConcurrent/QtConcurrentRun>
-
-#include <utility>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 Q_LOGGING_CATEGORY(lcBundle, "tavrilo.bundle")
-
-// A large bundle or menu takes a good part of a second to free: the last holder to let go of one
-// (the screen's thread, mostly, when a newer one takes its place) hands it to a worker instead.
-template <class T> void releasedOffThread(const T *value) {
-    auto dropping = QtConcurrent::run([value] { delete value; });
-}
-
-// A menu read on a worker, or why there is none.
-struct MenuRead {
-    std::shared_ptr<const Menu> menu;
-    std::exception_ptr failure;
-};
 
 // The store refuses a bundle whose "version", "generated_at" or "max_age_hours" has an odd type.
 // Such a bundle still sells, and is kept in the shape the store takes: a version as its text, an
@@ -117,8 +99,7 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     try {
         auto fetching = fetch();
         CachedMenuBundle fetched = co_await fetching;
-        value = std::shared_ptr<const CachedMenuBundle>(new CachedMenuBundle(std::move(fetched)),
-                                                        releasedOffThread<CachedMenuBundle>);
+        value = std::make_shared<const CachedMenuBundle>(std::move(fetched));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -137,12 +118,12 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
     Json data;
     try {
         auto request = m_api.getObject(QStringLiteral("pos/offline-bundle"));
-        Json answer = co_await request;
+        const Json answer = co_await request;
         // An answer without the bundle must not replace the kept copy.
         const auto found = answer.find("data");
         if (found == answer.end() || !found->is_object())
             throw ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
-        data = std::move(*found);
+        data = *found;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline() || !terminal) throw;
         unreachable.emplace(failure);
@@ -154,26 +135,11 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
         co_return co_await reading;
     }
 
-    // The copy to keep and the picture addresses take a walk over the whole bundle each: a worker
-    // takes them, reading the bundle in this frame, which waits for it. They come back behind a
-    // pointer: a future hands out copies of what it holds.
-    struct Walked {
-        std::optional<Json> kept;
-        QStringList imageUrls;
-    };
-    auto walking = QtConcurrent::run([&data, keep = terminal.has_value()] {
-        return std::make_shared<Walked>(Walked{.kept = keep ? std::optional(keepable(data)) : std::nullopt,
-                                               .imageUrls = menuImageUrls(data)});
-    });
-    const std::shared_ptr<Walked> walked = co_await walking;
-    if (!self) co_return CachedMenuBundle{};
-
-    CachedMenuBundle fresh{
-        .data = std::move(data), .isStale = false, .fromCache = false, .notKept = std::nullopt};
-    if (walked->kept) {
+    CachedMenuBundle fresh{.data = data, .isStale = false, .fromCache = false, .notKept = std::nullopt};
+    if (terminal) {
         bool kept = true;
         try {
-            auto saving = m_store.saveBundle(terminal->branchId, std::move(*walked->kept));
+            auto saving = m_store.saveBundle(terminal->branchId, keepable(data));
             co_await saving;
         } catch (const std::exception &error) {
             qCWarning(lcBundle) << "the menu bundle could not be kept:" << error.what();
@@ -181,19 +147,20 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
         }
         if (!kept) fresh.notKept = notKeptMessage;
     }
-    if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(walked->imageUrls);
-    co_return std::move(fresh);
+    if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(menuImageUrls(data));
+    co_return fresh;
 }
 
 QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
     QPointer self(this);
     auto reading = m_store.bundleFor(branchId);
-    std::optional<CachedBundle> stored = co_await reading;
+    const std::optional<CachedBundle> stored = co_await reading;
     if (!stored) throw ApiFailure(ApiFailureKind::offline, neverPulledMessage);
     if (!self) co_return CachedMenuBundle{};
-    const bool isStale = stored->isStaleAt(m_clock.now());
-    co_return CachedMenuBundle{
-        .data = stored->takePayload(), .isStale = isStale, .fromCache = true, .notKept = std::nullopt};
+    co_return CachedMenuBundle{.data = stored->payload(),
+                               .isStale = stored->isStaleAt(m_clock.now()),
+                               .fromCache = true,
+                               .notKept = std::nullopt};
 }
 
 std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
@@ -210,8 +177,7 @@ void refreshMenu(Registry &registry) {
     registry.read(bundleProvider).refresh();
 }
 
-MenuHolder::MenuHolder(BundleHolder &bundle, Reader reader, QObject *parent)
-    : QObject(parent), m_bundle(bundle), m_reader(std::move(reader)) {
+MenuHolder::MenuHolder(BundleHolder &bundle, QObject *parent) : QObject(parent), m_bundle(bundle) {
     connect(&m_bundle, &BundleHolder::changed, this, &MenuHolder::follow);
     follow();
 }
@@ -220,49 +186,25 @@ void MenuHolder::follow() {
     const LoadStatus was = m_status;
     switch (m_bundle.status()) {
     case LoadStatus::loading:
-        ++m_builds;
-        m_source.reset();
         m_status = LoadStatus::loading;
         break;
     case LoadStatus::failure:
-        ++m_builds;
-        m_source.reset();
         m_status = LoadStatus::failure;
         m_failure = m_bundle.failure();
         break;
     case LoadStatus::value:
-        // The same bundle again: its menu is read, or being read.
-        if (m_bundle.value() == m_source) return;
+        if (m_bundle.value() == m_source && was == LoadStatus::value) return;
         m_source = m_bundle.value();
-        m_status = LoadStatus::loading;
-        build(++m_builds, m_source);
+        try {
+            m_value = std::make_shared<const Menu>(Menu::fromBundle(m_source->data));
+            m_status = LoadStatus::value;
+            m_failure = nullptr;
+        } catch (...) {
+            m_status = LoadStatus::failure;
+            m_failure = std::current_exception();
+        }
         break;
     }
     if (m_status == LoadStatus::loading && was == LoadStatus::loading) return;
     emit changed();
-}
-
-void MenuHolder::build(std::uint64_t ticket, std::shared_ptr<const CachedMenuBundle> source) {
-    // A watcher the holder owns, not an awaiting coroutine: a holder that ends before its read
-    // takes the watcher with it, and the read's menu is dropped when the worker is done.
-    auto *watcher = new QFutureWatcher<MenuRead>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
-        const MenuRead read = watcher->result();
-        watcher->deleteLater();
-        // A later bundle, or a failure, overtook this menu.
-        if (ticket != m_builds) return;
-        m_status = read.menu ? LoadStatus::value : LoadStatus::failure;
-        m_failure = read.failure;
-        if (read.menu) m_value = read.menu;
-        emit changed();
-    });
-    // The bundle is shared read-only with the worker, which keeps it alive until it is done.
-    watcher->setFuture(QtConcurrent::run([source = std::move(source), reader = m_reader]() -> MenuRead {
-        try {
-            return {std::shared_ptr<const Menu>(new Menu(reader(source->data)), releasedOffThread<Menu>),
-                    nullptr};
-        } catch (...) {
-            return {nullptr, std::current_exception()};
-        }
-    }));
 }

@@ -22,7 +22,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -92,17 +91,12 @@ private:
 // to the bound of outside JSON, once each, in the order first met.
 QStringList menuImageUrls(const nlohmann::ordered_json &bundle);
 
-// The menu of the current bundle. It loads while the bundle loads, and while the menu is read from
-// the bundle on a worker (50,000 products take a good part of a second); it fails with the bundle's
-// failure, or with the bundle's own `CatalogueFormatError`. Only the latest bundle's menu is kept.
+// The menu of the current bundle. It loads while the bundle loads and fails with its failure, or
+// with the bundle's own `CatalogueFormatError`.
 class MenuHolder : public QObject {
     Q_OBJECT
 public:
-    // How a menu is read from a bundle's "data"; it runs on a worker thread and must touch nothing
-    // but the bundle it is given.
-    using Reader = std::function<Menu(const nlohmann::ordered_json &data)>;
-
-    explicit MenuHolder(BundleHolder &bundle, Reader reader = &Menu::fromBundle, QObject *parent = nullptr);
+    explicit MenuHolder(BundleHolder &bundle, QObject *parent = nullptr);
 
     LoadStatus status() const { return m_status; }
     std::shared_ptr<const Menu> value() const { return m_value; }
@@ -113,14 +107,9 @@ signals:
 
 private:
     void follow();
-    // Reads the menu of `source` on a worker; the read counts only while `ticket` is the latest.
-    void build(std::uint64_t ticket, std::shared_ptr<const CachedMenuBundle> source);
 
     BundleHolder &m_bundle;
-    const Reader m_reader;
-    // Counts the menus started; a menu read for an earlier one is dropped.
-    std::uint64_t m_builds = 0;
-    // The bundle the menu is read from, or was, so an unchanged bundle is not read twice.
+    // The bundle the menu was built from, so an unchanged bundle is not read twice.
     std::shared_ptr<const CachedMenuBundle> m_source;
     LoadStatus m_status = LoadStatus::loading;
     std::shared_ptr<const Menu> m_value;

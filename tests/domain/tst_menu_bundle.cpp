@@ -19,14 +19,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
-#include <QThreadPool>
-
-#include <atomic>
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -47,16 +41,10 @@ struct Till : FakeServiceTill {
     BundleHolder &bundle() { return registry->read(bundleProvider); }
     MenuHolder &menu() { return registry->read(menuProvider); }
 
-    // Starts the bundle (when nothing has yet) and waits until it has loaded or failed, and the
-    // menu, which is read from it on a worker, with it.
+    // Starts the bundle (when nothing has yet) and waits until it has loaded or failed.
     BundleHolder &settled() {
         BundleHolder &holder = bundle();
-        MenuHolder &read = menu();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return holder.status() != LoadStatus::loading && read.status() != LoadStatus::loading;
-                },
-                60'000))
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
             qFatal("the bundle did not settle");
         return holder;
     }
@@ -274,66 +262,6 @@ private slots:
         // The overtaken answer comes after a while; nothing announces that it was dropped.
         QTest::qWait(600);
         COMPARE_JSON(till.bundle().value()->data["version"], "v3");
-    }
-
-    // The menu is read on a worker, and of two reads in flight the later bundle's is kept: an
-    // earlier read that takes longer is dropped when it ends.
-    void laterBundleWinsOverAnEarlierSlowRead() {
-        Till till;
-        auto turn = std::make_shared<int>(0);
-        till.service.on("GET", kBundlePath).handle([turn](const ReceivedRequest &) {
-            const int n = ++*turn;
-            return bundleAnswer({{"version", "v" + std::to_string(n)},
-                                 {"products", {kBundleShelf["products"][n == 1 ? 0 : 1]}}});
-        });
-        QSemaphore firstMayEnd;
-        // A failing check must not leave the first read waiting: the pool would wait for it at exit.
-        const auto unblock = qScopeGuard([&] { firstMayEnd.release(); });
-        std::atomic<int> reads = 0;
-        std::atomic<bool> onScreenThread = false;
-        QThread *const screenThread = QThread::currentThread();
-        MenuHolder holder(till.bundle(), [&](const ordered_json &data) {
-            onScreenThread = onScreenThread || QThread::currentThread() == screenThread;
-            ++reads;
-            if (data["version"] == "v1") firstMayEnd.acquire();
-            return Menu::fromBundle(data);
-        });
-        QTRY_COMPARE(reads.load(), 1);
-        QCOMPARE(holder.status(), LoadStatus::loading);
-
-        refreshMenu(till.registry.registry());
-        QTRY_COMPARE(holder.status(), LoadStatus::value);
-        QCOMPARE(productIdsOf(holder.value()->visibleProducts(std::nullopt, {})), QList<std::int64_t>{11});
-
-        QSignalSpy changes(&holder, &MenuHolder::changed);
-        firstMayEnd.release();
-        // Once the pool is idle the first read has ended and its answer waits in the event queue.
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        QCOMPARE(reads.load(), 2);
-        QCOMPARE(changes.count(), 0);
-        QCOMPARE(productIdsOf(holder.value()->visibleProducts(std::nullopt, {})), QList<std::int64_t>{11});
-        QVERIFY(!onScreenThread);
-    }
-
-    // An answer of some size is parsed on a worker; a bundle of 2,000 products comes whole, is kept
-    // and gives its menu.
-    void aLargeBundleArrivesWhole() {
-        Till till;
-        ordered_json products = ordered_json::array();
-        for (int id = 1; id <= 2000; ++id)
-            products.push_back(
-                {{"id", id}, {"name", "Product " + std::to_string(id)}, {"variants", {{{"id", id}}}}});
-        till.service.on("GET", kBundlePath)
-            .reply(200, {{"data", {{"version", "big"}, {"products", products}}}});
-        QCOMPARE(till.settled().status(), LoadStatus::value);
-        QCOMPARE(till.menu().status(), LoadStatus::value);
-        QCOMPARE(till.menu().value()->products.size(), std::size_t(2000));
-        QCOMPARE(till.menu().value()->products.back().name, u"Product 2000"_s);
-        const auto kept = awaitTask(till.store().bundleFor(3));
-        QVERIFY(kept);
-        COMPARE_JSON(kept->payload()["products"][1999]["id"], 2000);
     }
 
     void browserFollowsTheMenuAndItsInputs() {

@@ -44,9 +44,6 @@ public:
     const BundleSnapshot &row() const { return m_row; }
     // The bundle's map; an empty object when the stored text is not one.
     const nlohmann::ordered_json &payload() const { return m_payload; }
-    // Hands the map over without a copy (a large menu's takes a good part of a second to copy);
-    // the payload is null afterwards.
-    nlohmann::ordered_json takePayload() { return std::move(m_payload); }
     // How long ago the service generated the bundle (not when the till fetched it).
     Microseconds age(const StoredDateTime &now) const;
     // Older than the bundle's own "max_age_hours"; a bundle exactly that old is still fresh.

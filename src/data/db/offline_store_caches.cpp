@@ -158,12 +158,9 @@ QCoro::Task<> OfflineStore::keepDeviceValue(QString key, Json value) {
 // ---- menu bundles -------------------------------------------------------------------------------
 
 QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {
-    // The bundle moves into the job and is let go of there: copying or freeing a large menu's would
-    // hold the caller's thread.
-    return m_db.run([branchId, bundle = std::move(bundle), now = now()](SqlSession &s) mutable {
-        static const Json noFields = Json::object();
+    return m_db.run([branchId, bundle, now = now()](SqlSession &s) {
         // Every field is read before the write, so a bundle of the wrong shape leaves the old one.
-        const Json &fields = bundle.is_object() ? bundle : noFields;
+        const Json fields = bundle.is_object() ? bundle : Json::object();
         const QString version = textField(fields, "version").value_or(QString());
         const auto generatedText = textField(fields, "generated_at");
         const auto generated = generatedText ? parseIsoToUtc(*generatedText) : std::nullopt;
@@ -172,7 +169,6 @@ QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {
         row.branchId = branchId;
         row.maxAgeHours = maxAgeHours;
         s.insertOrUpdate(row);
-        Json().swap(bundle);
     });
 }
 
