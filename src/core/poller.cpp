@@ -2,8 +2,6 @@
 
 #include <QPointer>
 
-#include <algorithm>
-
 Poller::Poller(std::chrono::milliseconds every, Ask ask, Take take, QObject *parent)
     : QObject(parent), m_ask(std::move(ask)), m_take(std::move(take)) {
     m_timer.setInterval(every);
@@ -21,7 +19,7 @@ void Poller::stop() {
 
 QCoro::Task<> Poller::poll() {
     QPointer self(this);
-    const std::uint64_t ticket = ++m_started;
+    const LatestAnswer::Ticket ticket = m_answers.ask();
     ++m_onTheWay;
     Json answer;
     try {
@@ -36,8 +34,7 @@ QCoro::Task<> Poller::poll() {
     }
     if (!self) co_return;
     --m_onTheWay;
-    if (ticket <= m_settledUpTo) co_return;
+    if (!m_answers.isNewerThanTaken(ticket)) co_return;
     if (!m_take(answer)) co_return;
-    // The owner may have dropped what is pending while it took the answer.
-    m_settledUpTo = std::max(m_settledUpTo, ticket);
+    m_answers.take(ticket);
 }

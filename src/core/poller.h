@@ -10,6 +10,7 @@
 // that what it knows has changed (`dropPending`). A failed poll hands nothing over.
 
 #include "core/api_failure.h"
+#include "core/latest_answer.h"
 
 #include <QObject>
 #include <QTimer>
@@ -18,7 +19,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 
 class Poller : public QObject {
@@ -41,7 +41,7 @@ public:
     // Polls now, whether or not another poll is on its way.
     QCoro::Task<> poll();
     // The answers of the polls already on their way no longer count.
-    void dropPending() { m_settledUpTo = m_started; }
+    void dropPending() { m_answers.invalidate(); }
     // Polls set out and not yet back.
     int onTheWay() const { return m_onTheWay; }
 
@@ -49,8 +49,6 @@ private:
     Ask m_ask;
     Take m_take;
     QTimer m_timer;
-    // Kept to the two counters a "latest answer" needs, so a shared ticket can take their place.
-    std::uint64_t m_started = 0;
-    std::uint64_t m_settledUpTo = 0;
+    LatestAnswer m_answers;
     int m_onTheWay = 0;
 };
