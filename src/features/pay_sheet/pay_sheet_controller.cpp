@@ -253,6 +253,21 @@ bool PaySheetController::cardPartOver() const {
     return m_state.split && m_state.quote && how().cardPart > m_state.quote->total + 0.005;
 }
 
+PaySheetFigures PaySheetController::figures() const {
+    return {.total = total(),
+            .onAccount = onAccount(),
+            .onSalary = onSalary(),
+            .channelled = channelled(),
+            .mayGoOnAccount = mayGoOnAccount(),
+            .cashPart = cashPart(),
+            .cashDue = cashDue(),
+            .salaryRest = salaryRest(),
+            .changeDue = changeDue(),
+            .asksReceived = asksReceived(),
+            .receivedShort = receivedShort(),
+            .cardPartOver = cardPartOver()};
+}
+
 // ---- changes -------------------------------------------------------------------------------------
 
 void PaySheetController::pickInto(State &state, const QString &method) const {
@@ -261,6 +276,10 @@ void PaySheetController::pickInto(State &state, const QString &method) const {
     if (paySheetTakesAccount(method))
         if (const auto account = accounts().defaultFor(method)) state.accountId = account->id;
     if (!paySheetTakesReference(method)) state.reference.clear();
+}
+
+void PaySheetController::pick(const QString &method) {
+    restate([&](State &next) { pickInto(next, method); });
 }
 
 void PaySheetController::restate(const std::function<void(State &)> &change) {
