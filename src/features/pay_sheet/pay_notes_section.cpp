@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 PayNotesSection::PayNotesSection(PaySheetSectionHost &sheet) : m_sheet(sheet) {}
 
 QVariantList PayNotesSection::rowsNow(const QString &symbol) const {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     if (!quote) return {};
     QVariantList rows;
     for (const QuoteRow &row : quoteRowsOf(*quote, symbol))
@@ -23,7 +23,7 @@ QVariantList PayNotesSection::rowsNow(const QString &symbol) const {
 }
 
 QVariantMap PayNotesSection::channelNoteNow(const QString &symbol) const {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     if (!quote || !quote->channel) return {{u"priced"_s, false}};
     const ChannelNoteText note = channelNoteOf(*quote->channel, symbol);
     return {{u"priced"_s, true},
@@ -33,7 +33,7 @@ QVariantMap PayNotesSection::channelNoteNow(const QString &symbol) const {
 }
 
 QVariantMap PayNotesSection::creditNoteNow(const QString &symbol) const {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     if (!quote || !quote->credit) return {{u"shown"_s, false}};
     QVariantList lines;
     for (const CreditLine &line : creditLinesOf(*quote->credit, symbol))

@@ -73,7 +73,7 @@ void PayOffersSection::refresh() {
 }
 
 void PayOffersSection::tapOffer(const QString &offerText) {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     const std::optional<std::int64_t> offerId = json_values::wholeId(offerText);
     // The cart being saved is not changed under it.
     if (!offerId || !offersPickable() || !quote || m_sheet.state().saving) return;
@@ -90,7 +90,7 @@ void PayOffersSection::tapOffer(const QString &offerText) {
 void PayOffersSection::chooseFreeItem() { askFreeItem(); }
 
 QCoro::Task<> PayOffersSection::askFreeItem() {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     QQuickItem *host = m_sheet.dialogHost();
     const std::shared_ptr<const Menu> &menu = m_sheet.menu();
     if (!quote || !quote->freeGift || !menu || !host) co_return;

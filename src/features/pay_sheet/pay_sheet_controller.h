@@ -21,6 +21,7 @@
 #include "domain/cart.h"
 #include "domain/pricing/payment_accounts.h"
 #include "domain/pricing/payment_split.h"
+#include "domain/pricing/quote.h"
 #include "features/auth/approvals.h"
 #include "features/pay_sheet/offline_hold.h"
 #include "features/pay_sheet/pay_cash_section.h"
@@ -28,7 +29,6 @@
 #include "features/pay_sheet/pay_notes_section.h"
 #include "features/pay_sheet/pay_offers_section.h"
 #include "features/pay_sheet/pay_prints_section.h"
-#include "features/pay_sheet/pay_quote.h"
 #include "features/pay_sheet/pay_sheet_section_host.h"
 #include "screen_kit/widgets/wedge_buffer.h"
 
@@ -68,9 +68,9 @@ class PaySheetDisplay {
 public:
     virtual ~PaySheetDisplay() = default;
     // After each quote.
-    virtual void showPaying(const Cart &cart, const PayQuote &quote) = 0;
+    virtual void showPaying(const Cart &cart, const Quote &quote) = 0;
     // After the sale; the cart may be empty by then.
-    virtual void showPaid(const Cart &cart, const PayQuote &quote, const PaidSale &sale) = 0;
+    virtual void showPaid(const Cart &cart, const Quote &quote, const PaidSale &sale) = 0;
 };
 
 // Holds the sale on the till after a save failed for want of the service: what was held, or the
@@ -276,19 +276,19 @@ private:
     void settle();
     // The client UUID of this sale: a recalled parked order's own, else one kept while the cart's
     // order stays the same.
-    nlohmann::ordered_json saveBody(const Cart &cart, std::int64_t branchId, const PayQuote &quote,
+    nlohmann::ordered_json saveBody(const Cart &cart, std::int64_t branchId, const Quote &quote,
                                     const QString &clientUuid, const std::optional<QString> &creditApproval,
                                     const std::optional<QString> &removeApproval) const;
     QCoro::Task<std::optional<Approval>> askApproval(ApprovalAction action, std::int64_t branchId,
                                                      QString reason,
                                                      std::optional<double> discountPercent = std::nullopt);
     void showPaying();
-    void showPaid(const PayQuote &quote);
+    void showPaid(const Quote &quote);
     void publish(State next);
     // Tells the view what changed: the controller's own values, then each section's.
     void refresh();
     // The sale held on the till: the paid view, its prints, the customer display.
-    void heldHere(const HeldHere &held, const PayQuote &quote);
+    void heldHere(const HeldHere &held, const Quote &quote);
 
     QPointer<Registry> m_registry;
     WedgeBuffer m_recentKeys;

@@ -4,7 +4,7 @@
 // for it, the latest quote, and where the quote cycle and the save stand. A plain value: the sheet
 // replaces it whole after every change, and its sections read it.
 
-#include "features/pay_sheet/pay_quote.h"
+#include "domain/pricing/quote.h"
 
 #include <QString>
 
@@ -29,7 +29,7 @@ struct PaySheetState {
     double change = 0;
     std::optional<double> mixedOn{};
     int settleRounds = 0;
-    std::optional<PayQuote> quote{};
+    std::optional<Quote> quote{};
     bool quoting = true;
     bool saving = false;
     std::optional<QString> error{};
