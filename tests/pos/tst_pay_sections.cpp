@@ -1,9 +1,12 @@
 #include "support/metatypes.h"
-// The pay sheet's sections on screen over a till on the fake service: the totals table's rows and
-// its skeleton while quoting, the offer chips (pick, decline, not pickable), the free item, the
-// promo code box and its offline line, the channel, prepaid, credit and staff-meal notes, the
-// dispatch choice and the fiscal question. Screenshots of the full sheet at 1366x768 and 500x800.
+// The pay sheet's sections on screen over a till on the fake service: the totals table's rows,
+// their tax and discount labels and the skeleton while quoting, the offer chips (pick, decline,
+// not pickable), the free item, the promo code box and its offline line, the channel, prepaid,
+// credit and staff-meal notes, the dispatch choice and the fiscal question. Screenshots of the
+// full sheet at 1366x768 and 500x800.
 
+#include "features/pay_sheet/pay_sections.h"
+#include "features/pay_sheet/quote_answer.h"
 #include "pay_screen.h"
 #include "pay_till.h"
 #include "pos/in_view.h"
@@ -133,6 +136,48 @@ private slots:
 
     // The skeleton stands in for the table, and what the quote decides waits, on the first quote
     // and on every re-quote; the foot keeps the earlier total meanwhile.
+    // The labels of the totals table's tax and discount rows.
+    void theTaxLabel_data() {
+        QTest::addColumn<Json>("breakdown");
+        QTest::addColumn<std::optional<QString>>("label");
+        QTest::newRow("a whole rate")
+            << Json::array({{{"name", "VAT"}, {"rate", 16}}}) << std::optional(u"VAT 16%"_s);
+        QTest::newRow("a fractional rate")
+            << Json::array({{{"name", "VAT"}, {"rate", 16.5}}}) << std::optional(u"VAT 16.5%"_s);
+        QTest::newRow("rate 0") << Json::array({{{"name", " VAT "}, {"rate", 0}}}) << std::optional(u"VAT"_s);
+        QTest::newRow("no name") << Json::array({{{"name", "  "}, {"rate", 16}}}) << std::optional<QString>();
+        QTest::newRow("two taxes") << Json::array({{{"name", "VAT"}}, {{"name", "PST"}}})
+                                   << std::optional<QString>();
+        QTest::newRow("none") << Json::array() << std::optional<QString>();
+    }
+    void theTaxLabel() {
+        QFETCH(Json, breakdown);
+        QFETCH(std::optional<QString>, label);
+        QCOMPARE(taxLabelOf(*quoteFromAnswer(Json{{"tax_breakdown", breakdown}})), label);
+    }
+
+    void theDiscountLabel_data() {
+        QTest::addColumn<Json>("data");
+        QTest::addColumn<std::optional<QString>>("label");
+        const Json offers = Json::array({{{"id", 5}, {"name", "Lunch"}}});
+        QTest::newRow("the applied campaign's offer")
+            << Json{{"available_campaigns", offers}, {"discount", {{"campaign_id", 5}}}}
+            << std::optional(u"Lunch"_s);
+        QTest::newRow("a campaign that names no offer")
+            << Json{{"available_campaigns", offers}, {"discount", {{"campaign_id", 6}}}}
+            << std::optional<QString>();
+        QTest::newRow("a promo code wins") << Json{{"available_campaigns", offers},
+                                                   {"discount", {{"campaign_id", 6}}},
+                                                   {"promo", {{"applied", true}}}}
+                                           << std::optional(u"Promo code"_s);
+        QTest::newRow("nothing applied") << Json{{"available_campaigns", offers}} << std::optional<QString>();
+    }
+    void theDiscountLabel() {
+        QFETCH(Json, data);
+        QFETCH(std::optional<QString>, label);
+        QCOMPARE(discountLabelOf(*quoteFromAnswer(data)), label);
+    }
+
     void theSkeletonWhileQuoting() {
         PayTill till;
         till.serveBundle();

@@ -411,7 +411,7 @@ private slots:
         till.cart().setQuantity(till.cart().cart().lines.front().key(), 1);
         const HoldAnswer answer = awaitTask(till.registry->read(offlineHoldProvider)
                                                 .hold({.cart = till.cart().snapshot(),
-                                                       .quote = PayQuote{.itemsTotal = 500, .total = 400},
+                                                       .quote = Quote{.itemsTotal = 500, .total = 400},
                                                        .attemptUuid = u"attempt-1"_s,
                                                        .payments = {{u"cash"_s, 400.0}},
                                                        .menu = till.menu()}));

@@ -345,9 +345,15 @@ private slots:
         COMPARE_EXACT(gift.lineTotal, 150.8);
         COMPARE_EXACT(quote.itemsTotal, 250.0);
         COMPARE_EXACT(quote.total, 290.0);
-        QVERIFY(quote.freeItem());
-        QCOMPARE(quote.freeItem()->options.size(), 1u); // variant 99 is not on the menu
-        QCOMPARE(quote.availableCampaigns().size(), 1u);
+        QVERIFY(quote.freeGift);
+        QCOMPARE(quote.freeGift->options.size(), 1u); // variant 99 is not on the menu
+        QCOMPARE(quote.offers.size(), 1u);
+        // The pay sheet shows the gift line as the campaign's free line.
+        QCOMPARE(quote.freeLines.size(), 1u);
+        QCOMPARE(quote.freeLines[0].title, u"Burger"_s);
+        QCOMPARE(quote.freeLines[0].offerName, u"Burger on us"_s);
+        COMPARE_EXACT(quote.freeLines[0].quantity, 2.0);
+        COMPARE_EXACT(quote.freeLines[0].lineTotal, 150.8);
     }
 
     void freeItemModifiers_data() {
@@ -378,12 +384,12 @@ private slots:
                      {});
         // Brunch is sold 08:00 to 11:00: at noon only the large cola is offered.
         const Quote quote = Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), atIso(noon), card);
-        QVERIFY(quote.freeItem());
-        QCOMPARE(quote.freeItem()->options, (std::vector<FreeOption>{{41, u"Cola — Large"_s, 150}}));
+        QVERIFY(quote.freeGift);
+        QCOMPARE(quote.freeGift->options, (std::vector<FreeOption>{{41, u"Cola — Large"_s, 150}}));
         const Quote morning =
             Pricer(*menu, 9).price(cartOf({line(1, 0, 1)}), atIso(u"2024-03-04T09:00:00Z"), card);
-        QCOMPARE(morning.freeItem()->options.front(), (FreeOption{60, u"Brunch"_s, 300}));
-        QVERIFY(morning.freeItem()->needsChoice);
+        QCOMPARE(morning.freeGift->options.front(), (FreeOption{60, u"Brunch"_s, 300}));
+        QVERIFY(morning.freeGift->needsChoice);
     }
 
     void writeOffCarriesItsOwnReason() {
@@ -396,6 +402,68 @@ private slots:
         QCOMPARE(quote.discount.reason, u"Spilt order"_s);
         COMPARE_EXACT(quote.lines[0].discountAmount, 500.0);
         COMPARE_EXACT(quote.total, 0.0);
+    }
+
+    // What the pay sheet shows of a priced quote: the offers, the choice, the applied campaign, the
+    // free lines with their modifiers' shown names, and the card offer, whose card is named only
+    // when that campaign is the one applied.
+    void theChoicesShown_data() {
+        QTest::addColumn<std::optional<std::int64_t>>("applied");
+        QTest::addColumn<std::optional<QString>>("bin");
+        QTest::newRow("the card campaign applied")
+            << std::optional<std::int64_t>(8) << std::optional(u"411111"_s);
+        QTest::newRow("another campaign applied")
+            << std::optional<std::int64_t>(5) << std::optional<QString>();
+        QTest::newRow("no campaign") << std::optional<std::int64_t>() << std::optional<QString>();
+    }
+    void theChoicesShown() {
+        QFETCH(std::optional<std::int64_t>, applied);
+        QFETCH(std::optional<QString>, bin);
+        Menu menu;
+        menu.campaigns = {
+            Campaign{.id = 5, .name = u"Lunch"_s, .rewardType = u"free_item"_s},
+            Campaign{
+                .id = 8, .name = u"Card Tuesday"_s, .rewardType = u"discount"_s, .cardBins = {u"411111"_s}}};
+        Cart cart;
+        cart.cardBin = u"411111"_s;
+        Quote quote;
+        quote.itemsTotal = 1000;
+        quote.discountAmount = 100;
+        quote.taxTotal = 144;
+        quote.total = 1044;
+        quote.deliveryCharge = 0;
+        quote.deliveryWaived = 150;
+        quote.discount.campaignId = applied;
+        quote.discount.needsChoice = true;
+        quote.discount.offers = {CampaignOffer{.campaign = menu.campaigns[0], .amount = 0, .value = 120}};
+        quote.lines = {
+            QuotedLine{.name = u"Burger"_s, .variantName = u"Regular"_s, .quantity = 1, .lineTotal = 1000},
+            QuotedLine{.name = u"Cola"_s,
+                       .variantName = u"Large"_s,
+                       .quantity = 1,
+                       .lineTotal = 0,
+                       .freeOffer = Json{{"source", "campaign"}, {"id", 5}, {"name", "Lunch"}},
+                       .modifiers = {Modifier{.name = u"Ice"_s, .rawDisplayName = u" Lots of ice "_s},
+                                     Modifier{.name = u"Lemon"_s, .rawDisplayName = u"  "_s}}}};
+
+        Pricer(menu, 9).showChoices(quote, cart);
+        // The totals stay as priced.
+        QCOMPARE(quote.total, 1044.0);
+        QCOMPARE(quote.taxTotal, 144.0);
+        QCOMPARE(quote.deliveryWaived, 150.0);
+        QCOMPARE(quote.offers,
+                 (std::vector<Offer>{{.id = 5, .name = u"Lunch"_s, .reward = u"free_item"_s, .worth = 120}}));
+        QVERIFY(quote.requiresCampaignChoice);
+        QCOMPARE(quote.campaignId, applied);
+        QCOMPARE(quote.freeLines, (std::vector<FreeLine>{{.title = u"Cola · Large"_s,
+                                                          .quantity = 1,
+                                                          .lineTotal = 0,
+                                                          .offerName = u"Lunch"_s,
+                                                          .modifiers = {u"Lots of ice"_s, u"Lemon"_s}}}));
+        QVERIFY(quote.cardOfferRunning);
+        QCOMPARE(quote.cardOfferBin, bin);
+        QVERIFY(!quote.promoApplied && !quote.salaryAllowed && !quote.prepaid);
+        QVERIFY(!quote.channel && !quote.credit && !quote.staffMealCovered);
     }
 
     // An amount discount typed on a bigger bill: the bill shrank below it, and the cap of 50%

@@ -1,5 +1,6 @@
 #include "domain/pricing/pricer.h"
 
+#include "core/json_values.h"
 #include "core/money.h"
 #include "domain/pricing/availability.h"
 #include "domain/pricing/payment_split.h"
@@ -224,14 +225,48 @@ Quote Pricer::price(const Cart &cart, UtcTime now, const PaymentAmounts &payment
     double total = Money::round(grandTotal + chargedDelivery);
     if (roundsToTheRupee(cart, payments, total)) total = Money::round(toWholeUnit(total));
 
-    return {.lines = std::move(lines),
-            .itemsTotal = itemsTotal,
-            .discountAmount = result.amount,
-            .deliveryCharge = Money::round(chargedDelivery),
-            .deliveryWaived = Money::round(waived),
-            .netTotal = netTotal,
-            .taxTotal = taxed.taxTotal,
-            .total = total,
-            .taxBreakdown = std::move(taxed.breakdown),
-            .discount = std::move(result)};
+    Quote quote{.lines = std::move(lines),
+                .itemsTotal = itemsTotal,
+                .discountAmount = result.amount,
+                .deliveryCharge = Money::round(chargedDelivery),
+                .deliveryWaived = Money::round(waived),
+                .netTotal = netTotal,
+                .taxTotal = taxed.taxTotal,
+                .total = total,
+                .taxBreakdown = std::move(taxed.breakdown),
+                .discount = std::move(result)};
+    showChoices(quote, cart);
+    return quote;
+}
+
+void Pricer::showChoices(Quote &quote, const Cart &cart) const {
+    const DiscountResult &result = quote.discount;
+    quote.offers.clear();
+    for (const CampaignOffer &offer : result.offers)
+        quote.offers.push_back(
+            {.id = offer.campaign.id,
+             .name = offer.campaign.name,
+             .reward = offer.campaign.rewardType.isEmpty() ? u"discount"_s : offer.campaign.rewardType,
+             .worth = offer.value,
+             .amount = offer.amount});
+    quote.requiresCampaignChoice = result.needsChoice;
+    quote.campaignId = result.campaignId;
+    quote.freeLines.clear();
+    for (const QuotedLine &line : quote.lines) {
+        if (!line.freeOffer) continue;
+        FreeLine free{.title = FreeLine::titleOf(line.name, line.variantName),
+                      .quantity = line.quantity,
+                      .lineTotal = line.lineTotal,
+                      .offerName = json_values::textForm(json_values::at(*line.freeOffer, "name"))};
+        for (const Modifier &modifier : line.modifiers)
+            free.modifiers.push_back(modifier.displayName());
+        quote.freeLines.push_back(std::move(free));
+    }
+    quote.freeGift = result.freeGift;
+    quote.cardOfferRunning = std::ranges::any_of(m_menu.campaigns, &Campaign::isCardOffer);
+    quote.cardOfferBin = std::nullopt;
+    if (result.campaignId) {
+        const auto applied = std::ranges::find(m_menu.campaigns, *result.campaignId, &Campaign::id);
+        if (applied != m_menu.campaigns.end() && applied->isCardOffer()) quote.cardOfferBin = cart.cardBin;
+    }
 }

@@ -2,8 +2,9 @@
 
 // Prices a cart on the till, without the service: priced lines, the write-off, the cashier's
 // discount or a campaign, a free gift as an extra line, the delivery charge, the taxes for how the
-// sale is paid, and the shop's cash rounding. A pure function of its inputs: no clock, provider or
-// database is read here, so one pricer may price any number of carts.
+// sale is paid, and the shop's cash rounding; and the choices that leaves the cashier, as the pay
+// sheet shows them. A pure function of its inputs: no clock, provider or database is read here, so
+// one pricer may price any number of carts.
 
 #include "core/date_time.h"
 #include "domain/cart.h"
@@ -31,6 +32,9 @@ public:
     // `payments` maps a payment method key to an amount or a share. Throws DiscountRefused for a
     // cashier's discount above the company cap and LineNotOnMenu ("Line 12 is not on this menu.").
     Quote price(const Cart &cart, UtcTime now, const PaymentAmounts &payments) const;
+    // Fills in the offers, the applied campaign, the free lines and gift and the card offer of
+    // `quote`, priced from `cart`, as the pay sheet shows them; `price` does so last.
+    void showChoices(Quote &quote, const Cart &cart) const;
 
     // The modifiers a free gift carries: the chosen ones the variant offers, then the defaults of
     // each required group until it has what it needs.

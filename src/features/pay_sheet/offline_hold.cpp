@@ -39,10 +39,10 @@ bool offlineHoldConfirmed(const QString &payload) {
 }
 
 // The till's own pricing came to the totals the sale was paid at, so its line figures may print.
-bool pricedAsPaid(const Quote &priced, const PayQuote &paid) {
+bool pricedAsPaid(const Quote &priced, const Quote &paid) {
     const auto same = [](double a, double b) { return std::abs(a - b) < 0.005; };
     return same(priced.total, paid.total) && same(priced.itemsTotal, paid.itemsTotal) &&
-           same(priced.discountAmount, paid.discountAmount) && same(priced.taxTotal, paid.taxAmount) &&
+           same(priced.discountAmount, paid.discountAmount) && same(priced.taxTotal, paid.taxTotal) &&
            same(priced.deliveryCharge, paid.deliveryCharge);
 }
 
@@ -94,10 +94,7 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
         .payments = sale.payments,
         // The charge before any waiver: the service waives it again from the campaign.
         .deliveryCharge = sale.quote.deliveryCharge + sale.quote.deliveryWaived,
-        .quoted = {.itemsTotal = sale.quote.itemsTotal,
-                   .discountAmount = sale.quote.discountAmount,
-                   .taxAmount = sale.quote.taxAmount,
-                   .total = sale.quote.total},
+        .quoted = QuotedTotals::of(sale.quote),
         .paymentReference = sale.reference,
         .rungAt = LocalTime::fromUtc(now),
         .settlesHoldUuid = parkedDelivery ? cart.parkedUuid : std::optional<QString>(),
@@ -215,13 +212,13 @@ Cart OfflineHold::withFreeLines(const Cart &cart, const Menu *menu, std::int64_t
     return extended;
 }
 
-Quote OfflineHold::paidQuoteOf(const PayQuote &quote, const Cart &cart) {
+Quote OfflineHold::paidQuoteOf(const Quote &quote, const Cart &cart) {
     Quote paid{.itemsTotal = quote.itemsTotal,
                .discountAmount = quote.discountAmount,
                .deliveryCharge = quote.deliveryCharge,
                .deliveryWaived = quote.deliveryWaived,
-               .netTotal = Money::round(quote.total - quote.taxAmount),
-               .taxTotal = quote.taxAmount,
+               .netTotal = Money::round(quote.total - quote.taxTotal),
+               .taxTotal = quote.taxTotal,
                .total = quote.total,
                .taxBreakdown = quote.taxBreakdown};
     for (const CartLine &line : cart.lines) {

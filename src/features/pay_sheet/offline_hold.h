@@ -12,7 +12,6 @@
 #include "domain/pricing/payment_accounts.h"
 #include "domain/pricing/quote.h"
 #include "domain/pricing/tax_calculator.h"
-#include "features/pay_sheet/pay_quote.h"
 #include "features/printing/kitchen_ticket_document.h"
 #include "features/printing/print_outcome.h"
 #include "features/printing/print_service.h"
@@ -35,7 +34,7 @@ class Menu;
 struct SaleToHold {
     std::shared_ptr<const Cart> cart{};
     // The quote the save pays: the service's, or the till's own.
-    PayQuote quote{};
+    Quote quote{};
     // The cart's sale UUID it was charged under; the cart is emptied only while it carries it.
     QString attemptUuid{};
     // By method, on the quote's total.
@@ -98,7 +97,7 @@ public:
                               const PaymentAmounts &payments);
     // A priced quote of the paid totals, for a receipt when the till's pricing refuses the cart:
     // each line at its own price, the totals as they were paid.
-    static Quote paidQuoteOf(const PayQuote &quote, const Cart &cart);
+    static Quote paidQuoteOf(const Quote &quote, const Cart &cart);
 
 signals:
     void receiptPrinted(const QString &localRef, const PrintOutcome &outcome);

@@ -10,7 +10,7 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class PaySheetController;
+class PaySheetSectionHost;
 
 class PayCashSection : public QObject {
     Q_OBJECT
@@ -23,7 +23,7 @@ class PayCashSection : public QObject {
     Q_PROPERTY(double cashDue READ cashDue NOTIFY dueChanged)
     Q_PROPERTY(QVariantList cashNotes READ cashNotes NOTIFY dueChanged)
 public:
-    explicit PayCashSection(PaySheetController &sheet);
+    explicit PayCashSection(PaySheetSectionHost &sheet);
 
     QString received() const { return m_typed.received; }
     bool receivedShort() const { return m_typed.receivedShort; }
@@ -59,7 +59,7 @@ private:
         bool operator==(const Due &) const = default;
     };
 
-    PaySheetController &m_sheet;
+    PaySheetSectionHost &m_sheet;
     Typed m_typed{};
     Due m_due{};
 };

@@ -10,7 +10,8 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class PaySheetController;
+struct PaymentAccountList;
+class PaySheetSectionHost;
 
 class PayMethodsSection : public QObject {
     Q_OBJECT
@@ -37,7 +38,7 @@ class PayMethodsSection : public QObject {
     // {id, name, selected} for each account of the method, when it has two or more.
     Q_PROPERTY(QVariantList accountChips READ accountChips NOTIFY accountChipsChanged)
 public:
-    explicit PayMethodsSection(PaySheetController &sheet);
+    explicit PayMethodsSection(PaySheetSectionHost &sheet);
 
     QString method() const { return m_shown.method; }
     bool split() const { return m_shown.split; }
@@ -104,13 +105,13 @@ private:
         bool operator==(const Shown &) const = default;
     };
 
-    QVariantList tilesNow() const;
+    QVariantList tilesNow(const PaymentAccountList &accounts, bool mayGoOnAccount) const;
     // Tells a field that shows a refused character to read the kept text back, when the value
     // did not move and so was not notified.
     void showKept(bool sameAsBefore, const QString &kept, const QString &typed);
-    QVariantList chipsNow() const;
+    QVariantList chipsNow(const PaymentAccountList &accounts) const;
 
-    PaySheetController &m_sheet;
+    PaySheetSectionHost &m_sheet;
     Shown m_shown{};
     QVariantList m_tiles{};
     QVariantList m_chips{};

@@ -11,7 +11,9 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class PaySheetController;
+class PaySheetSectionHost;
+class Registry;
+struct Cart;
 
 class PayNotesSection : public QObject {
     Q_OBJECT
@@ -34,7 +36,7 @@ class PayNotesSection : public QObject {
     // {key, label (in capitals), amount, saving} above the total line.
     Q_PROPERTY(QVariantList quoteRows READ quoteRows NOTIFY quoteRowsChanged)
 public:
-    explicit PayNotesSection(PaySheetController &sheet);
+    explicit PayNotesSection(PaySheetSectionHost &sheet);
 
     bool channelled() const { return m_shown.channelled; }
     bool prepaid() const { return m_shown.prepaid; }
@@ -75,14 +77,14 @@ private:
         bool operator==(const Shown &) const = default;
     };
 
-    Shown shownNow() const;
-    QVariantList rowsNow() const;
-    QVariantMap channelNoteNow() const;
-    QVariantMap creditNoteNow() const;
-    QString fiscalTitleNow() const;
-    bool sendsToAuthorityNow() const;
+    Shown shownNow(const QString &symbol) const;
+    QVariantList rowsNow(const QString &symbol) const;
+    QVariantMap channelNoteNow(const QString &symbol) const;
+    QVariantMap creditNoteNow(const QString &symbol) const;
+    QString fiscalTitleNow(Registry *registry, const Cart &cart) const;
+    bool sendsToAuthorityNow(Registry *registry, const Cart &cart) const;
 
-    PaySheetController &m_sheet;
+    PaySheetSectionHost &m_sheet;
     Shown m_shown{};
     QVariantList m_rows{};
 };

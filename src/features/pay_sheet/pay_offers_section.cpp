@@ -5,14 +5,14 @@
 #include "domain/menu.h"
 #include "features/menu_browser/free_item_sheet_controller.h"
 #include "features/pay_sheet/pay_sections.h"
-#include "features/pay_sheet/pay_sheet_controller.h"
+#include "features/pay_sheet/pay_sheet_section_host.h"
 
 #include <QPointer>
 #include <QVariantMap>
 
 using namespace Qt::StringLiterals;
 
-PayOffersSection::PayOffersSection(PaySheetController &sheet) : m_sheet(sheet) {}
+PayOffersSection::PayOffersSection(PaySheetSectionHost &sheet) : m_sheet(sheet) {}
 
 bool PayOffersSection::offersPickable() const {
     const Cart &cart = m_sheet.cart().cart();
@@ -20,13 +20,13 @@ bool PayOffersSection::offersPickable() const {
 }
 
 bool PayOffersSection::freeItemAsked() const {
-    const PaySheetController::State &s = m_sheet.state();
-    return !s.quoting && s.quote && s.quote->freeGift && m_sheet.menu() &&
-           freeItemAsks(*m_sheet.menu(), *s.quote->freeGift);
+    const PaySheetState &s = m_sheet.state();
+    const std::shared_ptr<const Menu> &menu = m_sheet.menu();
+    return !s.quoting && s.quote && s.quote->freeGift && menu && freeItemAsks(*menu, *s.quote->freeGift);
 }
 
 PayOffersSection::Shown PayOffersSection::shownNow() const {
-    const PaySheetController::State &s = m_sheet.state();
+    const PaySheetState &s = m_sheet.state();
     const Cart &cart = m_sheet.cart().cart();
     Shown next;
     next.showsOffers = !s.quoting && s.quote && !s.quote->offers.empty();
@@ -49,7 +49,7 @@ PayOffersSection::Shown PayOffersSection::shownNow() const {
 }
 
 QVariantList PayOffersSection::chipsNow() const {
-    const PaySheetController::State &s = m_sheet.state();
+    const PaySheetState &s = m_sheet.state();
     if (!s.quote) return {};
     const QString symbol = m_sheet.symbol();
     QVariantList chips;
@@ -73,48 +73,51 @@ void PayOffersSection::refresh() {
 }
 
 void PayOffersSection::tapOffer(const QString &offerText) {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     const std::optional<std::int64_t> offerId = json_values::wholeId(offerText);
     // The cart being saved is not changed under it.
-    if (!offerId || !offersPickable() || !quote || m_sheet.saving()) return;
+    if (!offerId || !offersPickable() || !quote || m_sheet.state().saving) return;
     const bool applied = quote->campaignId == *offerId;
-    m_sheet.restate([&](PaySheetController::State &) {
+    CartController &cart = m_sheet.cart();
+    m_sheet.restate([&](PaySheetState &) {
         if (applied)
-            m_sheet.cart().declineOffer();
+            cart.declineOffer();
         else
-            m_sheet.cart().setCampaign(*offerId);
+            cart.setCampaign(*offerId);
     });
 }
 
 void PayOffersSection::chooseFreeItem() { askFreeItem(); }
 
 QCoro::Task<> PayOffersSection::askFreeItem() {
-    const std::optional<PayQuote> &quote = m_sheet.state().quote;
+    const std::optional<Quote> &quote = m_sheet.state().quote;
     QQuickItem *host = m_sheet.dialogHost();
-    if (!quote || !quote->freeGift || !m_sheet.menu() || !host) co_return;
+    const std::shared_ptr<const Menu> &menu = m_sheet.menu();
+    if (!quote || !quote->freeGift || !menu || !host) co_return;
     QPointer self(this);
     const Cart &cart = m_sheet.cart().cart();
-    const std::optional<FreeItemChoice> choice = co_await pickFreeItem(
-        host, *quote->freeGift, m_sheet.menu(), cart.freeModifierIds, cart.freeVariantId);
-    if (!self || !choice || !m_sheet.registry() || m_sheet.saving()) co_return;
-    m_sheet.restate([&](PaySheetController::State &) {
-        m_sheet.cart().setFreeItem(choice->variantId, choice->modifierIds);
-    });
+    const std::optional<FreeItemChoice> choice =
+        co_await pickFreeItem(host, *quote->freeGift, menu, cart.freeModifierIds, cart.freeVariantId);
+    if (!self || !choice || !m_sheet.registry() || m_sheet.state().saving) co_return;
+    m_sheet.restate(
+        [&](PaySheetState &) { m_sheet.cart().setFreeItem(choice->variantId, choice->modifierIds); });
 }
 
 void PayOffersSection::setPromoCode(const QString &text) {
-    m_sheet.amend([&](PaySheetController::State &s) { s.promoCode = text; });
+    m_sheet.amend([&](PaySheetState &s) { s.promoCode = text; });
 }
 
 void PayOffersSection::applyPromo() {
-    if (m_sheet.cart().cart().discount || m_sheet.saving()) return;
-    m_sheet.restate([&](PaySheetController::State &s) { m_sheet.cart().setPromoCode(s.promoCode); });
+    CartController &cart = m_sheet.cart();
+    if (cart.cart().discount || m_sheet.state().saving) return;
+    m_sheet.restate([&](PaySheetState &s) { cart.setPromoCode(s.promoCode); });
 }
 
 void PayOffersSection::clearPromo() {
-    if (m_sheet.saving()) return;
-    m_sheet.restate([&](PaySheetController::State &s) {
+    if (m_sheet.state().saving) return;
+    CartController &cart = m_sheet.cart();
+    m_sheet.restate([&](PaySheetState &s) {
         s.promoCode.clear();
-        m_sheet.cart().setPromoCode(std::nullopt);
+        cart.setPromoCode(std::nullopt);
     });
 }

@@ -12,7 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
-class PaySheetController;
+class PaySheetSectionHost;
 
 class PayOffersSection : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ class PayOffersSection : public QObject {
     // {id, name, value, applied} in the quote's order.
     Q_PROPERTY(QVariantList chips READ chips NOTIFY chipsChanged)
 public:
-    explicit PayOffersSection(PaySheetController &sheet);
+    explicit PayOffersSection(PaySheetSectionHost &sheet);
 
     bool showsOffers() const { return m_shown.showsOffers; }
     QString title() const { return m_shown.title; }
@@ -97,7 +97,7 @@ private:
     // Opens the free item sheet and quotes the choice, when the sheet is still open.
     QCoro::Task<> askFreeItem();
 
-    PaySheetController &m_sheet;
+    PaySheetSectionHost &m_sheet;
     Shown m_shown{};
     QVariantList m_chips{};
 };

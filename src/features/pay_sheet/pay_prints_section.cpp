@@ -3,7 +3,7 @@
 #include "core/registry.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/pay_sheet/offline_hold.h"
-#include "features/pay_sheet/pay_sheet_controller.h"
+#include "features/pay_sheet/pay_sheet_section_host.h"
 #include "features/printing/print_service.h"
 
 #include <QStringList>
@@ -21,7 +21,7 @@ template <class Job> Job paySheetStillToPrint(const Job &printed, const QList<Pr
 }
 } // namespace
 
-PayPrintsSection::PayPrintsSection(PaySheetController &sheet) : m_sheet(sheet) {
+PayPrintsSection::PayPrintsSection(PaySheetSectionHost &sheet) : m_sheet(sheet) {
     Registry *registry = m_sheet.registry();
     if (!registry) return;
     AfterSale &online = registry->read(afterSaleProvider);
@@ -120,7 +120,7 @@ void PayPrintsSection::kitchenEnded(const QList<PrintOutcome> &outcomes) {
 
 void PayPrintsSection::printReceipt() {
     Registry *registry = m_sheet.registry();
-    const PaySheetController::State &sale = m_sheet.state();
+    const PaySheetState &sale = m_sheet.state();
     if (!registry || m_state.printingReceipt) return;
     if (!sale.orderId && !m_state.offlineReceipt) return;
     State next = m_state;
@@ -135,7 +135,7 @@ void PayPrintsSection::printReceipt() {
 
 void PayPrintsSection::printKitchen() {
     Registry *registry = m_sheet.registry();
-    const PaySheetController::State &sale = m_sheet.state();
+    const PaySheetState &sale = m_sheet.state();
     if (!registry || m_state.printingKitchen) return;
     if (m_state.kitchenJobs.empty() && m_state.kitchenSlips.isEmpty()) return;
     State next = m_state;

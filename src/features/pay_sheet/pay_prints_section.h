@@ -19,7 +19,7 @@
 #include <tuple>
 #include <vector>
 
-class PaySheetController;
+class PaySheetSectionHost;
 
 class PayPrintsSection : public QObject {
     Q_OBJECT
@@ -54,7 +54,7 @@ public:
     static inline const QString kitchenPrintedNote = QStringLiteral("Kitchen ticket printed.");
 
     // Follows the prints of the sheet's sale, whoever started them.
-    explicit PayPrintsSection(PaySheetController &sheet);
+    explicit PayPrintsSection(PaySheetSectionHost &sheet);
 
     const State &state() const { return m_state; }
 
@@ -88,7 +88,7 @@ private:
     void kitchenEnded(const QList<PrintOutcome> &outcomes);
     void publish(State next);
 
-    PaySheetController &m_sheet;
+    PaySheetSectionHost &m_sheet;
     State m_state{};
     // What the view was last told, in the order of the properties.
     std::tuple<bool, bool, bool, bool, QString, QString, bool, bool> m_shown{};

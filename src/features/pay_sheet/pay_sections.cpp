@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -40,20 +42,20 @@ QString withModifiers(const QString &title, const std::vector<QString> &modifier
 
 } // namespace
 
-std::vector<QuoteRow> quoteRowsOf(const PayQuote &quote, const QString &symbol) {
+std::vector<QuoteRow> quoteRowsOf(const Quote &quote, const QString &symbol) {
     std::vector<QuoteRow> rows{{.key = u"goods"_s, .label = u"Goods"_s, .amount = quote.itemsTotal}};
     if (quote.discountAmount > 0) {
-        const std::optional<QString> named = quote.discountLabel();
+        const std::optional<QString> named = discountLabelOf(quote);
         rows.push_back({.key = u"discount"_s,
                         .label = named && !named->isEmpty() ? u"Discount · "_s + *named : u"Discount"_s,
                         .amount = -quote.discountAmount,
                         .saving = true});
     }
-    if (quote.taxAmount > 0) {
-        const std::optional<QString> named = quote.taxLabel();
+    if (quote.taxTotal > 0) {
+        const std::optional<QString> named = taxLabelOf(quote);
         rows.push_back({.key = u"tax"_s,
                         .label = named && !named->isEmpty() ? u"Tax · "_s + *named : u"Tax"_s,
-                        .amount = quote.taxAmount});
+                        .amount = quote.taxTotal});
     }
     if (quote.deliveryCharge > 0)
         rows.push_back({.key = u"delivery"_s, .label = u"Delivery"_s, .amount = quote.deliveryCharge});
@@ -70,6 +72,24 @@ std::vector<QuoteRow> quoteRowsOf(const PayQuote &quote, const QString &symbol) 
     return rows;
 }
 
+std::optional<QString> taxLabelOf(const Quote &quote) {
+    if (quote.taxBreakdown.size() != 1) return std::nullopt;
+    const Json &entry = quote.taxBreakdown.front();
+    const QString name = paySectionText(entry, "name");
+    if (name.isEmpty()) return std::nullopt;
+    const double rate = paySectionAmount(entry, "rate").value_or(0);
+    if (rate == 0) return name;
+    return name + u' ' + Money::trim(rate) + u'%';
+}
+
+std::optional<QString> discountLabelOf(const Quote &quote) {
+    if (quote.promoApplied) return u"Promo code"_s;
+    if (!quote.campaignId) return std::nullopt;
+    const auto named = std::ranges::find(quote.offers, *quote.campaignId, &Offer::id);
+    if (named == quote.offers.end()) return std::nullopt;
+    return named->name;
+}
+
 QString freeLineLabel(const FreeLine &line) {
     QString label;
     if (line.quantity != 1) label = Money::trim(line.quantity) + u" × "_s;
@@ -82,7 +102,7 @@ QString offerValue(const Offer &offer, const QString &symbol) {
     return QChar(0x2212) + Money::format(offer.amount, symbol);
 }
 
-QString offersTitle(const PayQuote &quote, bool declined) {
+QString offersTitle(const Quote &quote, bool declined) {
     if (quote.requiresCampaignChoice) return u"Pick an offer"_s;
     if (quote.campaignId) return u"Offer"_s;
     if (declined) return u"No offer"_s;

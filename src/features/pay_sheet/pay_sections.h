@@ -4,7 +4,7 @@
 // the totals table, the offers and their values, the free item, and the notes of a channel order,
 // an on-account customer and a staff meal. Amounts carry the menu's currency symbol.
 
-#include "features/pay_sheet/pay_quote.h"
+#include "domain/pricing/quote.h"
 
 #include <QString>
 
@@ -26,13 +26,17 @@ struct QuoteRow {
 };
 
 // Goods, then the discount, tax, delivery, waived delivery and free lines that apply.
-std::vector<QuoteRow> quoteRowsOf(const PayQuote &quote, const QString &symbol);
+std::vector<QuoteRow> quoteRowsOf(const Quote &quote, const QString &symbol);
+// "VAT 16%" for a breakdown of exactly one named entry; none otherwise.
+std::optional<QString> taxLabelOf(const Quote &quote);
+// "Promo code", else the name of the offer the applied campaign names; none otherwise.
+std::optional<QString> discountLabelOf(const Quote &quote);
 // "2 × Coke · Large · Free · Buy 2 get 1".
 QString freeLineLabel(const FreeLine &line);
 // "Free · Rs 120.00", "Free delivery" or "−Rs 100.00".
 QString offerValue(const Offer &offer, const QString &symbol);
 // "Pick an offer", "Offer", "No offer" or "Offers".
-QString offersTitle(const PayQuote &quote, bool declined);
+QString offersTitle(const Quote &quote, bool declined);
 // The line under "Free item": the units when 2 or more, then the first free line's title and
 // modifiers, else the gift's name.
 QString freeItemLine(const FreeGift &gift, const std::optional<FreeLine> &firstLine);

@@ -19,6 +19,7 @@
 #include "features/pay_sheet/after_sale.h"
 #include "features/pay_sheet/fiscal_question.h"
 #include "features/pay_sheet/pay_methods.h"
+#include "features/pay_sheet/quote_answer.h"
 #include "features/shifts/current_shift.h"
 #include "screen_kit/qml_dialog.h"
 
@@ -253,6 +254,21 @@ bool PaySheetController::cardPartOver() const {
     return m_state.split && m_state.quote && how().cardPart > m_state.quote->total + 0.005;
 }
 
+PaySheetFigures PaySheetController::figures() const {
+    return {.total = total(),
+            .onAccount = onAccount(),
+            .onSalary = onSalary(),
+            .channelled = channelled(),
+            .mayGoOnAccount = mayGoOnAccount(),
+            .cashPart = cashPart(),
+            .cashDue = cashDue(),
+            .salaryRest = salaryRest(),
+            .changeDue = changeDue(),
+            .asksReceived = asksReceived(),
+            .receivedShort = receivedShort(),
+            .cardPartOver = cardPartOver()};
+}
+
 // ---- changes -------------------------------------------------------------------------------------
 
 void PaySheetController::pickInto(State &state, const QString &method) const {
@@ -261,6 +277,10 @@ void PaySheetController::pickInto(State &state, const QString &method) const {
     if (paySheetTakesAccount(method))
         if (const auto account = accounts().defaultFor(method)) state.accountId = account->id;
     if (!paySheetTakesReference(method)) state.reference.clear();
+}
+
+void PaySheetController::pick(const QString &method) {
+    restate([&](State &next) { pickInto(next, method); });
 }
 
 void PaySheetController::restate(const std::function<void(State &)> &change) {
@@ -368,7 +388,7 @@ QCoro::Task<> PaySheetController::requote() {
     try {
         if (answer) {
             const Json &data = answer->is_object() && answer->contains("data") ? (*answer)["data"] : Json();
-            if (std::optional<PayQuote> quote = PayQuote::fromJson(data)) {
+            if (std::optional<Quote> quote = quoteFromAnswer(data)) {
                 next = m_state;
                 next.quote = std::move(*quote);
                 if (next.method == u"payroll" && !next.quote->salaryAllowed) pickInto(next, u"cash"_s);
@@ -420,8 +440,7 @@ bool PaySheetController::quoteHere(const Cart &cart, const PaymentAmounts &payme
     }
     try {
         const Pricer pricer(*m_menu, terminal->branchId);
-        const Quote priced = pricer.price(cart, m_registry->read(trustedClockProvider).now(), mixHere);
-        next.quote = PayQuote::fromTill(priced, *m_menu, cart);
+        next.quote = pricer.price(cart, m_registry->read(trustedClockProvider).now(), mixHere);
         next.quotedHere = true;
     } catch (const DiscountRefused &refused) {
         next.error = refused.message();
@@ -448,7 +467,7 @@ void PaySheetController::showPaying() {
     if (m_display && m_state.quote) m_display->showPaying(m_cart.cart(), *m_state.quote);
 }
 
-void PaySheetController::showPaid(const PayQuote &quote) {
+void PaySheetController::showPaid(const Quote &quote) {
     if (!m_display) return;
     const QString number = m_state.orderNo.value_or(QString());
     const std::optional<QString> shownNumber = !number.isEmpty() ? std::optional(number) : m_state.localRef;
@@ -549,7 +568,7 @@ Json PaySheetController::paymentRow(const QString &method, double amount) const 
     return row;
 }
 
-Json PaySheetController::saveBody(const Cart &cart, std::int64_t branchId, const PayQuote &quote,
+Json PaySheetController::saveBody(const Cart &cart, std::int64_t branchId, const Quote &quote,
                                   const QString &clientUuid, const std::optional<QString> &creditApproval,
                                   const std::optional<QString> &removeApproval) const {
     Json body = cart.toPayload(branchId);
@@ -603,7 +622,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     QPointer self(this);
     const QPointer<Registry> registry = m_registry;
     const auto open = [&] { return self && registry && !registry->isTornDown(); };
-    const PayQuote quote = *m_state.quote;
+    const Quote quote = *m_state.quote;
     // No other pay sheet or hold starts until this save has ended, also once the sheet is closed.
     const TillOrders::Claim busy = m_registry->read(tillOrdersProvider).keepBusy();
 
@@ -778,7 +797,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     publish(std::move(next));
 }
 
-void PaySheetController::heldHere(const HeldHere &held, const PayQuote &quote) {
+void PaySheetController::heldHere(const HeldHere &held, const Quote &quote) {
     State next = m_state;
     next.saving = false;
     next.orderNo = QString();

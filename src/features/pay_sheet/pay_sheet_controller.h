@@ -12,14 +12,16 @@
 //
 // The sheet on screen reads the cycle from the controller and the rest from its sections (the
 // payment choice, the cash received, the offers, the notes, the prints), child objects with change
-// signals of their own. After every change each works its values out again and notifies only
-// what changed, so a key typed into the cash received wakes only what follows the typed amount.
+// signals of their own that see the controller only as their `PaySheetSectionHost`. After every
+// change each works its values out again and notifies only what changed, so a key typed into the
+// cash received wakes only what follows the typed amount.
 
 #include "core/latest_answer.h"
 #include "core/registry.h"
 #include "domain/cart.h"
 #include "domain/pricing/payment_accounts.h"
 #include "domain/pricing/payment_split.h"
+#include "domain/pricing/quote.h"
 #include "features/auth/approvals.h"
 #include "features/pay_sheet/offline_hold.h"
 #include "features/pay_sheet/pay_cash_section.h"
@@ -27,7 +29,7 @@
 #include "features/pay_sheet/pay_notes_section.h"
 #include "features/pay_sheet/pay_offers_section.h"
 #include "features/pay_sheet/pay_prints_section.h"
-#include "features/pay_sheet/pay_quote.h"
+#include "features/pay_sheet/pay_sheet_section_host.h"
 #include "screen_kit/widgets/wedge_buffer.h"
 
 #include <QList>
@@ -66,9 +68,9 @@ class PaySheetDisplay {
 public:
     virtual ~PaySheetDisplay() = default;
     // After each quote.
-    virtual void showPaying(const Cart &cart, const PayQuote &quote) = 0;
+    virtual void showPaying(const Cart &cart, const Quote &quote) = 0;
     // After the sale; the cart may be empty by then.
-    virtual void showPaid(const Cart &cart, const PayQuote &quote, const PaidSale &sale) = 0;
+    virtual void showPaid(const Cart &cart, const Quote &quote, const PaidSale &sale) = 0;
 };
 
 // Holds the sale on the till after a save failed for want of the service: what was held, or the
@@ -95,7 +97,7 @@ struct PaySheetParts {
     AskApproval askApproval{};
 };
 
-class PaySheetController : public QObject {
+class PaySheetController : public QObject, public PaySheetSectionHost {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the till screen when it opens the pay sheet")
@@ -127,32 +129,8 @@ class PaySheetController : public QObject {
     // The item the manager PIN dialog opens over.
     Q_PROPERTY(QQuickItem *dialogHost READ dialogHost WRITE setDialogHost NOTIFY dialogHostChanged)
 public:
-    struct State {
-        QString method = QStringLiteral("cash");
-        std::optional<std::int64_t> accountId{};
-        std::optional<std::int64_t> splitCardAccountId{};
-        // The six fields the cashier types into, as typed.
-        QString reference{};
-        QString salaryAmount{};
-        QString cardBin{};
-        bool split = false;
-        QString splitCard{};
-        QString promoCode{};
-        QString received{};
-        double change = 0;
-        std::optional<double> mixedOn{};
-        int settleRounds = 0;
-        std::optional<PayQuote> quote{};
-        bool quoting = true;
-        bool saving = false;
-        std::optional<QString> error{};
-        // Set once paid.
-        std::optional<QString> orderNo{};
-        std::optional<std::int64_t> orderId{};
-        bool quotedHere = false;
-        // Set only for a sale held on the till.
-        std::optional<QString> localRef{};
-    };
+    // The name the sheet's own code and its tests know the state by.
+    using State = PaySheetState;
 
     static inline const QString staleMenuMessage = QStringLiteral(
         "This till has not had a menu update in too long. Connect it to the internet before selling.");
@@ -167,9 +145,6 @@ public:
     // take sales offline nothing was.
     static inline const QString notKeptOfflineMessage =
         QStringLiteral("No connection, and this till does not take sales offline. The sale was not saved.");
-    static inline const QString cardPartOverMessage = QStringLiteral("The card part is more than the bill.");
-    // The most a transaction ID keeps.
-    static constexpr int referenceLength = 120;
     // Extra quote rounds one change may spend settling a split.
     static constexpr int maxSettleRounds = 3;
 
@@ -177,12 +152,12 @@ public:
     explicit PaySheetController(Registry &registry, PaySheetParts parts = {}, QObject *parent = nullptr);
     ~PaySheetController() override;
 
-    const State &state() const { return m_state; }
+    const State &state() const override { return m_state; }
+    PaySheetFigures figures() const override;
     const std::optional<QString> &cashierName() const { return m_cashierName; }
-    // What the sections read beside the state; the registry is none once torn down.
-    Registry *registry() const;
-    CartController &cart() const { return m_cart; }
-    const std::shared_ptr<const Menu> &menu() const { return m_menu; }
+    Registry *registry() const override;
+    CartController &cart() const override { return m_cart; }
+    const std::shared_ptr<const Menu> &menu() const override { return m_menu; }
 
     bool quoting() const { return m_state.quoting; }
     bool saving() const { return m_state.saving; }
@@ -194,11 +169,11 @@ public:
     QString orderNo() const { return m_state.orderNo.value_or(QString()); }
     double change() const { return m_state.change; }
     QString localRef() const { return m_state.localRef.value_or(QString()); }
-    QString symbol() const;
+    QString symbol() const override;
     QString footLabel() const;
     bool active() const { return m_active; }
     void setActive(bool active);
-    QQuickItem *dialogHost() const;
+    QQuickItem *dialogHost() const override;
     void setDialogHost(QQuickItem *host);
 
     PayMethodsSection *methods() const { return m_methods.get(); }
@@ -213,9 +188,9 @@ public:
     bool channelled() const;
     std::optional<std::int64_t> branchId() const;
     PaymentSplit how() const;
-    PaymentAccountList accounts() const;
+    PaymentAccountList accounts() const override;
     // The account each method of this payment lands in.
-    std::map<QString, PaymentAccountOption> landsIn() const;
+    std::map<QString, PaymentAccountOption> landsIn() const override;
     std::optional<QString> referenceText() const;
     double salaryPart() const;
     double salaryRest() const;
@@ -238,13 +213,9 @@ public:
     // One payment object of the save.
     nlohmann::ordered_json paymentRow(const QString &method, double amount) const;
 
-    // Applies a change of the payment choice or of the cart's offer fields in one rebuild, starts
-    // the settling count again and asks for a new quote.
-    void restate(const std::function<void(State &)> &change);
-    // Applies a change that does not alter the price.
-    void amend(const std::function<void(State &)> &change);
-    // Sets the method, its default account, and drops a transaction ID the method does not take.
-    void pickInto(State &state, const QString &method) const;
+    void restate(const std::function<void(State &)> &change) override;
+    void amend(const std::function<void(State &)> &change) override;
+    void pick(const QString &method) override;
 
     // Saves the sale; nothing unless Charge may be pressed.
     Q_INVOKABLE void charge();
@@ -267,6 +238,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sets the method, its default account, and drops a transaction ID the method does not take.
+    void pickInto(State &state, const QString &method) const;
     // What the controller's own properties show; compared before they are notified.
     struct Shown {
         bool quoting = false;
@@ -303,19 +276,19 @@ private:
     void settle();
     // The client UUID of this sale: a recalled parked order's own, else one kept while the cart's
     // order stays the same.
-    nlohmann::ordered_json saveBody(const Cart &cart, std::int64_t branchId, const PayQuote &quote,
+    nlohmann::ordered_json saveBody(const Cart &cart, std::int64_t branchId, const Quote &quote,
                                     const QString &clientUuid, const std::optional<QString> &creditApproval,
                                     const std::optional<QString> &removeApproval) const;
     QCoro::Task<std::optional<Approval>> askApproval(ApprovalAction action, std::int64_t branchId,
                                                      QString reason,
                                                      std::optional<double> discountPercent = std::nullopt);
     void showPaying();
-    void showPaid(const PayQuote &quote);
+    void showPaid(const Quote &quote);
     void publish(State next);
     // Tells the view what changed: the controller's own values, then each section's.
     void refresh();
     // The sale held on the till: the paid view, its prints, the customer display.
-    void heldHere(const HeldHere &held, const PayQuote &quote);
+    void heldHere(const HeldHere &held, const Quote &quote);
 
     QPointer<Registry> m_registry;
     WedgeBuffer m_recentKeys;

@@ -7,11 +7,11 @@
 CustomerPayDisplay::CustomerPayDisplay(Registry &registry, std::shared_ptr<const Menu> menu)
     : m_registry(&registry), m_menu(std::move(menu)) {}
 
-void CustomerPayDisplay::showPaying(const Cart &cart, const PayQuote &quote) {
+void CustomerPayDisplay::showPaying(const Cart &cart, const Quote &quote) {
     show(stateOf(DisplayPhase::paying, cart, quote));
 }
 
-void CustomerPayDisplay::showPaid(const Cart &cart, const PayQuote &quote, const PaidSale &sale) {
+void CustomerPayDisplay::showPaid(const Cart &cart, const Quote &quote, const PaidSale &sale) {
     DisplayState next = stateOf(DisplayPhase::paid, cart, quote);
     next.paid = sale.received;
     next.change = sale.change;
@@ -20,14 +20,14 @@ void CustomerPayDisplay::showPaid(const Cart &cart, const PayQuote &quote, const
     show(std::move(next));
 }
 
-DisplayState CustomerPayDisplay::stateOf(DisplayPhase phase, const Cart &cart, const PayQuote &quote) const {
+DisplayState CustomerPayDisplay::stateOf(DisplayPhase phase, const Cart &cart, const Quote &quote) const {
     DisplayState next = m_menu ? cartState(cart, *m_menu) : DisplayState{};
     // After the sale the cart is empty: the customer still sees what they paid for.
     if (cart.isEmpty()) next.lines = m_shown.lines;
     next.phase = phase;
     next.itemsTotal = quote.itemsTotal;
     next.discount = quote.discountAmount;
-    next.tax = quote.taxAmount;
+    next.tax = quote.taxTotal;
     next.total = quote.total;
     return next;
 }

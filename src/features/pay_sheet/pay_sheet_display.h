@@ -16,14 +16,14 @@ class CustomerPayDisplay : public PaySheetDisplay {
 public:
     CustomerPayDisplay(Registry &registry, std::shared_ptr<const Menu> menu);
 
-    void showPaying(const Cart &cart, const PayQuote &quote) override;
-    void showPaid(const Cart &cart, const PayQuote &quote, const PaidSale &sale) override;
+    void showPaying(const Cart &cart, const Quote &quote) override;
+    void showPaid(const Cart &cart, const Quote &quote, const PaidSale &sale) override;
 
     // The last state handed to the display.
     const DisplayState &shown() const { return m_shown; }
 
 private:
-    DisplayState stateOf(DisplayPhase phase, const Cart &cart, const PayQuote &quote) const;
+    DisplayState stateOf(DisplayPhase phase, const Cart &cart, const Quote &quote) const;
     void show(DisplayState next);
 
     QPointer<Registry> m_registry;
