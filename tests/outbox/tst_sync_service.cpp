@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <iterator>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -22,6 +24,128 @@ QStringList pathsOf(const QList<ReceivedRequest> &requests) {
     for (const auto &r : requests)
         paths << QString::fromLatin1(r.method) + u' ' + r.path;
     return paths;
+}
+
+// A kept row's state as the rules table writes it: "taken" once the store let it go, "kept" while
+// it waits unmarked, else the sentence it was marked refused with.
+template <class Row> QString stateOf(const std::optional<Row> &row) {
+    if (!row) return u"taken"_s;
+    return row->pushError.value_or(u"kept"_s);
+}
+template <class Row, class Key> std::optional<Row> rowWith(std::vector<Row> rows, Key Row::*key, Key value) {
+    for (Row &row : rows)
+        if (row.*key == value) return std::move(row);
+    return std::nullopt;
+}
+
+// One of the queues sent before the sales, with two rows that go up apart (other drawers, other
+// orders), and where its rows are posted.
+struct QueueUnderTest {
+    const char *name;
+    QStringList paths;
+    void (*fill)(SyncGround &);
+    // The two rows' states, oldest first.
+    QStringList (*statesOf)(SyncGround &);
+};
+
+const QueueUnderTest queuesUnderTest[] = {
+    {"parked orders",
+     {u"orders"_s},
+     [](SyncGround &t) {
+         for (int i : {1, 2})
+             awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-%1"_s.arg(i), t.g.at(i), u"FT-%1"_s.arg(i),
+                                           u"dine_in"_s, Json::object(), Json::object(), std::nullopt,
+                                           u"4"_s));
+     },
+     [](SyncGround &t) {
+         return QStringList{stateOf(awaitTask(t.g.store.localHold(u"hold-1"_s))),
+                            stateOf(awaitTask(t.g.store.localHold(u"hold-2"_s)))};
+     }},
+    {"kitchen rounds",
+     {u"orders/55/lines"_s, u"orders/56/lines"_s},
+     [](SyncGround &t) {
+         for (std::int64_t order : {55, 56})
+             awaitTask(t.g.store.queueRound(3, std::nullopt, order, Json{{"lines", Json::array({1})}},
+                                            std::nullopt));
+     },
+     [](SyncGround &t) {
+         return QStringList{stateOf(awaitTask(t.g.store.pendingRound(55))),
+                            stateOf(awaitTask(t.g.store.pendingRound(56)))};
+     }},
+    {"dispatch steps",
+     {u"orders/55/dispatch/out"_s, u"orders/56/dispatch/out"_s},
+     [](SyncGround &t) {
+         for (std::int64_t order : {55, 56})
+             awaitTask(t.g.store.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(1), order, std::nullopt,
+                                                    std::nullopt, std::nullopt, std::nullopt));
+     },
+     [](SyncGround &t) {
+         const auto events = awaitTask(t.g.store.dispatchEventsToPush());
+         return QStringList{
+             stateOf(rowWith(events, &DispatchEvent::orderId, std::optional<std::int64_t>(55))),
+             stateOf(rowWith(events, &DispatchEvent::orderId, std::optional<std::int64_t>(56)))};
+     }},
+    {"expenses",
+     {u"expenses"_s},
+     [](SyncGround &t) {
+         for (int i : {1, 2})
+             awaitTask(t.g.store.holdSpend(12.5, 3, u"Fuel"_s, u"sp-%1"_s.arg(i), std::nullopt,
+                                           Json{{"amount", 12.5}}, t.g.at(i)));
+     },
+     [](SyncGround &t) {
+         const auto spends = awaitTask(t.g.store.heldSpends());
+         return QStringList{stateOf(rowWith(spends, &OutboxSpend::clientUuid, u"sp-1"_s)),
+                            stateOf(rowWith(spends, &OutboxSpend::clientUuid, u"sp-2"_s))};
+     }},
+    {"cash movements",
+     {u"cash-movements"_s},
+     [](SyncGround &t) {
+         for (int i : {1, 2})
+             awaitTask(t.g.store.holdCashMovement(25, 3, u"cm-%1"_s.arg(i), u"out"_s, std::nullopt, 4,
+                                                  u"Supplies"_s, std::nullopt, t.g.at(i),
+                                                  u"drawer-%1"_s.arg(i)));
+     },
+     [](SyncGround &t) {
+         const auto movements = awaitTask(t.g.store.cashMovementsToPush());
+         return QStringList{stateOf(rowWith(movements, &OutboxCashMovement::clientUuid, u"cm-1"_s)),
+                            stateOf(rowWith(movements, &OutboxCashMovement::clientUuid, u"cm-2"_s))};
+     }},
+};
+
+// How the service answers each of a queue's rows.
+enum class Answer {
+    noLink,
+    refused,
+    refusedForItsDrawer,
+    signedOut,
+    serverFault,
+    takenWithoutTheRecord,
+    taken
+};
+const char *const answerNames[] = {"no link",    "refused",      "refused for its drawer",
+                                   "signed out", "server fault", "taken without the record",
+                                   "taken"};
+
+FakeReply replyOf(Answer answer, const ReceivedRequest &request, int &nextId) {
+    switch (answer) {
+    case Answer::noLink:
+        return FakeReply::dropped();
+    case Answer::refused:
+        return FakeReply::json(422, {{"message", "No."}});
+    case Answer::refusedForItsDrawer:
+        return FakeReply::json(422, {{"message", "No drawer."}, {"errors", {{"shift", {"No drawer."}}}}});
+    case Answer::signedOut:
+        return FakeReply::json(401, {{"message", "Sign in."}});
+    case Answer::serverFault:
+        return FakeReply::json(500);
+    case Answer::takenWithoutTheRecord:
+        return FakeReply::json(201, {{"data", {{"status", "ok"}}}});
+    case Answer::taken:
+        break;
+    }
+    // A step or a round is answered with its own order.
+    const qint64 inPath = request.path.section(u'/', 1, 1).toLongLong();
+    return FakeReply::json(201, {{"data", {{"id", inPath ? inPath : nextId++}}}});
 }
 
 } // namespace
@@ -742,6 +866,62 @@ private slots:
         QCOMPARE(movements.size(), std::size_t(1));
         QCOMPARE(movements[0].pushError,
                  movementError.isNull() ? std::optional<QString>() : std::optional<QString>(movementError));
+    }
+
+    // Each queue keeps its own rule for which answers refuse a row, so that a row in one queue is
+    // never held or dropped by another's: the table is what the pass does today.
+    void eachQueueKeepsItsOwnRuleForARefusal_data() {
+        QTest::addColumn<int>("queue");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("state");
+        const QString kept = u"kept"_s;
+        const QString taken = u"taken"_s;
+        const QString no = u"No."_s;
+        const QString noDrawer = u"No drawer."_s;
+        const QString signIn = u"Sign in."_s;
+        const QString serverFault =
+            u"The server had a problem. Try again — if it keeps happening, call support."_s;
+        const QString noOrder = SyncService::noOrderMessage;
+        // The state each answer leaves a row in, for parked orders, kitchen rounds, dispatch steps,
+        // expenses and cash movements.
+        const QString states[][std::size(queuesUnderTest)] = {
+            {kept, kept, kept, kept, kept},                 // no link
+            {no, no, no, no, no},                           // refused
+            {noDrawer, noDrawer, noDrawer, noDrawer, kept}, // refused for its drawer
+            {signIn, signIn, kept, kept, kept},             // signed out
+            {serverFault, kept, kept, kept, kept},          // server fault
+            {noOrder, kept, kept, kept, kept},              // taken without the record
+            {taken, taken, taken, taken, taken},            // taken
+        };
+        for (int answer = 0; answer < int(std::size(states)); ++answer)
+            for (int queue = 0; queue < int(std::size(queuesUnderTest)); ++queue)
+                QTest::addRow("%s, %s", queuesUnderTest[queue].name, answerNames[answer])
+                    << queue << answer << states[answer][queue];
+    }
+    void eachQueueKeepsItsOwnRuleForARefusal() {
+        QFETCH(int, queue);
+        QFETCH(int, answer);
+        QFETCH(QString, state);
+        const QueueUnderTest &q = queuesUnderTest[queue];
+        SyncGround t;
+        q.fill(t);
+        t.sale(u"sale-1"_s);
+        t.acceptOrders();
+        for (const QString &path : q.paths)
+            t.service.on("POST", path).handle([answer, nextId = 1000](const ReceivedRequest &r) mutable {
+                if (r.json.value("client_uuid", std::string()) == "sale-1")
+                    return FakeReply::json(201, {{"data", {{"id", 900}, {"total", 10}}}});
+                return replyOf(Answer(answer), r, nextId);
+            });
+
+        t.run();
+        QCOMPARE(q.statesOf(t), (QStringList{state, state}));
+        // A lost link ends the queue at its first row; anything else lets the second go. Either
+        // way the pass goes on to the sales.
+        const auto &requests = t.service.requests();
+        QCOMPARE(requests.size() - 1, Answer(answer) == Answer::noLink ? 1 : 2);
+        COMPARE_JSON(requests.last().json["client_uuid"], "sale-1");
+        QCOMPARE(t.row(u"sale-1"_s).status, u"synced"_s);
     }
 
     void theSentenceSaysWhatThePassDid_data() {

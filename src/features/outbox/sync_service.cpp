@@ -81,20 +81,8 @@ QCoro::Task<SyncReport> SyncService::run(std::optional<QString> parkedInCart) {
 
 QCoro::Task<SyncReport> SyncService::pass(std::optional<QString> parkedInCart) {
     const auto alive = m_lifetime.token();
-    auto parked = pushParkedTables(parkedInCart);
-    co_await parked;
-    alive.check();
-    auto rounds = pushRounds();
-    co_await rounds;
-    alive.check();
-    auto events = pushDispatchEvents();
-    co_await events;
-    alive.check();
-    auto spends = pushSpends();
-    co_await spends;
-    alive.check();
-    auto movements = pushCashMovements();
-    co_await movements;
+    auto queues = sendQueues(std::move(parkedInCart));
+    co_await queues;
     alive.check();
 
     // Counted once: a count per sale would read every waiting row for each one sent. Each sale

@@ -17,6 +17,7 @@
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
+#include "features/outbox/sync_queue.h"
 #include "features/outbox/sync_report.h"
 #include "features/shifts/held_drawer_money.h"
 
@@ -69,11 +70,10 @@ public:
 
 private:
     QCoro::Task<SyncReport> pass(std::optional<QString> parkedInCart);
-    QCoro::Task<> pushParkedTables(std::optional<QString> parkedInCart);
-    QCoro::Task<> pushRounds();
-    QCoro::Task<> pushDispatchEvents();
-    QCoro::Task<> pushSpends();
-    QCoro::Task<> pushCashMovements();
+    // Parked orders, kitchen rounds, dispatch events, expenses and cash movements, in that order.
+    QCoro::Task<> sendQueues(std::optional<QString> parkedInCart);
+    // One queue's rows, as its table says; a lost link ends only this queue.
+    template <class Row> QCoro::Task<> drain(SyncQueue<Row> queue);
     // `waiting`: the unsent records counted at the pass's start, less the sales it has settled.
     QCoro::Task<UploadResult> upload(OutboxOrder row, std::int64_t waiting);
     QCoro::Task<UploadResult> send(const OutboxOrder &row, Json payload, std::int64_t waiting);

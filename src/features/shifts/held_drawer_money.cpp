@@ -25,6 +25,11 @@ std::optional<nlohmann::ordered_json> heldPayloadOf(const OutboxSpend &spend) {
     return value;
 }
 
+// A movement the service refuses for its drawer goes up once the drawer has.
+bool refusesTheMovement(const ApiFailure &failure) {
+    return posted_record::refusesTheRecord(failure) && !failure.fieldErrors.contains(u"shift"_s);
+}
+
 } // namespace
 
 HeldDrawerMoney::HeldDrawerMoney(TavriloApi &api, OfflineStore &store) : m_api(api), m_store(store) {}
@@ -37,46 +42,34 @@ std::optional<QString> HeldDrawerMoney::drawerOf(const OutboxSpend &spend) {
     return QString::fromStdString(drawer.get_ref<const std::string &>());
 }
 
-QCoro::Task<HeldDrawerMoney::Sent> HeldDrawerMoney::sendSpend(OutboxSpend spend) {
-    const auto alive = m_lifetime.token();
-    if (spend.pushError) co_return Sent::refused;
+KeptRow HeldDrawerMoney::spendRow(const OutboxSpend &spend) const {
+    KeptRow row{
+        .path = u"expenses"_s,
+        .refuses = posted_record::refusesTheRecord,
+        .markRefused = [&store = m_store, uuid = spend.clientUuid](
+                           QString sentence) { return store.markSpendPushFailed(uuid, std::move(sentence)); },
+        .recordIn =
+            [](const ApiAnswer &answer) {
+                return recordOrKept(posted_record::recordOf(answer), lcHeldMoney, "an expense");
+            },
+        .whenTaken = {[&store = m_store, uuid = spend.clientUuid](const nlohmann::ordered_json &) {
+            return store.dropSpend(uuid);
+        }},
+    };
     std::optional<nlohmann::ordered_json> body = heldPayloadOf(spend);
     if (!body) {
         qCWarning(lcHeldMoney) << "a held expense's payload is not a JSON object";
-        auto failing =
-            m_store.markSpendPushFailed(spend.clientUuid, posted_record::unreadableRecordMessage());
-        co_await failing;
-        alive.check();
-        co_return Sent::refused;
+        row.unsendable = posted_record::unreadableRecordMessage();
+        return row;
     }
     (*body)["branch_id"] = spend.branchId;
     (*body)["client_uuid"] = heldText(spend.clientUuid);
     (*body)["rung_at"] = heldTime(spend.rungAt);
-
-    auto posting = posted_record::post(m_api, u"expenses"_s, std::move(*body));
-    const posted_record::Posted posted = co_await posting;
-    alive.check();
-    if (posted.failure) {
-        if (posted.failure->kind == ApiFailureKind::offline) co_return Sent::offline;
-        if (!posted_record::refusesTheRecord(*posted.failure)) co_return Sent::kept;
-        auto failing = m_store.markSpendPushFailed(spend.clientUuid, posted.failure->message);
-        co_await failing;
-        alive.check();
-        co_return Sent::refused;
-    }
-    if (!posted_record::recordOf(*posted.answer)) {
-        qCWarning(lcHeldMoney) << "the service took an expense without answering with it; it goes again";
-        co_return Sent::kept;
-    }
-    auto dropping = m_store.dropSpend(spend.clientUuid);
-    co_await dropping;
-    alive.check();
-    co_return Sent::taken;
+    row.body = std::move(*body);
+    return row;
 }
 
-QCoro::Task<HeldDrawerMoney::Sent> HeldDrawerMoney::sendCashMovement(OutboxCashMovement movement) {
-    const auto alive = m_lifetime.token();
-    if (movement.pushError) co_return Sent::refused;
+KeptRow HeldDrawerMoney::cashMovementRow(const OutboxCashMovement &movement) const {
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     body["direction"] = heldText(movement.direction);
     body["amount"] = movement.amount;
@@ -85,29 +78,22 @@ QCoro::Task<HeldDrawerMoney::Sent> HeldDrawerMoney::sendCashMovement(OutboxCashM
     body["client_uuid"] = heldText(movement.clientUuid);
     body["shift_client_uuid"] = heldText(movement.shiftClientUuid);
     body["rung_at"] = heldTime(movement.rungAt);
-
-    auto posting = posted_record::post(m_api, u"cash-movements"_s, std::move(body));
-    const posted_record::Posted posted = co_await posting;
-    alive.check();
-    if (posted.failure) {
-        const ApiFailure &failure = *posted.failure;
-        if (failure.kind == ApiFailureKind::offline) co_return Sent::offline;
-        // A movement the service refuses for its drawer goes up once the drawer has.
-        if (!posted_record::refusesTheRecord(failure) || failure.fieldErrors.contains(u"shift"_s))
-            co_return Sent::kept;
-        auto failing = m_store.markCashMovementPushFailed(movement.clientUuid, failure.message);
-        co_await failing;
-        alive.check();
-        co_return Sent::refused;
-    }
-    if (!posted_record::recordOf(*posted.answer)) {
-        qCWarning(lcHeldMoney) << "the service took a cash movement without answering with it; it goes again";
-        co_return Sent::kept;
-    }
-    auto dropping = m_store.dropCashMovement(movement.clientUuid);
-    co_await dropping;
-    alive.check();
-    co_return Sent::taken;
+    return {
+        .path = u"cash-movements"_s,
+        .body = std::move(body),
+        .refuses = refusesTheMovement,
+        .markRefused =
+            [&store = m_store, uuid = movement.clientUuid](QString sentence) {
+                return store.markCashMovementPushFailed(uuid, std::move(sentence));
+            },
+        .recordIn =
+            [](const ApiAnswer &answer) {
+                return recordOrKept(posted_record::recordOf(answer), lcHeldMoney, "a cash movement");
+            },
+        .whenTaken = {[&store = m_store, uuid = movement.clientUuid](const nlohmann::ordered_json &) {
+            return store.dropCashMovement(uuid);
+        }},
+    };
 }
 
 QCoro::Task<std::vector<OutboxSpend>> HeldDrawerMoney::spendsOf(QString shiftClientUuid) {
@@ -123,26 +109,35 @@ QCoro::Task<std::vector<OutboxSpend>> HeldDrawerMoney::spendsOf(QString shiftCli
 
 QCoro::Task<bool> HeldDrawerMoney::sendFor(QString shiftClientUuid) {
     const auto alive = m_lifetime.token();
+    // One refused before is not sent again here, and the drawer does not close over it.
     bool allTaken = true;
     auto reading = spendsOf(shiftClientUuid);
     const std::vector<OutboxSpend> spends = co_await reading;
     alive.check();
     for (const OutboxSpend &spend : spends) {
-        auto sending = sendSpend(spend);
-        const Sent sent = co_await sending;
+        if (spend.pushError) {
+            allTaken = false;
+            continue;
+        }
+        auto sending = sendRow(m_api, spendRow(spend), alive);
+        const RowSent sent = co_await sending;
         alive.check();
-        if (sent == Sent::offline) co_return false;
-        allTaken = allTaken && sent == Sent::taken;
+        if (sent == RowSent::offline) co_return false;
+        allTaken = allTaken && sent == RowSent::taken;
     }
     auto listing = m_store.cashMovementsForShift(shiftClientUuid);
     const std::vector<OutboxCashMovement> movements = co_await listing;
     alive.check();
     for (const OutboxCashMovement &movement : movements) {
-        auto sending = sendCashMovement(movement);
-        const Sent sent = co_await sending;
+        if (movement.pushError) {
+            allTaken = false;
+            continue;
+        }
+        auto sending = sendRow(m_api, cashMovementRow(movement), alive);
+        const RowSent sent = co_await sending;
         alive.check();
-        if (sent == Sent::offline) co_return false;
-        allTaken = allTaken && sent == Sent::taken;
+        if (sent == RowSent::offline) co_return false;
+        allTaken = allTaken && sent == RowSent::taken;
     }
     co_return allTaken;
 }

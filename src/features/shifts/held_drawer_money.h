@@ -6,6 +6,7 @@
 // The sync pass sends all of them; a drawer's close sends that drawer's first and goes up only
 // once none is left, because the service totals the drawer when it closes.
 
+#include "core/kept_row.h"
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -19,25 +20,13 @@
 
 class HeldDrawerMoney {
 public:
-    // How sending one held row ended.
-    enum class Sent {
-        // The service answered with the record; the row is deleted.
-        taken,
-        // Not now (a service in trouble, no session, its drawer not up yet, an answer without the
-        // record): the row stays as it was and goes again.
-        kept,
-        // The service refused that record: the row keeps the service's words and waits for
-        // somebody to send it again or drop it. A row refused before is not sent and ends so too.
-        refused,
-        // No service answered.
-        offline,
-    };
-
     // Both must outlive it.
     HeldDrawerMoney(TavriloApi &api, OfflineStore &store);
 
-    QCoro::Task<Sent> sendSpend(OutboxSpend spend);
-    QCoro::Task<Sent> sendCashMovement(OutboxCashMovement movement);
+    // How one held expense or cash movement goes up, by its kind's rule; the sync pass sends them
+    // so too. A row refused before is not sent again: it waits for somebody.
+    KeptRow spendRow(const OutboxSpend &spend) const;
+    KeptRow cashMovementRow(const OutboxCashMovement &movement) const;
 
     // The drawer's held expenses and then its cash movements, oldest first; true when none of
     // them is left on the till. The drawer's opening must be on the service already.
