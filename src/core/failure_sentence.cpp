@@ -10,6 +10,25 @@ Q_LOGGING_CATEGORY(lcFailures, "tavrilo.failures")
 const char *doingOf(const FailureSentenceOptions &options) {
     return options.doing ? options.doing : "an action";
 }
+
+bool serviceOutcomeUnknown(const ApiFailure &service) {
+    if (service.kind == ApiFailureKind::offline) return true;
+    return service.kind == ApiFailureKind::server && (!service.status || *service.status >= 500);
+}
+
+// The service's refusals are the cashier's business, not a fault of the till's: logged as news.
+QString serviceSentence(const ApiFailure &service, const FailureSentenceOptions &options) {
+    qCInfo(lcFailures) << doingOf(options) << "failed:" << apiFailureKindName(service.kind)
+                       << service.message;
+    if (options.unknownOutcome && serviceOutcomeUnknown(service)) return *options.unknownOutcome;
+    if (service.kind == ApiFailureKind::offline && options.offline) return *options.offline;
+    return service.message;
+}
+
+QString orFallback(const QString &sentence, const QString &fallback) {
+    const QString shown = sentence.trimmed();
+    return shown.isEmpty() ? fallback : shown;
+}
 } // namespace
 
 QString diskFailedSentence(FailedWork work) {
@@ -31,8 +50,7 @@ bool outcomeUnknown(const std::exception_ptr &failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiFailure &service) {
-        if (service.kind == ApiFailureKind::offline) return true;
-        return service.kind == ApiFailureKind::server && (!service.status || *service.status >= 500);
+        return serviceOutcomeUnknown(service);
     } catch (...) {
     }
     return false;
@@ -45,15 +63,7 @@ QString failureSentence(const std::exception_ptr &failure, const QString &fallba
     try {
         std::rethrow_exception(failure);
     } catch (const ApiFailure &service) {
-        // The service's refusals are the cashier's business, not a fault of the till's.
-        qCInfo(lcFailures) << doingOf(options) << "failed:" << apiFailureKindName(service.kind)
-                           << service.message;
-        if (options.unknownOutcome && outcomeUnknown(failure))
-            sentence = *options.unknownOutcome;
-        else if (service.kind == ApiFailureKind::offline && options.offline)
-            sentence = *options.offline;
-        else
-            sentence = service.message;
+        sentence = serviceSentence(service, options);
     } catch (const CashierSentence &own) {
         // The sentence is also the type's what(): it is all there is to log.
         sentence = own.sentence();
@@ -66,6 +76,10 @@ QString failureSentence(const std::exception_ptr &failure, const QString &fallba
     } catch (...) {
         qCWarning(lcFailures) << doingOf(options) << "failed with something that is not an exception";
     }
-    sentence = sentence.trimmed();
-    return sentence.isEmpty() ? fallback : sentence;
+    return orFallback(sentence, fallback);
+}
+
+QString failureSentence(const ApiFailure &failure, const QString &fallback,
+                        const FailureSentenceOptions &options) {
+    return orFallback(serviceSentence(failure, options), fallback);
 }

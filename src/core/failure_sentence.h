@@ -16,6 +16,12 @@
 #include <optional>
 #include <stdexcept>
 
+class ApiFailure;
+
+// A screen's sentence for a failure that brings none of its own, where the screen has no fallback
+// of its own for the work at hand.
+inline const QString unexpectedFailureSentence = QStringLiteral("Something went wrong.");
+
 // Mixed into the till's own exception types whose text is written for the cashier (data that cannot
 // be opened, a folder that takes no writes, no drawer open). The type stays a std::exception with
 // that text as what(); this base marks the text as one a screen may show.
@@ -76,4 +82,9 @@ QString diskFailedSentence(FailedWork work);
 // a blank sentence, or no failure at all, is also the fallback. The failure's technical text is
 // logged, never shown.
 QString failureSentence(const std::exception_ptr &failure, const QString &fallback,
+                        const FailureSentenceOptions &options = {});
+
+// The same for a service failure already caught and kept past its catch (to ask a manager first,
+// or to fall back to the till's own copy), by the same rules.
+QString failureSentence(const ApiFailure &failure, const QString &fallback,
                         const FailureSentenceOptions &options = {});

@@ -22,6 +22,7 @@ namespace {
 
 const QString fallback = u"The drawer could not be opened."_s;
 const QString needsInternet = u"Opening a drawer needs the internet."_s;
+const QString unknownOutcome = u"Not known whether the drawer was opened. Look before opening it again."_s;
 
 enum class Thrown {
     nothing,
@@ -173,6 +174,54 @@ private slots:
             unknown ? unknownSentence : u"The service's words."_s);
         QVERIFY(!outcomeUnknown(failureOf(Thrown::plainException)));
         QVERIFY(!outcomeUnknown(nullptr));
+    }
+
+    // A service failure kept past its catch reads as it would inside the catch: the same sentence
+    // from the failure itself as from the exception carrying it.
+    void aKeptServiceFailureReadsTheSame_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        // 0: no status, as when no answer came.
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("withOffline");
+        QTest::addColumn<bool>("withUnknownOutcome");
+        QTest::addColumn<QString>("sentence");
+
+        const QString refusal = u"This drawer is already open on another till."_s;
+        const QString unreachable = u"Tavrilo cannot be reached."_s;
+        QTest::newRow("refusal with a message")
+            << int(ApiFailureKind::refused) << u" "_s + refusal << 422 << true << true << refusal;
+        QTest::newRow("refusal without words, the fallback")
+            << int(ApiFailureKind::refused) << u"  "_s << 422 << true << true << fallback;
+        QTest::newRow("out of reach, the client's sentence")
+            << int(ApiFailureKind::offline) << unreachable << 0 << false << false << unreachable;
+        QTest::newRow("out of reach, the screen's own sentence")
+            << int(ApiFailureKind::offline) << unreachable << 0 << true << false << needsInternet;
+        QTest::newRow("out of reach, a write whose outcome is unknown")
+            << int(ApiFailureKind::offline) << unreachable << 0 << true << true << unknownOutcome;
+        QTest::newRow("503, a write whose outcome is unknown")
+            << int(ApiFailureKind::server) << u"The server had a problem."_s << 503 << true << true
+            << unknownOutcome;
+        QTest::newRow("503 of a read, the client's sentence")
+            << int(ApiFailureKind::server) << u"The server had a problem."_s << 503 << true << false
+            << u"The server had a problem."_s;
+    }
+    void aKeptServiceFailureReadsTheSame() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        QFETCH(bool, withOffline);
+        QFETCH(bool, withUnknownOutcome);
+        QFETCH(QString, sentence);
+        const ApiFailure failure(ApiFailureKind(kind), message, {}, std::nullopt,
+                                 status ? std::optional(status) : std::nullopt);
+        const FailureSentenceOptions options{
+            .doing = "opening the drawer",
+            .offline = withOffline ? std::optional(needsInternet) : std::nullopt,
+            .unknownOutcome = withUnknownOutcome ? std::optional(unknownOutcome) : std::nullopt,
+        };
+        QCOMPARE(failureSentence(failure, fallback, options), sentence);
+        QCOMPARE(failureSentence(std::make_exception_ptr(failure), fallback, options), sentence);
     }
 
     // The disk under the till's data refuses it: the cashier reads the till's sentence for the work

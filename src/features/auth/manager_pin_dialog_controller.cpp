@@ -1,5 +1,7 @@
 #include "features/auth/manager_pin_dialog_controller.h"
 
+#include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "features/auth/pin_length.h"
 #include "screen_kit/qml_dialog.h"
 
@@ -110,7 +112,8 @@ QCoro::Task<> ManagerPinDialogController::check(QString pin) {
     } catch (const ApprovalRefused &refused) {
         refusal = refused.message;
     } catch (const ApiFailure &apiFailure) {
-        refusal = apiFailure.message;
+        refusal =
+            failureSentence(apiFailure, unexpectedFailureSentence, {.doing = "checking a manager's PIN"});
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,6 +1,7 @@
 #include "features/auth/resume_controller.h"
 
 #include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session_opening.h"
 
@@ -65,7 +66,7 @@ QCoro::Task<> ResumeController::signIn(QString email, QString pin) {
     } catch (const ApiFailure &failure) {
         if (self) {
             State next = m_state;
-            next.error = failure.message;
+            next.error = failureSentence(failure, unexpectedFailureSentence, {.doing = "signing in again"});
             next.pin.clear();
             publish(std::move(next));
         }

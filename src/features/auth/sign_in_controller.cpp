@@ -1,6 +1,7 @@
 #include "features/auth/sign_in_controller.h"
 
 #include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/secure_store.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/auth_service.h"
@@ -127,7 +128,7 @@ QCoro::Task<> SignInController::signIn(bool withPin, QString email, QString secr
             } else {
                 State next = m_state;
                 if (withPin && failure.kind == ApiFailureKind::refused) next.refusedPins += 1;
-                next.error = failure.message;
+                next.error = failureSentence(failure, unexpectedFailureSentence, {.doing = "signing in"});
                 publish(std::move(next));
             }
         }

@@ -209,15 +209,15 @@ QCoro::Task<> CashMovementSheetForm::saveWith(std::optional<QString> token, QPoi
         emit finished();
         co_return;
     } catch (const ApiFailure &apiFailure) {
+        // A change goes to the service or nowhere; a new movement out of reach is held on the till.
+        const std::optional<QString> offline = m_editing ? std::optional(needsInternetMessage) : std::nullopt;
         if (m_editing && !token && apiFailure.fieldErrors.contains(QStringLiteral("approval_token")))
             askManager = true;
-        else if (m_editing && apiFailure.kind == ApiFailureKind::offline)
-            failure = needsInternetMessage;
         else
-            failure = apiFailure.message;
+            failure = failureSentence(apiFailure, unexpectedFailureSentence,
+                                      {.doing = "saving a cash movement", .offline = offline});
     } catch (...) {
-        // Nothing but the service's refusals is the cashier's to read; the rest goes to the log.
-        failure = failureSentence(std::current_exception(), QStringLiteral("Something went wrong."),
+        failure = failureSentence(std::current_exception(), unexpectedFailureSentence,
                                   {.doing = "saving a cash movement"});
     }
     if (!self || !generation) co_return;

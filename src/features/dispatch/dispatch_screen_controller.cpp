@@ -410,7 +410,9 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         if (number < m_loadPublished) co_return;
         m_loadPublished = number;
         m_loading = false;
-        if (!quiet || m_orders.empty()) m_error = boardFailure->message;
+        if (!quiet || m_orders.empty())
+            m_error = failureSentence(*boardFailure, unexpectedFailureSentence,
+                                      {.doing = "reading the dispatch board"});
         publish();
         emit loaded();
         co_return;
@@ -549,7 +551,8 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
         }
         if (!failure->mayFallBackOffline()) {
             m_busy.erase(key);
-            m_error = failure->message;
+            m_error =
+                failureSentence(*failure, unexpectedFailureSentence, {.doing = "sending a dispatch step"});
             publish();
             co_return std::nullopt;
         }
@@ -781,7 +784,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
     if (!self || !live()) co_return;
     if (failed) {
         m_error =
-            failureSentence(failed, u"Something went wrong."_s,
+            failureSentence(failed, unexpectedFailureSentence,
                             {.doing = "counting a rider's cash in", .unknownOutcome = unknownCountMessage});
         publish();
         co_return;

@@ -1,5 +1,6 @@
 #include "features/expenses/expenses_screen_controller.h"
 
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
@@ -258,7 +259,7 @@ QCoro::Task<> ExpensesScreenController::load() {
         auto asking = spends.listed(std::move(query));
         listed = co_await asking;
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, unreadableMessage, {.doing = "reading the expenses"});
     } catch (const std::exception &e) {
         qCWarning(lcExpensesScreen) << "the expenses could not be read:" << e.what();
         error = unreadableMessage;
@@ -387,7 +388,7 @@ QCoro::Task<> ExpensesScreenController::voidSpend(std::int64_t id, QString reaso
         auto voiding = r->read(spendServiceProvider).voidSpend(id, std::move(reason));
         co_await voiding;
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, unreadableMessage, {.doing = "voiding an expense"});
     } catch (const std::exception &e) {
         qCWarning(lcExpensesScreen) << "an expense could not be voided:" << e.what();
         error = unreadableMessage;

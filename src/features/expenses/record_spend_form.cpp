@@ -1,5 +1,6 @@
 #include "features/expenses/record_spend_form.h"
 
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
@@ -140,7 +141,7 @@ QCoro::Task<> RecordSpendForm::loadChoices() {
         auto asking = spends.choices();
         choices = co_await asking;
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, unreadableMessage, {.doing = "reading the expense choices"});
     } catch (const std::exception &e) {
         qCWarning(lcRecordSpend) << "the expense choices could not be read:" << e.what();
         error = unreadableMessage;
@@ -239,7 +240,7 @@ QCoro::Task<> RecordSpendForm::send(QPointer<QQuickItem> over, std::int64_t bran
         auto recording = spends.record(body(), branchId, std::move(categoryName), online());
         co_await recording;
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, notKeptMessage, {.doing = "recording a spend"});
     } catch (const std::exception &e) {
         qCWarning(lcRecordSpend) << "a spend could not be kept:" << e.what();
         error = notKeptMessage;

@@ -1,5 +1,6 @@
 #include "features/holds/hold_actions.h"
 
+#include "core/failure_sentence.h"
 #include "features/auth/manager_pin_dialog_controller.h"
 
 #include <QPointer>
@@ -10,8 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-HoldNotice holdRefusedNotice(const ApiFailure &failure) {
-    return {failure.message, NoticeTone::danger, false};
+HoldNotice holdRefusedNotice(const ApiFailure &failure, const char *doing) {
+    return {failureSentence(failure, unexpectedFailureSentence, {.doing = doing}), NoticeTone::danger, false};
 }
 
 // The service wants a manager's word before lines come off the placed order.
@@ -61,7 +62,7 @@ QCoro::Task<HoldNotice> HoldActions::hold(HoldService &service, Cart cart) {
         auto holding = service.holdOrder(std::move(cart));
         co_return heldNotice(co_await holding);
     } catch (const ApiFailure &failure) {
-        co_return holdRefusedNotice(failure);
+        co_return holdRefusedNotice(failure, "holding an order");
     }
 }
 
@@ -70,7 +71,7 @@ QCoro::Task<HoldNotice> HoldActions::placeDelivery(HoldService &service, Cart ca
         auto placing = service.placeDelivery(std::move(cart));
         co_return deliveryNotice(co_await placing);
     } catch (const ApiFailure &failure) {
-        co_return holdRefusedNotice(failure);
+        co_return holdRefusedNotice(failure, "placing a delivery");
     }
 }
 
@@ -80,7 +81,8 @@ QCoro::Task<std::optional<HoldNotice>> HoldActions::sendRound(HoldService &servi
         auto sending = service.sendRound(cart);
         co_return roundNotice(co_await sending);
     } catch (const ApiFailure &failure) {
-        if (!holdWantsRemoveApproval(failure) || !askApproval) co_return holdRefusedNotice(failure);
+        if (!holdWantsRemoveApproval(failure) || !askApproval)
+            co_return holdRefusedNotice(failure, "sending a round");
     }
 
     auto asking = askApproval();
@@ -92,7 +94,7 @@ QCoro::Task<std::optional<HoldNotice>> HoldActions::sendRound(HoldService &servi
         auto sending = service.sendRound(std::move(cart), approval->token);
         co_return roundNotice(co_await sending);
     } catch (const ApiFailure &failure) {
-        co_return holdRefusedNotice(failure);
+        co_return holdRefusedNotice(failure, "sending a round");
     }
 }
 

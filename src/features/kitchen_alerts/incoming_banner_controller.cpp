@@ -1,5 +1,6 @@
 #include "features/kitchen_alerts/incoming_banner_controller.h"
 
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "domain/terminal_notifier.h"
 #include "features/printing/current_print_service.h"
@@ -224,7 +225,7 @@ QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerContr
         const Json answer = co_await posting;
         jobs = kitchenJobs(answer);
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, unexpectedFailureSentence, {.doing = "accepting an order"});
         // After a lost answer a second accept is refused, as the order no longer waits.
         lost = answerLost(failure) || (self && self->m_lostAccepts.contains(orderId));
     }
@@ -250,7 +251,8 @@ QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerContr
                 co_await answering;
             }
         } catch (const ApiFailure &failure) {
-            error = failure.message;
+            error = failureSentence(failure, unexpectedFailureSentence,
+                                    {.doing = "reading the incoming orders again"});
         }
     }
     if (error) {
@@ -285,7 +287,7 @@ QCoro::Task<> IncomingBannerController::rejectOrder(QPointer<IncomingBannerContr
             co_await answering;
         }
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, unexpectedFailureSentence, {.doing = "rejecting an order"});
     }
     if (!self) co_return;
     self->m_busy.remove(orderId);

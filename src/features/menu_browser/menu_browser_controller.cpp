@@ -1,6 +1,7 @@
 #include "features/menu_browser/menu_browser_controller.h"
 
 #include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "domain/menu_bundle.h"
 #include "domain/pricing/availability_clock.h"
@@ -52,10 +53,13 @@ QCoro::Task<> refreshTheMenu(Registry &registry) {
     try {
         if (held->failure()) std::rethrow_exception(held->failure());
     } catch (const ApiFailure &failure) {
-        if (failure.kind == ApiFailureKind::offline)
-            messenger->showNotice(menu_refresh_text::offline, NoticeTone::warning);
-        else
-            messenger->showNotice(failure.message, NoticeTone::danger);
+        // Out of reach the till still sells on the menu it has: a warning, not a failure.
+        const NoticeTone tone =
+            failure.kind == ApiFailureKind::offline ? NoticeTone::warning : NoticeTone::danger;
+        messenger->showNotice(
+            failureSentence(failure, unexpectedFailureSentence,
+                            {.doing = "refreshing the menu", .offline = menu_refresh_text::offline}),
+            tone);
     } catch (const std::exception &error) {
         // Not the refresh's to tell: the till screen shows the menu's own error.
         qCWarning(lcMenuBrowser) << "the menu refresh failed:" << error.what();

@@ -1,6 +1,7 @@
 #include "features/pairing/pairing_controller.h"
 
 #include "core/api_failure.h"
+#include "core/failure_sentence.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -276,7 +277,7 @@ QCoro::Task<> PairingController::registerTill() {
     } catch (const ApiFailure &failure) {
         if (shown()) {
             next = m_state;
-            next.error = failure.message;
+            next.error = failureSentence(failure, unexpectedFailureSentence, {.doing = "pairing the till"});
             publish(std::move(next));
         }
     } catch (...) {
@@ -329,7 +330,8 @@ QCoro::Task<> PairingController::check() {
                 m_pollTimer.stop();
                 next.awaitingApproval = false;
                 next.pollNote.reset();
-                next.error = failure.message;
+                next.error =
+                    failureSentence(failure, unexpectedFailureSentence, {.doing = "waiting for approval"});
             } else {
                 next.pollNote = unreachableNote;
             }

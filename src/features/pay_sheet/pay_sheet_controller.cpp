@@ -402,7 +402,7 @@ QCoro::Task<> PaySheetController::requote() {
             }
         } else if (failure && !(failure->mayFallBackOffline() && quoteHere(*cart, payments))) {
             next = m_state;
-            next.error = failure->message;
+            next.error = failureSentence(*failure, unexpectedMessage, {.doing = "pricing the sale"});
             publish(std::move(next));
         }
     } catch (...) {
@@ -788,7 +788,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         if (approval) failed = needsRemove ? removeNeedsInternetMessage : creditNeedsInternetMessage;
     } else if (refusal) {
         // A sale held on the till has returned above: what reaches here was not kept anywhere.
-        failed = refusal->kind == ApiFailureKind::offline ? notKeptOfflineMessage : refusal->message;
+        failed = failureSentence(*refusal, unexpectedMessage,
+                                 {.doing = "saving the sale", .offline = notKeptOfflineMessage});
     }
     if (!self) co_return;
     next = m_state;

@@ -1,5 +1,6 @@
 #include "features/rider/rider_tracker.h"
 
+#include "core/failure_sentence.h"
 #include "core/registry.h"
 #include "features/auth/session.h"
 
@@ -132,7 +133,8 @@ QCoro::Task<> RiderTracker::load() {
     // A failure may come from a service client that is going away with the tracker.
     if (!self || m_disposed) co_return;
     if (failure && !failure->mayFallBackOffline()) {
-        const QString message = failure->message;
+        const QString message =
+            failureSentence(*failure, unexpectedFailureSentence, {.doing = "reading the rider's orders"});
         publishWith({.loading = false, .error = [message] { return std::optional(message); }});
         co_return;
     }
@@ -336,7 +338,8 @@ QCoro::Task<> RiderTracker::duty(QString action) {
         }
         if (!self || m_disposed) co_return;
         if (failure && !failure->mayFallBackOffline()) {
-            const QString message = failure->message;
+            const QString message =
+                failureSentence(*failure, unexpectedFailureSentence, {.doing = "going on or off duty"});
             publishWith({.busy = false, .error = [message] { return std::optional(message); }});
             co_return;
         }
@@ -415,7 +418,8 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
         }
         if (!self || m_disposed) co_return;
         if (failure && !failure->mayFallBackOffline()) {
-            const QString message = failure->message;
+            const QString message =
+                failureSentence(*failure, unexpectedFailureSentence, {.doing = "sending a delivery step"});
             publishWith({.busy = false, .error = [message] { return std::optional(message); }});
             co_return;
         }

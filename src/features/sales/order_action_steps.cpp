@@ -16,10 +16,6 @@ QString orderPath(std::int64_t orderId, QStringView tail) {
     return path;
 }
 
-QString failureSentence(const std::exception_ptr &failure, const char *doing, const QString &needsInternet) {
-    return ::failureSentence(failure, unexpectedSentence, {.doing = doing, .offline = needsInternet});
-}
-
 std::int64_t branchIdFor(Registry &registry) {
     const auto &terminal = registry.read(terminalProvider).terminal();
     return terminal ? terminal->branchId : 0;
@@ -50,7 +46,8 @@ QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard 
         if (!state || !alive) co_return std::nullopt;
         // The second try never asks again: whatever it ends in is said.
         if (!wantsManager || token) {
-            state->finishAction(failureSentence(failure, post.doing, post.needsInternet));
+            state->finishAction(failureSentence(failure, unexpectedFailureSentence,
+                                                {.doing = post.doing, .offline = post.needsInternet}));
             co_return std::nullopt;
         }
 
@@ -62,8 +59,8 @@ QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard 
             approval = co_await asking;
         } catch (...) {
             if (state && alive)
-                state->setMessage(::failureSentence(std::current_exception(), unexpectedSentence,
-                                                    {.doing = "asking a manager"}));
+                state->setMessage(failureSentence(std::current_exception(), unexpectedFailureSentence,
+                                                  {.doing = "asking a manager"}));
             co_return std::nullopt;
         }
         if (!state || !alive || !approval) co_return std::nullopt;

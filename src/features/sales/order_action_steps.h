@@ -1,7 +1,7 @@
 #pragma once
 
-// Steps the order detail's service actions share: the path of an action on one order, the sentence
-// of a failure, a post that may want a manager's PIN, and the branch a manager approves for.
+// Steps the order detail's service actions share: the path of an action on one order, a post that
+// may want a manager's PIN, and the branch a manager approves for.
 
 #include "core/registry.h"
 #include "features/auth/approvals.h"
@@ -16,7 +16,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -24,16 +23,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcOrderActions)
 
 namespace order_actions {
 
-// Shown for a failure that is not the service's (its technical text goes to the log only).
-inline const QString unexpectedSentence = QStringLiteral("Something went wrong.");
-
 // "orders/<id>" followed by "/" and `tail` when it is not empty. The id is written as a decimal
 // integer, so nothing but a number ever stands in the path.
 QString orderPath(std::int64_t orderId, QStringView tail = {});
-
-// The sentence of a failed action: the action's own `needsInternet` for a service out of reach, the
-// service's or the till's sentence where there is one, else `unexpectedSentence`.
-QString failureSentence(const std::exception_ptr &failure, const char *doing, const QString &needsInternet);
 
 // The branch of this till's record; 0 when there is none.
 std::int64_t branchIdFor(Registry &registry);

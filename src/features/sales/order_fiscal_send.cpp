@@ -1,5 +1,6 @@
 // Sending a sale to the tax authority from the order detail: one post, no approval.
 
+#include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "features/sales/order_action_steps.h"
 #include "features/sales/order_actions.h"
@@ -31,8 +32,8 @@ QCoro::Task<> sendOrderToAuthority(QPointer<OrderDetailState> state) {
         state->merge(order_fields::at(answer, "data"));
         sentence = fiscalSentence(answer);
     } catch (...) {
-        sentence = order_actions::failureSentence(std::current_exception(), "sending to the authority",
-                                                  fiscalNeedsInternet);
+        sentence = failureSentence(std::current_exception(), unexpectedFailureSentence,
+                                   {.doing = "sending to the authority", .offline = fiscalNeedsInternet});
     }
     if (!state || !alive) co_return;
     state->finishAction(std::move(sentence));

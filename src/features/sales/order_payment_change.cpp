@@ -91,7 +91,7 @@ QCoro::Task<> changeOrderPaymentMethod(QPointer<OrderDetailState> state, QPointe
         choice = co_await asking;
     } catch (...) {
         if (state && alive)
-            state->setMessage(failureSentence(std::current_exception(), order_actions::unexpectedSentence,
+            state->setMessage(failureSentence(std::current_exception(), unexpectedFailureSentence,
                                               {.doing = "the payment change dialog"}));
         co_return;
     }

@@ -116,8 +116,9 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
                            .getObject(order_actions::orderPath(state->orderId(), u"till-returnable"));
         lines = order_returns::returnableLines(co_await reading);
     } catch (...) {
-        failed = order_actions::failureSentence(std::current_exception(), "reading the returnable lines",
-                                                order_returns::needsInternetSentence);
+        failed = failureSentence(
+            std::current_exception(), unexpectedFailureSentence,
+            {.doing = "reading the returnable lines", .offline = order_returns::needsInternetSentence});
     }
     if (!state || !alive) co_return;
     if (failed) {
@@ -137,7 +138,7 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
         choice = co_await asking;
     } catch (...) {
         if (state && alive)
-            state->setMessage(failureSentence(std::current_exception(), order_actions::unexpectedSentence,
+            state->setMessage(failureSentence(std::current_exception(), unexpectedFailureSentence,
                                               {.doing = "the return dialog"}));
         co_return;
     }

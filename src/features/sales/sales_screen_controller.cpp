@@ -215,8 +215,10 @@ QCoro::Task<> SalesScreenController::runLoad() {
             m_picture.daySales = std::move(result.orders);
             m_picture.dayCopiedAt = result.copyFrom;
         } else {
-            m_readProblem =
-                result.failure->mayFallBackOffline() ? salesNoConnectionProblem : result.failure->message;
+            m_readProblem = result.failure->mayFallBackOffline()
+                                ? salesNoConnectionProblem
+                                : failureSentence(*result.failure, salesUnreadableProblem,
+                                                  {.doing = "reading the day's sales"});
         }
     } catch (...) {
         if (!self || !live() || !m_dayReads.isLatest(read)) co_return;

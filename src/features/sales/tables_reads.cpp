@@ -2,6 +2,7 @@
 
 #include "core/api_failure.h"
 #include "core/bounded_json.h"
+#include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
 
@@ -53,7 +54,8 @@ QCoro::Task<TablesRead> readOpenOrders(Registry &registry, std::int64_t branchId
     if (!alive) co_return TablesRead{};
     if (failure->kind != ApiFailureKind::offline) {
         // The parked tables go with the rest: the board shows the refusal alone.
-        co_return TablesRead{.error = failure->message};
+        co_return TablesRead{
+            .error = failureSentence(*failure, tablesUnreadableError, {.doing = "reading the open orders"})};
     }
     auto looking = store.rememberedHolds(branchId);
     const std::vector<ServerHold> remembered = co_await looking;

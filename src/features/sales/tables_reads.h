@@ -40,8 +40,8 @@ inline const QString tablesLocalOnlyNotice = QStringLiteral(
 inline const QString tablesRememberedNotice =
     QStringLiteral("No internet. These are the tables as this till last saw them — another till may have "
                    "settled one since.");
-// A read that failed for any reason but the service's refusal: the database, or an answer that
-// is not a list of orders.
+// A read that failed for any reason but a refusal the service put in words: the database, or an
+// answer that is not a list of orders.
 inline const QString tablesUnreadableError =
     QStringLiteral("The open orders could not be read on this till. Try again in a moment.");
 

@@ -306,6 +306,7 @@ QCoro::Task<> TablesScreenController::runVoid(OpenOrderEntry entry, QString reas
         co_await again;
         co_return;
     }
-    say(failure->kind == ApiFailureKind::offline ? voidNeedsInternetText : failure->message,
+    say(failureSentence(*failure, unexpectedFailureSentence,
+                        {.doing = "dropping a table", .offline = voidNeedsInternetText}),
         NoticeTone::danger);
 }

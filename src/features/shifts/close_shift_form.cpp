@@ -300,7 +300,9 @@ QCoro::Task<> CloseShiftForm::changeFloat(std::optional<QString> token, double a
         if (!token && apiFailure.fieldErrors.contains(QStringLiteral("approval_token")))
             askManager = true;
         else
-            failure = apiFailure.kind == ApiFailureKind::offline ? needsInternetMessage : apiFailure.message;
+            failure =
+                failureSentence(apiFailure, unexpectedMessage,
+                                {.doing = "changing the opening amount", .offline = needsInternetMessage});
     } catch (...) {
         failure = failureSentence(std::current_exception(), unexpectedMessage,
                                   {.doing = "changing the opening amount"});

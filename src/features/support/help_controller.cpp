@@ -3,6 +3,7 @@
 #include "core/api_failure.h"
 #include "core/date_time.h"
 #include "core/device_clock.h"
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/tavrilo_api.h"
@@ -174,7 +175,7 @@ QCoro::Task<> HelpController::send(QString question) {
         next.pastThreads.reset();
         answered = std::move(next);
     } catch (const ApiFailure &failure) {
-        error = failure.message;
+        error = failureSentence(failure, unreadableAnswer, {.doing = "asking for help"});
     } catch (const std::exception &unexpected) {
         qCWarning(helpLog) << "asking for help:" << unexpected.what();
         error = unreadableAnswer;

@@ -2,6 +2,7 @@
 
 #include "core/api_failure.h"
 #include "core/client_uuid.h"
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
@@ -216,7 +217,7 @@ void WaiterScreenController::followMenu() {
     try {
         if (m_menuFailure) std::rethrow_exception(m_menuFailure);
     } catch (const ApiFailure &failure) {
-        m_menuError = failure.message;
+        m_menuError = failureSentence(failure, waiter_text::menuUnloaded, {.doing = "loading the menu"});
     } catch (const std::exception &failure) {
         qCWarning(lcWaiter) << "the menu did not load:" << failure.what();
     } catch (...) {
@@ -301,7 +302,7 @@ QCoro::Task<> WaiterScreenController::place() {
             }
         }
     } catch (const ApiFailure &failure) {
-        failed = failure.message;
+        failed = failureSentence(failure, unexpectedFailureSentence, {.doing = "sending an order"});
     } catch (...) {
         if (self) {
             State after = m_state;
@@ -372,7 +373,7 @@ QCoro::Task<> WaiterScreenController::loadTables() {
         auto asking = waiter_orders::openTables(r->read(apiProvider));
         orders = co_await asking;
     } catch (const ApiFailure &failure) {
-        failed = failure.message;
+        failed = failureSentence(failure, unexpectedFailureSentence, {.doing = "reading the open tables"});
     } catch (...) {
         if (self) {
             State after = m_state;
