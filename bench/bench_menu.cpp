@@ -5,6 +5,7 @@
 
 #include "core/bounded_json.h"
 #include "core/tavrilo_api.h"
+#include "domain/bundle_answer.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "large_menu.h"
@@ -47,20 +48,16 @@ const QByteArray &answerBytes(std::int64_t productCount) {
     return found->second;
 }
 
-// The answer's bytes read into the menu as the till reads them once they have arrived: its
-// parse, its "data" and the menu read from it.
+// The answer's bytes read into the menu as the till reads them once they have arrived, on a
+// worker: the bundle with its menu (`readBundleAnswer`).
 void bytesToMenu(benchmark::State &state) {
     const QByteArray &bytes = answerBytes(state.range(0)); // made before the timing
     for (auto _ : state) {
-        auto answer = std::make_unique<Json>(bounded_json::read(bytes).value);
-        auto data = std::make_unique<Json>(std::move((*answer)["data"]));
-        auto menu = std::make_unique<Menu>(Menu::fromBundle(*data));
-        benchmark::DoNotOptimize(menu->products.data());
+        auto read = std::make_unique<ReadBundle>(readBundleAnswer(bytes));
+        benchmark::DoNotOptimize(read->menu->products.data());
         // The till keeps the bundle beside its menu: their end is not part of the reading.
         state.PauseTiming();
-        answer.reset();
-        data.reset();
-        menu.reset();
+        read.reset();
         state.ResumeTiming();
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
