@@ -5,6 +5,7 @@
 #include "data/models/catalogue_dom.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <simdjson.h>
 
@@ -18,6 +19,14 @@ namespace {
 
 ApiFailure unreadableAnswer() {
     return ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
+}
+
+// A large shop's menu takes a good part of a second to free: the last holder to let go of one
+// (the screen's thread, mostly, when a newer menu takes its place) hands it to a worker instead.
+std::shared_ptr<const Menu> sharedMenu(Menu menu) {
+    return std::shared_ptr<const Menu>(new Menu(std::move(menu)), [](const Menu *old) {
+        auto freeing = QtConcurrent::run([old] { delete old; });
+    });
 }
 
 void addUrl(const QString &url, QStringList &urls, QSet<QString> &seen) {
@@ -87,7 +96,7 @@ ReadBundle fromTree(const DomValue &data) {
     });
     if (products && products->is_array()) read.productCount = products->get_array().value_unsafe().size();
     try {
-        read.menu = std::make_shared<const Menu>(Menu::fromBundle(read.data, [&data] {
+        read.menu = sharedMenu(Menu::fromBundle(read.data, [&data] {
             return catalogue::DomFields(data, "the menu bundle").records<Product>("products");
         }));
     } catch (...) {
@@ -163,7 +172,7 @@ ReadBundle readBundleData(Json data) {
     if (const auto products = data.find("products"); products != data.end() && products->is_array())
         read.productCount = products->size();
     try {
-        read.menu = std::make_shared<const Menu>(Menu::fromBundle(data));
+        read.menu = sharedMenu(Menu::fromBundle(data));
     } catch (...) {
         read.menuFailure = std::current_exception();
     }
