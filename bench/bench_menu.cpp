@@ -3,41 +3,264 @@
 // and must take under 600 ms at 50,000; narrowing the product browser by the search text happens
 // on every keystroke and must answer within 2 ms at 50,000.
 
+#include "core/bounded_json.h"
+#include "core/tavrilo_api.h"
+#include "domain/bundle_answer.h"
 #include "domain/menu.h"
+#include "domain/menu_bundle.h"
 #include "large_menu.h"
+#include "support/fake_service_till.h"
 
 #include <benchmark/benchmark.h>
+#ifdef TAVRILO_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
+#ifdef TAVRILO_BENCH_RAPIDJSON
+#include <rapidjson/document.h>
+#endif
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QSemaphore>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 
+#include <map>
+#include <memory>
 #include <string>
 
 namespace {
 using Json = nlohmann::ordered_json;
 
+// The service's answer to the bundle's fetch, as it comes over the wire.
+const QByteArray &answerBytes(std::int64_t productCount) {
+    static std::map<std::int64_t, QByteArray> made;
+    auto found = made.find(productCount);
+    if (found == made.end())
+        found = made.emplace(productCount,
+                             QByteArray::fromStdString(R"({"data":)" + large_menu::bytes(productCount) + "}"))
+                    .first;
+    return found->second;
+}
+
+// The answer's bytes read into the menu as the till reads them once they have arrived, on a
+// worker: the bundle with its menu (`readBundleAnswer`).
 void bytesToMenu(benchmark::State &state) {
-    const std::string &bytes = large_menu::bytes(state.range(0)); // made before the timing
+    const QByteArray &bytes = answerBytes(state.range(0)); // made before the timing
     for (auto _ : state) {
-        const Menu menu = Menu::fromBundle(Json::parse(bytes));
-        benchmark::DoNotOptimize(menu.products.data());
+        auto read = std::make_unique<ReadBundle>(readBundleAnswer(bytes));
+        benchmark::DoNotOptimize(read->menu->products.data());
+        // The till keeps the bundle beside its menu: their end is not part of the reading.
+        state.PauseTiming();
+        read.reset();
+        state.ResumeTiming();
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;
 }
 
-void parseOnly(benchmark::State &state) {
+// The parsers at hand, each reading the whole bundle: the till's own tree (nlohmann's parser
+// under the depth bound), nlohmann's events alone (a menu built straight from them could be no
+// faster), Qt's, and simdjson's and RapidJSON's trees where they are installed.
+void parseTill(benchmark::State &state) {
     const std::string &bytes = large_menu::bytes(state.range(0));
     for (auto _ : state) {
-        const Json data = Json::parse(bytes);
-        benchmark::DoNotOptimize(&data);
+        auto data = std::make_unique<Json>(bounded_json::read(bytes).value);
+        if (!data->is_object()) state.SkipWithError("not parsed");
+        state.PauseTiming();
+        data.reset();
+        state.ResumeTiming();
     }
 }
 
+struct NoOpEvents : nlohmann::json_sax<Json> {
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override {
+        return false;
+    }
+};
+
+void parseNlohmannEvents(benchmark::State &state) {
+    const std::string &bytes = large_menu::bytes(state.range(0));
+    for (auto _ : state) {
+        NoOpEvents events;
+        if (!Json::sax_parse(bytes, &events)) state.SkipWithError("not parsed");
+    }
+}
+
+void parseQt(benchmark::State &state) {
+    const QByteArray bytes = QByteArray::fromStdString(large_menu::bytes(state.range(0)));
+    for (auto _ : state) {
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        if (!document.isObject()) state.SkipWithError("not parsed");
+    }
+}
+
+#ifdef TAVRILO_BENCH_SIMDJSON
+void parseSimdjson(benchmark::State &state) {
+    const std::string &bytes = large_menu::bytes(state.range(0));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(bytes).get(root)) state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(&root);
+    }
+}
+#endif
+
+#ifdef TAVRILO_BENCH_RAPIDJSON
+void parseRapidjson(benchmark::State &state) {
+    const std::string &bytes = large_menu::bytes(state.range(0));
+    for (auto _ : state) {
+        rapidjson::Document document;
+        if (document.Parse(bytes.data(), bytes.size()).HasParseError()) state.SkipWithError("not parsed");
+        benchmark::DoNotOptimize(&document);
+    }
+}
+#endif
+
+// The menu read from a ready tree.
 void readOnly(benchmark::State &state) {
     const Json data = Json::parse(large_menu::bytes(state.range(0)));
     for (auto _ : state) {
         const Menu menu = Menu::fromBundle(data);
         benchmark::DoNotOptimize(menu.products.data());
     }
+}
+
+// The longest the screen's thread goes without running a timer of 1 ms, from `start` to `stop`.
+class ScreenThreadGap {
+public:
+    ScreenThreadGap() {
+        m_ticks.setTimerType(Qt::PreciseTimer);
+        m_ticks.setInterval(1);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        m_longest = 0;
+        m_since.start();
+        m_ticks.start();
+    }
+    double stopMs() {
+        tick();
+        m_ticks.stop();
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    void tick() {
+        m_longest = std::max(m_longest, m_since.nsecsElapsed());
+        m_since.start();
+    }
+    QTimer m_ticks;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+// Answers every request with one answer made before the timing, from a thread of its own. The
+// tests' fake service answers on the thread it was made on, here the screen's: its writing of tens
+// of megabytes would be counted as the till's.
+class AnswerThread {
+public:
+    explicit AnswerThread(const QByteArray &body)
+        : m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\n\r\n" + body) {
+        QSemaphore listening;
+        m_thread.reset(QThread::create([this, &listening] {
+            QTcpServer server;
+            if (!server.listen(QHostAddress::LocalHost)) qFatal("the answering thread could not listen");
+            m_port = server.serverPort();
+            QObject::connect(&server, &QTcpServer::newConnection, [this, &server] {
+                while (QTcpSocket *socket = server.nextPendingConnection())
+                    serve(socket);
+            });
+            listening.release();
+            QEventLoop().exec();
+        }));
+        m_thread->start();
+        listening.acquire();
+    }
+    ~AnswerThread() {
+        m_thread->quit();
+        m_thread->wait();
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(m_port); }
+
+private:
+    // A kept-alive connection carries one request after another; each (a GET, without a body)
+    // ends with an empty line.
+    void serve(QTcpSocket *socket) {
+        auto heard = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, heard] {
+            heard->append(socket->readAll());
+            for (qsizetype end = heard->indexOf("\r\n\r\n"); end >= 0; end = heard->indexOf("\r\n\r\n")) {
+                heard->remove(0, end + 4);
+                socket->write(m_answer);
+            }
+        });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    const QByteArray m_answer;
+    quint16 m_port = 0;
+    std::unique_ptr<QThread> m_thread;
+};
+
+// Waits on the screen's thread, running its events, until `done` or two minutes have passed.
+template <class Done> bool runEventsUntil(Done done) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > 120'000) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+// From a refresh of the bundle to its menu, through the till's own holders and database, the
+// answer coming from another thread: the time, and the longest stretch the screen's thread was
+// busy. The holder's own first fetch (which also opens the database) is over before the timing.
+void fetchToMenu(benchmark::State &state) {
+    AnswerThread service(answerBytes(state.range(0)));
+    FakeServiceTill till;
+    if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
+    till.pair(Json{{"id", 1}, {"branch_id", 3}});
+    MenuHolder &menu = till.registry->read(menuProvider);
+    if (!runEventsUntil([&] { return menu.status() != LoadStatus::loading; }) ||
+        menu.status() != LoadStatus::value) {
+        state.SkipWithError("no first menu");
+        return;
+    }
+    ScreenThreadGap gap;
+    double longestGap = 0;
+    for (auto _ : state) {
+        const std::shared_ptr<const Menu> before = menu.value();
+        gap.start();
+        refreshMenu(till.registry.registry());
+        const bool settled = runEventsUntil([&] {
+            return menu.status() == LoadStatus::failure ||
+                   (menu.status() == LoadStatus::value && menu.value() != before);
+        });
+        longestGap = std::max(longestGap, gap.stopMs());
+        if (!settled || menu.status() != LoadStatus::value) state.SkipWithError("no menu");
+    }
+    state.counters["screen_busy_ms"] = longestGap;
 }
 
 // One term typed again and again (the second argument picks it): a name's letters, a SKU's, the
@@ -60,7 +283,19 @@ void searchKeystroke(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(bytesToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(parseOnly)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(fetchToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(parseTill)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(parseNlohmannEvents)
+    ->ArgsProduct({large_menu::scales})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(parseQt)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+#ifdef TAVRILO_BENCH_SIMDJSON
+BENCHMARK(parseSimdjson)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+#ifdef TAVRILO_BENCH_RAPIDJSON
+BENCHMARK(parseRapidjson)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 BENCHMARK(readOnly)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(searchKeystroke)
     ->ArgsProduct({large_menu::scales, {0, 1, 2, 3}})

@@ -195,6 +195,13 @@ QCoro::Task<ordered_json> TavriloApi::postRecord(QString path, ordered_json body
     throw ApiFailure(ApiFailureKind::server, unreadableAnswerMessage);
 }
 
+QCoro::Task<QByteArray> TavriloApi::getBytes(QString path, ApiQuery query) {
+    ApiAnswer answer = co_await send(Verb::get, path, std::move(query), std::nullopt, Body::unread);
+    co_return std::move(answer.bytes);
+}
+
+ApiFailure TavriloApi::nestedTooDeep() { return ApiFailure(ApiFailureKind::server, serverProblemMessage); }
+
 ApiFailure TavriloApi::fromStatus(int status, const ordered_json &body) {
     const ordered_json object = body.is_object() ? body : ordered_json::object();
     if (status >= 500) return ApiFailure(ApiFailureKind::server, serverProblemMessage, {}, object, status);
@@ -233,7 +240,7 @@ ApiFailure TavriloApi::fromStatus(int status, const ordered_json &body) {
 }
 
 QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
-                                        std::optional<ordered_json> body) {
+                                        std::optional<ordered_json> body, Body answered) {
     const std::shared_ptr<bool> alive = m_alive;
     if (!*alive) throw unreachableFailure();
     const char *method = verb == Verb::get ? "GET" : verb == Verb::post ? "POST" : "PUT";
@@ -300,7 +307,9 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     const int status = statusAttribute.toInt();
     const QByteArray dateHeader = reply->rawHeader("Date");
     const QByteArray bytes = reply->readAll();
-    bounded_json::Parsed decoded = bounded_json::read(bytes);
+    const bool success = status >= 200 && status <= 299;
+    const bool unread = success && answered == Body::unread;
+    bounded_json::Parsed decoded = unread ? bounded_json::Parsed{} : bounded_json::read(bytes);
     const bool wasObject = decoded.value.is_object();
     ordered_json object = wasObject ? std::move(decoded.value) : ordered_json::object();
 
@@ -319,10 +328,11 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     // Nested past the bound, whatever its status, it is no answer the till can read.
     if (decoded.fault == bounded_json::Fault::tooDeep) {
         qCDebug(lcApi).noquote() << method << path << status << "nested too deep -> server";
-        throw ApiFailure(ApiFailureKind::server, serverProblemMessage);
+        throw nestedTooDeep();
     }
 
-    if (status >= 200 && status <= 299) co_return ApiAnswer{std::move(object), status, wasObject};
+    if (unread) co_return ApiAnswer{.status = status, .bytes = bytes};
+    if (success) co_return ApiAnswer{std::move(object), status, wasObject};
 
     ApiFailure failure = fromStatus(status, object);
     qCDebug(lcApi).noquote() << method << path << status << "->" << apiFailureKindName(failure.kind);

@@ -38,6 +38,8 @@ struct ApiAnswer {
     // Whether the service actually sent a JSON object; callers that must not mistake a stray page
     // (a captive portal's, say) for an answer ask this.
     bool bodyWasObject = false;
+    // The body as it came, for `getBytes` alone, which leaves it unread (`body` is then empty).
+    QByteArray bytes{};
 };
 
 struct ApiTimeouts {
@@ -103,13 +105,23 @@ public:
     static inline const QString unreadableAnswerMessage =
         QStringLiteral("The server's answer could not be read. Check the network, then try again.");
 
+    // For an answer too large to read on the screen's thread (the menu bundle, tens of megabytes): a
+    // 2xx answer comes back unread, as its bytes, for the caller to read on a worker; any other
+    // answer fails as it does for `getObject`. A caller that finds the bytes nested past the bound
+    // of outside JSON throws `nestedTooDeep()`, and for bytes that are no JSON object what
+    // `getObject` throws (kind `server`, `unreadableAnswerMessage`).
+    QCoro::Task<QByteArray> getBytes(QString path, ApiQuery query = {});
+    static ApiFailure nestedTooDeep();
+
     // The failure a given answer turns into (any status outside 2xx).
     static ApiFailure fromStatus(int status, const nlohmann::ordered_json &body);
 
 private:
     enum class Verb { get, post, put };
+    // What a 2xx answer's body becomes: read into `ApiAnswer::body`, or left as bytes.
+    enum class Body { read, unread };
     QCoro::Task<ApiAnswer> send(Verb verb, QString path, ApiQuery query,
-                                std::optional<nlohmann::ordered_json> body);
+                                std::optional<nlohmann::ordered_json> body, Body answered = Body::read);
 
     SecureStore &m_store;
     std::unique_ptr<QNetworkAccessManager> m_manager;

@@ -28,14 +28,13 @@ QCoro::Task<> KeptBundle::load() {
     if (terminal) {
         try {
             auto reading = m_store.bundleFor(terminal->branchId);
-            const std::optional<CachedBundle> kept = co_await reading;
+            std::optional<CachedBundle> kept = co_await reading;
             if (!self) co_return;
             if (kept)
                 next = std::make_shared<const CachedMenuBundle>(
-                    CachedMenuBundle{.data = kept->payload(),
+                    CachedMenuBundle{.data = kept->takePayload(),
                                      .isStale = kept->isStaleAt(m_clock.now()),
-                                     .fromCache = true,
-                                     .notKept = std::nullopt});
+                                     .fromCache = true});
         } catch (const std::exception &error) {
             // Only a stand-in is missing: the shop's settings read as their defaults until the
             // bundle arrives. A database that cannot be read stops the boot at its own step.

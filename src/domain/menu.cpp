@@ -62,13 +62,18 @@ CreditCustomer CreditCustomer::fromJson(const Json &json) {
 }
 
 Menu Menu::fromBundle(const Json &data) {
+    return fromBundle(data,
+                      [&data] { return JsonFields(data, "the menu bundle").records<Product>("products"); });
+}
+
+Menu Menu::fromBundle(const Json &data, const std::function<std::vector<Product>()> &readProducts) {
     const JsonFields bundle(data, "the menu bundle");
     const Json &settings = objectAt(data, "settings");
     const Json &company = objectAt(objectAt(data, "receipt"), "company");
 
     Menu menu;
     menu.categories = bundle.records<Category>("categories");
-    menu.products = bundle.records<Product>("products");
+    menu.products = readProducts();
     menu.taxes = bundle.records<Tax>("taxes");
     menu.campaigns = bundle.records<Campaign>("campaigns");
     menu.creditCustomers = bundle.records<CreditCustomer>("credit_customers");

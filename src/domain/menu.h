@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -72,6 +73,11 @@ public:
     // `data` is the bundle's "data" object. Throws CatalogueFormatError on a part of the wrong
     // structure.
     static Menu fromBundle(const catalogue::Json &data);
+    // The same, with the products read by `readProducts` at the point where `fromBundle` reads them
+    // from "products" (so a refusal names the same part first); any "products" of `data` is not
+    // read. A large shop's products are parsed apart from the rest of its bundle.
+    static Menu fromBundle(const catalogue::Json &data,
+                           const std::function<std::vector<Product>()> &readProducts);
 
     // A variant's barcode first (exact text), then a product's own barcode, for a product that has
     // variants to sell.

@@ -1,75 +1,53 @@
 #include "domain/menu_bundle.h"
 
-#include "core/bounded_json.h"
 #include "core/date_time.h"
 #include "core/image_store.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
+#include "domain/bundle_answer.h"
 #include "domain/terminal_notifier.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <utility>
 
 using Json = nlohmann::ordered_json;
 
 namespace {
 Q_LOGGING_CATEGORY(lcBundle, "tavrilo.bundle")
 
-// The store refuses a bundle whose "version", "generated_at" or "max_age_hours" has an odd type.
-// Such a bundle still sells, and is kept in the shape the store takes: a version as its text, an
-// unreadable generation time as now (the store's own reading of a missing one), any other age as
-// the usual 24 hours.
-Json keepable(Json bundle) {
-    if (const auto version = bundle.find("version");
-        version != bundle.end() && !version->is_null() && !version->is_string())
-        *version = catalogue::textForm(*version).toStdString();
-    if (const auto generated = bundle.find("generated_at");
-        generated != bundle.end() && !generated->is_null() && !generated->is_string())
-        bundle.erase(generated);
-    if (const auto maxAge = bundle.find("max_age_hours");
-        maxAge != bundle.end() && !maxAge->is_null() && !maxAge->is_number())
-        *maxAge = 24;
-    return bundle;
+// What a worker read, or why it could not; a future hands out copies of what it holds, so the
+// read comes back behind a pointer.
+struct WorkerRead {
+    std::shared_ptr<ReadBundle> read;
+    std::exception_ptr failure;
+};
+
+template <class Read> WorkerRead readOnWorker(Read read) {
+    try {
+        return {std::make_shared<ReadBundle>(read()), nullptr};
+    } catch (...) {
+        return {nullptr, std::current_exception()};
+    }
 }
 
-// `depth` counts the lists and objects around `value`, itself included. A bundle is parsed with a
-// depth bound, but the walk keeps to it as well: it recurses once per level.
-void collectUrls(const Json &value, QStringList &urls, QSet<QString> &seen, int depth) {
-    const auto walk = [&](const Json &entry) {
-        if (entry.is_structured() && depth < bounded_json::maxDepth)
-            collectUrls(entry, urls, seen, depth + 1);
-    };
-    if (value.is_array()) {
-        for (const Json &element : value)
-            walk(element);
-        return;
-    }
-    for (const auto &[key, entry] : value.items()) {
-        if (key != "image_url" || !entry.is_string() || entry.get_ref<const std::string &>().empty()) {
-            walk(entry);
-            continue;
-        }
-        const QString url = QString::fromStdString(entry.get_ref<const std::string &>());
-        if (!seen.contains(url)) {
-            seen.insert(url);
-            urls.append(url);
-        }
-    }
+CachedMenuBundle bundleOf(ReadBundle &&read) {
+    return CachedMenuBundle{.data = std::move(read.data),
+                            .productCount = read.productCount,
+                            .menu = std::move(read.menu),
+                            .menuFailure = read.menuFailure};
 }
 } // namespace
 
-QStringList menuImageUrls(const Json &bundle) {
-    QStringList urls;
-    QSet<QString> seen;
-    if (bundle.is_structured()) collectUrls(bundle, urls, seen, 1);
-    return urls;
-}
-
 BundleHolder::BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api,
-                           TrustedClock &clock, QObject *parent)
-    : QObject(parent), m_terminal(terminal), m_store(store), m_api(api), m_clock(clock) {
+                           TrustedClock &clock, AnswerReader reader, QObject *parent)
+    : QObject(parent), m_terminal(terminal), m_store(store), m_api(api), m_clock(clock),
+      m_reader(std::move(reader)) {
     connect(&m_terminal, &TerminalNotifier::terminalChanged, this, &BundleHolder::terminalPublished);
     refresh();
 }
@@ -95,11 +73,12 @@ void BundleHolder::refresh() {
 QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     QPointer self(this);
     std::shared_ptr<const CachedMenuBundle> value;
+    Fetched fetched;
     std::exception_ptr failure;
     try {
         auto fetching = fetch();
-        CachedMenuBundle fetched = co_await fetching;
-        value = std::make_shared<const CachedMenuBundle>(std::move(fetched));
+        fetched = co_await fetching;
+        value = std::make_shared<const CachedMenuBundle>(std::move(fetched.bundle));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -107,60 +86,87 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     if (!self || !m_loads.isLatest(ticket)) co_return;
     m_status = failure ? LoadStatus::failure : LoadStatus::value;
     m_failure = failure;
-    if (value) m_value = std::move(value);
+    const bool wasNotKept = value && m_notKept;
+    if (value) {
+        m_value = value;
+        m_notKept.reset();
+    }
     emit changed();
+    if (self && wasNotKept) emit notKeptChanged();
+    // The kept copy is written behind the published bundle, from the answer as it came.
+    if (self && value && fetched.keptFor)
+        auto keeping = keep(ticket, *fetched.keptFor, std::move(fetched.answer), value->data);
 }
 
-QCoro::Task<CachedMenuBundle> BundleHolder::fetch() {
+QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
     QPointer self(this);
     const std::optional<TerminalInfo> terminal = m_terminal.terminal();
     std::optional<ApiFailure> unreachable;
-    Json data;
+    QByteArray answer;
+    std::shared_ptr<ReadBundle> read;
     try {
-        auto request = m_api.getObject(QStringLiteral("pos/offline-bundle"));
-        const Json answer = co_await request;
-        // An answer without the bundle must not replace the kept copy.
-        const auto found = answer.find("data");
-        if (found == answer.end() || !found->is_object())
-            throw ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
-        data = *found;
+        auto request = m_api.getBytes(QStringLiteral("pos/offline-bundle"));
+        answer = co_await request;
+        // Read on a worker: the screen's thread goes on drawing meanwhile. An answer without the
+        // bundle fails here, and must not replace the kept copy.
+        auto reading = QtConcurrent::run(
+            [answer, reader = m_reader] { return readOnWorker([&] { return reader(answer); }); });
+        const WorkerRead done = co_await reading;
+        if (done.failure) std::rethrow_exception(done.failure);
+        read = done.read;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline() || !terminal) throw;
         unreachable.emplace(failure);
     }
     // The holder has gone: whatever comes back is dropped by `load`.
-    if (!self) co_return CachedMenuBundle{};
+    if (!self) co_return Fetched{};
     if (unreachable) {
         auto reading = fromStore(terminal->branchId);
-        co_return co_await reading;
+        CachedMenuBundle stored = co_await reading;
+        co_return Fetched{.bundle = std::move(stored)};
     }
-
-    CachedMenuBundle fresh{.data = data, .isStale = false, .fromCache = false, .notKept = std::nullopt};
-    if (terminal) {
-        bool kept = true;
-        try {
-            auto saving = m_store.saveBundle(terminal->branchId, keepable(data));
-            co_await saving;
-        } catch (const std::exception &error) {
-            qCWarning(lcBundle) << "the menu bundle could not be kept:" << error.what();
-            kept = false;
-        }
-        if (!kept) fresh.notKept = notKeptMessage;
-    }
-    if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(menuImageUrls(data));
-    co_return fresh;
+    if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(read->imageUrls);
+    std::optional<std::int64_t> keptFor;
+    if (terminal) keptFor = terminal->branchId;
+    co_return Fetched{.bundle = bundleOf(std::move(*read)), .answer = std::move(answer), .keptFor = keptFor};
 }
 
 QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
     QPointer self(this);
     auto reading = m_store.bundleFor(branchId);
-    const std::optional<CachedBundle> stored = co_await reading;
+    std::optional<CachedBundle> stored = co_await reading;
     if (!stored) throw ApiFailure(ApiFailureKind::offline, neverPulledMessage);
     if (!self) co_return CachedMenuBundle{};
-    co_return CachedMenuBundle{.data = stored->payload(),
-                               .isStale = stored->isStaleAt(m_clock.now()),
-                               .fromCache = true,
-                               .notKept = std::nullopt};
+    const bool isStale = stored->isStaleAt(m_clock.now());
+    auto menuReading = QtConcurrent::run([data = stored->takePayload()]() mutable {
+        return readOnWorker([&data] { return readBundleData(std::move(data)); });
+    });
+    const WorkerRead done = co_await menuReading;
+    if (done.failure) std::rethrow_exception(done.failure);
+    CachedMenuBundle bundle = bundleOf(std::move(*done.read));
+    bundle.isStale = isStale;
+    bundle.fromCache = true;
+    co_return bundle;
+}
+
+QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
+                                 Json data) {
+    QPointer self(this);
+    bool kept = true;
+    try {
+        auto cutting =
+            QtConcurrent::run([answer = std::move(answer), data] { return keptText(answer, data); });
+        const QByteArray text = co_await cutting;
+        if (!self) co_return;
+        auto saving = m_store.saveBundleText(branchId, keepable(std::move(data)), text);
+        co_await saving;
+    } catch (const std::exception &error) {
+        qCWarning(lcBundle) << "the menu bundle could not be kept:" << error.what();
+        kept = false;
+    }
+    if (kept || !self || !m_loads.isLatest(ticket)) co_return;
+    m_notKept = notKeptMessage;
+    emit notKeptChanged();
 }
 
 std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
@@ -195,13 +201,13 @@ void MenuHolder::follow() {
     case LoadStatus::value:
         if (m_bundle.value() == m_source && was == LoadStatus::value) return;
         m_source = m_bundle.value();
-        try {
-            m_value = std::make_shared<const Menu>(Menu::fromBundle(m_source->data));
+        if (m_source->menu) {
+            m_value = m_source->menu;
             m_status = LoadStatus::value;
             m_failure = nullptr;
-        } catch (...) {
+        } else {
             m_status = LoadStatus::failure;
-            m_failure = std::current_exception();
+            m_failure = m_source->menuFailure;
         }
         break;
     }

@@ -3,7 +3,8 @@
 // The menu bundle: one answer of the service with everything needed to sell at this branch. It is
 // fetched when first read, again when a terminal record of another branch (or none) is published
 // and on `refreshMenu`, kept in the offline store for the terminal's branch, and read back from
-// there when the service cannot be reached. The menu is built from it and follows it.
+// there when the service cannot be reached. Its menu is read with it, on a worker (50,000 products
+// take a good part of a second), and published with it; the kept copy is written after both.
 //
 // A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
 // service's, and its own `refreshMenu` has already asked for the bundle once.
@@ -11,8 +12,10 @@
 #include "core/api_failure.h"
 #include "core/latest_answer.h"
 #include "core/registry.h"
+#include "domain/bundle_answer.h"
 #include "domain/menu.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,8 +23,10 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,14 +36,18 @@ class TerminalNotifier;
 class TrustedClock;
 
 struct CachedMenuBundle {
-    // The "data" object of the service's answer.
+    // The "data" object of the service's answer. The holder's bundle leaves its "products" out: its
+    // menu holds them.
     nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    // How many products the bundle lists; none when its "products" is no list.
+    std::optional<std::size_t> productCount{};
+    // The menu read from the bundle, or why none could be (its own `CatalogueFormatError`).
+    std::shared_ptr<const Menu> menu{};
+    std::exception_ptr menuFailure{};
     // A stored copy older than the bundle allows; never for a fresh fetch.
     bool isStale = false;
     // The service could not be reached and the stored copy stands in.
     bool fromCache = false;
-    // A fresh bundle that could not be kept for offline use says so here; it sells all the same.
-    std::optional<QString> notKept{};
 };
 
 // What the readers of an asynchronous value see: still loading, a value, or the failure it ended in.
@@ -52,10 +61,14 @@ public:
     static inline const QString notKeptMessage =
         QStringLiteral("This menu could not be kept for offline use.");
 
+    // How the bundle is read from the service's answer; it runs on a worker and must touch nothing
+    // but the answer it is given.
+    using AnswerReader = std::function<ReadBundle(const QByteArray &answer)>;
+
     // Fetches at once and on every terminal record the notifier publishes for another branch than
     // the latest fetch was for. All four outlive it.
     BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api, TrustedClock &clock,
-                 QObject *parent = nullptr);
+                 AnswerReader reader = &readBundleAnswer, QObject *parent = nullptr);
 
     LoadStatus status() const { return m_status; }
     // The latest bundle; kept while a new fetch loads, so it is set whenever status() is value.
@@ -66,33 +79,48 @@ public:
     // Fetches again; only the latest fetch started may change what readers see.
     void refresh();
 
+    // Set when the copy of the latest fresh bundle could not be kept for offline use; it sells all
+    // the same. The copy is written after the bundle is published: until then, and for a bundle
+    // read from the store, none.
+    std::optional<QString> notKept() const { return m_notKept; }
+
 signals:
     void changed();
+    void notKeptChanged();
 
 private:
+    // A fetched bundle; a fresh one with the answer it was read from and, with a terminal, the
+    // branch to keep it for.
+    struct Fetched {
+        CachedMenuBundle bundle{};
+        QByteArray answer{};
+        std::optional<std::int64_t> keptFor{};
+    };
+
     void terminalPublished();
     QCoro::Task<> load(LatestAnswer::Ticket ticket);
-    QCoro::Task<CachedMenuBundle> fetch();
+    QCoro::Task<Fetched> fetch();
     QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
+    // Writes the kept copy of a published fresh bundle; its failure counts while `ticket` is the latest.
+    QCoro::Task<> keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
+                       nlohmann::ordered_json data);
 
     TerminalNotifier &m_terminal;
     OfflineStore &m_store;
     TavriloApi &m_api;
     TrustedClock &m_clock;
+    const AnswerReader m_reader;
     LoadStatus m_status = LoadStatus::loading;
     std::shared_ptr<const CachedMenuBundle> m_value;
     std::exception_ptr m_failure;
     LatestAnswer m_loads;
     // The branch of the terminal the latest fetch started with; none without a terminal.
     std::optional<std::int64_t> m_fetchedFor;
+    std::optional<QString> m_notKept;
 };
 
-// The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth up
-// to the bound of outside JSON, once each, in the order first met.
-QStringList menuImageUrls(const nlohmann::ordered_json &bundle);
-
-// The menu of the current bundle. It loads while the bundle loads and fails with its failure, or
-// with the bundle's own `CatalogueFormatError`.
+// The menu of the current bundle, published with it: it loads while the bundle loads and fails
+// with its failure, or with the bundle's own `CatalogueFormatError`.
 class MenuHolder : public QObject {
     Q_OBJECT
 public:
@@ -109,7 +137,7 @@ private:
     void follow();
 
     BundleHolder &m_bundle;
-    // The bundle the menu was built from, so an unchanged bundle is not read twice.
+    // The bundle the menu came with, so an unchanged bundle publishes nothing new.
     std::shared_ptr<const CachedMenuBundle> m_source;
     LoadStatus m_status = LoadStatus::loading;
     std::shared_ptr<const Menu> m_value;

@@ -1,7 +1,9 @@
 // The menu records as read from bundle JSON: the defaults, the numbers sent as text, the text forms
 // and the flags, the derived operations the cart and the options sheet use, and the wrong
-// structures that refuse the whole record.
+// structures that refuse the whole record; the product and its parts alike from nlohmann's tree
+// and from simdjson's.
 
+#include "data/models/catalogue_dom.h"
 #include "data/models/category.h"
 #include "data/models/product.h"
 #include "data/models/tax.h"
@@ -37,11 +39,29 @@ template <class Record> std::vector<std::int64_t> idsOf(const std::vector<Record
     return ids;
 }
 
-using Probe = std::function<Json(const Json &)>;
+// What a row looks at of the record read from its input: from nlohmann's tree and, for the
+// product and its parts, which the menu also reads from simdjson's, from that one too.
+struct Probe {
+    std::function<Json(const Json &)> tree;
+    std::function<Json(catalogue::DomValue)> dom;
+};
 
 // Reads the input as a Record and gives what `look` sees of it.
 template <class Record, class Look> Probe reading(Look look) {
-    return [look](const Json &input) { return jsonOf(std::invoke(look, Record::fromJson(input))); };
+    Probe probe{[look](const Json &input) { return jsonOf(std::invoke(look, Record::fromJson(input))); }, {}};
+    if constexpr (requires { Record::kind; })
+        probe.dom = [look](catalogue::DomValue input) {
+            return jsonOf(std::invoke(look, Record::read(catalogue::DomFields(input, Record::kind))));
+        };
+    return probe;
+}
+
+// The input as simdjson's tree; the parser must outlive what is read from it.
+catalogue::DomValue domOf(simdjson::dom::parser &parser, const QByteArray &input) {
+    catalogue::DomValue value;
+    if (parser.parse(input.constData(), std::size_t(input.size())).get(value) != simdjson::SUCCESS)
+        qFatal("not JSON: %s", input.constData());
+    return value;
 }
 template <class Record, class Value> Probe field(Value Record::*member) {
     return reading<Record>([member](const Record &record) { return record.*member; });
@@ -162,6 +182,19 @@ void TestCatalogue::reads_data() {
         << field(&Category::name) << QByteArray(R"({"name": 5})") << QByteArray(R"("5")");
     QTest::newRow("text form: decimal")
         << field(&Variant::name) << QByteArray(R"({"name": 7.5})") << QByteArray(R"("7.5")");
+    // Expected texts with quotes in them are plain literals: moc reads \" in a raw literal as its end.
+    QTest::newRow("text form: a map, written out")
+        << field(&Product::name) << QByteArray(R"({"name": {"b": 1.50, "a": [2, -0, 1e2]}})")
+        << QByteArray("\"{\\\"b\\\":1.5,\\\"a\\\":[2,0,100.0]}\"");
+    QTest::newRow("text form: a key given twice inside, the last counts")
+        << field(&Product::name) << QByteArray(R"({"name": {"a": 1, "b": 2, "a": 3}})")
+        << QByteArray("\"{\\\"a\\\":3,\\\"b\\\":2}\"");
+    QTest::newRow("text: a key given twice, the last counts")
+        << field(&Variant::sku) << QByteArray(R"({"sku": "A", "price": 1, "sku": "B"})")
+        << QByteArray(R"("B")");
+    QTest::newRow("text: escapes") << field(&Product::name)
+                                   << QByteArray("{\"name\": \"Caf\\u00e9 \\\"1\\\"\\n\"}")
+                                   << QByteArray("\"Caf\\u00e9 \\\"1\\\"\\n\"");
     QTest::newRow("text form: flag") << field(&Tax::name) << QByteArray(R"({"name": false})")
                                      << QByteArray(R"("false")");
     QTest::newRow("text form: text kept as sent")
@@ -369,9 +402,13 @@ void TestCatalogue::reads() {
     QFETCH(Probe, probe);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, expected);
-    const Json actual = probe(jsonOf(input.constData()));
+    const Json actual = probe.tree(jsonOf(input.constData()));
     // JSON equality holds 0.0 and 0 for the same number, so amounts and integers compare as values.
     QVERIFY2(actual == jsonOf(expected.constData()), actual.dump().c_str());
+    if (!probe.dom) return;
+    simdjson::dom::parser parser;
+    QCOMPARE(QString::fromStdString(probe.dom(domOf(parser, input)).dump()),
+             QString::fromStdString(actual.dump()));
 }
 
 void TestCatalogue::refusesWrongStructure_data() {
@@ -416,8 +453,16 @@ void TestCatalogue::refusesWrongStructure() {
     QFETCH(QByteArray, input);
     QFETCH(QString, message);
     try {
-        probe(jsonOf(input.constData()));
+        probe.tree(jsonOf(input.constData()));
         QFAIL("the record was read");
+    } catch (const CatalogueFormatError &error) {
+        QCOMPARE(QString::fromUtf8(error.what()), message);
+    }
+    if (!probe.dom) return;
+    simdjson::dom::parser parser;
+    try {
+        probe.dom(domOf(parser, input));
+        QFAIL("the record was read from simdjson's tree");
     } catch (const CatalogueFormatError &error) {
         QCOMPARE(QString::fromUtf8(error.what()), message);
     }

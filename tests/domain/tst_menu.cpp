@@ -1,4 +1,6 @@
 #include "core/bounded_json.h"
+#include "domain/both_readers.h"
+#include "domain/bundle_answer.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "support/fake_service.h"
@@ -12,7 +14,8 @@ using namespace Qt::StringLiterals;
 namespace {
 ordered_json parsed(const char *text) { return jsonOf(text); }
 
-Menu menuOf(const char *bundle) { return Menu::fromBundle(parsed(bundle)); }
+// The menu both readers give: nlohmann's tree of the kept copy, simdjson's of the service's answer.
+Menu menuOf(const char *bundle) { return both_readers::menuOf(bundle); }
 
 // A menu to look things up in: barcodes on variants and products, SKUs in mixed case, categories.
 const char *kShelf = R"({
@@ -87,7 +90,7 @@ private slots:
     }
     void settingsAndTheirDefaults() {
         QFETCH(QString, bundle);
-        const Menu menu = Menu::fromBundle(jsonOf(bundle.toStdString()));
+        const Menu menu = menuOf(bundle.toUtf8().constData());
         QTEST(menu.maxDiscountPercent, "maxDiscount");
         QTEST(menu.deliveryCharge, "deliveryCharge");
         QTEST(menu.deliveryChargeEditable, "editable");
@@ -165,6 +168,8 @@ private slots:
     void wrongStructureRefusesTheMenu() {
         QFETCH(QString, bundle);
         QVERIFY_THROWS_EXCEPTION(CatalogueFormatError, Menu::fromBundle(jsonOf(bundle.toStdString())));
+        // An answer whose bundle is no object is no bundle: the answer reader refuses it before.
+        if (bundle.startsWith(u'{')) QVERIFY(!both_readers::refusalOf(bundle.toStdString()).empty());
     }
 
     void deliveryCharges_data() {

@@ -1,6 +1,7 @@
 #include "core/image_store.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
+#include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
@@ -19,8 +20,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
 
 using nlohmann::ordered_json;
 using namespace std::chrono_literals;
@@ -47,6 +54,15 @@ struct Till : FakeServiceTill {
         if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
             qFatal("the bundle did not settle");
         return holder;
+    }
+
+    // The bundle kept for branch 3, once its copy has been written: it is written after the bundle
+    // is published.
+    std::optional<CachedBundle> keptCopy() {
+        std::optional<CachedBundle> kept;
+        if (!QTest::qWaitFor([&] { return (kept = awaitTask(store().bundleFor(3))).has_value(); }, 60'000))
+            qFatal("no copy was kept");
+        return kept;
     }
 
     // A bundle the service generated `hours` ago.
@@ -115,14 +131,21 @@ private slots:
         till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
         const auto bundle = till.settled().value();
         QVERIFY(bundle);
-        COMPARE_JSON(bundle->data, data);
+        // The products are the menu's, published with the bundle.
+        ordered_json rest = data;
+        rest.erase("products");
+        COMPARE_JSON(bundle->data, rest);
+        QCOMPARE(bundle->productCount, std::optional<std::size_t>(3));
+        QCOMPARE(till.menu().status(), LoadStatus::value);
+        QCOMPARE(till.menu().value(), bundle->menu);
+        QCOMPARE(bundle->menu->products.size(), 3u);
         QVERIFY(!bundle->isStale);
         QVERIFY(!bundle->fromCache);
-        QCOMPARE(bundle->notKept, std::nullopt);
 
-        const auto kept = awaitTask(till.store().bundleFor(3));
+        const auto kept = till.keptCopy();
         QVERIFY(kept);
         COMPARE_JSON(kept->payload(), data);
+        QCOMPARE(till.bundle().notKept(), std::nullopt);
         QCOMPARE(kept->row().version, u"v2"_s);
         QCOMPARE(kept->row().maxAgeHours, 48);
     }
@@ -137,11 +160,13 @@ private slots:
         till.service.on("GET", kBundlePath).reply(200, {{"data", data}});
         const auto bundle = till.settled().value();
         QVERIFY(bundle);
-        COMPARE_JSON(bundle->data, data);
-        QCOMPARE(bundle->notKept, std::nullopt);
+        ordered_json rest = data;
+        rest.erase("products");
+        COMPARE_JSON(bundle->data, rest);
 
-        const auto kept = awaitTask(till.store().bundleFor(3));
+        const auto kept = till.keptCopy();
         QVERIFY(kept);
+        QCOMPARE(till.bundle().notKept(), std::nullopt);
         QCOMPARE(kept->row().version, u"7"_s);
         QCOMPARE(kept->row().maxAgeHours, 24);
         QCOMPARE(kept->row().generatedAt, StoredDateTime(till.clock->now()));
@@ -153,11 +178,28 @@ private slots:
         till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}});
         till.store();
         awaitTask(std::exchange(till.database, nullptr)->close());
+        QSignalSpy notKept(&till.bundle(), &BundleHolder::notKeptChanged);
         const auto bundle = till.settled().value();
         QVERIFY(bundle);
-        QCOMPARE(bundle->notKept, std::optional(BundleHolder::notKeptMessage));
         QVERIFY(!bundle->fromCache);
         QCOMPARE(till.menu().value()->products.size(), 3u);
+        // The copy is written after the bundle is published; its failure comes when it ends.
+        QTRY_COMPARE(till.bundle().notKept(), std::optional(BundleHolder::notKeptMessage));
+        QCOMPARE(notKept.count(), 1);
+        QCOMPARE(till.bundle().value(), bundle);
+    }
+
+    // The kept copy is the answer's "data" as the service sent it, not the bundle written out again.
+    void theKeptCopyIsTheAnswersOwnText() {
+        Till till;
+        const QByteArray data = R"({ "version": "v5",  "products": [{"id": 1, "name": "Caf\u00e9"}] })";
+        till.service.on("GET", kBundlePath).replyRaw(200, R"({"data": )" + data + "}", "application/json");
+        QCOMPARE(till.settled().status(), LoadStatus::value);
+        QCOMPARE(till.menu().value()->products.at(0).name, u"Café"_s);
+        const auto kept = till.keptCopy();
+        QVERIFY(kept);
+        QCOMPARE(kept->row().payload, QString::fromUtf8(data));
+        QCOMPARE(kept->row().version, u"v5"_s);
     }
 
     void unreachableServiceFallsBackToTheKeptCopy_data() {
@@ -262,6 +304,54 @@ private slots:
         // The overtaken answer comes after a while; nothing announces that it was dropped.
         QTest::qWait(600);
         COMPARE_JSON(till.bundle().value()->data["version"], "v3");
+    }
+
+    // The bundle is read on a worker, and of two reads in flight the later fetch's is kept: an
+    // earlier read that takes longer is dropped when it ends.
+    void laterBundleWinsOverAnEarlierSlowRead() {
+        Till till;
+        auto turn = std::make_shared<int>(0);
+        till.service.on("GET", kBundlePath).handle([turn](const ReceivedRequest &) {
+            const int n = ++*turn;
+            return bundleAnswer({{"version", "v" + std::to_string(n)},
+                                 {"products", {kBundleShelf["products"][n == 1 ? 0 : 1]}}});
+        });
+        QSemaphore firstMayEnd;
+        // A failing check must not leave the first read waiting: the pool would wait for it at exit.
+        const auto unblock = qScopeGuard([&] { firstMayEnd.release(); });
+        std::atomic<int> reads = 0;
+        std::atomic<bool> onScreenThread = false;
+        QThread *const screenThread = QThread::currentThread();
+        BundleHolder holder(till.registry->read(terminalProvider), till.store(),
+                            till.registry->read(apiProvider), till.registry->read(trustedClockProvider),
+                            [&](const QByteArray &answer) {
+                                onScreenThread = onScreenThread || QThread::currentThread() == screenThread;
+                                ++reads;
+                                ReadBundle read = readBundleAnswer(answer);
+                                if (read.data["version"] == "v1") firstMayEnd.acquire();
+                                return read;
+                            });
+        MenuHolder menu(holder);
+        QTRY_COMPARE(reads.load(), 1);
+        QCOMPARE(holder.status(), LoadStatus::loading);
+
+        holder.refresh();
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        COMPARE_JSON(holder.value()->data["version"], "v2");
+        QCOMPARE(menu.status(), LoadStatus::value);
+        QCOMPARE(productIdsOf(menu.value()->visibleProducts(std::nullopt, {})), QList<std::int64_t>{11});
+
+        QSignalSpy bundleChanges(&holder, &BundleHolder::changed);
+        QSignalSpy menuChanges(&menu, &MenuHolder::changed);
+        firstMayEnd.release();
+        // Once the pool is idle the first read has ended and its answer waits in the event queue.
+        QThreadPool::globalInstance()->waitForDone();
+        QTest::qWait(50);
+        QCOMPARE(reads.load(), 2);
+        QCOMPARE(bundleChanges.count(), 0);
+        QCOMPARE(menuChanges.count(), 0);
+        COMPARE_JSON(holder.value()->data["version"], "v2");
+        QVERIFY(!onScreenThread);
     }
 
     void browserFollowsTheMenuAndItsInputs() {

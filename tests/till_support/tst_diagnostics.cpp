@@ -46,7 +46,8 @@ private slots:
     void theSnapshotsKeys() {
         const CachedMenuBundle bundle{
             .data = jsonOf(R"({"version":"v7","generated_at":"2026-12-15T08:00:00Z","max_age_hours":72,
-                               "products":[{},{},{}],"departments":"none","settings":{"secret":"s"}})"),
+                               "departments":"none","settings":{"secret":"s"}})"),
+            .productCount = 3,
             .isStale = true,
             .fromCache = true};
         const QList<LocalPrinter> printers{

@@ -4,6 +4,7 @@
 #include "data/models/category.h"
 #include "data/models/product.h"
 #include "data/models/tax.h"
+#include "domain/bundle_answer.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/discount_approval.h"

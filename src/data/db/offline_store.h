@@ -27,6 +27,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -44,6 +45,9 @@ public:
     const BundleSnapshot &row() const { return m_row; }
     // The bundle's map; an empty object when the stored text is not one.
     const nlohmann::ordered_json &payload() const { return m_payload; }
+    // Hands the map over without a copy (a large menu's takes a good part of a second to copy);
+    // the payload is null afterwards.
+    nlohmann::ordered_json takePayload() { return std::move(m_payload); }
     // How long ago the service generated the bundle (not when the till fetched it).
     Microseconds age(const StoredDateTime &now) const;
     // Older than the bundle's own "max_age_hours"; a bundle exactly that old is still fresh.
@@ -293,6 +297,10 @@ public:
     // `bundle` is the bundle's "data" map. Throws BundleFormatError before writing when "version" or
     // "generated_at" is not text or "max_age_hours" not a number.
     QCoro::Task<> saveBundle(std::int64_t branchId, Json bundle);
+    // The same for a bundle whose text is at hand (the service's answer as it came, not written out
+    // again): `fields` is the bundle, or as much of it as holds the three fields the store files it
+    // under, and `text` its whole JSON text.
+    QCoro::Task<> saveBundleText(std::int64_t branchId, Json fields, QByteArray text);
     QCoro::Task<std::optional<CachedBundle>> bundleFor(std::int64_t branchId);
     // The terminal's branch's bundle when stored, else the one fetched last.
     QCoro::Task<std::optional<CachedBundle>> anyBundle();

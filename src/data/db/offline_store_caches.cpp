@@ -56,6 +56,21 @@ std::optional<std::int64_t> wholeField(const Json &bundle, const char *key) {
     constexpr double top = 9.2e18;
     return std::int64_t(std::clamp(value, -top, top));
 }
+
+// The row of a bundle. Every field is read before the write, so a bundle of the wrong shape leaves
+// the old one.
+BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, QString payload, UtcTime now) {
+    static const Json noFields = Json::object();
+    const Json &fields = bundle.is_object() ? bundle : noFields;
+    const QString version = textField(fields, "version").value_or(QString());
+    const auto generatedText = textField(fields, "generated_at");
+    const auto generated = generatedText ? parseIsoToUtc(*generatedText) : std::nullopt;
+    const std::int64_t maxAgeHours = wholeField(fields, "max_age_hours").value_or(24);
+    auto row = BundleSnapshotsCompanion::insert(version, generated.value_or(now), std::move(payload), now);
+    row.branchId = branchId;
+    row.maxAgeHours = maxAgeHours;
+    return row;
+}
 } // namespace
 
 QCoro::Task<> OfflineStore::rememberRead(QString key, Json value) {
@@ -159,17 +174,17 @@ QCoro::Task<> OfflineStore::keepDeviceValue(QString key, Json value) {
 
 QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {
     return m_db.run([branchId, bundle, now = now()](SqlSession &s) {
-        // Every field is read before the write, so a bundle of the wrong shape leaves the old one.
-        const Json fields = bundle.is_object() ? bundle : Json::object();
-        const QString version = textField(fields, "version").value_or(QString());
-        const auto generatedText = textField(fields, "generated_at");
-        const auto generated = generatedText ? parseIsoToUtc(*generatedText) : std::nullopt;
-        const std::int64_t maxAgeHours = wholeField(fields, "max_age_hours").value_or(24);
-        auto row = BundleSnapshotsCompanion::insert(version, generated.value_or(now), jsonText(bundle), now);
-        row.branchId = branchId;
-        row.maxAgeHours = maxAgeHours;
-        s.insertOrUpdate(row);
+        s.insertOrUpdate(bundleRow(branchId, bundle, jsonText(bundle), now));
     });
+}
+
+QCoro::Task<> OfflineStore::saveBundleText(std::int64_t branchId, Json fields, QByteArray text) {
+    // The text moves into the job and is turned into the column's form there: tens of megabytes
+    // take the caller's thread a while.
+    return m_db.run(
+        [branchId, fields = std::move(fields), text = std::move(text), now = now()](SqlSession &s) {
+            s.insertOrUpdate(bundleRow(branchId, fields, QString::fromUtf8(text), now));
+        });
 }
 
 QCoro::Task<std::optional<CachedBundle>> OfflineStore::bundleFor(std::int64_t branchId) {

@@ -69,6 +69,10 @@ public:
     QString text(std::string_view key) const { return textForm((*this)[key]); }
     // Only the JSON value true is true.
     bool isTrue(std::string_view key) const { return (*this)[key].is_boolean() && (*this)[key].get<bool>(); }
+    // Only the JSON value false is false.
+    bool isFalse(std::string_view key) const {
+        return (*this)[key].is_boolean() && !(*this)[key].get<bool>();
+    }
 
     // None when the key is absent or null, else readInt.
     std::optional<std::int64_t> optionalInteger(std::string_view key) const;

@@ -1,9 +1,10 @@
 #include "data/models/deal_item.h"
 
+#include "data/models/catalogue_dom.h"
+
 using namespace Qt::StringLiterals;
 
-DealOption DealOption::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a deal option");
+template <class Fields> DealOption DealOption::read(const Fields &f) {
     return {
         .variantId = f.id("product_variant_id"),
         .name = f.text("name"),
@@ -16,8 +17,7 @@ DealOption DealOption::fromJson(const catalogue::Json &json) {
 
 QString DealOption::label() const { return variantName.isEmpty() ? name : name + u" — "_s + variantName; }
 
-DealItem DealItem::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a deal item");
+template <class Fields> DealItem DealItem::read(const Fields &f) {
     const auto variant = f.object("variant");
     return {
         .id = f.id("id"),
@@ -26,6 +26,16 @@ DealItem DealItem::fromJson(const catalogue::Json &json) {
         .name = f.optionalText("name"),
         .variantName = variant ? std::optional(variant->textOr("name", {})) : std::nullopt,
         .productId = variant ? std::optional(variant->integer("product_id")) : std::nullopt,
-        .options = f.records<DealOption>("options"),
+        .options = f.template records<DealOption>("options"),
     };
 }
+
+DealOption DealOption::fromJson(const catalogue::Json &json) {
+    return read(catalogue::JsonFields(json, kind));
+}
+template DealOption DealOption::read(const catalogue::JsonFields &);
+template DealOption DealOption::read(const catalogue::DomFields &);
+
+DealItem DealItem::fromJson(const catalogue::Json &json) { return read(catalogue::JsonFields(json, kind)); }
+template DealItem DealItem::read(const catalogue::JsonFields &);
+template DealItem DealItem::read(const catalogue::DomFields &);

@@ -14,7 +14,11 @@ struct DealOption {
     bool isDefault = false;
     bool operator==(const DealOption &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a deal option";
     static DealOption fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static DealOption read(const Fields &f);
 
     // "Pizza — Large", or the name alone without a variant name.
     QString label() const;
@@ -31,7 +35,11 @@ struct DealItem {
     std::vector<DealOption> options{};
     bool operator==(const DealItem &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a deal item";
     static DealItem fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static DealItem read(const Fields &f);
 
     // A choice slot with nothing to choose from asks nothing.
     bool needsAnswer() const { return isChoice && !options.empty(); }

@@ -1,17 +1,17 @@
 #include "data/models/modifier_group.h"
 
+#include "data/models/catalogue_dom.h"
+
 #include <algorithm>
 
-ModifierOptionPrice ModifierOptionPrice::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a modifier option price");
+template <class Fields> ModifierOptionPrice ModifierOptionPrice::read(const Fields &f) {
     return {
         .optionValueId = f.id("variant_option_value_id"),
         .priceDelta = f.money("price_delta"),
     };
 }
 
-Modifier Modifier::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a modifier");
+template <class Fields> Modifier Modifier::read(const Fields &f) {
     return {
         .id = f.id("id"),
         .groupId = f.id("modifier_group_id"),
@@ -20,7 +20,7 @@ Modifier Modifier::fromJson(const catalogue::Json &json) {
         .imageUrl = f.optionalText("image_url"),
         .priceDelta = f.money("price_delta"),
         .isDefault = f.isTrue("is_default"),
-        .optionPrices = f.records<ModifierOptionPrice>("option_prices"),
+        .optionPrices = f.template records<ModifierOptionPrice>("option_prices"),
     };
 }
 
@@ -35,8 +35,7 @@ double Modifier::priceFor(const std::vector<std::int64_t> &chosenValueIds) const
     return priceDelta;
 }
 
-ModifierGroup ModifierGroup::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a modifier group");
+template <class Fields> ModifierGroup ModifierGroup::read(const Fields &f) {
     return {
         .id = f.id("id"),
         .name = f.text("name"),
@@ -44,12 +43,10 @@ ModifierGroup ModifierGroup::fromJson(const catalogue::Json &json) {
         .maxSelect = f.integer("max_select"),
         .isRequired = f.isTrue("is_required"),
         .perHalf = f.isTrue("per_half"),
-        .modifiers = f.records<Modifier>("modifiers"),
-        .optionScopes =
-            f.list("option_scopes",
-                   [](const catalogue::Json &scope) {
-                       return catalogue::JsonFields(scope, "an option scope").id("variant_option_value_id");
-                   }),
+        .modifiers = f.template records<Modifier>("modifiers"),
+        .optionScopes = f.list(
+            "option_scopes",
+            [](const auto &scope) { return Fields(scope, "an option scope").id("variant_option_value_id"); }),
     };
 }
 
@@ -58,3 +55,19 @@ bool ModifierGroup::offeredOn(const std::vector<std::int64_t> &chosenValueIds) c
                return catalogue::contains(chosenValueIds, scoped);
            });
 }
+
+ModifierOptionPrice ModifierOptionPrice::fromJson(const catalogue::Json &json) {
+    return read(catalogue::JsonFields(json, kind));
+}
+template ModifierOptionPrice ModifierOptionPrice::read(const catalogue::JsonFields &);
+template ModifierOptionPrice ModifierOptionPrice::read(const catalogue::DomFields &);
+
+Modifier Modifier::fromJson(const catalogue::Json &json) { return read(catalogue::JsonFields(json, kind)); }
+template Modifier Modifier::read(const catalogue::JsonFields &);
+template Modifier Modifier::read(const catalogue::DomFields &);
+
+ModifierGroup ModifierGroup::fromJson(const catalogue::Json &json) {
+    return read(catalogue::JsonFields(json, kind));
+}
+template ModifierGroup ModifierGroup::read(const catalogue::JsonFields &);
+template ModifierGroup ModifierGroup::read(const catalogue::DomFields &);

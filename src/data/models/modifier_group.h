@@ -11,7 +11,11 @@ struct ModifierOptionPrice {
     double priceDelta = 0;
     bool operator==(const ModifierOptionPrice &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a modifier option price";
     static ModifierOptionPrice fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static ModifierOptionPrice read(const Fields &f);
 };
 
 struct Modifier {
@@ -26,7 +30,11 @@ struct Modifier {
     std::vector<ModifierOptionPrice> optionPrices{};
     bool operator==(const Modifier &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a modifier";
     static Modifier fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static Modifier read(const Fields &f);
 
     // The display name trimmed, or `name` when that leaves nothing.
     QString displayName() const;
@@ -47,7 +55,11 @@ struct ModifierGroup {
     std::vector<std::int64_t> optionScopes{};
     bool operator==(const ModifierGroup &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a modifier group";
     static ModifierGroup fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static ModifierGroup read(const Fields &f);
 
     bool offeredOn(const std::vector<std::int64_t> &chosenValueIds) const;
 };

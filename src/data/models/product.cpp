@@ -1,10 +1,11 @@
 #include "data/models/product.h"
 
+#include "data/models/catalogue_dom.h"
+
 #include <algorithm>
 #include <iterator>
 
-Product Product::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a product");
+template <class Fields> Product Product::read(const Fields &f) {
     const auto places = f.object("places");
     return {
         .id = f.id("id"),
@@ -12,7 +13,7 @@ Product Product::fromJson(const catalogue::Json &json) {
         .type = f.text("type"),
         .categoryId = f.optionalId("category_id"),
         // A product may be halved unless the service says otherwise in so many words.
-        .canBeHalf = f["can_be_half"] != catalogue::Json(false),
+        .canBeHalf = !f.isFalse("can_be_half"),
         .availableDays = f.integers("available_days"),
         .availableFrom = f.optionalText("available_from"),
         .availableUntil = f.optionalText("available_until"),
@@ -23,10 +24,10 @@ Product Product::fromJson(const catalogue::Json &json) {
         .departmentId = f.optionalId("department_id"),
         .imageUrl = f.optionalText("image_url"),
         .barcode = f.optionalText("barcode"),
-        .variants = f.records<Variant>("variants"),
-        .optionTypes = f.records<VariantOptionType>("option_types"),
-        .modifierGroups = f.records<ModifierGroup>("modifier_groups"),
-        .dealItems = f.records<DealItem>("deal_items"),
+        .variants = f.template records<Variant>("variants"),
+        .optionTypes = f.template records<VariantOptionType>("option_types"),
+        .modifierGroups = f.template records<ModifierGroup>("modifier_groups"),
+        .dealItems = f.template records<DealItem>("deal_items"),
     };
 }
 
@@ -58,3 +59,7 @@ std::vector<ModifierGroup> Product::groupsFor(const Variant *variant) const {
                          [&](const ModifierGroup &group) { return group.offeredOn(chosen); });
     return offered;
 }
+
+Product Product::fromJson(const catalogue::Json &json) { return read(catalogue::JsonFields(json, kind)); }
+template Product Product::read(const catalogue::JsonFields &);
+template Product Product::read(const catalogue::DomFields &);

@@ -31,7 +31,11 @@ struct Product {
     std::vector<DealItem> dealItems{};
     bool operator==(const Product &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a product";
     static Product fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static Product read(const Fields &f);
 
     bool isDeal() const;
     // The variant when there is exactly one.

@@ -1,7 +1,8 @@
 #include "data/models/product_variant.h"
 
-Variant Variant::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a variant");
+#include "data/models/catalogue_dom.h"
+
+template <class Fields> Variant Variant::read(const Fields &f) {
     return {
         .id = f.id("id"),
         .productId = f.id("product_id"),
@@ -15,8 +16,7 @@ Variant Variant::fromJson(const catalogue::Json &json) {
     };
 }
 
-VariantOptionValue VariantOptionValue::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a variant option value");
+template <class Fields> VariantOptionValue VariantOptionValue::read(const Fields &f) {
     return {
         .id = f.id("id"),
         .name = f.text("name"),
@@ -25,12 +25,27 @@ VariantOptionValue VariantOptionValue::fromJson(const catalogue::Json &json) {
     };
 }
 
-VariantOptionType VariantOptionType::fromJson(const catalogue::Json &json) {
-    const catalogue::JsonFields f(json, "a variant option type");
+template <class Fields> VariantOptionType VariantOptionType::read(const Fields &f) {
     return {
         .id = f.id("id"),
         .name = f.text("name"),
         .sortOrder = f.integer("sort_order"),
-        .values = f.records<VariantOptionValue>("values"),
+        .values = f.template records<VariantOptionValue>("values"),
     };
 }
+
+Variant Variant::fromJson(const catalogue::Json &json) { return read(catalogue::JsonFields(json, kind)); }
+template Variant Variant::read(const catalogue::JsonFields &);
+template Variant Variant::read(const catalogue::DomFields &);
+
+VariantOptionValue VariantOptionValue::fromJson(const catalogue::Json &json) {
+    return read(catalogue::JsonFields(json, kind));
+}
+template VariantOptionValue VariantOptionValue::read(const catalogue::JsonFields &);
+template VariantOptionValue VariantOptionValue::read(const catalogue::DomFields &);
+
+VariantOptionType VariantOptionType::fromJson(const catalogue::Json &json) {
+    return read(catalogue::JsonFields(json, kind));
+}
+template VariantOptionType VariantOptionType::read(const catalogue::JsonFields &);
+template VariantOptionType VariantOptionType::read(const catalogue::DomFields &);

@@ -19,7 +19,11 @@ struct Variant {
     bool hasPrice = false;
     bool operator==(const Variant &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a variant";
     static Variant fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static Variant read(const Fields &f);
 };
 
 // One value of an axis. Its "sort_order" is not kept: the bundle sends values in their order.
@@ -30,7 +34,11 @@ struct VariantOptionValue {
     bool halfAndHalf = false;
     bool operator==(const VariantOptionValue &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a variant option value";
     static VariantOptionValue fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static VariantOptionValue read(const Fields &f);
 };
 
 struct VariantOptionType {
@@ -40,5 +48,9 @@ struct VariantOptionType {
     std::vector<VariantOptionValue> values{};
     bool operator==(const VariantOptionType &) const = default;
 
+    // What a read names in its refusal.
+    static constexpr std::string_view kind = "a variant option type";
     static VariantOptionType fromJson(const catalogue::Json &json);
+    // Reads the record from `catalogue::JsonFields` or `catalogue::DomFields`, alike.
+    template <class Fields> static VariantOptionType read(const Fields &f);
 };

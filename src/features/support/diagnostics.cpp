@@ -63,14 +63,15 @@ Json Diagnostics::snapshotOf(const CachedMenuBundle *bundle, const OutboxState &
     }
     if (bundle) {
         const Json &data = bundle->data;
-        snapshot["bundle"] = Json{{"loaded", true},
-                                  {"version", json_values::at(data, "version")},
-                                  {"generated_at", json_values::at(data, "generated_at")},
-                                  {"max_age_hours", json_values::at(data, "max_age_hours")},
-                                  {"is_stale", bundle->isStale},
-                                  {"from_cache", bundle->fromCache},
-                                  {"products", listLength(data, "products")},
-                                  {"departments", listLength(data, "departments")}};
+        snapshot["bundle"] =
+            Json{{"loaded", true},
+                 {"version", json_values::at(data, "version")},
+                 {"generated_at", json_values::at(data, "generated_at")},
+                 {"max_age_hours", json_values::at(data, "max_age_hours")},
+                 {"is_stale", bundle->isStale},
+                 {"from_cache", bundle->fromCache},
+                 {"products", bundle->productCount ? Json(*bundle->productCount) : Json(nullptr)},
+                 {"departments", listLength(data, "departments")}};
     } else {
         snapshot["bundle"] = Json{{"loaded", false}};
     }

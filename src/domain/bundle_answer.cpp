@@ -1,0 +1,205 @@
+#include "domain/bundle_answer.h"
+
+#include "core/bounded_json.h"
+#include "core/tavrilo_api.h"
+#include "data/models/catalogue_dom.h"
+
+#include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <simdjson.h>
+
+#include <string>
+#include <utility>
+
+using Json = nlohmann::ordered_json;
+using catalogue::DomValue;
+
+namespace {
+
+ApiFailure unreadableAnswer() {
+    return ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
+}
+
+// A large shop's menu takes a good part of a second to free: the last holder to let go of one
+// (the screen's thread, mostly, when a newer menu takes its place) hands it to a worker instead.
+std::shared_ptr<const Menu> sharedMenu(Menu menu) {
+    return std::shared_ptr<const Menu>(new Menu(std::move(menu)), [](const Menu *old) {
+        auto freeing = QtConcurrent::run([old] { delete old; });
+    });
+}
+
+void addUrl(const QString &url, QStringList &urls, QSet<QString> &seen) {
+    if (seen.contains(url)) return;
+    seen.insert(url);
+    urls.append(url);
+}
+
+// `depth` counts the lists and objects around `value`, itself included. A bundle is parsed with a
+// depth bound, but the walk keeps to it as well: it recurses once per level.
+void collectUrls(const Json &value, QStringList &urls, QSet<QString> &seen, int depth) {
+    const auto walk = [&](const Json &entry) {
+        if (entry.is_structured() && depth < bounded_json::maxDepth)
+            collectUrls(entry, urls, seen, depth + 1);
+    };
+    if (value.is_array()) {
+        for (const Json &element : value)
+            walk(element);
+        return;
+    }
+    for (const auto &[key, entry] : value.items()) {
+        if (key != "image_url" || !entry.is_string() || entry.get_ref<const std::string &>().empty())
+            walk(entry);
+        else
+            addUrl(QString::fromStdString(entry.get_ref<const std::string &>()), urls, seen);
+    }
+}
+
+// The same walk over simdjson's tree, its fields taken in the order nlohmann's tree holds them.
+void collectUrls(DomValue value, QStringList &urls, QSet<QString> &seen, int depth) {
+    const auto walk = [&](DomValue entry) {
+        if ((entry.is_array() || entry.is_object()) && depth < bounded_json::maxDepth)
+            collectUrls(entry, urls, seen, depth + 1);
+    };
+    if (value.is_array()) {
+        const simdjson::dom::array elements = value.get_array().value_unsafe();
+        for (const DomValue element : elements)
+            walk(element);
+        return;
+    }
+    catalogue::forEachField(value.get_object().value_unsafe(), [&](std::string_view key, DomValue entry) {
+        const std::string_view text =
+            entry.is_string() ? entry.get_string().value_unsafe() : std::string_view();
+        if (key != "image_url" || text.empty())
+            walk(entry);
+        else
+            addUrl(QString::fromUtf8(text.data(), qsizetype(text.size())), urls, seen);
+    });
+}
+
+// The last value of `key` in `object`, as nlohmann's tree keeps a key given twice.
+std::optional<DomValue> lastField(simdjson::dom::object object, std::string_view key) {
+    std::optional<DomValue> found;
+    for (const simdjson::dom::key_value_pair field : object)
+        if (field.key == key) found = field.value;
+    return found;
+}
+
+ReadBundle fromTree(const DomValue &data) {
+    ReadBundle read;
+    std::optional<DomValue> products;
+    catalogue::forEachField(data.get_object().value_unsafe(), [&](std::string_view key, DomValue value) {
+        if (key == "products")
+            products = value;
+        else
+            read.data[std::string(key)] = catalogue::jsonOf(value);
+    });
+    if (products && products->is_array()) read.productCount = products->get_array().value_unsafe().size();
+    try {
+        read.menu = sharedMenu(Menu::fromBundle(read.data, [&data] {
+            return catalogue::DomFields(data, "the menu bundle").records<Product>("products");
+        }));
+    } catch (...) {
+        read.menuFailure = std::current_exception();
+    }
+    QSet<QString> seen;
+    collectUrls(data, read.imageUrls, seen, 1);
+    return read;
+}
+
+// The answer read by the till's own parser, which decides what simdjson refused.
+ReadBundle fromText(const QByteArray &answer) {
+    bounded_json::Parsed parsed = bounded_json::read(answer);
+    if (parsed.fault == bounded_json::Fault::tooDeep) throw TavriloApi::nestedTooDeep();
+    if (!parsed.value.is_object()) throw unreadableAnswer();
+    const auto data = parsed.value.find("data");
+    if (data == parsed.value.end() || !data->is_object()) throw unreadableAnswer();
+    return readBundleData(std::move(*data));
+}
+
+bool parsedWithin(simdjson::dom::parser &parser, const QByteArray &text, DomValue &root) {
+    // The bound of outside JSON, as nlohmann's reader keeps it: simdjson counts depth alike.
+    if (parser.allocate(std::size_t(text.size()), bounded_json::maxDepth) != simdjson::SUCCESS) return false;
+    return parser.parse(text.constData(), std::size_t(text.size())).get(root) == simdjson::SUCCESS;
+}
+
+// The text of the answer's last "data" field as sent; none when it cannot be cut out.
+std::optional<QByteArray> dataTextOf(const QByteArray &answer) {
+    simdjson::ondemand::parser parser;
+    const simdjson::padded_string padded(answer.constData(), std::size_t(answer.size()));
+    simdjson::ondemand::document document;
+    simdjson::ondemand::object root;
+    if (parser.iterate(padded).get(document) != simdjson::SUCCESS ||
+        document.get_object().get(root) != simdjson::SUCCESS)
+        return std::nullopt;
+    std::optional<std::string_view> data;
+    for (auto field : root) {
+        std::string_view key;
+        if (field.unescaped_key().get(key) != simdjson::SUCCESS) return std::nullopt;
+        if (key != "data") continue;
+        simdjson::ondemand::object object;
+        std::string_view text;
+        if (field.value().get_object().get(object) != simdjson::SUCCESS ||
+            object.raw_json().get(text) != simdjson::SUCCESS)
+            return std::nullopt;
+        data = text;
+    }
+    if (!data) return std::nullopt;
+    return QByteArray(data->data(), qsizetype(data->size()));
+}
+
+} // namespace
+
+QStringList menuImageUrls(const Json &bundle) {
+    QStringList urls;
+    QSet<QString> seen;
+    if (bundle.is_structured()) collectUrls(bundle, urls, seen, 1);
+    return urls;
+}
+
+ReadBundle readBundleAnswer(const QByteArray &answer) {
+    simdjson::dom::parser parser;
+    DomValue root;
+    if (!parsedWithin(parser, answer, root)) return fromText(answer);
+    if (!root.is_object()) throw unreadableAnswer();
+    const std::optional<DomValue> data = lastField(root.get_object().value_unsafe(), "data");
+    if (!data || !data->is_object()) throw unreadableAnswer();
+    return fromTree(*data);
+}
+
+ReadBundle readBundleData(Json data) {
+    ReadBundle read;
+    if (const auto products = data.find("products"); products != data.end() && products->is_array())
+        read.productCount = products->size();
+    try {
+        read.menu = sharedMenu(Menu::fromBundle(data));
+    } catch (...) {
+        read.menuFailure = std::current_exception();
+    }
+    read.imageUrls = menuImageUrls(data);
+    data.erase("products");
+    read.data = std::move(data);
+    return read;
+}
+
+Json keepable(Json bundle) {
+    if (const auto version = bundle.find("version");
+        version != bundle.end() && !version->is_null() && !version->is_string())
+        *version = catalogue::textForm(*version).toStdString();
+    if (const auto generated = bundle.find("generated_at");
+        generated != bundle.end() && !generated->is_null() && !generated->is_string())
+        bundle.erase(generated);
+    if (const auto maxAge = bundle.find("max_age_hours");
+        maxAge != bundle.end() && !maxAge->is_null() && !maxAge->is_number())
+        *maxAge = 24;
+    return bundle;
+}
+
+QByteArray keptText(const QByteArray &answer, const Json &data) {
+    if (keepable(data) == data)
+        if (std::optional<QByteArray> text = dataTextOf(answer)) return std::move(*text);
+    const Json parsed = bounded_json::parse(answer);
+    const auto found = parsed.is_object() ? parsed.find("data") : parsed.end();
+    if (found == parsed.end()) return {};
+    return QByteArray::fromStdString(keepable(*found).dump());
+}

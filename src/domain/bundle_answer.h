@@ -1,0 +1,52 @@
+#pragma once
+
+// The menu bundle read from the service's answer, on a worker: a large shop's answer is tens of
+// megabytes. simdjson parses it and the products are read from its tree straight into the menu;
+// the rest of the bundle, which the screens read by key, becomes nlohmann's tree as before. An
+// answer simdjson refuses (a number past 64 bits, say) is read by the till's own parser instead,
+// which also decides every refusal, so what is read and what is refused is what it was before.
+
+#include "domain/menu.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <optional>
+
+struct ReadBundle {
+    // The bundle's "data" object without its "products": the menu holds them.
+    nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    // How many products it lists; none when its "products" is no list.
+    std::optional<std::size_t> productCount{};
+    // Its menu, or why it has none (`CatalogueFormatError`).
+    std::shared_ptr<const Menu> menu{};
+    std::exception_ptr menuFailure{};
+    // The picture addresses of the whole bundle (`menuImageUrls`).
+    QStringList imageUrls{};
+};
+
+// The bundle of an answer to "pos/offline-bundle" (`TavriloApi::getBytes`). An answer nested past
+// the bound of outside JSON throws `TavriloApi::nestedTooDeep()`; one that is no JSON object, or
+// whose "data" is none, throws ApiFailure of kind `server` with the unreadable answer's message.
+ReadBundle readBundleAnswer(const QByteArray &answer);
+
+// A bundle already held as a tree (the kept copy): its menu read, its products let go of.
+ReadBundle readBundleData(nlohmann::ordered_json data);
+
+// The bundle as the store takes it: its "version" as text, an unreadable "generated_at" left out,
+// any other "max_age_hours" than a number as 24 (a bundle of odd types still sells).
+nlohmann::ordered_json keepable(nlohmann::ordered_json bundle);
+
+// The text of the kept copy of an answer's bundle, whose other parts than its products are
+// `data`: the answer's own "data" text, not written out again, unless `keepable` changes `data`;
+// then, or when the text cannot be cut out, the written-out coerced bundle.
+QByteArray keptText(const QByteArray &answer, const nlohmann::ordered_json &data);
+
+// The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth up
+// to the bound of outside JSON, once each, in the order first met.
+QStringList menuImageUrls(const nlohmann::ordered_json &bundle);
