@@ -4,6 +4,11 @@
 #include "core/money.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using catalogue::Json;
 using catalogue::JsonFields;
@@ -204,6 +209,46 @@ bool Menu::matches(std::size_t product, const QString &needle) const {
                        [&](const QString &sku) { return sku.contains(needle); });
 }
 
+// For a needle whose every letter is common (digits, which every barcode and SKU is made of), a
+// jump to each hit of one letter costs more than reading the text once: one pass compares the
+// needle's first two letters at each place, then the rest where they hold.
+void Menu::scanPairs(const QString &needle, std::vector<const Product *> &out) const {
+    const char16_t *text = reinterpret_cast<const char16_t *>(m_searchText.utf16());
+    const qsizetype size = m_searchText.size();
+    const char16_t *wanted = reinterpret_cast<const char16_t *>(needle.utf16());
+    const qsizetype length = needle.size();
+    const char16_t first = wanted[0];
+    const char16_t second = wanted[1];
+    std::size_t p = 0;
+    for (qsizetype at = 0; at + length <= size; ++at) {
+#if defined(__SSE2__)
+        // Eight places at a time while none of them starts the needle.
+        if (at + 9 <= size) {
+            const __m128i firsts = _mm_set1_epi16(short(first));
+            const __m128i seconds = _mm_set1_epi16(short(second));
+            int found = 0;
+            while (at + 9 <= size) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at));
+                const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + at + 1));
+                found = _mm_movemask_epi8(
+                    _mm_and_si128(_mm_cmpeq_epi16(here, firsts), _mm_cmpeq_epi16(next, seconds)));
+                if (found) break;
+                at += 8;
+            }
+            if (found) at += qsizetype(std::countr_zero(unsigned(found)) / 2);
+            if (at + length > size) break;
+        }
+#endif
+        if (text[at] != first || text[at + 1] != second) continue;
+        if (!std::equal(wanted + 2, wanted + length, text + at + 2)) continue;
+        while (m_searchStarts[p + 1] <= at)
+            ++p;
+        out.push_back(&products[p]);
+        // The next product's keys: one hit is enough for this one.
+        at = m_searchStarts[++p] - 1;
+    }
+}
+
 std::vector<const Product *> Menu::visibleProducts(std::optional<std::int64_t> categoryId,
                                                    const QString &search) const {
     const QString needle = search.trimmed().toLower();
@@ -232,6 +277,10 @@ std::vector<const Product *> Menu::visibleProducts(std::optional<std::int64_t> c
     for (qsizetype i = 1; i < needle.size(); ++i)
         if (letterCount(needle[i]) < letterCount(needle[anchor])) anchor = i;
     const QChar letter = needle[anchor];
+    if (needle.size() > 1 && letterCount(letter) * 32 > std::size_t(text.size())) {
+        scanPairs(needle, out);
+        return out;
+    }
     std::size_t p = 0;
     qsizetype from = 0;
     for (qsizetype at = text.indexOf(letter, anchor); at >= 0; at = text.indexOf(letter, from + anchor)) {

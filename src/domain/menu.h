@@ -112,6 +112,7 @@ private:
     static constexpr QChar keyEnd = QChar(u'\0');
     bool matches(std::size_t product, const QString &needle) const;
     std::size_t letterCount(QChar letter) const;
+    void scanPairs(const QString &needle, std::vector<const Product *> &out) const;
     void index();
 
     QString m_searchText;

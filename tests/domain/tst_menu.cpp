@@ -281,6 +281,39 @@ private slots:
         QTEST(idsOf(menu.visibleProducts(category, search)), "shown");
     }
 
+    // Digits fill every barcode and SKU, so a digit term is read place by place, eight at a time:
+    // each product is shown once when any of its keys holds the term, wherever the hit falls.
+    void commonLettersFindWhatEachKeyHolds() {
+        ordered_json products = ordered_json::array();
+        std::uint32_t seed = 7;
+        const auto digits = [&seed](int count) {
+            std::string out;
+            for (int i = 0; i < count; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                out += char('0' + (seed >> 16) % 10);
+            }
+            return out;
+        };
+        for (int id = 1; id <= 300; ++id)
+            products.push_back({{"id", id},
+                                {"name", "Item " + digits(1 + id % 5)},
+                                {"barcode", digits(id % 17)},
+                                {"variants", {{{"id", 1000 + id}, {"sku", "S" + digits(id % 11)}}}}});
+        const Menu menu = menuOf(ordered_json{{"products", products}}.dump().c_str());
+        const auto holds = [](const ordered_json &product, const QString &term) {
+            const auto has = [&term](const ordered_json &text) {
+                return QString::fromStdString(text.get<std::string>()).toLower().contains(term);
+            };
+            return has(product["name"]) || has(product["barcode"]) || has(product["variants"][0]["sku"]);
+        };
+        for (const QString &term : {u"45"_s, u"00"_s, u"9"_s, u"123"_s, u"s0"_s, u"m 7"_s, u"99999"_s}) {
+            QList<std::int64_t> expected;
+            for (const ordered_json &product : products)
+                if (holds(product, term)) expected << product["id"].get<std::int64_t>();
+            QCOMPARE(idsOf(menu.visibleProducts(std::nullopt, term)), expected);
+        }
+    }
+
     void variantsById_data() {
         QTest::addColumn<qint64>("variantId");
         QTest::addColumn<QString>("found");
