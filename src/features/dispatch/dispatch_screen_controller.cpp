@@ -364,7 +364,7 @@ void DispatchScreenController::localWorkWritten() {
 
 QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     QPointer self(this);
-    const std::uint64_t number = ++m_loadsStarted;
+    const LatestAnswer::Ticket ticket = m_loads.ask();
     const std::int64_t branch = branchId();
     if (branch <= 0) {
         m_loading = false;
@@ -407,8 +407,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     if (!self || !live()) co_return;
 
     if (boardFailure && !boardFailure->mayFallBackOffline()) {
-        if (number < m_loadPublished) co_return;
-        m_loadPublished = number;
+        if (!m_loads.isNewerThanTaken(ticket)) co_return;
+        m_loads.take(ticket);
         m_loading = false;
         if (!quiet || m_orders.empty()) m_error = boardFailure->message;
         publish();
@@ -438,14 +438,14 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         if (m_localWrites == writesBefore) m_localWork = work;
         laidFresh = true;
         // A later read has already put its board on screen.
-        if (number < m_loadPublished) co_return;
+        if (!m_loads.isNewerThanTaken(ticket)) co_return;
         m_orders = projectBoard(rows, work);
     } else {
         // A later read has already put its board on screen.
-        if (number < m_loadPublished) co_return;
+        if (!m_loads.isNewerThanTaken(ticket)) co_return;
         m_orders = projectBoard(rows, *m_localWork);
     }
-    m_loadPublished = number;
+    m_loads.take(ticket);
     m_offline = offline;
     m_snapshotAt = snapshotAt;
     if (businessDate) m_businessDate = businessDate;
@@ -464,7 +464,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
             for (const Json &row : dispatchRows(settlements))
                 runs.push_back(RiderRun::fromJson(row));
             const Json &meta = metaOf(settlements);
-            if (number == m_loadPublished) {
+            if (m_loads.isTaken(ticket)) {
                 m_runs = std::move(runs);
                 m_settleEnabled =
                     meta.contains("enabled") && meta["enabled"].is_boolean() && meta["enabled"].get<bool>();
@@ -472,13 +472,13 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
             }
         } catch (const ApiFailure &) {
             if (!self || !live()) co_return;
-            if (number == m_loadPublished) {
+            if (m_loads.isTaken(ticket)) {
                 m_settleEnabled = false;
                 emit stateChanged();
             }
         }
         // Only the board on screen is kept: an older answer must not stand in for it later.
-        if (number == m_loadPublished) {
+        if (m_loads.isTaken(ticket)) {
             Json kept = Json::array();
             for (const Json &row : rows)
                 kept.push_back(row);
@@ -497,7 +497,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
                           m_localWork->queued == work.queued);
     m_localWork = work;
     // Laid again only over the board on screen; a later read lays its own.
-    if (!changed || number != m_loadPublished) co_return;
+    if (!changed || !m_loads.isTaken(ticket)) co_return;
     m_orders = projectBoard(rows, work);
     publish();
 }

@@ -5,11 +5,12 @@
 // in the outbox, "Delivered" taking the money through the pay sheet, and the riders' cash with its
 // settlement.
 //
-// Reads are numbered: an answer that comes back after a later read has already published is
+// Each read takes a ticket: an answer that comes back after a later read has already published is
 // dropped, so a slow poll never puts back a board older than the one on screen. Each card has its
 // own busy mark: a tap on a card whose step is still running does nothing, so a step is never
 // posted twice.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/dispatch/dispatch_records.h"
 #include "screen_kit/keyed_rows.h"
@@ -224,9 +225,10 @@ private:
     std::set<QString> m_busy;
     std::optional<QString> m_error;
 
-    // Loads started, and the number of the latest one that published.
-    std::uint64_t m_loadsStarted = 0;
-    std::uint64_t m_loadPublished = 0;
+    // Which load's board still counts: a board goes up unless a later load's is up already, and
+    // what follows a board shown (the riders' cash, the board kept, the till's work laid again)
+    // counts only while that board is the one up.
+    LatestAnswer m_loads;
     // This till's work as last read, laid over a new board while it is read again; none once this
     // controller has written to it. Writes are counted, so a read begun before one is not kept.
     std::optional<DispatchLocalWork> m_localWork;
