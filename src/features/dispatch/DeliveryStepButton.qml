@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Tavrilo
 
 // A step of a delivery card: an icon and a word, filled for the card's next step, outlined for
@@ -44,9 +43,12 @@ AbstractButton {
                 size: 18
                 color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
             }
-            PlainText {
+            // Plain text in the label style: a board holds many steps, so the word binds only its
+            // font and colour.
+            Text {
                 anchors.verticalCenter: parent.verticalCenter
-                style: TavriloTheme.labelLarge
+                textFormat: Text.PlainText
+                font: TavriloTheme.labelLarge.font
                 color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
                 text: step.text
             }
