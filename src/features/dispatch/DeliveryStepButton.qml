@@ -21,11 +21,13 @@ AbstractButton {
         color: step.primary ? (step.enabled ? TavriloTheme.tokens.primary : TavriloTheme.tokens.line) : "transparent"
         border.width: step.primary ? 0 : 1
         border.color: Qt.rgba(step.tone.r, step.tone.g, step.tone.b, step.enabled ? 0.35 : 0.15)
+        // The press and hover tint; made visible only while it shows, as a board holds many steps.
         Rectangle {
             anchors.fill: parent
+            visible: step.enabled && (step.pressed || step.hovered)
             radius: parent.radius
             color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
-            opacity: step.enabled ? (step.pressed ? 0.12 : (step.hovered ? 0.06 : 0)) : 0
+            opacity: step.pressed ? 0.12 : 0.06
         }
     }
 
