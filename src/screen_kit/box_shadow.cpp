@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
 #include <algorithm>
 #include <atomic>
@@ -56,7 +58,12 @@ void gaussianApprox(QImage &alpha, qreal sigma) {
 }
 } // namespace
 
-BoxShadow::BoxShadow(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+BoxShadow::BoxShadow(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+void BoxShadow::lookChanged() {
+    m_lookChanged = true;
+    update();
+}
 
 void BoxShadow::setShadows(const QVariantList &shadows) {
     if (shadows == m_shadows) return;
@@ -70,14 +77,14 @@ void BoxShadow::setShadows(const QVariantList &shadows) {
     }
     m_extent = extent;
     emit shadowsChanged();
-    update();
+    lookChanged();
 }
 
 void BoxShadow::setRadius(qreal radius) {
     if (qFuzzyCompare(radius, m_radius)) return;
     m_radius = radius;
     emit radiusChanged();
-    update();
+    lookChanged();
 }
 
 namespace {
@@ -121,7 +128,7 @@ QImage tintedShadow(const ShadowKey &key, int pad) {
 }
 
 // The cards of a list are mostly of a few sizes: each size's shadow is blurred once and shared.
-// Painted items may paint on the scene graph's render thread, hence the lock.
+// Items may be drawn on the scene graph's render thread, hence the lock.
 QMutex shadowsLock;
 QCache<ShadowKey, QImage> &shadowCache() {
     // In kilobytes: a few hundred card shadows.
@@ -129,32 +136,116 @@ QCache<ShadowKey, QImage> &shadowCache() {
     return cache;
 }
 std::atomic<int> blurred{0};
+
+// The blurred, tinted image of one shadow, blurred once per key.
+QImage keptShadow(const ShadowKey &key, int pad) {
+    {
+        const QMutexLocker locked(&shadowsLock);
+        if (const QImage *kept = shadowCache().object(key)) return *kept;
+    }
+    QImage tinted = tintedShadow(key, pad);
+    ++blurred;
+    const QMutexLocker locked(&shadowsLock);
+    shadowCache().insert(key, new QImage(tinted), std::max<qsizetype>(1, tinted.sizeInBytes() / 1024));
+    return tinted;
+}
+
+// What the item's image depends on: its size, its radius and its shadows.
+struct ShadowLook {
+    qreal width;
+    qreal height;
+    qreal devicePixelRatio;
+    qreal radius;
+    qreal extent;
+    QList<Shadow> shadows;
+
+    bool operator==(const ShadowLook &) const = default;
+};
+
+size_t qHash(const ShadowLook &look, size_t seed = 0) {
+    seed = qHashMulti(seed, look.width, look.height, look.devicePixelRatio, look.radius, look.extent);
+    for (const Shadow &s : look.shadows)
+        seed = qHashMulti(seed, s.color.rgba(), s.offset.x(), s.offset.y(), s.blur, s.spread);
+    return seed;
+}
+
+// The item's shadows drawn together, as a painted item would draw them at the item's size.
+QImage composed(const ShadowLook &look) {
+    QImage image(QSize(qRound(look.width), qRound(look.height)) * look.devicePixelRatio,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(look.devicePixelRatio);
+    image.fill(Qt::transparent);
+    const QRectF surface =
+        QRectF(0, 0, look.width, look.height).adjusted(look.extent, look.extent, -look.extent, -look.extent);
+    if (surface.isEmpty()) return image;
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    for (const Shadow &s : look.shadows) {
+        if (s.color.alpha() == 0) continue;
+        const qreal sigma = BoxShadow::sigmaFor(s.blur);
+        const int pad = int(std::ceil(3 * sigma)) + 1;
+        const QRectF shape = surface.adjusted(-s.spread, -s.spread, s.spread, s.spread);
+        const ShadowKey key{shape.width(), shape.height(), look.radius + s.spread, sigma, s.color.rgba()};
+        painter.drawImage(shape.topLeft() + s.offset - QPointF(pad, pad), keptShadow(key, pad));
+    }
+    return image;
+}
+
+// The images of the looks shown: the cards of a board share one.
+QMutex shadowLooksLock;
+QCache<ShadowLook, QImage> &shadowLookCache() {
+    // In kilobytes: the shadows of a few dozen card sizes.
+    static QCache<ShadowLook, QImage> cache(16 * 1024);
+    return cache;
+}
 } // namespace
 
 int BoxShadow::shadowsBlurred() { return blurred.load(); }
 
-void BoxShadow::paint(QPainter *painter) {
-    const QRectF surface = boundingRect().adjusted(m_extent, m_extent, -m_extent, -m_extent);
-    if (surface.isEmpty()) return;
-    for (const QVariant &v : m_shadows) {
-        const Shadow s = v.value<Shadow>();
-        if (s.color.alpha() == 0) continue;
-        const qreal sigma = sigmaFor(s.blur);
-        const int pad = int(std::ceil(3 * sigma)) + 1;
-        const QRectF shape = surface.adjusted(-s.spread, -s.spread, s.spread, s.spread);
-        const ShadowKey key{shape.width(), shape.height(), m_radius + s.spread, sigma, s.color.rgba()};
-        QImage tinted;
-        {
-            const QMutexLocker locked(&shadowsLock);
-            if (const QImage *kept = shadowCache().object(key)) tinted = *kept;
-        }
-        if (tinted.isNull()) {
-            tinted = tintedShadow(key, pad);
-            ++blurred;
-            const QMutexLocker locked(&shadowsLock);
-            shadowCache().insert(key, new QImage(tinted),
-                                 std::max<qsizetype>(1, tinted.sizeInBytes() / 1024));
-        }
-        painter->drawImage(shape.topLeft() + s.offset - QPointF(pad, pad), tinted);
+QImage BoxShadow::image(qreal devicePixelRatio) const {
+    if (qRound(width()) <= 0 || qRound(height()) <= 0) return {};
+    ShadowLook look{.width = width(),
+                    .height = height(),
+                    .devicePixelRatio = devicePixelRatio,
+                    .radius = m_radius,
+                    .extent = m_extent,
+                    .shadows = {}};
+    for (const QVariant &v : m_shadows)
+        look.shadows.append(v.value<Shadow>());
+    {
+        const QMutexLocker locked(&shadowLooksLock);
+        if (const QImage *kept = shadowLookCache().object(look)) return *kept;
     }
+    QImage image = composed(look);
+    const QMutexLocker locked(&shadowLooksLock);
+    shadowLookCache().insert(look, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
+
+void BoxShadow::geometryChange(const QRectF &next, const QRectF &before) {
+    QQuickItem::geometryChange(next, before);
+    if (next.size() != before.size()) lookChanged();
+}
+
+void BoxShadow::itemChange(ItemChange change, const ItemChangeData &data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemDevicePixelRatioHasChanged) lookChanged();
+}
+
+QSGNode *BoxShadow::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (node && !m_lookChanged) return node;
+    // A new look is a new node: the node owns its texture, made of the shared image.
+    delete node;
+    m_lookChanged = false;
+    const QImage shown = image(window()->effectiveDevicePixelRatio());
+    if (shown.isNull()) return nullptr;
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setTexture(window()->createTextureFromImage(shown));
+    node->setSourceRect(QRectF(QPointF(), shown.size()));
+    node->setRect(QRectF(0, 0, qRound(width()), qRound(height())));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
 }

@@ -1,19 +1,19 @@
 #pragma once
 
-// The drop shadows of a rounded surface (`cardShadow`, `raisedShadow`), painted once per size or
-// shadow change into a cached texture; nothing is redone per frame, and surfaces of one size share
-// one blurred shadow. It works on every scene
-// graph backend, the software one included, as it needs no shaders.
+// The drop shadows of a rounded surface (`cardShadow`, `raisedShadow`), drawn into an image once
+// per look (size, radius, shadows): surfaces of one size share one blurred shadow and one image,
+// so a board of cards paints no shadow of its own, and nothing is redone per frame. It works on
+// every scene graph backend, the software one included, as it needs no shaders.
 //
 // The item must stand `extent` beyond the surface on every side:
 //     BoxShadow { anchors.fill: surface; anchors.margins: -extent; radius: 14; shadows: ... }
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class BoxShadow : public QQuickPaintedItem {
+class BoxShadow : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVariantList shadows READ shadows WRITE setShadows NOTIFY shadowsChanged)
@@ -29,7 +29,9 @@ public:
     void setRadius(qreal radius);
     qreal extent() const { return m_extent; }
 
-    void paint(QPainter *painter) override;
+    // What the item shows at its size, on a screen of that pixel ratio; a null image when nothing
+    // shows.
+    QImage image(qreal devicePixelRatio = 1) const;
 
     // The blur sigma of a shadow's blur radius, as the design tool converts it.
     static qreal sigmaFor(qreal blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
@@ -41,8 +43,17 @@ signals:
     void shadowsChanged();
     void radiusChanged();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &next, const QRectF &before) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
 private:
+    void lookChanged();
+
     QVariantList m_shadows;
     qreal m_radius = 0;
     qreal m_extent = 0;
+    // The look has changed since the image shown was drawn.
+    bool m_lookChanged = true;
 };

@@ -22,6 +22,17 @@ public:
 
     // Keys must be unique within `next`.
     void replace(std::vector<Row> next) {
+        // The same keys in the same order, as most new lists of a polled board: only the rows that
+        // differ change, and no key is looked up.
+        if (std::ranges::equal(m_rows, next, {}, &Row::key, &Row::key)) {
+            for (std::size_t at = 0; at < next.size(); ++at) {
+                if (m_rows[at] == next[at]) continue;
+                m_rows[at] = std::move(next[at]);
+                const QModelIndex changed = index(int(at));
+                emit dataChanged(changed, changed);
+            }
+            return;
+        }
         std::set<QString> nextKeys;
         for (const Row &row : next)
             nextKeys.insert(row.key);

@@ -1,8 +1,13 @@
 #include "screen_kit/stroke_path.h"
 
+#include <QCache>
+#include <QMutex>
 #include <QPainter>
 #include <QPen>
+#include <QQuickWindow>
+#include <QSGImageNode>
 
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -132,9 +137,94 @@ void arcTo(QPainterPath &path, qreal rx, qreal ry, qreal rotationDeg, bool large
         t = next;
     }
 }
+
+// What an image of the path depends on: the item's own size, as the path is scaled and centred
+// in it, and the image's size in pixels.
+struct StrokeLook {
+    QString path;
+    qreal width;
+    qreal height;
+    QSize pixels;
+    qreal devicePixelRatio;
+    QRgb color;
+    qreal strokeWidth;
+    qreal gridSize;
+    QVector<qreal> dashPattern;
+    bool filled;
+
+    bool operator==(const StrokeLook &) const = default;
+};
+
+size_t qHash(const StrokeLook &look, size_t seed = 0) {
+    return qHashMulti(seed, look.path, look.width, look.height, look.pixels.width(), look.pixels.height(),
+                      look.devicePixelRatio, look.color, look.strokeWidth, look.gridSize, look.dashPattern,
+                      look.filled);
+}
+
+QImage drawnStroke(const StrokeLook &look) {
+    QImage image(look.pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(look.devicePixelRatio);
+    image.fill(Qt::transparent);
+    const QPainterPath path = StrokePath::parse(look.path);
+    if (path.isEmpty()) return image;
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    const QColor color = QColor::fromRgba(look.color);
+    QPen pen(color, look.strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    if (!look.dashPattern.isEmpty()) {
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setDashPattern(look.dashPattern);
+    }
+    if (look.gridSize > 0) {
+        const qreal scale = std::min(look.width, look.height) / look.gridSize;
+        painter.translate((look.width - look.gridSize * scale) / 2,
+                          (look.height - look.gridSize * scale) / 2);
+        painter.scale(scale, scale);
+    }
+    if (look.filled) painter.fillPath(path, color);
+    painter.strokePath(path, pen);
+    return image;
+}
+
+// Items may be drawn on the scene graph's render thread, hence the lock.
+QMutex strokeLooksLock;
+QCache<StrokeLook, QImage> &strokeLookCache() {
+    // In kilobytes: a few thousand icons, or a few dozen outlines of cards.
+    static QCache<StrokeLook, QImage> cache(8 * 1024);
+    return cache;
+}
+std::atomic<int> strokeLooks{0};
 } // namespace
 
-StrokePath::StrokePath(QQuickItem *parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
+StrokePath::StrokePath(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents); }
+
+int StrokePath::looksDrawn() { return strokeLooks.load(); }
+
+QImage StrokePath::image(qreal devicePixelRatio) const {
+    // Whole pixels of the item's size, as a painted item's texture is.
+    const QSize size(qRound(width()), qRound(height()));
+    if (size.isEmpty() || m_pathText.isEmpty() || m_color.alpha() == 0) return {};
+    const StrokeLook look{.path = m_pathText,
+                          .width = width(),
+                          .height = height(),
+                          .pixels = size * devicePixelRatio,
+                          .devicePixelRatio = devicePixelRatio,
+                          .color = m_color.rgba(),
+                          .strokeWidth = m_strokeWidth,
+                          .gridSize = m_gridSize,
+                          .dashPattern = m_dashPattern,
+                          .filled = m_filled};
+    {
+        const QMutexLocker locked(&strokeLooksLock);
+        if (const QImage *kept = strokeLookCache().object(look)) return *kept;
+    }
+    QImage image = drawnStroke(look);
+    ++strokeLooks;
+    const QMutexLocker locked(&strokeLooksLock);
+    strokeLookCache().insert(look, new QImage(image), std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+    return image;
+}
 
 QPainterPath StrokePath::parse(const QString &data) {
     QPainterPath path;
@@ -215,6 +305,7 @@ QPainterPath StrokePath::parse(const QString &data) {
 }
 
 void StrokePath::changedNow() {
+    m_lookChanged = true;
     emit changed();
     update();
 }
@@ -222,10 +313,8 @@ void StrokePath::changedNow() {
 void StrokePath::setPath(const QString &path) {
     if (path == m_pathText) return;
     m_pathText = path;
-    m_path = parse(path);
     changedNow();
 }
-
 void StrokePath::setColor(const QColor &color) {
     if (color == m_color) return;
     m_color = color;
@@ -256,19 +345,33 @@ void StrokePath::setFilled(bool filled) {
     changedNow();
 }
 
-void StrokePath::paint(QPainter *painter) {
-    if (m_path.isEmpty() || m_color.alpha() == 0) return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_color, m_strokeWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    if (!m_dashPattern.isEmpty()) {
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setDashPattern(m_dashPattern);
-    }
-    if (m_gridSize > 0) {
-        const qreal scale = std::min(width(), height()) / m_gridSize;
-        painter->translate((width() - m_gridSize * scale) / 2, (height() - m_gridSize * scale) / 2);
-        painter->scale(scale, scale);
-    }
-    if (m_filled) painter->fillPath(m_path, m_color);
-    painter->strokePath(m_path, pen);
+void StrokePath::geometryChange(const QRectF &next, const QRectF &before) {
+    QQuickItem::geometryChange(next, before);
+    if (next.size() == before.size()) return;
+    m_lookChanged = true;
+    update();
+}
+
+void StrokePath::itemChange(ItemChange change, const ItemChangeData &data) {
+    QQuickItem::itemChange(change, data);
+    if (change != ItemDevicePixelRatioHasChanged) return;
+    m_lookChanged = true;
+    update();
+}
+
+QSGNode *StrokePath::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (node && !m_lookChanged) return node;
+    // A new look is a new node: the node owns its texture, made of the shared image.
+    delete node;
+    m_lookChanged = false;
+    const QImage shown = image(window()->effectiveDevicePixelRatio());
+    if (shown.isNull()) return nullptr;
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setTexture(window()->createTextureFromImage(shown));
+    node->setSourceRect(QRectF(QPointF(), shown.size()));
+    node->setRect(QRectF(0, 0, qRound(width()), qRound(height())));
+    node->setFiltering(smooth() ? QSGTexture::Linear : QSGTexture::Nearest);
+    return node;
 }

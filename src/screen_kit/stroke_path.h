@@ -1,18 +1,20 @@
 #pragma once
 
 // A stroked outline given as SVG path data ("M19 12H5 M12 19l-7-7 7-7"): the kit's line icons,
-// the spinner's arc and the dashed outline. It is painted into a cached texture, again only when
-// its path, colour, stroke or size change, and it is clipped like any other item on every scene
-// graph backend.
+// the spinner's arc and the dashed outline. It is drawn into an image only when its look (path,
+// colour, stroke, size) is one not drawn before: a screen shows the same few icons many times
+// over, so each look is drawn once and its image shared, and an icon costs no painting of its
+// own. It is clipped like any other item on every scene graph backend.
 
 #include <QColor>
+#include <QImage>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
+#include <QQuickItem>
 #include <QString>
 #include <QVector>
 #include <QtQml/qqmlregistration.h>
 
-class StrokePath : public QQuickPaintedItem {
+class StrokePath : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString path READ path WRITE setPath NOTIFY changed)
@@ -40,7 +42,11 @@ public:
     bool filled() const { return m_filled; }
     void setFilled(bool filled);
 
-    void paint(QPainter *painter) override;
+    // What the item shows at its size, on a screen of that pixel ratio: transparent but for the
+    // path; a null image when nothing shows.
+    QImage image(qreal devicePixelRatio = 1) const;
+    // How many looks have been drawn since the program started; a look drawn before is shared.
+    static int looksDrawn();
 
     // SVG path data (M, L, H, V, C, A, Z and their relative forms) as a painter path; what
     // cannot be read ends the path there.
@@ -49,14 +55,20 @@ public:
 signals:
     void changed();
 
+protected:
+    QSGNode *updatePaintNode(QSGNode *old, UpdatePaintNodeData *) override;
+    void geometryChange(const QRectF &next, const QRectF &before) override;
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
 private:
     void changedNow();
 
     QString m_pathText;
-    QPainterPath m_path;
     QColor m_color = Qt::transparent;
     qreal m_strokeWidth = 2;
     qreal m_gridSize = 24;
     QVector<qreal> m_dashPattern;
     bool m_filled = false;
+    // The look has changed since the image shown was drawn.
+    bool m_lookChanged = true;
 };

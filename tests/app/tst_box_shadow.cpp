@@ -5,7 +5,6 @@
 #include "screen_kit/theme/tavrilo_tokens.h"
 
 #include <QImage>
-#include <QPainter>
 #include <QTest>
 
 namespace {
@@ -16,14 +15,10 @@ QVariantList shadowsOf(const QList<Shadow> &list) {
     return out;
 }
 
-// The item as the scene graph would paint it, `width` by `height` of surface.
+// What the item shows around `width` by `height` of surface.
 QImage painted(BoxShadow &item, qreal width, qreal height) {
     item.setSize({width + 2 * item.extent(), height + 2 * item.extent()});
-    QImage image(item.size().toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    item.paint(&painter);
-    return image;
+    return item.image();
 }
 } // namespace
 

@@ -12,6 +12,7 @@
 //   "invalidate" every ticket out ends
 //   "latest a" / "!latest a"  ticket a is (is not) the latest
 //   "newer a" / "!newer a"    ticket a is (is not) newer than the answer taken
+//   "taken a" / "!taken a"    ticket a's answer is (is not) the one taken last
 class TestLatestAnswer : public QObject {
     Q_OBJECT
 private slots:
@@ -40,6 +41,14 @@ private slots:
             << QStringList{"ask a", "current c", "latest c", "latest a", "ask b", "!latest c"};
         QTest::newRow("current gives way to invalidate")
             << QStringList{"current c", "invalidate", "!latest c", "current d", "latest d"};
+        QTest::newRow("nothing is taken before an answer")
+            << QStringList{"current c", "!taken c", "ask a", "!taken a", "!taken c"};
+        QTest::newRow("the answer taken stays taken until a later one") << QStringList{
+            "ask a", "take a", "taken a", "ask b", "taken a", "!taken b", "take b", "taken b", "!taken a"};
+        QTest::newRow("an older answer taken late is not the one taken")
+            << QStringList{"ask a", "ask b", "take b", "take a", "taken b", "!taken a"};
+        QTest::newRow("invalidate ends the answer taken")
+            << QStringList{"ask a", "take a", "invalidate", "!taken a", "current c", "!taken c"};
     }
     void sequence() {
         QFETCH(QStringList, steps);
@@ -70,6 +79,8 @@ private slots:
                     QVERIFY2(answers.isLatest(ticket) == expected, qPrintable(step));
                 else if (question == u"newer")
                     QVERIFY2(answers.isNewerThanTaken(ticket) == expected, qPrintable(step));
+                else if (question == u"taken")
+                    QVERIFY2(answers.isTaken(ticket) == expected, qPrintable(step));
                 else
                     QFAIL(qPrintable(QStringLiteral("unknown step: ") + step));
             }

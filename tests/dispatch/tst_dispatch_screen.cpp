@@ -1,8 +1,10 @@
 // The dispatch board on screen: online and from the kept board at both window sizes (with
-// screenshots), a rider chosen in the pick dialog, and the settle sheet opened from the riders'
-// cash, counted and sent.
+// screenshots), a rider chosen in the pick dialog, the question before a delivered order's money
+// replaces a fresh sale, and the settle sheet opened from the riders' cash, counted and sent.
 
 #include "dispatch/dispatch_till.h"
+#include "domain/menu.h"
+#include "domain/menu_bundle.h"
 #include "pos/in_view.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
@@ -269,6 +271,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/assign"_s), 1, kPatience);
         COMPARE_JSON(till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s).last().json,
                      (Json{{"rider_id", 9}}));
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // "Delivered" with a fresh sale in the cart asks first: "Keep them" keeps the cart and opens no
+    // pay sheet, "Take the money" loads the order and opens it.
+    void aFreshSaleIsAskedAboutOnScreen_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("sheets");
+        QTest::newRow("keep them") << u"dispatch-deliver-question-keep"_s << 0;
+        QTest::newRow("take the money") << u"dispatch-deliver-question-confirm"_s << 1;
+    }
+    void aFreshSaleIsAskedAboutOnScreen() {
+        QFETCH(QString, answer);
+        QFETCH(int, sheets);
+        DispatchTill till;
+        till.answerBoard(Json::array({DispatchTill::row(57, "out")}));
+        till.service.on("POST", u"orders/57/dispatch/delivered"_s)
+            .reply(200, {{"data", DispatchTill::row(57, "delivered")}});
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const std::optional<MenuMatch> cola = MenuLookup::byVariantId(*menu, 200);
+        till.cart().add(std::shared_ptr<const Product>(menu, cola->product), *cola->variant);
+        QmlHarness h;
+        QVERIFY(h.load(u"features/dispatch/DispatchScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"delivery-card-delivered"_s), kPatience);
+        QVERIFY(dispatchTap(h, h.findVisible(u"delivery-card-delivered"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"dispatch-deliver-question-confirm"_s), kPatience);
+        QCOMPARE(dispatchText(h, u"dispatch-deliver-question-heading"_s), u"Clear this order first?"_s);
+        QCOMPARE(dispatchText(h, u"dispatch-deliver-question-text"_s),
+                 u"1 item(s) in the cart have not been paid for. Taking the money for D-57 replaces them."_s);
+        QVERIFY(h.click(answer));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.findVisible(u"dispatch-deliver-question-confirm"_s), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.sheets, sheets, kPatience);
+        QCOMPARE(till.cart().cart().orderId.has_value(), sheets > 0);
         QML_VERIFY_CLEAN(h);
     }
 

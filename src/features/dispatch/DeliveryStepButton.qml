@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Layouts
 import Tavrilo
 
 // A step of a delivery card: an icon and a word, filled for the card's next step, outlined for
@@ -22,11 +21,13 @@ AbstractButton {
         color: step.primary ? (step.enabled ? TavriloTheme.tokens.primary : TavriloTheme.tokens.line) : "transparent"
         border.width: step.primary ? 0 : 1
         border.color: Qt.rgba(step.tone.r, step.tone.g, step.tone.b, step.enabled ? 0.35 : 0.15)
+        // The press and hover tint; made visible only while it shows, as a board holds many steps.
         Rectangle {
             anchors.fill: parent
+            visible: step.enabled && (step.pressed || step.hovered)
             radius: parent.radius
             color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
-            opacity: step.enabled ? (step.pressed ? 0.12 : (step.hovered ? 0.06 : 0)) : 0
+            opacity: step.pressed ? 0.12 : 0.06
         }
     }
 
@@ -44,9 +45,12 @@ AbstractButton {
                 size: 18
                 color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
             }
-            PlainText {
+            // Plain text in the label style: a board holds many steps, so the word binds only its
+            // font and colour.
+            Text {
                 anchors.verticalCenter: parent.verticalCenter
-                style: TavriloTheme.labelLarge
+                textFormat: Text.PlainText
+                font: TavriloTheme.labelLarge.font
                 color: step.primary ? TavriloTheme.tokens.onPrimary : step.tone
                 text: step.text
             }

@@ -34,9 +34,10 @@ ScreenScaffold {
     Connections {
         target: screen.controller
         function onDeliverAsked(key, text) {
-            deliverQuestion.text = text
-            deliverQuestion.clearAction = () => screen.controller.takeMoney(key)
-            deliverQuestion.open()
+            const question = dialogs.made(deliverQuestion)
+            question.text = text
+            question.clearAction = () => screen.controller.takeMoney(key)
+            question.open()
         }
     }
 
@@ -154,13 +155,13 @@ ScreenScaffold {
 
     component BoardCard: DeliveryCard {
         id: card
-        assignAction: () => pickDialog.ask("Who is taking it?", screen.controller.riders,
+        assignAction: () => dialogs.made(pickDialog).ask("Who is taking it?", screen.controller.riders,
                                            screen.controller.riderEmptyText, "", false,
                                            (rider) => screen.controller.assign(card.order.key, rider.id))
         unassignAction: () => screen.controller.unassign(card.order.key)
         outAction: () => screen.controller.sendOut(card.order.key)
         deliveredAction: () => screen.controller.deliver(card.order.key)
-        failAction: () => pickDialog.ask(
+        failAction: () => dialogs.made(pickDialog).ask(
             "Why did " + card.order.orderNo + " come back?", screen.controller.reasons,
             screen.controller.reasonEmptyText,
             "The order is voided — nothing is taken from the till and the stock goes back. The reason is what the failed deliveries report counts.",
@@ -175,7 +176,7 @@ ScreenScaffold {
         rows: screen.controller.cashRows
         // The table's eight columns need the width; narrower, a card per rider.
         asTable: screen.expanded && width >= 1100
-        countAction: (row) => settleSheet.ask(row)
+        countAction: (row) => dialogs.made(settleSheet).ask(row)
     }
 
     Component {
@@ -342,20 +343,43 @@ ScreenScaffold {
         }
     }
 
-    DispatchPickDialog {
-        id: pickDialog
-    }
+    // The dialogs are made the first time they open, not with the board, and kept after.
+    Item {
+        id: dialogs
+        anchors.fill: parent
 
-    SettleSheet {
-        id: settleSheet
-        onSettled: (riderId, counted, notes) => screen.controller.settle(riderId, counted, notes)
-    }
+        // The dialog of that Loader, made now if it was not yet.
+        function made(loader) {
+            loader.active = true
+            return loader.item
+        }
 
-    ClearOrderDialog {
-        id: deliverQuestion
-        objectName: "dispatch-deliver-question"
-        heading: "Clear this order first?"
-        keepLabel: "Keep them"
-        confirmLabel: "Take the money"
+        Loader {
+            id: pickDialog
+            active: false
+            sourceComponent: DispatchPickDialog {
+                parent: dialogs
+            }
+        }
+
+        Loader {
+            id: settleSheet
+            active: false
+            sourceComponent: SettleSheet {
+                parent: dialogs
+                onSettled: (riderId, counted, notes) => screen.controller.settle(riderId, counted, notes)
+            }
+        }
+
+        Loader {
+            id: deliverQuestion
+            active: false
+            sourceComponent: ClearOrderDialog {
+                objectName: "dispatch-deliver-question"
+                heading: "Clear this order first?"
+                keepLabel: "Keep them"
+                confirmLabel: "Take the money"
+            }
+        }
     }
 }

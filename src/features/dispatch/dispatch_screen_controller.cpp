@@ -193,10 +193,27 @@ QString DispatchScreenController::metaLine() const {
     return parts.join(u" · "_s).toUpper();
 }
 
-DeliveryCardsModel::DeliveryCardsModel(QObject *parent) : KeyedRows(parent) {
-    for (const auto counted : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(this, counted, this, &DeliveryCardsModel::countChanged);
-    connect(this, &QAbstractItemModel::modelReset, this, &DeliveryCardsModel::countChanged);
+DeliveryCardFacts DeliveryCardFacts::of(const DeliveryOrder &order, bool busy) {
+    return {.orderNo = order.orderNo,
+            .status = order.status,
+            .total = order.total,
+            .customerName = order.customerName,
+            .address = order.address,
+            .areaLabel = order.areaLabel,
+            .rider = order.rider,
+            .failureReason = order.failureReason,
+            .pushError = order.pushError,
+            .lateMinutes = order.lateMinutes,
+            .queued = order.queued,
+            .local = order.holdUuid.has_value(),
+            .isLate = order.isLate,
+            .busy = busy};
+}
+
+void DeliveryCardsModel::show(std::vector<DeliveryCardRow> rows) {
+    const int before = rowCount();
+    replace(std::move(rows));
+    if (rowCount() != before) emit countChanged();
 }
 
 QVariant DeliveryCardsModel::data(const QModelIndex &index, int role) const {
@@ -231,12 +248,20 @@ QVariantList DispatchScreenController::laneModels() {
 void DispatchScreenController::publish() {
     // The cards are sorted into their lanes where they stand: a board's orders carry their rows.
     std::array<std::vector<DeliveryCardRow>, 4> lanes;
+    QHash<QString, KeptCard> cards;
+    cards.reserve(qsizetype(m_orders.size()));
     for (const DeliveryOrder &order : m_orders)
         if (const std::optional<std::size_t> lane = dispatchLaneOf(order)) {
             QString key = order.key();
-            QVariantMap card = cardMap(order, isBusy(key));
+            const bool busy = isBusy(key);
+            DeliveryCardFacts facts = DeliveryCardFacts::of(order, busy);
+            const auto kept = m_cards.constFind(key);
+            QVariantMap card =
+                kept != m_cards.cend() && kept->facts == facts ? kept->map : cardMap(order, busy);
+            cards.insert(key, {std::move(facts), card});
             lanes[*lane].push_back({std::move(key), std::move(card), int(*lane), {}});
         }
+    m_cards = std::move(cards);
     static const std::array<DispatchLane, 4> titled = dispatchLanes({});
     std::vector<DeliveryCardRow> board;
     board.reserve(m_orders.size() + lanes.size());
@@ -245,9 +270,18 @@ void DispatchScreenController::publish() {
         if (lanes[at].empty())
             board.push_back({u"lane-"_s + QString::number(lane), {}, lane, titled[at].hint});
         board.insert(board.end(), lanes[at].begin(), lanes[at].end());
-        m_laneCards[at].replace(std::move(lanes[at]));
+        m_laneCards[at].show(std::move(lanes[at]));
     }
-    m_boardCards.replace(std::move(board));
+    m_boardCards.show(std::move(board));
+    changed();
+}
+
+void DispatchScreenController::changed() {
+    QVariantList rows = makeCashRows();
+    if (rows != m_cashRows) {
+        m_cashRows = std::move(rows);
+        emit cashRowsChanged();
+    }
     emit stateChanged();
 }
 
@@ -262,7 +296,7 @@ QVariantList DispatchScreenController::lanes() const {
     return lanes;
 }
 
-QVariantList DispatchScreenController::cashRows() const {
+QVariantList DispatchScreenController::makeCashRows() const {
     QVariantList rows;
     for (const RiderRun &run : m_runs) {
         QVariantMap row;
@@ -341,7 +375,7 @@ QCoro::Task<> DispatchScreenController::fillPickList(QCoro::Task<Json> asking,
         read = ridersOf(bundle ? json_values::at(bundle->data, bundleKey) : Json());
     }
     this->*list = std::move(*read);
-    emit stateChanged();
+    changed();
 }
 
 QCoro::Task<DispatchLocalWork> DispatchScreenController::localWork(std::int64_t branch) {
@@ -364,7 +398,7 @@ void DispatchScreenController::localWorkWritten() {
 
 QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     QPointer self(this);
-    const std::uint64_t number = ++m_loadsStarted;
+    const LatestAnswer::Ticket ticket = m_loads.ask();
     const std::int64_t branch = branchId();
     if (branch <= 0) {
         m_loading = false;
@@ -374,7 +408,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     }
     if (!quiet) {
         m_loading = true;
-        emit stateChanged();
+        changed();
     }
     TavriloApi &api = m_registry->read(apiProvider);
     OfflineStore &store = m_registry->read(offlineStoreProvider);
@@ -407,8 +441,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     if (!self || !live()) co_return;
 
     if (boardFailure && !boardFailure->mayFallBackOffline()) {
-        if (number < m_loadPublished) co_return;
-        m_loadPublished = number;
+        if (!m_loads.isNewerThanTaken(ticket)) co_return;
+        m_loads.take(ticket);
         m_loading = false;
         if (!quiet || m_orders.empty())
             m_error = failureSentence(*boardFailure, unexpectedFailureSentence,
@@ -440,14 +474,14 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         if (m_localWrites == writesBefore) m_localWork = work;
         laidFresh = true;
         // A later read has already put its board on screen.
-        if (number < m_loadPublished) co_return;
+        if (!m_loads.isNewerThanTaken(ticket)) co_return;
         m_orders = projectBoard(rows, work);
     } else {
         // A later read has already put its board on screen.
-        if (number < m_loadPublished) co_return;
+        if (!m_loads.isNewerThanTaken(ticket)) co_return;
         m_orders = projectBoard(rows, *m_localWork);
     }
-    m_loadPublished = number;
+    m_loads.take(ticket);
     m_offline = offline;
     m_snapshotAt = snapshotAt;
     if (businessDate) m_businessDate = businessDate;
@@ -466,21 +500,21 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
             for (const Json &row : dispatchRows(settlements))
                 runs.push_back(RiderRun::fromJson(row));
             const Json &meta = metaOf(settlements);
-            if (number == m_loadPublished) {
+            if (m_loads.isTaken(ticket)) {
                 m_runs = std::move(runs);
                 m_settleEnabled =
                     meta.contains("enabled") && meta["enabled"].is_boolean() && meta["enabled"].get<bool>();
-                emit stateChanged();
+                changed();
             }
         } catch (const ApiFailure &) {
             if (!self || !live()) co_return;
-            if (number == m_loadPublished) {
+            if (m_loads.isTaken(ticket)) {
                 m_settleEnabled = false;
-                emit stateChanged();
+                changed();
             }
         }
         // Only the board on screen is kept: an older answer must not stand in for it later.
-        if (number == m_loadPublished) {
+        if (m_loads.isTaken(ticket)) {
             Json kept = Json::array();
             for (const Json &row : rows)
                 kept.push_back(row);
@@ -499,7 +533,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
                           m_localWork->queued == work.queued);
     m_localWork = work;
     // Laid again only over the board on screen; a later read lays its own.
-    if (!changed || number != m_loadPublished) co_return;
+    if (!changed || !m_loads.isTaken(ticket)) co_return;
     m_orders = projectBoard(rows, work);
     publish();
 }

@@ -5,22 +5,25 @@
 // in the outbox, "Delivered" taking the money through the pay sheet, and the riders' cash with its
 // settlement.
 //
-// Reads are numbered: an answer that comes back after a later read has already published is
+// Each read takes a ticket: an answer that comes back after a later read has already published is
 // dropped, so a slow poll never puts back a board older than the one on screen. Each card has its
 // own busy mark: a tap on a card whose step is still running does nothing, so a step is never
 // posted twice.
 
+#include "core/latest_answer.h"
 #include "core/registry.h"
 #include "features/dispatch/dispatch_records.h"
 #include "screen_kit/keyed_rows.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
 #include <QString>
 #include <QTimer>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <nlohmann/json.hpp>
@@ -44,6 +47,28 @@ struct DeliveryCardRow {
     bool operator==(const DeliveryCardRow &) const = default;
 };
 
+// What a card shows of its order. A new board keeps the map of each card whose facts are as they
+// were, so a poll makes (and compares) maps only for the cards that changed.
+struct DeliveryCardFacts {
+    QString orderNo;
+    QString status;
+    double total = 0;
+    std::optional<QString> customerName;
+    std::optional<QString> address;
+    std::optional<QString> areaLabel;
+    std::optional<QString> rider;
+    std::optional<QString> failureReason;
+    std::optional<QString> pushError;
+    std::optional<int> lateMinutes;
+    int queued = 0;
+    bool local = false;
+    bool isLate = false;
+    bool busy = false;
+
+    static DeliveryCardFacts of(const DeliveryOrder &order, bool busy);
+    bool operator==(const DeliveryCardFacts &) const = default;
+};
+
 // The cards of one lane, or of the whole board lane after lane. A new board changes only the cards
 // that changed, so a poll does not make every card of the board again.
 class DeliveryCardsModel : public KeyedRows<DeliveryCardRow> {
@@ -53,10 +78,13 @@ class DeliveryCardsModel : public KeyedRows<DeliveryCardRow> {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { OrderRole = Qt::UserRole + 1, LaneRole, HintRole };
-    explicit DeliveryCardsModel(QObject *parent = nullptr);
+    using KeyedRows::KeyedRows;
     int count() const { return rowCount(); }
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
+    // The rows of a new board; the count is told once it has changed, not at each row put in or
+    // taken out, so a first board of hundreds of cards moves what shows its count once.
+    void show(std::vector<DeliveryCardRow> rows);
 
 signals:
     void countChanged();
@@ -83,7 +111,9 @@ class DispatchScreenController : public QObject {
     Q_PROPERTY(DeliveryCardsModel *boardCards READ boardCards CONSTANT)
     // The riders' cash section: shown only on a live board whose service allows settling.
     Q_PROPERTY(bool showsCash READ showsCash NOTIFY stateChanged)
-    Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY stateChanged)
+    // Told only when the rows differ, so a change elsewhere on the board does not make the riders'
+    // cash again.
+    Q_PROPERTY(QVariantList cashRows READ cashRows NOTIFY cashRowsChanged)
     // {id, name} maps for the pick dialogs.
     Q_PROPERTY(QVariantList riders READ riders NOTIFY stateChanged)
     Q_PROPERTY(QVariantList reasons READ reasons NOTIFY stateChanged)
@@ -119,7 +149,7 @@ public:
     QVariantList laneModels();
     DeliveryCardsModel *boardCards() { return &m_boardCards; }
     bool showsCash() const { return !m_offline && m_settleEnabled && !m_runs.empty(); }
-    QVariantList cashRows() const;
+    QVariantList cashRows() const { return m_cashRows; }
     QVariantList riders() const;
     QVariantList reasons() const;
     QString riderEmptyText() const { return emptyRidersText; }
@@ -172,6 +202,7 @@ public:
 
 signals:
     void stateChanged();
+    void cashRowsChanged();
     // The question before a delivered order's money replaces the cart: "Clear this order first?".
     void deliverAsked(const QString &key, const QString &text);
     // A load's board (or its refusal) is on screen: it comes as soon as the board's answer is in,
@@ -188,7 +219,11 @@ private:
     std::int64_t branchId() const;
     const DeliveryOrder *cardOf(const QString &key) const;
     void startLoad(bool quiet);
+    // The cards laid into their lanes, then `changed`.
     void publish();
+    // Tells the screen its state changed, and the riders' cash rows when they did.
+    void changed();
+    QVariantList makeCashRows() const;
     void say(const QString &text, int tone);
 
     QCoro::Task<> fillPickList(QCoro::Task<nlohmann::ordered_json> asking,
@@ -223,10 +258,18 @@ private:
     bool m_loading = true;
     std::set<QString> m_busy;
     std::optional<QString> m_error;
+    QVariantList m_cashRows;
+    // Each card on the board by its key: the facts its map was made of, and the map.
+    struct KeptCard {
+        DeliveryCardFacts facts;
+        QVariantMap map;
+    };
+    QHash<QString, KeptCard> m_cards;
 
-    // Loads started, and the number of the latest one that published.
-    std::uint64_t m_loadsStarted = 0;
-    std::uint64_t m_loadPublished = 0;
+    // Which load's board still counts: a board goes up unless a later load's is up already, and
+    // what follows a board shown (the riders' cash, the board kept, the till's work laid again)
+    // counts only while that board is the one up.
+    LatestAnswer m_loads;
     // This till's work as last read, laid over a new board while it is read again; none once this
     // controller has written to it. Writes are counted, so a read begun before one is not kept.
     std::optional<DispatchLocalWork> m_localWork;
