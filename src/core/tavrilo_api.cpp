@@ -150,8 +150,23 @@ bool TavriloApi::setBaseUrl(const QString &url) {
     return true;
 }
 
+ApiFailure TavriloApi::strayAnswer() { return ApiFailure(ApiFailureKind::server, unreadableAnswerMessage); }
+
+namespace {
+// Which bodies a call takes for the service's answer.
+enum class Takes { objectOrNone, objectOnly };
+
+ordered_json serviceObject(ApiAnswer answer, const QString &path, Takes takes = Takes::objectOnly) {
+    if (answer.kind == AnswerBody::object) return std::move(answer.body);
+    if (answer.kind == AnswerBody::none && takes == Takes::objectOrNone) return ordered_json::object();
+    qCDebug(lcApi).noquote() << path << answer.status << "answered with something other than a JSON object";
+    throw TavriloApi::strayAnswer();
+}
+} // namespace
+
 QCoro::Task<ordered_json> TavriloApi::get(QString path, ApiQuery query) {
-    co_return (co_await send(Verb::get, std::move(path), std::move(query), std::nullopt)).body;
+    ApiAnswer answer = co_await send(Verb::get, path, std::move(query), std::nullopt);
+    co_return serviceObject(std::move(answer), path, Takes::objectOrNone);
 }
 
 QCoro::Task<ApiAnswer> TavriloApi::getAnswer(QString path, ApiQuery query) {
@@ -159,24 +174,18 @@ QCoro::Task<ApiAnswer> TavriloApi::getAnswer(QString path, ApiQuery query) {
 }
 
 QCoro::Task<ordered_json> TavriloApi::post(QString path, std::optional<ordered_json> body) {
-    co_return (co_await send(Verb::post, std::move(path), {}, std::move(body))).body;
+    ApiAnswer answer = co_await send(Verb::post, path, {}, std::move(body));
+    co_return serviceObject(std::move(answer), path, Takes::objectOrNone);
 }
 
 QCoro::Task<ordered_json> TavriloApi::put(QString path, ordered_json body) {
-    co_return (co_await send(Verb::put, std::move(path), {}, std::move(body))).body;
+    ApiAnswer answer = co_await send(Verb::put, path, {}, std::move(body));
+    co_return serviceObject(std::move(answer), path, Takes::objectOrNone);
 }
 
 QCoro::Task<ApiAnswer> TavriloApi::postWithStatus(QString path, ordered_json body) {
     co_return co_await send(Verb::post, std::move(path), {}, std::move(body));
 }
-
-namespace {
-ordered_json serviceObject(ApiAnswer answer, const QString &path) {
-    if (answer.bodyWasObject) return std::move(answer.body);
-    qCDebug(lcApi).noquote() << path << answer.status << "answered with something other than a JSON object";
-    throw ApiFailure(ApiFailureKind::server, TavriloApi::unreadableAnswerMessage);
-}
-} // namespace
 
 QCoro::Task<ordered_json> TavriloApi::getObject(QString path, ApiQuery query) {
     ApiAnswer answer = co_await send(Verb::get, path, std::move(query), std::nullopt);
@@ -192,7 +201,7 @@ QCoro::Task<ordered_json> TavriloApi::postRecord(QString path, ordered_json body
     ApiAnswer answer = co_await send(Verb::post, path, {}, std::move(body));
     if (std::optional<ordered_json> record = json_values::recordIn(answer.body)) co_return std::move(*record);
     qCDebug(lcApi).noquote() << path << answer.status << "answered without the record it wrote";
-    throw ApiFailure(ApiFailureKind::server, unreadableAnswerMessage);
+    throw strayAnswer();
 }
 
 QCoro::Task<QByteArray> TavriloApi::getBytes(QString path, ApiQuery query) {
@@ -312,6 +321,9 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     bounded_json::Parsed decoded = unread ? bounded_json::Parsed{} : bounded_json::read(bytes);
     const bool wasObject = decoded.value.is_object();
     ordered_json object = wasObject ? std::move(decoded.value) : ordered_json::object();
+    const AnswerBody kind = wasObject                        ? AnswerBody::object
+                            : status == 204 || status == 205 ? AnswerBody::none
+                                                             : AnswerBody::stray;
 
     if (auto hook = m_onLink) {
         hook(true);
@@ -332,7 +344,7 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     }
 
     if (unread) co_return ApiAnswer{.status = status, .bytes = bytes};
-    if (success) co_return ApiAnswer{std::move(object), status, wasObject};
+    if (success) co_return ApiAnswer{std::move(object), status, kind};
 
     ApiFailure failure = fromStatus(status, object);
     qCDebug(lcApi).noquote() << method << path << status << "->" << apiFailureKindName(failure.kind);

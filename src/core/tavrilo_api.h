@@ -30,16 +30,26 @@ class SecureStore;
 // Query parameters in the order they are sent; a key may repeat.
 using ApiQuery = QList<std::pair<QString, QString>>;
 
+// What the body of a 2xx answer was. Only an object is the service's answer; a stray body (a captive
+// portal's or a proxy's page, a list, an empty 200, JSON cut short) says nothing of what the
+// service did with the request, so a write answered with one has an unknown outcome.
+enum class AnswerBody {
+    object,
+    // 204 or 205, which carry no body by definition.
+    none,
+    stray,
+};
+
 // A 2xx answer.
 struct ApiAnswer {
-    // Always a JSON object: a list, text or empty body reads as an empty object.
+    // Always a JSON object: anything but an object reads as an empty one; `kind` says which it was.
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     int status = 0;
-    // Whether the service actually sent a JSON object; callers that must not mistake a stray page
-    // (a captive portal's, say) for an answer ask this.
-    bool bodyWasObject = false;
+    AnswerBody kind = AnswerBody::stray;
     // The body as it came, for `getBytes` alone, which leaves it unread (`body` is then empty).
     QByteArray bytes{};
+
+    bool isObject() const { return kind == AnswerBody::object; }
 };
 
 struct ApiTimeouts {
@@ -86,16 +96,17 @@ public:
     // still the stored one.
     void setOnSessionRefused(std::function<void()> hook) { m_onSessionRefused = std::move(hook); }
 
+    // The answer's object, or an empty object for a bodyless 204. A stray body is no answer at all
+    // and throws `strayAnswer()`: whatever the service did with a write so answered is unknown.
     QCoro::Task<nlohmann::ordered_json> get(QString path, ApiQuery query = {});
-    // Like `get`, and tells whether the body was a JSON object.
-    QCoro::Task<ApiAnswer> getAnswer(QString path, ApiQuery query = {});
     QCoro::Task<nlohmann::ordered_json> post(QString path, std::optional<nlohmann::ordered_json> body = {});
     QCoro::Task<nlohmann::ordered_json> put(QString path, nlohmann::ordered_json body);
+    // The whole 2xx answer, stray bodies included, for callers that decide on `ApiAnswer::kind`.
+    QCoro::Task<ApiAnswer> getAnswer(QString path, ApiQuery query = {});
     QCoro::Task<ApiAnswer> postWithStatus(QString path, nlohmann::ordered_json body);
 
-    // For calls whose answer must be the service's own: a 2xx answer that is not a JSON object (a
-    // proxy's or a captive portal's page, a stray list) is no answer at all and throws ApiFailure
-    // of kind `server` with `unreadableAnswerMessage`.
+    // For calls whose answer must be the service's own object: a bodyless answer fails as a stray
+    // one does, with `strayAnswer()`.
     QCoro::Task<nlohmann::ordered_json> getObject(QString path, ApiQuery query = {});
     QCoro::Task<nlohmann::ordered_json> postObject(QString path, nlohmann::ordered_json body);
     // For a write the till must see taken: answers the record (the answer's "data" with its id,
@@ -104,6 +115,10 @@ public:
     QCoro::Task<nlohmann::ordered_json> postRecord(QString path, nlohmann::ordered_json body);
     static inline const QString unreadableAnswerMessage =
         QStringLiteral("The server's answer could not be read. Check the network, then try again.");
+    // What a 2xx answer that is not the service's throws: kind `server`, `unreadableAnswerMessage`,
+    // no status and no body, so no caller takes it for a refusal of what it sent. A write so
+    // answered is handled as one whose answer was lost.
+    static ApiFailure strayAnswer();
 
     // For an answer too large to read on the screen's thread (the menu bundle, tens of megabytes): a
     // 2xx answer comes back unread, as its bytes, for the caller to read on a worker; any other

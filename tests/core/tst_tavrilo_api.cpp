@@ -222,49 +222,70 @@ private slots:
         COMPARE_JSON(awaitTask(till.api.put(u"orders/7"_s, {{"state", "paid"}})), paid);
     }
 
+    // Which of the three a 2xx body is, and what each call makes of it: only an object is the
+    // service's answer; a bodyless 204 is an empty answer where a call takes one; anything else is
+    // stray and never passes for an answer, on any call.
     void successBodies_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("wasObject");
-        QTest::newRow("object") << 200 << QByteArray(R"({"b":1,"a":2})") << true;
-        QTest::newRow("list") << 200 << QByteArray("[1,2,3]") << false;
+        QTest::addColumn<AnswerBody>("kind");
+        QTest::newRow("object") << 200 << QByteArray(R"({"b":1,"a":2})") << AnswerBody::object;
+        QTest::newRow("list") << 200 << QByteArray("[1,2,3]") << AnswerBody::stray;
         QTest::newRow("captive portal page")
-            << 200 << QByteArray("<html><body>Sign in to Wi-Fi</body></html>") << false;
-        QTest::newRow("text") << 201 << QByteArray(R"("done")") << false;
-        QTest::newRow("no body") << 204 << QByteArray() << false;
-        QTest::newRow("truncated JSON") << 200 << QByteArray(R"({"a":)") << false;
+            << 200 << QByteArray("<html><body>Sign in to Wi-Fi</body></html>") << AnswerBody::stray;
+        QTest::newRow("text") << 201 << QByteArray(R"("done")") << AnswerBody::stray;
+        QTest::newRow("empty 200") << 200 << QByteArray() << AnswerBody::stray;
+        QTest::newRow("no body") << 204 << QByteArray() << AnswerBody::none;
+        QTest::newRow("truncated JSON") << 200 << QByteArray(R"({"a":)") << AnswerBody::stray;
     }
     void successBodies() {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        QFETCH(bool, wasObject);
+        QFETCH(AnswerBody, kind);
         Till till;
         till.service.on("GET", "terminals/mine").replyRaw(status, body, "application/json");
+        till.service.on("POST", "approvals").replyRaw(status, body, "application/json");
+        till.service.on("PUT", "orders/7").replyRaw(status, body, "application/json");
 
-        COMPARE_JSON(awaitTask(till.api.get(u"terminals/mine"_s)), objectOrEmpty(body));
         const ApiAnswer answer = awaitTask(till.api.getAnswer(u"terminals/mine"_s));
         QCOMPARE(answer.status, status);
-        QCOMPARE(answer.bodyWasObject, wasObject);
+        QCOMPARE(answer.kind, kind);
         COMPARE_JSON(answer.body, objectOrEmpty(body));
+        QCOMPARE(awaitTask(till.api.postWithStatus(u"approvals"_s, {{"pin", "1"}})).kind, kind);
 
-        // Calls that need the service's own answer take anything else for none at all.
-        till.service.on("POST", "approvals").replyRaw(status, body, "application/json");
-        till.events.clear();
-        if (wasObject) {
-            COMPARE_JSON(awaitTask(till.api.getObject(u"terminals/mine"_s)), objectOrEmpty(body));
-            COMPARE_JSON(awaitTask(till.api.postObject(u"approvals"_s, {{"pin", "1"}})), objectOrEmpty(body));
-        } else {
-            for (auto failure : {apiFailureOf(till.api.getObject(u"terminals/mine"_s)),
-                                 apiFailureOf(till.api.postObject(u"approvals"_s, {{"pin", "1"}}))}) {
-                QVERIFY(failure);
-                QCOMPARE(failure->kind, ApiFailureKind::server);
-                QCOMPARE(failure->message, TavriloApi::unreadableAnswerMessage);
-                QVERIFY(failure->fieldErrors.isEmpty());
-                QVERIFY(!failure->body);
-            }
+        const auto isStray = [](const std::optional<ApiFailure> &failure) {
+            return failure && failure->kind == ApiFailureKind::server &&
+                   failure->message == TavriloApi::unreadableAnswerMessage &&
+                   failure->fieldErrors.isEmpty() && !failure->body && !failure->status;
+        };
+        const auto objectOrNone = {
+            std::pair{"get", apiFailureOf(till.api.get(u"terminals/mine"_s))},
+            std::pair{"post", apiFailureOf(till.api.post(u"approvals"_s, {{"pin", "1"}}))},
+            std::pair{"put", apiFailureOf(till.api.put(u"orders/7"_s, {{"pin", "1"}}))}};
+        for (const auto &[call, failure] : objectOrNone) {
+            if (kind == AnswerBody::stray)
+                QVERIFY2(isStray(failure), call);
+            else
+                QVERIFY2(!failure, call);
         }
-        // Something answered all the same.
-        QCOMPARE(till.events, (QStringList{u"link:true"_s, u"link:true"_s}));
+        if (kind != AnswerBody::stray) {
+            COMPARE_JSON(awaitTask(till.api.get(u"terminals/mine"_s)), objectOrEmpty(body));
+            COMPARE_JSON(awaitTask(till.api.post(u"approvals"_s, {{"pin", "1"}})), objectOrEmpty(body));
+        }
+
+        // Calls that need the service's own object take anything else for none at all.
+        const auto objectOnly = {
+            std::pair{"getObject", apiFailureOf(till.api.getObject(u"terminals/mine"_s))},
+            std::pair{"postObject", apiFailureOf(till.api.postObject(u"approvals"_s, {{"pin", "1"}}))},
+            std::pair{"postRecord", apiFailureOf(till.api.postRecord(u"approvals"_s, {{"pin", "1"}}))}};
+        for (const auto &[call, failure] : objectOnly) {
+            if (kind == AnswerBody::object && std::string_view(call) != "postRecord")
+                QVERIFY2(!failure, call);
+            else
+                QVERIFY2(isStray(failure), call);
+        }
+        // Something answered all the same, every time.
+        QCOMPARE(till.events, QStringList(till.service.requests().size(), u"link:true"_s));
     }
 
     // An answer nested past the bound is refused as the service's fault whatever its status, and
@@ -302,7 +323,7 @@ private slots:
             QVERIFY(!failure->status);
         } else {
             const ApiAnswer answer = awaitTask(std::move(asking));
-            QVERIFY(answer.bodyWasObject);
+            QCOMPARE(answer.kind, AnswerBody::object);
             COMPARE_JSON(answer.body, jsonOf(body));
         }
         QCOMPARE(till.events, QStringList{u"link:true"_s});

@@ -5,6 +5,7 @@
 // not build. Outside types are declared in outside_metatypes.h.
 
 #include "core/api_failure.h"
+#include "core/tavrilo_api.h"
 #include "domain/cart.h"
 #include "domain/pricing/payment_split.h"
 #include "features/printing/printer_records.h"
@@ -21,6 +22,7 @@
 class CartController;
 
 Q_DECLARE_METATYPE(ApiFailureKind)
+Q_DECLARE_METATYPE(AnswerBody)
 Q_DECLARE_METATYPE(Cart)
 Q_DECLARE_METATYPE(FakeReply)
 Q_DECLARE_METATYPE(LocalPrinter)
