@@ -9,6 +9,7 @@
 #include "domain/menu_bundle.h"
 #include "features/auth/discount_approval.h"
 #include "features/cart/sale_option.h"
+#include "features/expenses/spend.h"
 #include "features/menu_browser/half_partners.h"
 #include "features/menu_browser/variant_axes.h"
 #include "features/printing/print_service.h"
@@ -232,6 +233,15 @@ class TestLocalService : public QObject {
         client.deviceToken = pair(client);
         client.sessionToken = signIn(client);
         return !client.deviceToken.isEmpty() && !client.sessionToken.isEmpty();
+    }
+
+    // The menu bundle a till paired with the demo shop downloads; null when it cannot be had.
+    Json demoBundle() {
+        auto service = start();
+        if (!service) return {};
+        Client client(service->baseUrl());
+        if (!ready(client)) return {};
+        return client.get(QStringLiteral("pos/offline-bundle")).body.value("data", Json());
     }
 
     static Json errorsOf(Reply &reply, const char *field) {
@@ -846,6 +856,20 @@ private slots:
         QVERIFY(!rules.needsPinForDiscount(ten, QStringLiteral("cashier"), 1000));
         QVERIFY(rules.needsPinForDiscount(fifteen, QStringLiteral("cashier"), 1000));
         QVERIFY(!rules.needsPinForDiscount(fifteen, QStringLiteral("branch_manager"), 1000));
+    }
+
+    // What the demo sign-in details promise: the cashier records expenses and pays suppliers from
+    // the till, as the owner and the manager do; the waiter and the rider do neither.
+    void theDemoStaffSpendAsTheReadmeSays() {
+        const catalogue::Json settings = jsonOf(demoBundle()["settings"].dump());
+        QVERIFY(settings.is_object());
+        const auto staff = local_service::DemoData::load(sourceDir + u"/demo_data.json"_s).staff;
+        QCOMPARE(staff.size(), std::size_t(5));
+        for (const local_service::StaffMember &member : staff) {
+            const bool spends = member.role != u"waiter"_s && member.role != u"rider"_s;
+            QVERIFY2(mayRecordSpend(member.role, &settings) == spends, qPrintable(member.email));
+            QVERIFY2(mayPaySuppliers(member.role, &settings) == spends, qPrintable(member.email));
+        }
     }
 
     // The bundle holds to the types and cross-references the catalogue records rely on.
