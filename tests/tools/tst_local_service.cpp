@@ -2175,6 +2175,50 @@ private slots:
         QCOMPARE(next.body["data"]["id"], Json(heldId + 2));
     }
 
+    // A rider counted in before a restart stays counted in: the board does not ask for the count
+    // again, the count sent again under its key is the one taken, and a later count is a new one.
+    void aRidersCountSurvivesARestart() {
+        QTemporaryDir dir;
+        local_service::Options options;
+        options.stateFile = dir.filePath(QStringLiteral("state.json"));
+        const Json count{{"branch_id", 1}, {"rider_id", 2}, {"declared_cash", 350}, {"client_uuid", "rc-7"}};
+        std::pair<QString, QString> tokens;
+        Json taken;
+        // The same till on the same state file, three starts of the service.
+        for (int run = 0; run < 3; ++run) {
+            auto service = start(options);
+            QVERIFY(service);
+            Client client(service->baseUrl());
+            if (run == 0) {
+                QVERIFY(ready(client));
+                tokens = {client.deviceToken, client.sessionToken};
+            }
+            std::tie(client.deviceToken, client.sessionToken) = tokens;
+            const Json rows = client.get(u"dispatch/settlements?branch_id=1"_s).body["data"];
+            Reply counted = client.post(u"dispatch/settlements"_s, count);
+            QCOMPARE(counted.status, 201);
+            if (run == 0) {
+                QCOMPARE(rows, Json::array());
+                taken = counted.body["data"];
+                continue;
+            }
+            QCOMPARE(rows.size(), std::size_t(1));
+            QCOMPARE(rows[0]["rider_id"], Json(2));
+            QCOMPARE(rows[0]["settled"], Json(true));
+            QCOMPARE(rows[0]["declared"], Json(350.0));
+            QCOMPARE(counted.body["data"], taken);
+        }
+        auto service = start(options);
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        std::tie(client.deviceToken, client.sessionToken) = tokens;
+        Reply next =
+            client.post(u"dispatch/settlements"_s,
+                        {{"branch_id", 1}, {"rider_id", 2}, {"declared_cash", 0}, {"client_uuid", "rc-8"}});
+        QCOMPARE(next.status, 201);
+        QCOMPARE(next.body["data"]["id"], Json(2));
+    }
+
     // 5,000 orders one after the other: each costs a short line, not the whole state written
     // again (which took 0.4 s an order after 2,000), and the store opened again holds every one.
     void fiveThousandOrdersCostAShortWriteEach() {
