@@ -2493,6 +2493,53 @@ private slots:
         QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).status, 404);
         QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).status, 404);
     }
+
+    // A deal's pizza made of two halves: the receipt, the bill and the kitchen name both halves under
+    // the pick, as the till's own documents do, not the first half as the whole pizza.
+    void aHalvedPizzaInADealPrintsBothHalves() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json feast = Json::array({{{"variant_id", 411},
+                                         {"quantity", 1},
+                                         {"deal_selections",
+                                          {{{"deal_item_id", 4},
+                                            {"product_variant_id", 123},
+                                            {"half_variant_id", 133},
+                                            {"quantity", 1}}}}}});
+        Reply held = client.post(
+            u"orders"_s,
+            {{"branch_id", 1}, {"type", "dine_in"}, {"table_number", "3"}, {"items", feast}, {"hold", true}});
+        QCOMPARE(held.status, 201);
+        const std::int64_t id = held.body["data"]["id"].get<std::int64_t>();
+        const auto bytesOf = [](const Reply &reply) {
+            return QString::fromLatin1(QByteArray::fromBase64(
+                QByteArray::fromStdString(str(reply.body["data"]["escpos"]).toStdString())));
+        };
+        const QString halves =
+            u"   1 x BBQ Chicken Large Thin\n      1/2 BBQ Chicken\n      1/2 Veggie Supreme\n"_s;
+        const QStringList tickets = ticketsOf(held.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY2(tickets[0].contains(halves), qPrintable(tickets[0]));
+        const QString bill = bytesOf(client.post(u"orders/%1/bill"_s.arg(id)));
+        QVERIFY2(bill.contains(halves), qPrintable(bill));
+
+        QCOMPARE(client
+                     .post(u"orders/%1/complete"_s.arg(id),
+                           {{"branch_id", 1},
+                            {"payments", Json::array({{{"method", "cash"}, {"amount", 3712}}})},
+                            {"client_uuid", "h-1"},
+                            {"shift_client_uuid", "d-1"}})
+                     .status,
+                 200);
+        const QString receipt = bytesOf(client.get(u"orders/%1/print?role=receipt&paper=58mm"_s.arg(id)));
+        QVERIFY2(receipt.contains(halves), qPrintable(receipt));
+        const QString reprint =
+            bytesOf(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}));
+        QVERIFY2(reprint.contains(halves), qPrintable(reprint));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLocalService)
