@@ -9,6 +9,7 @@
 #include "domain/menu_bundle.h"
 #include "features/auth/discount_approval.h"
 #include "features/cart/sale_option.h"
+#include "features/expenses/spend.h"
 #include "features/menu_browser/half_partners.h"
 #include "features/menu_browser/variant_axes.h"
 #include "features/printing/print_service.h"
@@ -232,6 +233,15 @@ class TestLocalService : public QObject {
         client.deviceToken = pair(client);
         client.sessionToken = signIn(client);
         return !client.deviceToken.isEmpty() && !client.sessionToken.isEmpty();
+    }
+
+    // The menu bundle a till paired with the demo shop downloads; null when it cannot be had.
+    Json demoBundle() {
+        auto service = start();
+        if (!service) return {};
+        Client client(service->baseUrl());
+        if (!ready(client)) return {};
+        return client.get(QStringLiteral("pos/offline-bundle")).body.value("data", Json());
     }
 
     static Json errorsOf(Reply &reply, const char *field) {
@@ -846,6 +856,20 @@ private slots:
         QVERIFY(!rules.needsPinForDiscount(ten, QStringLiteral("cashier"), 1000));
         QVERIFY(rules.needsPinForDiscount(fifteen, QStringLiteral("cashier"), 1000));
         QVERIFY(!rules.needsPinForDiscount(fifteen, QStringLiteral("branch_manager"), 1000));
+    }
+
+    // What the demo sign-in details promise: the cashier records expenses and pays suppliers from
+    // the till, as the owner and the manager do; the waiter and the rider do neither.
+    void theDemoStaffSpendAsTheReadmeSays() {
+        const catalogue::Json settings = jsonOf(demoBundle()["settings"].dump());
+        QVERIFY(settings.is_object());
+        const auto staff = local_service::DemoData::load(sourceDir + u"/demo_data.json"_s).staff;
+        QCOMPARE(staff.size(), std::size_t(5));
+        for (const local_service::StaffMember &member : staff) {
+            const bool spends = member.role != u"waiter"_s && member.role != u"rider"_s;
+            QVERIFY2(mayRecordSpend(member.role, &settings) == spends, qPrintable(member.email));
+            QVERIFY2(mayPaySuppliers(member.role, &settings) == spends, qPrintable(member.email));
+        }
     }
 
     // The bundle holds to the types and cross-references the catalogue records rely on.
@@ -2151,6 +2175,50 @@ private slots:
         QCOMPARE(next.body["data"]["id"], Json(heldId + 2));
     }
 
+    // A rider counted in before a restart stays counted in: the board does not ask for the count
+    // again, the count sent again under its key is the one taken, and a later count is a new one.
+    void aRidersCountSurvivesARestart() {
+        QTemporaryDir dir;
+        local_service::Options options;
+        options.stateFile = dir.filePath(QStringLiteral("state.json"));
+        const Json count{{"branch_id", 1}, {"rider_id", 2}, {"declared_cash", 350}, {"client_uuid", "rc-7"}};
+        std::pair<QString, QString> tokens;
+        Json taken;
+        // The same till on the same state file, three starts of the service.
+        for (int run = 0; run < 3; ++run) {
+            auto service = start(options);
+            QVERIFY(service);
+            Client client(service->baseUrl());
+            if (run == 0) {
+                QVERIFY(ready(client));
+                tokens = {client.deviceToken, client.sessionToken};
+            }
+            std::tie(client.deviceToken, client.sessionToken) = tokens;
+            const Json rows = client.get(u"dispatch/settlements?branch_id=1"_s).body["data"];
+            Reply counted = client.post(u"dispatch/settlements"_s, count);
+            QCOMPARE(counted.status, 201);
+            if (run == 0) {
+                QCOMPARE(rows, Json::array());
+                taken = counted.body["data"];
+                continue;
+            }
+            QCOMPARE(rows.size(), std::size_t(1));
+            QCOMPARE(rows[0]["rider_id"], Json(2));
+            QCOMPARE(rows[0]["settled"], Json(true));
+            QCOMPARE(rows[0]["declared"], Json(350.0));
+            QCOMPARE(counted.body["data"], taken);
+        }
+        auto service = start(options);
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        std::tie(client.deviceToken, client.sessionToken) = tokens;
+        Reply next =
+            client.post(u"dispatch/settlements"_s,
+                        {{"branch_id", 1}, {"rider_id", 2}, {"declared_cash", 0}, {"client_uuid", "rc-8"}});
+        QCOMPARE(next.status, 201);
+        QCOMPARE(next.body["data"]["id"], Json(2));
+    }
+
     // 5,000 orders one after the other: each costs a short line, not the whole state written
     // again (which took 0.4 s an order after 2,000), and the store opened again holds every one.
     void fiveThousandOrdersCostAShortWriteEach() {
@@ -2424,6 +2492,53 @@ private slots:
         QCOMPARE(other.get(u"orders/%1"_s.arg(id)).status, 404);
         QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).status, 404);
         QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).status, 404);
+    }
+
+    // A deal's pizza made of two halves: the receipt, the bill and the kitchen name both halves under
+    // the pick, as the till's own documents do, not the first half as the whole pizza.
+    void aHalvedPizzaInADealPrintsBothHalves() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const Json feast = Json::array({{{"variant_id", 411},
+                                         {"quantity", 1},
+                                         {"deal_selections",
+                                          {{{"deal_item_id", 4},
+                                            {"product_variant_id", 123},
+                                            {"half_variant_id", 133},
+                                            {"quantity", 1}}}}}});
+        Reply held = client.post(
+            u"orders"_s,
+            {{"branch_id", 1}, {"type", "dine_in"}, {"table_number", "3"}, {"items", feast}, {"hold", true}});
+        QCOMPARE(held.status, 201);
+        const std::int64_t id = held.body["data"]["id"].get<std::int64_t>();
+        const auto bytesOf = [](const Reply &reply) {
+            return QString::fromLatin1(QByteArray::fromBase64(
+                QByteArray::fromStdString(str(reply.body["data"]["escpos"]).toStdString())));
+        };
+        const QString halves =
+            u"   1 x BBQ Chicken Large Thin\n      1/2 BBQ Chicken\n      1/2 Veggie Supreme\n"_s;
+        const QStringList tickets = ticketsOf(held.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY2(tickets[0].contains(halves), qPrintable(tickets[0]));
+        const QString bill = bytesOf(client.post(u"orders/%1/bill"_s.arg(id)));
+        QVERIFY2(bill.contains(halves), qPrintable(bill));
+
+        QCOMPARE(client
+                     .post(u"orders/%1/complete"_s.arg(id),
+                           {{"branch_id", 1},
+                            {"payments", Json::array({{{"method", "cash"}, {"amount", 3712}}})},
+                            {"client_uuid", "h-1"},
+                            {"shift_client_uuid", "d-1"}})
+                     .status,
+                 200);
+        const QString receipt = bytesOf(client.get(u"orders/%1/print?role=receipt&paper=58mm"_s.arg(id)));
+        QVERIFY2(receipt.contains(halves), qPrintable(receipt));
+        const QString reprint =
+            bytesOf(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}));
+        QVERIFY2(reprint.contains(halves), qPrintable(reprint));
     }
 };
 

@@ -52,11 +52,21 @@ QByteArray drawerSlipBytes(const ShiftRecord &shift, const Json &figures, const 
          shift.closedAt ? slipMoment(*shift.closedAt) : QStringLiteral("still open"));
     pair(QStringLiteral("Opening float"), slipAmount(Json(shift.openingFloat)));
     pair(QStringLiteral("Cash taken"), slipAmount(figure("cash_sales")));
-    for (const auto &[key, label] :
-         {std::pair("cash_refunds", "Cash refunded"), std::pair("cash_in_total", "Cash in"),
-          std::pair("cash_out_total", "Cash out"), std::pair("cash_paid_out", "Paid out (expenses)")})
-        if (figure(key).is_number() && figure(key).get<double>() > 0)
-            pair(QString::fromLatin1(label), slipAmount(figure(key)));
+    // Every way cash came in or went out of the drawer, in the till's own slip's order and with
+    // money out as minus, so that the rows from the float down add up to the expected cash.
+    struct Flow {
+        const char *key;
+        const char *label;
+        double sign;
+    };
+    for (const Flow &flow :
+         {Flow{"cash_refunds", "Cash refunded", -1}, Flow{"cash_receipts", "Paid in on account", 1},
+          Flow{"cash_paid_out", "Paid out (expenses)", -1},
+          Flow{"cash_to_suppliers", "Paid to suppliers", -1}, Flow{"cash_to_staff", "Paid to staff", -1},
+          Flow{"cash_banked", "Banked", -1}, Flow{"cash_in_total", "Cash in", 1},
+          Flow{"cash_out_total", "Cash out", -1}})
+        if (const Json amount = figure(flow.key); amount.is_number() && amount.get<double>() > 0)
+            pair(QString::fromLatin1(flow.label), slipAmount(Json(flow.sign * amount.get<double>())));
     pair(QStringLiteral("Expected"), slipAmount(figure("expected_cash")));
     if (figure("counted_cash").is_number()) {
         pair(QStringLiteral("Counted"), slipAmount(figure("counted_cash")));

@@ -1,6 +1,7 @@
 #include "local_service/kitchen_jobs.h"
 
 #include "local_service/escpos_bytes.h"
+#include "local_service/half_lines.h"
 
 #include <algorithm>
 #include <map>
@@ -85,16 +86,16 @@ QByteArray kitchenTicket(const QString &title, const QString &orderNo, const QSt
     line(QString(width, QLatin1Char('-')));
     for (const auto &[item, units] : items) {
         line(QString::number(units) + QStringLiteral(" x ") + kitchenNameOf(item));
-        for (const Json &half : item.value("halves", Json::array())) {
-            line(QStringLiteral("   1/2 ") + kitchenText(half.value("name", Json())));
-            for (const Json &modifier : half.value("modifiers", Json::array()))
-                line(QStringLiteral("      + ") + kitchenText(modifier.value("name", Json())));
-        }
+        for (const QString &half : halfLines(item, QStringLiteral("   ")))
+            line(half);
         for (const Json &modifier : item.value("modifiers", Json::array()))
             line(QStringLiteral("   + ") + kitchenText(modifier.value("name", Json())));
-        for (const Json &component : item.value("components", Json::array()))
+        for (const Json &component : item.value("components", Json::array())) {
             line(QStringLiteral("   ") + kitchenText(component.value("quantity", Json(1))) +
                  QStringLiteral(" x ") + kitchenNameOf(component));
+            for (const QString &half : halfLines(component, QStringLiteral("      ")))
+                line(half);
+        }
         if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string())
             line(QStringLiteral("   ") + QString::fromStdString(notes->get<std::string>()));
     }

@@ -301,9 +301,6 @@ private:
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;
     std::int64_t m_riderPingsTaken = 0;
-    // Riders' counts as the service took them, oldest first, each with the key it was sent under;
-    // kept in memory only.
-    std::vector<Json> m_settlements;
     std::vector<HelpThread> m_helpThreads;
     quint16 m_port = 0;
 };

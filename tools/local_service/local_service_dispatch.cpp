@@ -200,7 +200,7 @@ LocalService::Answer LocalService::riderSettlements(Context &) {
             }
         }
         const Json *last = nullptr;
-        for (const Json &settlement : m_settlements)
+        for (const Json &settlement : m_state.riderCounts)
             if (settlement.value("rider_id", Json()) == Json(rider.id)) last = &settlement;
         if (delivered == 0 && failed == 0 && !last) continue;
         rows.push_back({{"rider_id", rider.id},
@@ -222,7 +222,7 @@ LocalService::Answer LocalService::settleRider(Context &context) {
     // A count sent again under the key it was first sent with is the one already taken.
     const Json key = body.value("client_uuid", Json());
     if (key.is_string() && !key.get<std::string>().empty())
-        for (const Json &settlement : m_settlements)
+        for (const Json &settlement : m_state.riderCounts)
             if (settlement.value("client_uuid", Json()) == key) return {201, {{"data", settlement}}};
     const std::optional<std::int64_t> rider = wholeIn(body, "rider_id");
     const std::optional<double> declared = numberIn(body, "declared_cash");
@@ -241,7 +241,7 @@ LocalService::Answer LocalService::settleRider(Context &context) {
     const Answer runs = riderSettlements(context);
     for (const Json &row : runs.body["data"])
         if (row["rider_id"] == Json(*rider)) expected = row["cash"].get<double>();
-    Json settlement{{"id", static_cast<std::int64_t>(m_settlements.size()) + 1},
+    Json settlement{{"id", static_cast<std::int64_t>(m_state.riderCounts.size()) + 1},
                     {"client_uuid", key.is_string() ? key : Json(nullptr)},
                     {"rider_id", *rider},
                     {"declared_cash", roundedMoney(*declared)},
@@ -250,7 +250,8 @@ LocalService::Answer LocalService::settleRider(Context &context) {
                     {"notes", notes != body.end() && notes->is_string() ? *notes : Json(nullptr)},
                     {"settled_by", text(context.user->name)},
                     {"settled_at", text(isoText(now()))}};
-    m_settlements.push_back(settlement);
+    m_state.riderCounts.push_back(settlement);
+    persist();
     return {201, {{"data", std::move(settlement)}}};
 }
 

@@ -1,6 +1,7 @@
 #include "local_service/order_page.h"
 
 #include "local_service/escpos_bytes.h"
+#include "local_service/half_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,18 +75,18 @@ QByteArray orderPageBytes(const Json &order, const OrderPage &page) {
         pair(pageText(item.value("quantity", Json(1))) + QStringLiteral(" x ") + itemTitle(item) +
                  (free ? QStringLiteral(" (free)") : QString()),
              pageMoney(pageNumber(item.value("line_subtotal", Json()))));
-        for (const Json &half : pageList(item, "halves")) {
-            line(QStringLiteral("   1/2 ") + pageText(half.value("name", Json())));
-            for (const Json &modifier : pageList(half, "modifiers"))
-                line(QStringLiteral("      + ") + pageText(modifier.value("name", Json())));
-        }
+        for (const QString &half : halfLines(item, QStringLiteral("   ")))
+            line(half);
         for (const Json &modifier : pageList(item, "modifiers"))
             answer(QStringLiteral("   + ") + pageText(modifier.value("name", Json())),
                    modifier.value("price_delta", Json()));
-        for (const Json &component : pageList(item, "components"))
+        for (const Json &component : pageList(item, "components")) {
             answer(QStringLiteral("   ") + pageText(component.value("quantity", Json(1))) +
                        QStringLiteral(" x ") + itemTitle(component),
                    component.value("price_delta", Json()));
+            for (const QString &half : halfLines(component, QStringLiteral("      ")))
+                line(half);
+        }
         if (const QString notes = pageText(item.value("notes", Json())); !notes.isEmpty())
             line(QStringLiteral("   ") + notes);
     }

@@ -149,6 +149,7 @@ Json shortPart(const ServiceState &state) {
     Json &plateList = out["plates"] = Json::array();
     for (const PlateRecord &p : state.plates)
         plateList.push_back({{"id", p.id}, {"terminal_id", optionalInteger(p.terminalId)}, {"data", p.data}});
+    out["rider_counts"] = Json(state.riderCounts);
     return out;
 }
 
@@ -231,6 +232,10 @@ ServiceState ServiceState::fromJson(const Json &json) {
     for (const Json &p : laterList(json, "plates"))
         state.plates.push_back(
             {integerField(p, "id"), optionalIntegerField(p, "terminal_id"), field(p, "data")});
+    for (const Json &count : laterList(json, "rider_counts")) {
+        if (!count.is_object()) malformed("a rider's count is not an object");
+        state.riderCounts.push_back(count);
+    }
     return state;
 }
 

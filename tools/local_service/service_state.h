@@ -1,9 +1,9 @@
 #pragma once
 
 // What the local service remembers between calls: paired terminals, registrations waiting for approval,
-// sessions, drawers, and the orders, cash movements and expenses the tills sent. Tokens and claim secrets are
-// kept only as SHA-256 digests, so neither memory dumps nor the state file hold anything a till could be
-// impersonated with.
+// sessions, drawers, the orders, cash movements and expenses the tills sent, and the riders' cash counts.
+// Tokens and claim secrets are kept only as SHA-256 digests, so neither memory dumps nor the state file hold
+// anything a till could be impersonated with.
 
 #include "local_service/demo_data.h"
 
@@ -101,6 +101,8 @@ struct ServiceState {
     std::vector<KeptRecord> expenses;
     std::int64_t nextPlateId = 1;
     std::vector<PlateRecord> plates;
+    // Riders' cash counts as the service took them, oldest first, each with the key it was sent under.
+    std::vector<Json> riderCounts;
 
     Json toJson() const;
     // Throws std::runtime_error when the value is not a state this program wrote.
