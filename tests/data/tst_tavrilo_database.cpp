@@ -188,6 +188,8 @@ void buildFixture(const QString &path, int version, const QString &key) {
         u"\"drawer-9\"}', "
         u"'{}', 'T-1', "
         u"'2024-03-05T14:07:09.000Z')"_s);
+    // From version 15 on a sale is stored with its drawer beside its payload.
+    if (version >= 15) c->execute(u"UPDATE outbox_orders SET shift_client_uuid = 'drawer-9'"_s);
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 
