@@ -55,6 +55,10 @@ struct KeptRow {
     // service's words, false keeps it for a later pass.
     bool (*refuses)(const ApiFailure &) = nullptr;
     std::function<QCoro::Task<>(QString sentence)> markRefused{};
+    // Set when the service may refuse a row only because it took it already (sent before, its
+    // answer lost): asked before a refusal is marked, it answers the record the service holds for
+    // the row, or none when it holds none. A failure of that read is an `ApiFailure`.
+    std::function<QCoro::Task<std::optional<Json>>()> heldAlready{};
     std::function<RowRecord(const ApiAnswer &)> recordIn{};
     // What the store is told, in this order, once the service has the row.
     std::vector<std::function<QCoro::Task<>(const Json &record)>> whenTaken{};

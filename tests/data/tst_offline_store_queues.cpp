@@ -111,7 +111,9 @@ private slots:
                  (QStringList{u"earlier"_s, u"later"_s}));
     }
 
-    void dispatchEventsInTheOrderTheyHappened() {
+    // In the order they were taken, whatever time each says: a clock set back between two steps
+    // of one order must not send the later one first.
+    void dispatchEventsInTheOrderTheyWereTaken() {
         OfflineStoreGround g;
         g.clock.set(g.at(50));
         awaitTask(g.store.scopeTo(5));
@@ -121,33 +123,37 @@ private slots:
         const auto none = awaitTask(g.store.queueDispatchEvent(u"assign"_s, 3, std::nullopt, g.at(2), 41,
                                                                std::nullopt, std::nullopt, 9, u"Ana"_s));
         awaitTask(g.store.scopeTo(7));
-        const auto sameTimeFirst = awaitTask(
+        const auto earlier = awaitTask(
             g.store.queueDispatchEvent(u"failed"_s, 3, u"h1"_s, LocalTime(g.at(1), 7200), std::nullopt, 4,
-                                       u"No answer"_s, std::nullopt, std::nullopt));
-        const auto sameTimeSecond = awaitTask(g.store.queueDispatchEvent(
-            u"assign"_s, 4, std::nullopt, g.at(1), 42, std::nullopt, std::nullopt, 9, u"Ana"_s));
-        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush())),
-                 (QList{sameTimeFirst, sameTimeSecond, none}));
-        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush(3))), (QList{sameTimeFirst, none}));
+                                       u"No answer"_s, std::nullopt, std::nullopt, u"step-1"_s));
+        const auto sameTime = awaitTask(g.store.queueDispatchEvent(u"assign"_s, 4, std::nullopt, g.at(1), 42,
+                                                                   std::nullopt, std::nullopt, 9, u"Ana"_s));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush())), (QList{none, earlier, sameTime}));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush(3))), (QList{none, earlier}));
         Q_UNUSED(foreign);
 
-        const auto first = awaitTask(g.store.dispatchEventsToPush()).front();
-        QCOMPARE(first.companyId, std::optional<std::int64_t>(7));
-        QCOMPARE(first.occurredAt, StoredDateTime(g.at(1)));
-        QCOMPARE(first.createdAt, StoredDateTime(g.at(50)));
-        QCOMPARE(first.holdUuid, std::optional(u"h1"_s));
-        QCOMPARE(first.reasonName, std::optional(u"No answer"_s));
-        QCOMPARE(first.pushError, std::nullopt);
+        const auto events = awaitTask(g.store.dispatchEventsToPush());
+        const DispatchEvent &held = events.at(1);
+        QCOMPARE(held.companyId, std::optional<std::int64_t>(7));
+        QCOMPARE(held.occurredAt, StoredDateTime(g.at(1)));
+        QCOMPARE(held.createdAt, StoredDateTime(g.at(50)));
+        QCOMPARE(held.holdUuid, std::optional(u"h1"_s));
+        QCOMPARE(held.reasonName, std::optional(u"No answer"_s));
+        QCOMPARE(held.pushError, std::nullopt);
+        // The key it was given, or a new one of its own.
+        QCOMPARE(held.clientUuid, std::optional(u"step-1"_s));
+        QVERIFY(events.at(0).clientUuid && events.at(2).clientUuid);
+        QVERIFY(*events.at(0).clientUuid != *events.at(2).clientUuid);
 
-        awaitTask(g.store.markDispatchEventFailed(sameTimeFirst, u"refused"_s));
-        QCOMPARE(awaitTask(g.store.dispatchEventsToPush()).front().pushError, std::optional(u"refused"_s));
-        awaitTask(g.store.retryDispatchEvent(sameTimeFirst));
+        awaitTask(g.store.markDispatchEventFailed(earlier, u"refused"_s));
+        QCOMPARE(awaitTask(g.store.dispatchEventsToPush()).at(1).pushError, std::optional(u"refused"_s));
+        awaitTask(g.store.retryDispatchEvent(earlier));
         awaitTask(g.store.retryDispatchEvent(none));
         const auto retried = awaitTask(g.store.dispatchEventsToPush());
         QCOMPARE(retried.at(0).pushError, std::nullopt);
-        QCOMPARE(retried.at(2).pushError, std::nullopt);
-        awaitTask(g.store.dropDispatchEvent(sameTimeFirst));
-        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush())), (QList{sameTimeSecond, none}));
+        QCOMPARE(retried.at(1).pushError, std::nullopt);
+        awaitTask(g.store.dropDispatchEvent(earlier));
+        QCOMPARE(queueIdsOf(awaitTask(g.store.dispatchEventsToPush())), (QList{none, sameTime}));
     }
 
     void riderStepsAreNotScoped() {

@@ -132,15 +132,22 @@ History historyOf(int version) {
     case 11:
         return {{u"outbox_cash_movements"_s},
                 {u"rider_steps.pin_accuracy"_s, u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s,
-                 u"outbox_orders.shift_client_uuid"_s}};
+                 u"outbox_orders.shift_client_uuid"_s, u"dispatch_events.client_uuid"_s,
+                 u"rider_steps.client_uuid"_s}};
     case 12:
         return {{u"outbox_cash_movements"_s},
-                {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s}};
+                {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s,
+                 u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s}};
     case 13:
         return {{},
-                {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s}};
+                {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s,
+                 u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s}};
     case 14:
-        return {{}, {u"outbox_orders.shift_client_uuid"_s}};
+        return {{},
+                {u"outbox_orders.shift_client_uuid"_s, u"dispatch_events.client_uuid"_s,
+                 u"rider_steps.client_uuid"_s}};
+    case 15:
+        return {{}, {u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s}};
     default:
         return {};
     }
@@ -181,6 +188,8 @@ void buildFixture(const QString &path, int version, const QString &key) {
         u"\"drawer-9\"}', "
         u"'{}', 'T-1', "
         u"'2024-03-05T14:07:09.000Z')"_s);
+    // From version 15 on a sale is stored with its drawer beside its payload.
+    if (version >= 15) c->execute(u"UPDATE outbox_orders SET shift_client_uuid = 'drawer-9'"_s);
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 
@@ -264,7 +273,7 @@ private slots:
         QCOMPARE(indexesOf(*raw),
                  QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
                      outboxReadIndexes);
-        QCOMPARE(userVersion(*raw), 15);
+        QCOMPARE(userVersion(*raw), 16);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
@@ -433,6 +442,7 @@ private slots:
         QTest::newRow("from 12") << 12;
         QTest::newRow("from 13") << 13;
         QTest::newRow("from 14") << 14;
+        QTest::newRow("from 15") << 15;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -461,7 +471,7 @@ private slots:
 
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
-        QCOMPARE(userVersion(*raw), 15);
+        QCOMPARE(userVersion(*raw), 16);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
         QCOMPARE(indexesOf(*raw), outboxReadIndexes);
         QStringList tables = tablesOf(*raw);

@@ -247,7 +247,11 @@ private slots:
             awaitTask(controller->act(u"o55"_s, action, Rider{8, u"Bilal Khan"_s}, Rider{3, u"No answer"_s}));
         QVERIFY(result.has_value());
         QCOMPARE(result->value("id", 0), 55);
-        COMPARE_JSON(till.service.requestsTo("POST", path).last().json, body);
+        Json sent = till.service.requestsTo("POST", path).last().json;
+        // Every step goes with a key of its own.
+        QVERIFY(!sent.value("client_uuid", std::string()).empty());
+        sent.erase("client_uuid");
+        COMPARE_JSON(sent, body);
         QVERIFY(till.queued().empty());
         QVERIFY(!controller->isBusy(u"o55"_s));
     }
@@ -282,6 +286,13 @@ private slots:
             return;
         }
         COMPARE_JSON(*result, Json::object());
+        // Kept under the key it went with: a service that acted on it takes it once.
+        const QString sentKey =
+            QString::fromStdString(till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s)
+                                       .first()
+                                       .json.value("client_uuid", ""));
+        QVERIFY(!sentKey.isEmpty());
+        QCOMPARE(events[0].clientUuid, std::optional(sentKey));
         QCOMPARE(events[0].action, u"assign"_s);
         QCOMPARE(events[0].orderId, std::optional<std::int64_t>(55));
         QCOMPARE(events[0].riderId, std::optional<std::int64_t>(8));

@@ -4,12 +4,16 @@
 // outbox back.
 
 #include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/sync_ground.h"
 #include "support/task_watch.h"
 
+#include <QSet>
 #include <QTest>
 
+#include <algorithm>
 #include <iterator>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +29,41 @@ QStringList pathsOf(const QList<ReceivedRequest> &requests) {
         paths << QString::fromLatin1(r.method) + u' ' + r.path;
     return paths;
 }
+
+// The posts among the requests: a dispatch step the service refuses is followed by a read of its
+// order.
+qsizetype postsIn(const FakeService &service) {
+    return std::ranges::count_if(service.requests(),
+                                 [](const ReceivedRequest &r) { return r.method == "POST"; });
+}
+
+// A service that takes a dispatch step once per key, as it takes a sale: a step without a key is
+// taken every time it comes. Each attempt is answered as its script says, after the service acted.
+struct KeyedSteps {
+    enum Reply { lost, fault, page, refused, taken };
+    std::set<std::string> keys;
+    int applied = 0;
+    QStringList sentKeys;
+
+    FakeReply answer(const ReceivedRequest &request, Reply reply) {
+        const std::string key = request.json.value("client_uuid", std::string());
+        sentKeys << QString::fromStdString(key);
+        if (key.empty() || keys.insert(key).second) ++applied;
+        switch (reply) {
+        case lost:
+            return FakeReply::dropped();
+        case fault:
+            return FakeReply::json(500);
+        case page:
+            return FakeReply::raw(200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html");
+        case refused:
+            return FakeReply::json(422, {{"message", "This delivery came back and was voided."}});
+        case taken:
+            break;
+        }
+        return FakeReply::json(200, {{"data", {{"id", 55}, {"dispatch_status", "out"}}}});
+    }
+};
 
 // A kept row's state as the rules table writes it: "taken" once the store let it go, "kept" while
 // it waits unmarked, else the sentence it was marked refused with.
@@ -165,7 +204,7 @@ private slots:
         awaitTask(s.holdSpend(12.5, 3, u"Fuel"_s, u"sp-1"_s, u"Shell"_s,
                               Json{{"amount", 12.5}, {"client_uuid", "stale"}, {"note", "van"}}, t.g.at(1)));
         awaitTask(s.queueDispatchEvent(u"assign"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
-                                       std::nullopt, 8, u"Bilal"_s));
+                                       std::nullopt, 8, u"Bilal"_s, u"step-1"_s));
         awaitTask(s.queueRound(3, u"v4"_s, 55, Json{{"lines", Json::array({1})}}, u"7"_s));
         awaitTask(s.parkTable(3, u"Ayesha"_s, u"hold-1"_s, t.g.at(1), u"FT-1"_s, u"dine_in"_s,
                               Json{{"type", "dine_in"}, {"hold", false}, {"status", "open"}},
@@ -191,7 +230,9 @@ private slots:
                                       {"client_uuid", "hold-1"},
                                       {"rung_at", kAt1}}));
         COMPARE_JSON(r[1].json, (Json{{"lines", Json::array({1})}, {"expected_lines_version", "v4"}}));
-        COMPARE_JSON(r[2].json, (Json{{"branch_id", 3}, {"rider_id", 8}, {"occurred_at", kAt1}}));
+        COMPARE_JSON(
+            r[2].json,
+            (Json{{"branch_id", 3}, {"rider_id", 8}, {"occurred_at", kAt1}, {"client_uuid", "step-1"}}));
         COMPARE_JSON(r[3].json, (Json{{"amount", 12.5},
                                       {"client_uuid", "sp-1"},
                                       {"note", "van"},
@@ -652,21 +693,122 @@ private slots:
         awaitTask(s.queueDispatchEvent(u"delivered"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
                                        std::nullopt, std::nullopt, std::nullopt));
         awaitTask(s.queueDispatchEvent(u"failed"_s, 3, std::nullopt, t.g.at(2), 56, 3, u"No answer"_s,
-                                       std::nullopt, std::nullopt));
+                                       std::nullopt, std::nullopt, u"step-3"_s));
         t.service.on("POST", "orders/55/dispatch/assign").reply(422, {{"message", "Rider is off duty."}});
+        t.service.on("GET", "orders/55").reply(200, {{"data", {{"id", 55}, {"dispatch_status", "pending"}}}});
         t.service.on("POST", "orders/56/dispatch/failed").reply(200, {{"data", {{"id", 56}}}});
 
         for (int pass = 0; pass < 2; ++pass)
             t.run();
         QCOMPARE(pathsOf(t.service.requests()),
-                 (QStringList{u"POST orders/55/dispatch/assign"_s, u"POST orders/56/dispatch/failed"_s}));
-        COMPARE_JSON(
-            t.service.requests()[1].json,
-            (Json{{"branch_id", 3}, {"failed_reason_id", 3}, {"occurred_at", "2023-11-14T22:15:20.000Z"}}));
+                 (QStringList{u"POST orders/55/dispatch/assign"_s, u"GET orders/55"_s,
+                              u"POST orders/56/dispatch/failed"_s}));
+        COMPARE_JSON(t.service.requests()[2].json, (Json{{"branch_id", 3},
+                                                         {"failed_reason_id", 3},
+                                                         {"occurred_at", "2023-11-14T22:15:20.000Z"},
+                                                         {"client_uuid", "step-3"}}));
         const auto left = awaitTask(s.dispatchEventsToPush());
         QCOMPARE(left.size(), std::size_t(2));
         QCOMPARE(left[0].pushError, std::optional<QString>(u"Rider is off duty."_s));
         QCOMPARE(left[1].pushError, std::optional<QString>());
+    }
+
+    // The till's clock was set back between two steps of one order, so the later one says it
+    // happened first: they still go in the order they were taken, or an old "assign" would take
+    // back an order that went out.
+    void stepsOfOneOrderGoInTheOrderTheyWereTaken() {
+        SyncGround t;
+        auto &s = t.g.store;
+        awaitTask(s.queueDispatchEvent(u"assign"_s, 3, std::nullopt, t.g.at(2), 55, std::nullopt,
+                                       std::nullopt, 8, u"Bilal"_s));
+        awaitTask(s.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt));
+        for (const char *path : {"orders/55/dispatch/assign", "orders/55/dispatch/out"})
+            t.service.on("POST", QString::fromLatin1(path)).reply(200, {{"data", {{"id", 55}}}});
+
+        t.run();
+        QCOMPARE(pathsOf(t.service.requests()),
+                 (QStringList{u"POST orders/55/dispatch/assign"_s, u"POST orders/55/dispatch/out"_s}));
+        QVERIFY(awaitTask(s.dispatchEventsToPush()).empty());
+    }
+
+    // A step goes again, pass after pass, under the key it was first sent with, so a service
+    // that acted on an attempt whose answer was lost takes it once; a resend it refuses is looked
+    // for on its order before it is called refused.
+    void aStepSentAgainIsTakenOnce_data() {
+        QTest::addColumn<QList<int>>("replies");
+        using K = KeyedSteps;
+        QTest::newRow("answer lost") << QList<int>{K::lost, K::taken};
+        QTest::newRow("the service failed after acting") << QList<int>{K::fault, K::taken};
+        QTest::newRow("a portal's page") << QList<int>{K::page, K::taken};
+        QTest::newRow("lost twice") << QList<int>{K::lost, K::lost, K::taken};
+        QTest::newRow("lost, then refused as taken") << QList<int>{K::lost, K::refused};
+    }
+    void aStepSentAgainIsTakenOnce() {
+        QFETCH(QList<int>, replies);
+        SyncGround t;
+        awaitTask(t.g.store.queueDispatchEvent(u"out"_s, 3, std::nullopt, t.g.at(0), 55, std::nullopt,
+                                               std::nullopt, std::nullopt, std::nullopt));
+        KeyedSteps service;
+        t.service.on("POST", u"orders/55/dispatch/out"_s)
+            .handle([&service, replies, attempt = 0](const ReceivedRequest &r) mutable {
+                return service.answer(
+                    r, KeyedSteps::Reply(replies.at(std::min(attempt++, int(replies.size()) - 1))));
+            });
+        t.service.on("GET", u"orders/55"_s).reply(200, {{"data", {{"id", 55}, {"dispatch_status", "out"}}}});
+
+        for (int pass = 0; pass < replies.size(); ++pass)
+            t.run();
+        QCOMPARE(service.sentKeys.size(), replies.size());
+        QCOMPARE(service.applied, 1);
+        QVERIFY(!service.sentKeys.first().isEmpty());
+        QCOMPARE(QSet<QString>(service.sentKeys.begin(), service.sentKeys.end()).size(), 1);
+        QVERIFY(awaitTask(t.g.store.dispatchEventsToPush()).empty());
+    }
+
+    // A step the service refuses is first looked for on its order: found there it was taken (its
+    // first answer lost) and the order's next step goes on; anything else leaves the refusal, or
+    // the step for a later pass when the order cannot be read now.
+    void aRefusedStepIsLookedForOnItsOrder_data() {
+        QTest::addColumn<FakeReply>("order");
+        QTest::addColumn<QString>("state");
+        const QString refusal = u"This delivery came back and was voided."_s;
+        QTest::newRow("the order shows it")
+            << FakeReply::json(
+                   200, {{"data", {{"id", 55}, {"dispatch_status", "failed"}, {"failed_reason_id", 3}}}})
+            << u"taken"_s;
+        QTest::newRow("came back for another reason")
+            << FakeReply::json(
+                   200, {{"data", {{"id", 55}, {"dispatch_status", "failed"}, {"failed_reason_id", 1}}}})
+            << refusal;
+        QTest::newRow("the order stands elsewhere")
+            << FakeReply::json(200, {{"data", {{"id", 55}, {"dispatch_status", "out"}}}}) << refusal;
+        QTest::newRow("the order is not known")
+            << FakeReply::json(404, {{"message", "Not here."}}) << refusal;
+        QTest::newRow("a portal's page") << FakeReply::raw(200, "<html></html>", "text/html") << u"kept"_s;
+        QTest::newRow("no answer") << FakeReply::dropped() << u"kept"_s;
+        QTest::newRow("the service fails") << FakeReply::json(503) << u"kept"_s;
+    }
+    void aRefusedStepIsLookedForOnItsOrder() {
+        QFETCH(FakeReply, order);
+        QFETCH(QString, state);
+        SyncGround t;
+        auto &s = t.g.store;
+        const auto failed = awaitTask(s.queueDispatchEvent(u"failed"_s, 3, std::nullopt, t.g.at(0), 55, 3,
+                                                           u"No answer"_s, std::nullopt, std::nullopt));
+        awaitTask(s.queueDispatchEvent(u"unassign"_s, 3, std::nullopt, t.g.at(1), 55, std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt));
+        t.service.on("POST", u"orders/55/dispatch/failed"_s)
+            .reply(422, {{"message", "This delivery came back and was voided."}});
+        t.service.on("POST", u"orders/55/dispatch/unassign"_s).reply(200, {{"data", {{"id", 55}}}});
+        t.service.on("GET", u"orders/55"_s).handle([order](const ReceivedRequest &) { return order; });
+
+        t.run();
+        QCOMPARE(t.service.count("GET", u"orders/55"_s), 1);
+        const auto left = awaitTask(s.dispatchEventsToPush());
+        QCOMPARE(stateOf(rowWith(left, &DispatchEvent::id, failed)), state);
+        // The order's next step goes on only behind a step that was taken.
+        QCOMPARE(t.service.count("POST", u"orders/55/dispatch/unassign"_s), state == u"taken" ? 1 : 0);
     }
 
     // The action goes into the request's path: a stored row naming anything else is refused on the
@@ -786,7 +928,7 @@ private slots:
 
         t.run();
         t.run();
-        QCOMPARE(t.service.requests().size(), marked ? 3 : 6);
+        QCOMPARE(postsIn(t.service), marked ? 3 : 6);
         const std::optional<QString> error =
             marked ? std::optional<QString>(u"The amount must be above zero."_s) : std::nullopt;
         QCOMPARE(awaitTask(s.cashMovementsForShift(u"drawer-1"_s)).at(0).pushError, error);
@@ -801,7 +943,7 @@ private slots:
         t.service.on("POST", "expenses").reply(201, {{"data", {{"id", 2}}}});
         t.service.on("POST", "orders/55/dispatch/failed").reply(200, {{"data", {{"id", 55}}}});
         t.run();
-        QCOMPARE(t.service.requests().size(), 6);
+        QCOMPARE(postsIn(t.service), 6);
         QVERIFY(awaitTask(s.cashMovementsForShift(u"drawer-1"_s)).empty());
         QVERIFY(awaitTask(s.heldSpends()).empty());
         QVERIFY(awaitTask(s.dispatchEventsToPush()).empty());
@@ -919,7 +1061,7 @@ private slots:
         // A lost link ends the queue at its first row; anything else lets the second go. Either
         // way the pass goes on to the sales.
         const auto &requests = t.service.requests();
-        QCOMPARE(requests.size() - 1, Answer(answer) == Answer::noLink ? 1 : 2);
+        QCOMPARE(postsIn(t.service) - 1, Answer(answer) == Answer::noLink ? 1 : 2);
         COMPARE_JSON(requests.last().json["client_uuid"], "sale-1");
         QCOMPARE(t.row(u"sale-1"_s).status, u"synced"_s);
     }

@@ -5,6 +5,7 @@
 
 #include "features/auth/session.h"
 #include "rider_ground.h"
+#include "support/metatypes.h"
 #include "support/outside_metatypes.h"
 
 #include <QSignalSpy>
@@ -468,6 +469,36 @@ private slots:
         QCOMPARE(pathsOf(ground.till.service.requests()),
                  (std::vector<QString>{u"orders/1/dispatch/out"_s, u"orders/1/dispatch/delivered"_s}));
         QCOMPARE(tracker->state().orders.at(0).status, u"delivered"_s);
+    }
+
+    // A step whose outcome is not known is kept under the key it went with, and goes again under
+    // it: a service that acted on the first sending takes it once.
+    void aStepWhoseAnswerWasLostGoesAgainUnderItsKey_data() {
+        QTest::addColumn<FakeReply>("first");
+        QTest::newRow("answer lost") << FakeReply::dropped();
+        QTest::newRow("the service failed") << FakeReply::json(500);
+        QTest::newRow("a portal's page") << FakeReply::raw(200, "<html></html>", "text/html");
+    }
+    void aStepWhoseAnswerWasLostGoesAgainUnderItsKey() {
+        QFETCH(FakeReply, first);
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(1, "assigned")})}});
+        ground.till.service.on("POST", "orders/1/dispatch/out")
+            .handle([first, attempt = 0](const ReceivedRequest &) mutable {
+                return attempt++ == 0 ? first : FakeReply::json(200, {{"data", orderJson(1, "out")}});
+            });
+        auto tracker = ground.tracker();
+        awaitTask(tracker->load());
+        awaitTask(tracker->goOut(tracker->state().orders.at(0)));
+        QCOMPARE(awaitTask(ground.store().riderSteps()).size(), std::size_t(1));
+        awaitTask(tracker->push());
+
+        const auto sent = ground.sent("POST", u"orders/1/dispatch/out"_s);
+        QCOMPARE(sent.size(), 2);
+        const std::string key = sent[0].json.value("client_uuid", std::string());
+        QVERIFY(!key.empty());
+        COMPARE_JSON(sent[1].json["client_uuid"], key);
+        QVERIFY(awaitTask(ground.store().riderSteps()).empty());
     }
 
     void aRefusedConnectionStopsTheRun() {

@@ -1880,6 +1880,104 @@ private slots:
         QCOMPARE(client.post(other).status, 422);
     }
 
+    // The path of a step on a delivery the till has just placed ("orders/<id>/dispatch/").
+    static QString placedDelivery(Client &client) {
+        Reply placed =
+            client.post(u"orders"_s, {{"branch_id", 1},
+                                      {"type", "delivery"},
+                                      {"items", Json::array({{{"variant_id", 201}, {"quantity", 1}}})},
+                                      {"status", "confirmed"}});
+        if (placed.status != 201) return {};
+        return u"orders/%1/dispatch/"_s.arg(placed.body["data"]["id"].get<std::int64_t>());
+    }
+
+    // A step sent again under the key it was taken with (its answer lost) is answered with the
+    // order as it is, not taken again: an old "assign" does not take back an order that went out,
+    // before or after the service restarts. A step under a new key is a new step.
+    void aDispatchStepSentAgainUnderItsKeyIsTakenOnce() {
+        QTemporaryDir dir;
+        local_service::Options options;
+        options.stateFile = dir.filePath(u"state.json"_s);
+        const Json assign{{"rider_id", 1}, {"client_uuid", "step-1"}};
+        QString deviceToken;
+        QString sessionToken;
+        QString path;
+        {
+            auto service = start(options);
+            QVERIFY(service);
+            Client client(service->baseUrl());
+            QVERIFY(ready(client));
+            deviceToken = client.deviceToken;
+            sessionToken = client.sessionToken;
+            QVERIFY(openDrawer(client));
+            path = placedDelivery(client);
+            QVERIFY(!path.isEmpty());
+            QCOMPARE(client.post(path + u"assign"_s, assign).status, 200);
+            QCOMPARE(client.post(path + u"out"_s, {{"client_uuid", "step-2"}}).status, 200);
+            Reply again = client.post(path + u"assign"_s, assign);
+            QCOMPARE(again.status, 200);
+            QCOMPARE(str(again.body["data"]["dispatch_status"]), u"out"_s);
+        }
+        auto restarted = start(options);
+        QVERIFY(restarted);
+        Client after(restarted->baseUrl());
+        after.deviceToken = deviceToken;
+        after.sessionToken = sessionToken;
+        Reply again = after.post(path + u"assign"_s, assign);
+        QCOMPARE(again.status, 200);
+        QCOMPARE(str(again.body["data"]["dispatch_status"]), u"out"_s);
+        Reply fresh = after.post(path + u"assign"_s, {{"rider_id", 2}, {"client_uuid", "step-3"}});
+        QCOMPARE(str(fresh.body["data"]["dispatch_status"]), u"assigned"_s);
+        QCOMPARE(fresh.body["data"]["rider_id"], Json(2));
+    }
+
+    // A step sent again without a key finds the order where that same step left it: it is answered
+    // with the order as it is, a delivery that came back included. Another rider or another reason
+    // is another step.
+    void aStepTheOrderAlreadyShowsIsAnsweredWithTheOrder_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<Json>("first");
+        QTest::addColumn<Json>("again");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<Json>("rider");
+        QTest::newRow("came back") << u"failed"_s << Json{{"failed_reason_id", 3}}
+                                   << Json{{"failed_reason_id", 3}} << 200 << u"failed"_s << Json();
+        QTest::newRow("delivered") << u"delivered"_s << Json::object() << Json::object() << 200
+                                   << u"delivered"_s << Json();
+        QTest::newRow("taken by that rider") << u"assign"_s << Json{{"rider_id", 1}} << Json{{"rider_id", 1}}
+                                             << 200 << u"assigned"_s << Json(1);
+        QTest::newRow("given to another rider") << u"assign"_s << Json{{"rider_id", 1}}
+                                                << Json{{"rider_id", 2}} << 200 << u"assigned"_s << Json(2);
+        QTest::newRow("came back for another reason")
+            << u"failed"_s << Json{{"failed_reason_id", 3}} << Json{{"failed_reason_id", 1}} << 422
+            << QString() << Json();
+    }
+    void aStepTheOrderAlreadyShowsIsAnsweredWithTheOrder() {
+        QFETCH(QString, action);
+        QFETCH(Json, first);
+        QFETCH(Json, again);
+        QFETCH(int, status);
+        QFETCH(QString, state);
+        QFETCH(Json, rider);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const QString path = placedDelivery(client);
+        QVERIFY(!path.isEmpty());
+        QCOMPARE(client.post(path + action, first).status, 200);
+        Reply sentAgain = client.post(path + action, again);
+        QCOMPARE(sentAgain.status, status);
+        if (status != 200) {
+            QCOMPARE(sentAgain.message(), u"This delivery came back and was voided."_s);
+            return;
+        }
+        QCOMPARE(str(sentAgain.body["data"]["dispatch_status"]), state);
+        if (!rider.is_null()) QCOMPARE(sentAgain.body["data"]["rider_id"], rider);
+    }
+
     void expensesAndCashMovementsAreKeptOncePerClientUuid() {
         auto service = start();
         QVERIFY(service);
@@ -2241,7 +2339,7 @@ private slots:
         for (std::int64_t id = 1; id <= 5000; ++id) {
             if (id == 4001) lastThousand.start();
             data["id"] = id;
-            state.orders.push_back({id, 1, 1, QStringLiteral("o-%1").arg(id), std::nullopt, data});
+            state.orders.push_back({id, 1, 1, QStringLiteral("o-%1").arg(id), std::nullopt, data, {}});
             state.nextOrderId = id + 1;
             const qint64 copyBefore = sizeOf(path);
             const qint64 logBefore = sizeOf(store.logPath());

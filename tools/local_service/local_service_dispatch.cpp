@@ -6,6 +6,7 @@
 #include "local_service/local_service.h"
 #include "local_service/service_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
@@ -65,11 +66,33 @@ std::optional<std::int64_t> wholeIn(const Json &map, const char *key) {
 
 double roundedMoney(double amount) { return std::round(amount * 100) / 100; }
 
+// The state a step puts an order in; none for a step the service does not take.
+const char *stateAfter(const QString &action) {
+    static const std::array<std::pair<const char *, const char *>, 5> steps{{{"assign", "assigned"},
+                                                                             {"unassign", "pending"},
+                                                                             {"out", "out"},
+                                                                             {"delivered", "delivered"},
+                                                                             {"failed", "failed"}}};
+    for (const auto &[name, state] : steps)
+        if (action == QLatin1String(name)) return state;
+    return nullptr;
+}
+
 // The order's step, or none when it is not on the board.
 std::optional<std::string> dispatchStepOf(const Json &order) {
     const auto found = order.find("dispatch_status");
     if (found == order.end() || !found->is_string()) return std::nullopt;
     return found->get<std::string>();
+}
+
+// Whether the order stands where the step would put it: the step's state and, for one that names
+// a rider or a reason, that same one.
+bool tookAlready(const Json &order, const QString &action, const Json &step) {
+    const char *state = stateAfter(action);
+    if (!state || dispatchStepOf(order) != state) return false;
+    if (action == u"assign") return wholeIn(step, "rider_id") == wholeIn(order, "rider_id");
+    if (action == u"failed") return wholeIn(step, "failed_reason_id") == wholeIn(order, "failed_reason_id");
+    return true;
 }
 
 bool paidFor(const Json &order) {
@@ -93,23 +116,34 @@ void LocalService::placeForDispatch(Json &data, const Json &body) {
 }
 
 LocalService::Answer LocalService::dispatchOrder(Context &context) {
-    static const std::array<std::pair<const char *, const char *>, 5> steps{{{"assign", "assigned"},
-                                                                             {"unassign", "pending"},
-                                                                             {"out", "out"},
-                                                                             {"delivered", "delivered"},
-                                                                             {"failed", "failed"}}};
-    const char *reached = nullptr;
-    for (const auto &[action, state] : steps)
-        if (context.pathAction == QLatin1String(action)) reached = state;
+    const char *reached = stateAfter(context.pathAction);
     if (!reached) return {404, {{"message", "Not found."}}};
     OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     if (order->data.value("type", std::string()) != "delivery")
         return {422, {{"message", "Only a delivery order goes out with a rider."}}};
+
+    const Json &body = context.call.body;
+    // A rider's step is answered with the order as the rider's list shows it (with what to collect).
+    const auto answered = [&](const Json &data) -> Answer {
+        if (context.user && context.user->role == u"rider") return {200, {{"data", riderOrderJson(data)}}};
+        return {200, {{"data", data}}};
+    };
+    // A step sent again, under the key it was taken with or (without one) as the step the order
+    // last took, is the one already taken: answered with the order as it is, not taken twice.
+    const std::optional<QString> key = textIn(body, "client_uuid");
+    if (key && !key->isEmpty() && std::ranges::find(order->stepKeys, *key) != order->stepKeys.end())
+        return answered(order->data);
+    if (tookAlready(order->data, context.pathAction, body)) {
+        if (key && !key->isEmpty()) {
+            order->stepKeys.push_back(*key);
+            persist();
+        }
+        return answered(order->data);
+    }
     if (order->data.value("status", std::string()) == "voided")
         return {422, {{"message", "This delivery came back and was voided."}}};
 
-    const Json &body = context.call.body;
     Json data = order->data;
     Refusal refusal;
     if (context.pathAction == u"assign") {
@@ -132,10 +166,9 @@ LocalService::Answer LocalService::dispatchOrder(Context &context) {
     // A delivery that came back is voided: nothing is taken and the stock goes back.
     if (context.pathAction == u"failed" && !paidFor(data)) data["status"] = "voided";
     order->data = data;
+    if (key && !key->isEmpty()) order->stepKeys.push_back(*key);
     persist();
-    // A rider's step is answered with the order as the rider's list shows it (with what to collect).
-    if (context.user && context.user->role == u"rider") return {200, {{"data", riderOrderJson(data)}}};
-    return {200, {{"data", std::move(data)}}};
+    return answered(data);
 }
 
 LocalService::Answer LocalService::dispatchBoard(Context &) {

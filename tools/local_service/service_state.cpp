@@ -81,6 +81,24 @@ const Json &laterList(const Json &json, const char *key) {
     return json.contains(key) ? listField(json, key) : none;
 }
 
+// Texts that files written before the list was kept do not have.
+std::vector<QString> laterTexts(const Json &json, const char *key) {
+    std::vector<QString> texts;
+    const Json &list = laterList(json, key);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_string()) malformed(std::string("\"") + key + "\" holds something but text");
+        texts.push_back(QString::fromStdString(list[i].get<std::string>()));
+    }
+    return texts;
+}
+
+Json textList(const std::vector<QString> &texts) {
+    Json list = Json::array();
+    for (const QString &t : texts)
+        list.push_back(text(t));
+    return list;
+}
+
 std::int64_t laterCounter(const Json &json, const char *key) {
     return json.contains(key) ? integerField(json, key) : 1;
 }
@@ -159,7 +177,8 @@ Json orderJson(const OrderRecord &o) {
             {"shift_id", optionalInteger(o.shiftId)},
             {"client_uuid", optionalText(o.clientUuid)},
             {"paid_client_uuid", optionalText(o.paidClientUuid)},
-            {"data", o.data}};
+            {"data", o.data},
+            {"step_keys", textList(o.stepKeys)}};
 }
 } // namespace
 
@@ -223,7 +242,8 @@ ServiceState ServiceState::fromJson(const Json &json) {
     for (const Json &o : laterList(json, "orders"))
         state.orders.push_back({integerField(o, "id"), integerField(o, "terminal_id"),
                                 optionalIntegerField(o, "shift_id"), optionalTextField(o, "client_uuid"),
-                                optionalTextField(o, "paid_client_uuid"), field(o, "data")});
+                                optionalTextField(o, "paid_client_uuid"), field(o, "data"),
+                                laterTexts(o, "step_keys")});
     for (const Json &m : laterList(json, "cash_movements"))
         state.cashMovements.push_back(keptFrom(m));
     for (const Json &e : laterList(json, "expenses"))

@@ -67,6 +67,8 @@ struct OrderRecord {
     std::optional<QString> clientUuid;
     std::optional<QString> paidClientUuid;
     Json data;
+    // The keys of the dispatch steps taken on it, so that a step sent again is not taken twice.
+    std::vector<QString> stepKeys{};
 };
 
 // A cash movement or an expense; `data` is the record as answered.

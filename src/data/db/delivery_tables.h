@@ -32,6 +32,9 @@ struct DispatchEvent {
     StoredDateTime occurredAt = UtcTime();
     std::optional<QString> pushError{};
     StoredDateTime createdAt = UtcTime();
+    // The step's key from its first sending on, so that the service takes it once however often
+    // it goes; none on a step kept before steps had keys.
+    std::optional<QString> clientUuid{};
     bool operator==(const DispatchEvent &) const = default;
 };
 
@@ -50,6 +53,7 @@ struct DispatchEventsCompanion {
     Value<StoredDateTime> occurredAt{};
     Value<QString> pushError{};
     Value<StoredDateTime> createdAt{};
+    Value<QString> clientUuid{};
     bool operator==(const DispatchEventsCompanion &) const = default;
 
     static DispatchEventsCompanion insert(std::int64_t branchId, QString action, StoredDateTime occurredAt,
@@ -78,6 +82,7 @@ struct DispatchEventsTable {
         column("occurred_at", &R::occurredAt, &C::occurredAt),
         column("push_error", &R::pushError, &C::pushError),
         column("created_at", &R::createdAt, &C::createdAt),
+        column("client_uuid", &R::clientUuid, &C::clientUuid),
     };
 };
 
@@ -99,6 +104,8 @@ struct RiderStep {
     StoredDateTime createdAt = UtcTime();
     // The rider whose step it is: it goes up only under that rider's session.
     std::optional<std::int64_t> riderId{};
+    // The step's key from its first sending on; none on a step kept before steps had keys.
+    std::optional<QString> clientUuid{};
     bool operator==(const RiderStep &) const = default;
 };
 
@@ -117,6 +124,7 @@ struct RiderStepsCompanion {
     Value<QString> pushError{};
     Value<StoredDateTime> createdAt{};
     Value<std::int64_t> riderId{};
+    Value<QString> clientUuid{};
     bool operator==(const RiderStepsCompanion &) const = default;
 
     static RiderStepsCompanion insert(QString action, StoredDateTime occurredAt, StoredDateTime createdAt);
@@ -144,6 +152,7 @@ struct RiderStepsTable {
         column("push_error", &R::pushError, &C::pushError),
         column("created_at", &R::createdAt, &C::createdAt),
         column("rider_id", &R::riderId, &C::riderId),
+        column("client_uuid", &R::clientUuid, &C::clientUuid),
     };
 };
 

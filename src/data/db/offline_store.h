@@ -97,6 +97,8 @@ struct RiderStepDetails {
     std::optional<std::int64_t> reasonId{};
     std::optional<QString> reasonName{};
     std::optional<std::int64_t> riderId{};
+    // The key the step was first sent under; a new one for a step that was never sent.
+    std::optional<QString> clientUuid{};
 };
 
 class OfflineStore {
@@ -239,12 +241,14 @@ public:
     QCoro::Task<> dropCashMovement(QString clientUuid);
     QCoro::Task<std::int64_t> pendingCashMovementCount();
 
+    // `clientUuid` is the key the step was first sent under; a step that was never sent gets a new one.
     QCoro::Task<std::int64_t>
     queueDispatchEvent(QString action, std::int64_t branchId, std::optional<QString> holdUuid,
                        StoredDateTime occurredAt, std::optional<std::int64_t> orderId,
                        std::optional<std::int64_t> reasonId, std::optional<QString> reasonName,
-                       std::optional<std::int64_t> riderId, std::optional<QString> riderName);
-    // In the order they happened, with no limit: the sender keeps one order's events in order and
+                       std::optional<std::int64_t> riderId, std::optional<QString> riderName,
+                       std::optional<QString> clientUuid = std::nullopt);
+    // In the order they were taken, with no limit: the sender keeps one order's events in order and
     // skips, after a refused one, the rest of that order.
     QCoro::Task<std::vector<DispatchEvent>> dispatchEventsToPush(std::optional<std::int64_t> branchId = {});
     QCoro::Task<> markDispatchEventFailed(std::int64_t id, QString error);

@@ -3,6 +3,7 @@
 
 #include "data/db/offline_store.h"
 
+#include "core/client_uuid.h"
 #include "data/db/offline_store_jobs.h"
 
 #include <algorithm>
@@ -119,8 +120,9 @@ QCoro::Task<std::int64_t>
 OfflineStore::queueDispatchEvent(QString action, std::int64_t branchId, std::optional<QString> holdUuid,
                                  StoredDateTime occurredAt, std::optional<std::int64_t> orderId,
                                  std::optional<std::int64_t> reasonId, std::optional<QString> reasonName,
-                                 std::optional<std::int64_t> riderId, std::optional<QString> riderName) {
-    return m_db.run([=, scope = m_scope, now = now()](SqlSession &s) {
+                                 std::optional<std::int64_t> riderId, std::optional<QString> riderName,
+                                 std::optional<QString> clientUuid) {
+    return m_db.run([=, scope = m_scope, now = now(), key = clientUuid.value_or(newUuid())](SqlSession &s) {
         auto event = DispatchEventsCompanion::insert(branchId, action, occurredAt.instant(), now);
         event.companyId = scope;
         event.holdUuid = holdUuid;
@@ -130,6 +132,7 @@ OfflineStore::queueDispatchEvent(QString action, std::int64_t branchId, std::opt
         event.riderId = riderId;
         event.riderName = riderName;
         event.pushError = std::nullopt;
+        event.clientUuid = key;
         return s.insert(event);
     });
 }
@@ -138,8 +141,9 @@ QCoro::Task<std::vector<DispatchEvent>>
 OfflineStore::dispatchEventsToPush(std::optional<std::int64_t> branchId) {
     Condition where = mine(&DispatchEvent::companyId);
     if (branchId) where = where && equals(&DispatchEvent::branchId, *branchId);
-    return m_db.select<DispatchEventsTable>(
-        {.where = where, .orderBy = {ascending(&DispatchEvent::occurredAt), ascending(&DispatchEvent::id)}});
+    // The key is given as a step is kept: the order the steps were taken in, which a clock set back
+    // between two steps does not change.
+    return m_db.select<DispatchEventsTable>({.where = where, .orderBy = {ascending(&DispatchEvent::id)}});
 }
 
 QCoro::Task<> OfflineStore::markDispatchEventFailed(std::int64_t id, QString error) {
@@ -160,7 +164,7 @@ QCoro::Task<> OfflineStore::dropDispatchEvent(std::int64_t id) {
 QCoro::Task<std::int64_t> OfflineStore::queueRiderStep(QString action, std::optional<double> lat,
                                                        std::optional<double> lng, StoredDateTime occurredAt,
                                                        RiderStepDetails details) {
-    return m_db.run([=, now = now()](SqlSession &s) {
+    return m_db.run([=, now = now(), key = details.clientUuid.value_or(newUuid())](SqlSession &s) {
         auto step = RiderStepsCompanion::insert(action, occurredAt.instant(), now);
         step.lat = lat;
         step.lng = lng;
@@ -170,6 +174,7 @@ QCoro::Task<std::int64_t> OfflineStore::queueRiderStep(QString action, std::opti
         step.reasonId = details.reasonId;
         step.reasonName = details.reasonName;
         step.riderId = details.riderId;
+        step.clientUuid = key;
         return s.insert(step);
     });
 }

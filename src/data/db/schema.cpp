@@ -55,6 +55,8 @@ const std::vector<UpgradeStep> &upgradeSteps() {
         {11, 14, "rider_steps", "rider_id"},
         {11, 14, "rider_pings", "rider_id"},
         {any, 15, "outbox_orders", "shift_client_uuid"},
+        {8, 16, "dispatch_events", "client_uuid"},
+        {11, 16, "rider_steps", "client_uuid"},
     };
     return steps;
 }

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
-inline constexpr int schemaVersion = 15;
+inline constexpr int schemaVersion = 16;
 
 // The fifteen tables in schema order, which is also the order in which a new file creates them.
 const std::vector<const TableSpec *> &allSchemaEntities();

@@ -185,16 +185,6 @@ std::vector<Rider> ridersOf(const Json &list) {
     return riders;
 }
 
-bool isDispatchAction(const QString &action) {
-    return std::ranges::any_of(dispatchActions,
-                               [&](const char *known) { return action == QLatin1String(known); });
-}
-
-std::optional<QString> dispatchPath(std::int64_t orderId, const QString &action) {
-    if (orderId <= 0 || !isDispatchAction(action)) return std::nullopt;
-    return u"orders/%1/dispatch/%2"_s.arg(orderId).arg(action);
-}
-
 std::vector<DeliveryOrder> projectBoard(const std::vector<Json> &rows, const DispatchLocalWork &local) {
     CardMap cards;
     for (const Json &row : rows)

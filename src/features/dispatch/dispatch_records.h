@@ -6,6 +6,7 @@
 
 #include "data/db/delivery_tables.h"
 #include "data/db/outbox_tables.h"
+#include "domain/dispatch_step.h"
 
 #include <nlohmann/json.hpp>
 
@@ -80,14 +81,6 @@ struct Rider {
 std::vector<nlohmann::ordered_json> dispatchRows(nlohmann::ordered_json answer);
 // The rows of a list as riders (or reasons); entries that are not maps are skipped.
 std::vector<Rider> ridersOf(const nlohmann::ordered_json &list);
-
-// The steps the service takes on a delivery. Nothing else is ever put into a request path.
-inline constexpr std::array<const char *, 5> dispatchActions{"assign", "unassign", "out", "delivered",
-                                                             "failed"};
-bool isDispatchAction(const QString &action);
-// "orders/<id>/dispatch/<action>", or none when the id is not a positive integer or the action is
-// not one of the steps.
-std::optional<QString> dispatchPath(std::int64_t orderId, const QString &action);
 
 // What the projection lays the service's rows over.
 struct DispatchLocalWork {

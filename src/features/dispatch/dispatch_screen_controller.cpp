@@ -556,11 +556,15 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
     m_error.reset();
     publish();
 
+    // One key for the step from its first sending on: kept with it when its outcome is not known,
+    // so that the service takes it once however often it goes.
+    const QString stepKey = newUuid();
     const bool goesLive = !m_offline && !card.holdUuid && card.queued == 0;
     if (goesLive) {
         Json body = Json::object();
         if (action == u"assign" && rider) body["rider_id"] = rider->id;
         if (action == u"failed" && reason) body["failed_reason_id"] = reason->id;
+        body["client_uuid"] = stepKey.toStdString();
         std::optional<ApiFailure> failure;
         Json answer;
         try {
@@ -600,7 +604,7 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
                                                 reason ? std::optional(reason->id) : std::nullopt,
                                                 reason ? std::optional(reason->name) : std::nullopt,
                                                 rider ? std::optional(rider->id) : std::nullopt,
-                                                rider ? std::optional(rider->name) : std::nullopt);
+                                                rider ? std::optional(rider->name) : std::nullopt, stepKey);
         co_await queueing;
     } catch (...) {
         if (self) {

@@ -1,17 +1,17 @@
 // The queues a pass sends before the sales: parked orders, kitchen rounds, dispatch events,
 // expenses and cash movements. None of them stops the pass; a lost link ends only its own queue.
 // As with a sale, a row is done only when the answer holds its record, and one the service refused
-// for what it is waits, with the service's words, for somebody to send it again or drop it. Each
-// queue keeps its own rule for what a refusal is; expenses and cash movements go as the held drawer
-// money sends them.
+// for what it is waits, with the service's words, for somebody to send it again or drop it (a
+// dispatch step is first looked for on its order: sent again after its answer was lost, the
+// service may refuse a step it took). Each queue keeps its own rule for what a refusal is;
+// expenses and cash movements go as the held drawer money sends them.
 
+#include "domain/dispatch_step.h"
 #include "features/outbox/sync_json.h"
 #include "features/outbox/sync_service.h"
 
 #include <QLoggingCategory>
 
-#include <algorithm>
-#include <iterator>
 #include <set>
 #include <string>
 
@@ -23,11 +23,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcSync)
 namespace {
 
 const QString unknownDispatchStepMessage = u"This delivery step is not one the service takes."_s;
-
-bool isDispatchStep(const QString &action) {
-    static const QString steps[] = {u"assign"_s, u"unassign"_s, u"out"_s, u"delivered"_s, u"failed"_s};
-    return std::ranges::find(steps, action) != std::end(steps);
-}
 
 // A parked order is marked with whatever the service answered but no link.
 bool refusesAnyAnswer(const ApiFailure &) { return true; }
@@ -106,14 +101,30 @@ KeptRow kitchenRoundRow(OfflineStore &store, const PendingRound &round) {
     return row;
 }
 
+// The order as the service has it, when it already shows the step: the step was taken, though
+// sent again it is refused (its first answer was lost). None when the order stands elsewhere.
+QCoro::Task<std::optional<Json>> orderHoldingStep(TavriloApi &api, QString path, DispatchStep step) {
+    auto reading = api.getObject(std::move(path));
+    const Json answer = co_await reading;
+    const Json &order = at(answer, "data");
+    if (!orderShowsStep(order, step)) co_return std::nullopt;
+    co_return order;
+}
+
 // Only for an event that names its order.
-KeptRow dispatchStepRow(OfflineStore &store, const DispatchEvent &event) {
+KeptRow dispatchStepRow(TavriloApi &api, OfflineStore &store, const DispatchEvent &event) {
     KeptRow row{
-        .path = u"orders/%1/dispatch/%2"_s.arg(*event.orderId).arg(event.action),
+        .path = dispatchPath(*event.orderId, event.action).value_or(QString()),
         .refuses = refusesTheRecord,
         .markRefused =
             [&store, id = event.id](QString sentence) {
                 return store.markDispatchEventFailed(id, std::move(sentence));
+            },
+        .heldAlready =
+            [&api, orderPath = u"orders/%1"_s.arg(*event.orderId),
+             step =
+                 DispatchStep{.action = event.action, .riderId = event.riderId, .reasonId = event.reasonId}] {
+                return orderHoldingStep(api, orderPath, step);
             },
         .recordIn =
             [orderId = *event.orderId](const ApiAnswer &answer) {
@@ -123,7 +134,7 @@ KeptRow dispatchStepRow(OfflineStore &store, const DispatchEvent &event) {
     };
     // The action goes into the request path: a row that names anything but a step of the
     // service's never goes on the wire, and holds its order's later steps back like a refusal.
-    if (!isDispatchStep(event.action)) {
+    if (row.path.isEmpty()) {
         row.unsendable = unknownDispatchStepMessage;
         return row;
     }
@@ -131,6 +142,8 @@ KeptRow dispatchStepRow(OfflineStore &store, const DispatchEvent &event) {
     if (event.riderId) row.body["rider_id"] = *event.riderId;
     if (event.reasonId) row.body["failed_reason_id"] = *event.reasonId;
     row.body["occurred_at"] = isoUtc(event.occurredAt);
+    // The service takes a step sent again under its key once.
+    if (event.clientUuid) row.body["client_uuid"] = utf8(*event.clientUuid);
     return row;
 }
 
@@ -154,19 +167,19 @@ SyncQueue<PendingRound> kitchenRounds(OfflineStore &store) {
     };
 }
 
-SyncQueue<DispatchEvent> dispatchSteps(OfflineStore &store) {
+SyncQueue<DispatchEvent> dispatchSteps(TavriloApi &api, OfflineStore &store) {
     return {
         .read = [&store] { return store.dispatchEventsToPush(); },
         // One refused before, or of a parked order not on the service yet, holds its order's later
         // ones back.
         .waits = [](const DispatchEvent &event) { return event.pushError || !event.orderId; },
-        // An order's (or a parked order's) events go up in the order they happened.
+        // An order's (or a parked order's) events go up in the order they were taken.
         .inOrderOf =
             [](const DispatchEvent &event) {
                 return event.orderId ? u"o"_s + QString::number(*event.orderId)
                                      : u"h"_s + event.holdUuid.value_or(QString());
             },
-        .rowOf = [&store](const DispatchEvent &event) { return dispatchStepRow(store, event); },
+        .rowOf = [&api, &store](const DispatchEvent &event) { return dispatchStepRow(api, store, event); },
     };
 }
 
@@ -234,7 +247,7 @@ QCoro::Task<> SyncService::sendQueues(std::optional<QString> parkedInCart) {
     auto rounds = drain(kitchenRounds(m_store));
     co_await rounds;
     alive.check();
-    auto events = drain(dispatchSteps(m_store));
+    auto events = drain(dispatchSteps(m_api, m_store));
     co_await events;
     alive.check();
     auto spends = drain(heldExpenses(m_store, m_held));

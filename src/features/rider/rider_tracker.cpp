@@ -1,5 +1,6 @@
 #include "features/rider/rider_tracker.h"
 
+#include "core/client_uuid.h"
 #include "core/failure_sentence.h"
 #include "core/registry.h"
 #include "features/auth/session.h"
@@ -406,12 +407,17 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
     const auto before = co_await riderStepsTask;
     if (!self || m_disposed) co_return;
     bool keep = std::ranges::any_of(before, [&](const RiderStep &s) { return s.orderId == order.id; });
+    // One key for the step from its first sending on: kept with it when its outcome is not known,
+    // so that the service takes it once however often it goes.
+    const QString key = newUuid();
     std::optional<RiderOrder> shown;
     if (!keep) {
         std::optional<ApiFailure> failure;
         Json answer;
         try {
-            auto postTask = m_api.post(*path, stepBody(at, lat, lng, action, reasonId, pinAccuracy, rider));
+            Json body = stepBody(at, lat, lng, action, reasonId, pinAccuracy, rider);
+            body["client_uuid"] = key.toStdString();
+            auto postTask = m_api.post(*path, std::move(body));
             answer = co_await postTask;
         } catch (const ApiFailure &f) {
             failure.emplace(f);
@@ -445,7 +451,8 @@ QCoro::Task<> RiderTracker::step(RiderOrder order, QString action, std::optional
                                     .pinAccuracy = pinAccuracy,
                                     .reasonId = reasonId,
                                     .reasonName = reason ? std::optional(reason->name) : std::nullopt,
-                                    .riderId = rider});
+                                    .riderId = rider,
+                                    .clientUuid = key});
         co_await queueRiderStepTask;
         if (!self || m_disposed) co_return;
         shown = order.moved(statusAfter(action), false, action, std::nullopt);
@@ -686,9 +693,10 @@ QCoro::Task<bool> RiderTracker::pushSteps() {
             if (!self || m_disposed) co_return false;
             continue;
         }
-        const Json body =
-            stepBody(step.occurredAt.instant(), step.lat, step.lng, duty ? QString() : step.action,
-                     step.reasonId, step.pinAccuracy, step.riderId);
+        Json body = stepBody(step.occurredAt.instant(), step.lat, step.lng, duty ? QString() : step.action,
+                             step.reasonId, step.pinAccuracy, step.riderId);
+        // An order's step goes under the key it was first sent with: the service takes it once.
+        if (!duty && step.clientUuid) body["client_uuid"] = step.clientUuid->toStdString();
         std::optional<ApiFailure> failure;
         try {
             auto postTask = m_api.post(*path, body);
