@@ -42,7 +42,7 @@ struct ExpenseTill : FakeServiceTill {
         service.on("GET", QStringLiteral("pos/offline-bundle")).reply(200, {{"data", data}});
         BundleHolder &holder = registry->read(bundleProvider);
         if (holder.status() != LoadStatus::loading) holder.refresh();
-        if (!QTest::qWaitFor([&] { return holder.value() && holder.value()->data == data; }, 60'000))
+        if (!QTest::qWaitFor([&] { return holder.value() && holder.value()->data == data; }, patient(60'000)))
             qFatal("the bundle did not load");
     }
 

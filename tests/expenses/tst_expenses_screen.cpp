@@ -46,7 +46,7 @@ struct ScreenTill : ExpenseTill {
 
     bool show() {
         return h.load(u"features/expenses/ExpensesScreen.qml"_s) &&
-               QTest::qWaitFor([&] { return !controller()->loading(); }, kPatience);
+               QTest::qWaitFor([&] { return !controller()->loading(); }, patient(kPatience));
     }
     ExpensesScreenController *controller() {
         return qvariant_cast<ExpensesScreenController *>(h.root()->property("controller"));

@@ -35,7 +35,7 @@ struct SheetTill : ExpenseTill {
     bool show() {
         if (!h.loadSource("import QtQuick\nRectangle { color: \"#dde3ea\" }\n")) return false;
         sheet.emplace(openRecordSpendSheet(h.root()));
-        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, kPatience);
+        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, patient(kPatience));
     }
     RecordSpendForm *form() {
         return h.view().contentItem()->findChild<RecordSpendForm *>(u"record-spend-form"_s);
@@ -51,7 +51,8 @@ struct SheetTill : ExpenseTill {
             QTest::keyClick(&h.view(), c.toLatin1());
     }
     bool closedWith(std::optional<bool> outcome) {
-        return QTest::qWaitFor([&] { return sheet->isDone(); }, kPatience) && sheet->value() == outcome;
+        return QTest::qWaitFor([&] { return sheet->isDone(); }, patient(kPatience)) &&
+               sheet->value() == outcome;
     }
     std::vector<OutboxSpend> held() { return awaitTask(store().heldSpends()); }
 };
