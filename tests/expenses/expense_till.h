@@ -10,8 +10,8 @@
 
 #include <QTest>
 
-// How long a step on a loaded machine may take.
-constexpr int kPatience = 60'000;
+// How long a step may take, before the suite's patience (support/patience.h).
+constexpr int kExpenseStepTimeout = 60'000;
 
 struct ExpenseTill : FakeServiceTill {
     static inline const nlohmann::ordered_json pairedTill = {{"id", 7},
