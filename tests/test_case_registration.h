@@ -3,8 +3,11 @@
 // Included before the test sources of a folder's executable. Qt Test's QTEST_MAIN,
 // QTEST_GUILESS_MAIN and QTEST_APPLESS_MAIN all expand to QTEST_MAIN_WRAPPER: here it registers
 // the test case under the name its batch gives (TAVRILO_TEST_CASE_NAME, "<area>/<role>") instead
-// of defining main, so a test source reads the same as one built on its own.
+// of defining main, so a test source reads the same as one built on its own. Every wait of a test
+// follows the suite's patience (support/patience.h), its QTRY_* macros included.
 #include <QtTest/QTest>
+
+#include "support/patient_try.h"
 
 namespace tavrilo::testing {
 

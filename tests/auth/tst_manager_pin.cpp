@@ -72,7 +72,7 @@ struct PinTill {
         awaitTask(registry->read(secureStoreProvider).setTerminal(uR"({"id":1,"branch_id":3})"_s));
         awaitTask(registry->read(terminalProvider).loadCached());
         BundleHolder &holder = registry->read(bundleProvider);
-        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the bundle did not settle");
     }
     ~PinTill() {
@@ -165,7 +165,8 @@ struct OpenDialog {
     explicit OpenDialog(const QString &reason = u"refund"_s,
                         const ordered_json &settings = ordered_json::object(), QSize size = {1366, 768})
         : till(settings), screen(size), watch(askManagerPinTo(screen.item(), check.check(), reason)) {
-        if (!QTest::qWaitFor([this] { return screen.shown(); }, 5'000)) qFatal("the dialog did not open");
+        if (!QTest::qWaitFor([this] { return screen.shown(); }, patient(5'000)))
+            qFatal("the dialog did not open");
     }
 };
 } // namespace

@@ -69,10 +69,10 @@ private slots:
         QProcess argon2;
         argon2.start(program, {QString::fromLatin1(salt), u"-id"_s, u"-t"_s, u"2"_s, u"-k"_s, u"19456"_s,
                                u"-p"_s, u"1"_s, u"-l"_s, u"32"_s, u"-r"_s});
-        QVERIFY(argon2.waitForStarted());
+        QVERIFY(argon2.waitForStarted(patient(30000)));
         argon2.write(u"Correct horse ☕"_s.toUtf8());
         argon2.closeWriteChannel();
-        QVERIFY(argon2.waitForFinished(60'000));
+        QVERIFY(argon2.waitForFinished(patient(60'000)));
         const QByteArray raw = QByteArray::fromHex(argon2.readAllStandardOutput().trimmed());
         QCOMPARE(raw.size(), 32);
         QCOMPARE(text.section(u'$', 5), QString::fromLatin1(raw.toBase64()));

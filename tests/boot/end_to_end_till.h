@@ -129,7 +129,7 @@ inline bool operatorCall(const QUrl &baseUrl, const QString &path, const QByteAr
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     std::unique_ptr<QNetworkReply> reply(network.post(request, body));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    return finished.wait(5000) && reply->error() == QNetworkReply::NoError;
+    return finished.wait(patient(5000)) && reply->error() == QNetworkReply::NoError;
 }
 
 // Cuts the link as a dead network would: every call of the till is dropped unanswered.

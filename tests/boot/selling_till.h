@@ -49,7 +49,7 @@ struct SellingTill : EndToEndTill {
     // Opens the open-orders board from the rail and waits for the card whose heading names `table`.
     bool openOrders(const QString &table) {
         if (!h.click(QStringLiteral("rail-openOrders"))) return false;
-        return QTest::qWaitFor([&] { return cardOf(table) != nullptr; }, kStepTimeout);
+        return QTest::qWaitFor([&] { return cardOf(table) != nullptr; }, patient(kStepTimeout));
     }
     // The card (named "table-card-<its key>") whose heading names `table`.
     QQuickItem *cardOf(const QString &table) { return cardIn(h.view().contentItem(), table); }
@@ -102,7 +102,7 @@ struct SellingTill : EndToEndTill {
     }
     // Waits until a printer has taken `count` connections and all of them ended.
     static bool printed(fake_printer::FakePrinter &printer, int count) {
-        return QTest::qWaitFor([&] { return printer.closedCount() >= count; }, kStepTimeout) &&
+        return QTest::qWaitFor([&] { return printer.closedCount() >= count; }, patient(kStepTimeout)) &&
                printer.connections().size() == count;
     }
 
@@ -111,7 +111,7 @@ struct SellingTill : EndToEndTill {
         if (!h.click(QStringLiteral("category-chip-%1").arg(category))) return false;
         return QTest::qWaitFor(
                    [&] { return h.findVisible(QStringLiteral("product-tile-%1").arg(product)) != nullptr; },
-                   kStepTimeout) &&
+                   patient(kStepTimeout)) &&
                h.tap(h.findVisible(QStringLiteral("product-tile-%1").arg(product)));
     }
     // Scrolls the options sheet until the control shows, then taps it.
@@ -143,7 +143,7 @@ struct SellingTill : EndToEndTill {
     bool openSales() {
         return h.click(QStringLiteral("rail-sales")) &&
                QTest::qWaitFor([&] { return figureShown(QStringLiteral("Cash in the drawer")) >= 0; },
-                               kStepTimeout);
+                               patient(kStepTimeout));
     }
     // The amount of the sales screen's figure under `label`; -1 while none shows.
     double figureShown(const QString &label) const {
@@ -188,7 +188,7 @@ struct SellingTill : EndToEndTill {
         const int before = cartLines();
         for (int attempt = 0; attempt < 3 && cartLines() == before; ++attempt) {
             scan(code);
-            if (QTest::qWaitFor([&] { return cartLines() > before; }, 3000)) break;
+            if (QTest::qWaitFor([&] { return cartLines() > before; }, patient(3000))) break;
             h.find(QStringLiteral("menu-search"))->setProperty("text", QString());
         }
         QCOMPARE(cartLines(), before + 1);

@@ -120,7 +120,8 @@ struct Till {
     // The boot of this registry, run until it has chosen a stage (or failed).
     std::unique_ptr<BootController> boot() {
         auto boot = std::make_unique<BootController>();
-        if (!QTest::qWaitFor([&] { return settled(*boot); }, 10'000)) qWarning("the boot did not settle");
+        if (!QTest::qWaitFor([&] { return settled(*boot); }, patient(10'000)))
+            qWarning("the boot did not settle");
         return boot;
     }
 };

@@ -100,7 +100,7 @@ struct DisplayedTill {
                     if (seen.startsWith(text)) return false;
             return true;
         };
-        const bool seen = QTest::qWaitFor(matches, kDisplayTimeout);
+        const bool seen = QTest::qWaitFor(matches, patient(kDisplayTimeout));
         const std::optional<Shown> now = shown();
         QVERIFY2(seen, qPrintable(u"waited for "_s + texts.join(u" | "_s) + u"; the display shows "_s +
                                   (now ? now->texts.join(u" | "_s) : u"nothing"_s)));
@@ -213,7 +213,7 @@ private slots:
         QSignalSpy ended(&displayed.host, &CustomerDisplayHost::displayEnded);
         QSignalSpy started(&displayed.host, &CustomerDisplayHost::displayStarted);
         QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
-        QVERIFY(ended.wait(kStepTimeout));
+        QVERIFY(ended.wait(patient(kStepTimeout)));
 
         // The till sells on while no display runs.
         till.scanOneLine(colaCanCode);

@@ -18,7 +18,7 @@ struct DispatchingTill : SellingTill {
 
     // Waits for the step of the board's one card, then taps it.
     bool tapStep(const QString &step) {
-        if (!QTest::qWaitFor([&] { return shown(step) && shown(step)->isEnabled(); }, kStepTimeout))
+        if (!QTest::qWaitFor([&] { return shown(step) && shown(step)->isEnabled(); }, patient(kStepTimeout)))
             return false;
         // A board just read may not be laid out yet; a grab lays the window out first.
         h.view().grabWindow();
@@ -34,7 +34,7 @@ struct DispatchingTill : SellingTill {
                     if (sheet->hasQuote() && sheet->quotedHere() == here) found = sheet;
                 return found != nullptr;
             },
-            kStepTimeout);
+            patient(kStepTimeout));
         return priced ? found : nullptr;
     }
     double deliveryRow() {

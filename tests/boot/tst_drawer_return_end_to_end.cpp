@@ -24,16 +24,17 @@ struct ReturnTill : SellingTill {
     // Opens the page of the sales screen's first sale.
     bool openFirstSale() {
         QQuickItem *card = nullptr;
-        if (!QTest::qWaitFor([&] { return (card = shown(u"sales-sale-card"_s)) != nullptr; }, kStepTimeout))
+        if (!QTest::qWaitFor([&] { return (card = shown(u"sales-sale-card"_s)) != nullptr; },
+                             patient(kStepTimeout)))
             return false;
-        return h.tap(card) &&
-               QTest::qWaitFor([&] { return shown(u"order-detail-screen"_s) != nullptr; }, kStepTimeout);
+        return h.tap(card) && QTest::qWaitFor([&] { return shown(u"order-detail-screen"_s) != nullptr; },
+                                              patient(kStepTimeout));
     }
     // Back from a sale's page to the sales screen, read again.
     bool backToSalesReadAgain() {
         if (!h.click(u"screen-scaffold-back"_s)) return false;
         if (!QTest::qWaitFor([&] { return !shown(u"order-detail-screen"_s) && shown(u"sales-refresh"_s); },
-                             kStepTimeout))
+                             patient(kStepTimeout)))
             return false;
         return h.click(u"sales-refresh"_s);
     }

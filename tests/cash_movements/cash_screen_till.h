@@ -50,7 +50,7 @@ struct CashScreenTill : FakeServiceTill {
                            {"settings", settings},
                            {"cash_movement_reasons", reasonList}}}});
         BundleHolder &bundle = registry->read(bundleProvider);
-        if (!QTest::qWaitFor([&] { return bundle.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return bundle.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the bundle did not settle");
         if (withPrinter) {
             if (!printer.listen()) qFatal("the fake printer could not listen");
@@ -77,7 +77,7 @@ struct CashScreenTill : FakeServiceTill {
 
     bool show() {
         if (!h.load(QStringLiteral("features/cash_movements/CashMovementsScreen.qml"))) return false;
-        return QTest::qWaitFor([&] { return controller() && !controller()->loading(); }, 60'000);
+        return QTest::qWaitFor([&] { return controller() && !controller()->loading(); }, patient(60'000));
     }
     CashMovementsScreenController *controller() {
         return h.root() ? h.root()->property("controller").value<CashMovementsScreenController *>() : nullptr;
@@ -105,7 +105,7 @@ struct CashScreenTill : FakeServiceTill {
     // Opens the sheet from "cash-in" or "cash-out" and waits for it.
     bool openSheet(const QString &button) {
         if (!h.click(button)) return false;
-        return QTest::qWaitFor([&] { return form() && shown(QStringLiteral("cash-save")); }, 60'000);
+        return QTest::qWaitFor([&] { return form() && shown(QStringLiteral("cash-save")); }, patient(60'000));
     }
     // Taps the reason chip that reads `name`.
     bool chooseReason(const QString &name) {

@@ -55,7 +55,7 @@ struct Rig {
     // Started, with its first probe over.
     bool startAndSettle() {
         monitor->start();
-        return QTest::qWaitFor([this] { return probes() == 1 && !monitor->probing(); });
+        return QTest::qWaitFor([this] { return probes() == 1 && !monitor->probing(); }, patient(5000));
     }
 };
 } // namespace

@@ -19,7 +19,7 @@ namespace {
 template <class T> TaskWatch<T> finish(QCoro::Task<T> task) {
     TaskWatch<T> watch(std::move(task));
     // A task that has not ended by then reads as not succeeded.
-    static_cast<void>(QTest::qWaitFor([&] { return watch.isDone(); }, 5000));
+    static_cast<void>(QTest::qWaitFor([&] { return watch.isDone(); }, patient(5000)));
     return watch;
 }
 

@@ -41,7 +41,7 @@ const QStringList schemaOrder{
 // Runs the event loop until the task has ended.
 template <class T> TaskWatch<T> finish(QCoro::Task<T> task) {
     TaskWatch<T> watch(std::move(task));
-    [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return watch.isDone(); }, 20000);
+    [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return watch.isDone(); }, patient(20000));
     return watch;
 }
 
@@ -298,7 +298,7 @@ private slots:
             process.start(shell, {u"-batch"_s, g.file()});
             process.write(input.toUtf8());
             process.closeWriteChannel();
-            process.waitForFinished(20000);
+            process.waitForFinished(patient(20000));
             return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
                                                                    process.readAllStandardError()));
         };

@@ -28,7 +28,8 @@ struct DisplayWindow {
         if (h.root()) app = h.root()->findChild<CustomerDisplayAppState *>();
         if (app) QObject::connect(app, &CustomerDisplayAppState::ready, app, [this] { ++readySaid; });
         h.view().show();
-        if (!QTest::qWaitForWindowExposed(&h.view())) qFatal("the display window did not show");
+        if (!QTest::qWaitForWindowExposed(&h.view(), patient(5000)))
+            qFatal("the display window did not show");
     }
 
     // Every text the customer can see, in item order.

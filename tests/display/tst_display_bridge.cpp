@@ -45,7 +45,7 @@ struct BridgeTill : FakeServiceTill {
         data["receipt"] = {{"company", {{"name", "Mama Oliech"}}}};
         service.on("GET", u"pos/offline-bundle"_s).reply(200, {{"data", data}});
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the menu did not load");
     }
 

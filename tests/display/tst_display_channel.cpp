@@ -35,7 +35,7 @@ struct PlayedDisplay {
 
     explicit PlayedDisplay(const QString &address) {
         socket->connectToServer(address);
-        if (!socket->waitForConnected(5000)) qFatal("the played display did not connect");
+        if (!socket->waitForConnected(patient(5000))) qFatal("the played display did not connect");
         end = new DisplayChannelEnd(socket);
         QObject::connect(end, &DisplayChannelEnd::called, end, [this](const DisplayCall &call) {
             if (call.method == u"render"_s) rendered.append(call.argument.value_or(u"(none)"_s));
@@ -85,7 +85,7 @@ struct StuckDisplay {
                         pollfd waiting{fd, POLLIN, 0};
                         return ::poll(&waiting, 1, 0) > 0;
                     },
-                    200))
+                    patient(200)))
                 return all;
         }
     }
@@ -122,7 +122,7 @@ private slots:
         feed.show(stateText(2));
         QSignalSpy ready(&feed, &DisplayFeed::displayReady);
         display.sayReady();
-        QVERIFY(ready.wait(5000));
+        QVERIFY(ready.wait(patient(5000)));
         QTRY_COMPARE(display.rendered, QStringList{stateText(2)});
         feed.show(stateText(3));
         QTRY_COMPARE(display.rendered, (QStringList{stateText(2), stateText(3)}));
@@ -132,7 +132,7 @@ private slots:
         DisplayFeed feed(address());
         StuckDisplay display(address());
         QSignalSpy ready(&feed, &DisplayFeed::displayReady);
-        QVERIFY(ready.wait(5000));
+        QVERIFY(ready.wait(patient(5000)));
         // Each state about 20 KB: far more than the socket's buffers hold.
         const QString padding(20'000, u'x');
         constexpr int states = 2000;
@@ -165,7 +165,7 @@ private slots:
         QSignalSpy gone(junky.socket, &QLocalSocket::disconnected);
         QTRY_COMPARE(feed.findChildren<DisplayChannelEnd *>().size(), 1);
         junky.socket->write(junk);
-        QVERIFY(gone.wait(5000));
+        QVERIFY(gone.wait(patient(5000)));
         QVERIFY(!feed.hasDisplay());
 
         // The next display is served as the first would have been.
@@ -181,9 +181,9 @@ private slots:
         // Frames go one by one: each call is its own write.
         QSignalSpy written(display.socket, &QLocalSocket::bytesWritten);
         display.end->send(u"render"_s, stateText(9));
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(patient(5000)));
         display.end->send(u"hello"_s);
-        QVERIFY(written.wait(5000));
+        QVERIFY(written.wait(patient(5000)));
         // Had either counted, the display would have been dropped or sent something before this.
         display.sayReady();
         QTRY_COMPARE(display.rendered, QStringList{stateText(1)});
@@ -201,7 +201,7 @@ private slots:
         PlayedDisplay second(address());
         second.sayReady();
         QTRY_COMPARE(second.rendered, QStringList{stateText(1)});
-        QVERIFY(firstGone.count() == 1 || firstGone.wait(5000));
+        QVERIFY(firstGone.count() == 1 || firstGone.wait(patient(5000)));
         feed.show(stateText(2));
         QTRY_COMPARE(second.rendered, (QStringList{stateText(1), stateText(2)}));
         QCOMPARE(first.rendered, QStringList{stateText(1)});

@@ -51,7 +51,7 @@ struct Till : FakeServiceTill {
     // Starts the bundle (when nothing has yet) and waits until it has loaded or failed.
     BundleHolder &settled() {
         BundleHolder &holder = bundle();
-        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the bundle did not settle");
         return holder;
     }
@@ -60,7 +60,8 @@ struct Till : FakeServiceTill {
     // is published.
     std::optional<CachedBundle> keptCopy() {
         std::optional<CachedBundle> kept;
-        if (!QTest::qWaitFor([&] { return (kept = awaitTask(store().bundleFor(3))).has_value(); }, 60'000))
+        if (!QTest::qWaitFor([&] { return (kept = awaitTask(store().bundleFor(3))).has_value(); },
+                             patient(60'000)))
             qFatal("no copy was kept");
         return kept;
     }

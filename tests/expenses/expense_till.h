@@ -10,8 +10,8 @@
 
 #include <QTest>
 
-// How long a step on a loaded machine may take.
-constexpr int kPatience = 60'000;
+// How long a step may take, before the suite's patience (support/patience.h).
+constexpr int kExpenseStepTimeout = 60'000;
 
 struct ExpenseTill : FakeServiceTill {
     static inline const nlohmann::ordered_json pairedTill = {{"id", 7},
@@ -42,7 +42,7 @@ struct ExpenseTill : FakeServiceTill {
         service.on("GET", QStringLiteral("pos/offline-bundle")).reply(200, {{"data", data}});
         BundleHolder &holder = registry->read(bundleProvider);
         if (holder.status() != LoadStatus::loading) holder.refresh();
-        if (!QTest::qWaitFor([&] { return holder.value() && holder.value()->data == data; }, 60'000))
+        if (!QTest::qWaitFor([&] { return holder.value() && holder.value()->data == data; }, patient(60'000)))
             qFatal("the bundle did not load");
     }
 

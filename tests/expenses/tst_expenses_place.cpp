@@ -32,14 +32,14 @@ private slots:
         till.service.on("GET", u"expenses"_s).reply(200, {{"data", Json::array()}});
         QmlHarness h({1366, 768});
         QVERIFY(h.loadSource(tillWithRail));
-        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"rail-sales"_s), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"rail-sales"_s), kExpenseStepTimeout);
         QVERIFY(!h.findVisible(u"rail-expenses"_s));
 
         till.loadBundle(Json{{"shifts.required", false}, {"expenses.cashier_may_record", true}});
         // The rail's places open once the menu is read, which happens off the screen's thread.
         QTRY_VERIFY(h.findVisible(u"rail-expenses"_s) && h.findVisible(u"rail-expenses"_s)->isEnabled());
         QVERIFY(h.click(u"rail-expenses"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"expenses-empty"_s), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"expenses-empty"_s), kExpenseStepTimeout);
         QCOMPARE(h.findVisible(u"expenses-empty"_s)->property("text").toString(),
                  u"Nothing has been paid out today."_s);
         QVERIFY(h.findVisible(u"rail-expenses"_s)->property("selected").toBool());

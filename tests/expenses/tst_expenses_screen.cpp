@@ -46,7 +46,7 @@ struct ScreenTill : ExpenseTill {
 
     bool show() {
         return h.load(u"features/expenses/ExpensesScreen.qml"_s) &&
-               QTest::qWaitFor([&] { return !controller()->loading(); }, kPatience);
+               QTest::qWaitFor([&] { return !controller()->loading(); }, patient(kExpenseStepTimeout));
     }
     ExpensesScreenController *controller() {
         return qvariant_cast<ExpensesScreenController *>(h.root()->property("controller"));
@@ -127,9 +127,9 @@ private slots:
             QCOMPARE(held().size(), std::size_t(1));
             till.service.on("POST", u"expenses"_s).reply(201, {{"data", kRows[0]}});
             QVERIFY(till.h.tap(itemIn(till.h.findVisible(u"expense-row-0"_s), u"expense-send-again"_s)));
-            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, kPatience);
+            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, kExpenseStepTimeout);
             COMPARE_JSON(till.service.requestsTo("POST", u"expenses"_s).last().json["client_uuid"], "h1");
-            QTRY_VERIFY_WITH_TIMEOUT(held().empty(), kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(held().empty(), kExpenseStepTimeout);
             QML_VERIFY_CLEAN(till.h);
             return;
         }
@@ -137,7 +137,7 @@ private slots:
         QTRY_VERIFY(till.shown(u"expense-drop-confirm"_s));
         QCOMPARE(till.text(u"expense-drop-title"_s), u"Drop this expense?"_s);
         QVERIFY(till.h.click(u"expense-drop-confirm"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(held().empty(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(held().empty(), kExpenseStepTimeout);
         QTRY_COMPARE(till.controller()->rows().size(), 0);
         QCOMPARE(till.service.count("POST", u"expenses"_s), 0);
         QML_VERIFY_CLEAN(till.h);
@@ -239,13 +239,13 @@ private slots:
         LocalShift known = drawer;
         known.serverId = 41;
         till.registry->read(currentShiftProvider).replace(known);
-        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), 1, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), 1, kExpenseStepTimeout);
         QCOMPARE(till.lastQuery().queryItemValue(u"shift_id"_s), u"41"_s);
         QTRY_COMPARE(till.controller()->rows().size(), 3);
 
         // The drawer closes: a shop without drawers reads the day again.
         till.registry->read(currentShiftProvider).replace(std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), 2, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), 2, kExpenseStepTimeout);
         QVERIFY(till.lastQuery().hasQueryItem(u"from"_s));
         QTRY_VERIFY(!till.shown(u"expenses-drawer-bar"_s));
     }
@@ -281,7 +281,8 @@ private slots:
         QVERIFY(choices.at(1).toMap()[u"subtitle"_s].toString().endsWith(u" by Ayesha"_s));
         QVERIFY(!till.h.screenshot(u"expenses-older-drawers"_s).isEmpty());
         QVERIFY(till.h.click(u"spend-drawer-1"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(till.lastQuery().queryItemValue(u"shift_id"_s), u"17"_s, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.lastQuery().queryItemValue(u"shift_id"_s), u"17"_s,
+                                  kExpenseStepTimeout);
         QTRY_COMPARE(till.text(u"expenses-heading"_s), u"Paid out of this drawer (closed)"_s);
         QVERIFY(till.text(u"expenses-drawer-text"_s).startsWith(u"Drawer closed "_s));
 
@@ -299,12 +300,13 @@ private slots:
         till.service.on("GET", u"expenses/options"_s).reply(200, {{"data", {{"paid_from", Json::array()}}}});
         till.service.on("POST", u"expenses"_s).reply(201, {{"data", {{"id", 20}}}});
         QVERIFY(till.h.click(u"expenses-record"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"record-spend-head-4"_s), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(till.shown(u"record-spend-head-4"_s), kExpenseStepTimeout);
         till.h.find(u"record-spend-amount"_s)->forceActiveFocus();
         QTest::keyClick(&till.h.view(), '9');
         QVERIFY(till.h.click(u"record-spend-head-4"_s));
         QVERIFY(till.h.click(u"record-spend-save"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(till.lastQuery().queryItemValue(u"shift_id"_s), u"42"_s, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.lastQuery().queryItemValue(u"shift_id"_s), u"42"_s,
+                                  kExpenseStepTimeout);
         QTRY_COMPARE(till.text(u"expenses-heading"_s), u"Paid out of this drawer"_s);
         QML_VERIFY_CLEAN(till.h);
     }
@@ -332,14 +334,14 @@ private slots:
         QVERIFY(till.h.findVisible(u"spend-void-confirm"_s)->isEnabled());
         if (status == 200) QVERIFY(!till.h.screenshot(u"expenses-void-dialog"_s).isEmpty());
         QVERIFY(till.h.click(u"spend-void-confirm"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses/11/void"_s), 1, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses/11/void"_s), 1, kExpenseStepTimeout);
         COMPARE_JSON(till.service.requestsTo("POST", u"expenses/11/void"_s).last().json,
                      (Json{{"reason", "typed twice"}}));
         if (status == 200) {
-            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), 2, kPatience);
+            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), 2, kExpenseStepTimeout);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(till.text(u"expenses-error"_s, "message"), u"Too late to void."_s,
-                                      kPatience);
+                                      kExpenseStepTimeout);
             QCOMPARE(till.service.count("GET", u"expenses"_s), 1);
             QCOMPARE(till.controller()->rows().size(), 2);
         }
@@ -374,7 +376,7 @@ private slots:
         QStringList listed;
         for (const Json &row : after)
             listed.append(QString::fromStdString(row["expense_no"].get<std::string>()));
-        QTRY_COMPARE_WITH_TIMEOUT(till.numbers(), listed, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.numbers(), listed, kExpenseStepTimeout);
         QTRY_VERIFY(till.h.find(u"spend-void-why"_s)->hasActiveFocus());
         for (const char c : std::string("wrong till"))
             QTest::keyClick(&till.h.view(), c);
@@ -382,7 +384,7 @@ private slots:
         // A read of the list asked for after the void stands behind it.
         till.controller()->refresh();
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"expenses"_s), voided.isEmpty() ? 3 : 4,
-                                  kPatience);
+                                  kExpenseStepTimeout);
         QStringList posted;
         for (const ReceivedRequest &request : till.service.requests())
             if (request.method == "POST") posted.append(request.path);

@@ -35,7 +35,7 @@ struct SheetTill : ExpenseTill {
     bool show() {
         if (!h.loadSource("import QtQuick\nRectangle { color: \"#dde3ea\" }\n")) return false;
         sheet.emplace(openRecordSpendSheet(h.root()));
-        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, kPatience);
+        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, patient(kExpenseStepTimeout));
     }
     RecordSpendForm *form() {
         return h.view().contentItem()->findChild<RecordSpendForm *>(u"record-spend-form"_s);
@@ -51,7 +51,8 @@ struct SheetTill : ExpenseTill {
             QTest::keyClick(&h.view(), c.toLatin1());
     }
     bool closedWith(std::optional<bool> outcome) {
-        return QTest::qWaitFor([&] { return sheet->isDone(); }, kPatience) && sheet->value() == outcome;
+        return QTest::qWaitFor([&] { return sheet->isDone(); }, patient(kExpenseStepTimeout)) &&
+               sheet->value() == outcome;
     }
     std::vector<OutboxSpend> held() { return awaitTask(store().heldSpends()); }
 };
@@ -281,7 +282,7 @@ private slots:
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(till.text(u"record-spend-error"_s, "message"), u"Amount too large."_s,
-                                  kPatience);
+                                  kExpenseStepTimeout);
         QVERIFY(!till.sheet->isDone());
         QVERIFY(!till.form()->saving());
         QCOMPARE(till.text(u"record-spend-amount"_s), u"99"_s);
@@ -299,14 +300,14 @@ private slots:
         till.type(u"record-spend-amount"_s, u"40"_s);
         QVERIFY(till.h.click(u"record-spend-head-4"_s));
         QVERIFY(till.h.click(u"record-spend-save"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, kExpenseStepTimeout);
         QCOMPARE(till.text(u"record-spend-save"_s), u"Recording…"_s);
         QVERIFY(!till.h.findVisible(u"record-spend-cancel"_s)->isEnabled());
         // Escape takes the sheet away while its post waits.
         QTest::keyClick(&till.h.view(), Qt::Key_Escape);
         QVERIFY(till.closedWith(std::nullopt));
         gate->open();
-        QTRY_COMPARE_WITH_TIMEOUT(till.held().size(), std::size_t(1), kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(till.held().size(), std::size_t(1), kExpenseStepTimeout);
         QCOMPARE(till.held().front().clientUuid,
                  QString::fromStdString(till.service.requestsTo("POST", u"expenses"_s)
                                             .last()
@@ -326,7 +327,7 @@ private slots:
         QVERIFY(till.h.click(u"record-spend-head-4"_s));
         QVERIFY(till.h.click(u"record-spend-save"_s));
         QTRY_COMPARE_WITH_TIMEOUT(till.text(u"record-spend-error"_s, "message"), u"Waiters do not pay out."_s,
-                                  kPatience);
+                                  kExpenseStepTimeout);
         QCOMPARE(till.service.count("POST", u"expenses"_s), 1);
         QVERIFY(till.held().empty());
     }

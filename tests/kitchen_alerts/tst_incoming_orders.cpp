@@ -292,7 +292,8 @@ private slots:
         const auto polls = till.service().requestsTo("GET", u"orders/incoming"_s);
         // The first request also sets up the connection, so the gap runs a little short of 10 s.
         const auto between = polls[1].receivedAt - polls[0].receivedAt;
-        QVERIFY2(between >= 9'000ms && between <= 11'500ms, qPrintable(QString::number(between.count())));
+        QVERIFY2(between >= 9'000ms && between <= 10'000ms + std::chrono::milliseconds(patient(1'500)),
+                 qPrintable(QString::number(between.count())));
     }
 
     // Of two polls in flight, the one started later wins even when it comes back first.

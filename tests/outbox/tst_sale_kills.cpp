@@ -243,7 +243,7 @@ private slots:
         };
         // About 30 s on a quiet machine; each start of the driver spends over a second loading,
         // which a busy machine stretches several times.
-        QVERIFY(QTest::qWaitFor(allDone, 240'000));
+        QVERIFY(QTest::qWaitFor(allDone, patient(240'000)));
 
         std::map<QString, TakenSale> taken;
         std::vector<OutboxOrder> rows;

@@ -78,7 +78,7 @@ struct Screen {
         controller = h.find<PairingController>(u"pairing-controller"_s);
         if (!controller) qFatal("the pairing screen has no controller");
         // The address field is filled first when the screen starts; a test types over it after that.
-        if (!QTest::qWaitFor([this] { return !controller->server().isEmpty(); }))
+        if (!QTest::qWaitFor([this] { return !controller->server().isEmpty(); }, patient(5000)))
             qFatal("the pairing screen did not start");
     }
 

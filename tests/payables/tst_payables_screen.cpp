@@ -60,7 +60,8 @@ struct PayablesTill : FakeServiceTill {
 
     bool show() {
         if (!h.load(u"features/payables/PayablesScreen.qml"_s)) return false;
-        return QTest::qWaitFor([&] { return controller() && !controller()->state().loading; }, 60'000);
+        return QTest::qWaitFor([&] { return controller() && !controller()->state().loading; },
+                               patient(60'000));
     }
     PayablesScreenController *controller() {
         return h.root() ? h.root()->property("controller").value<PayablesScreenController *>() : nullptr;
@@ -91,7 +92,7 @@ struct PayablesTill : FakeServiceTill {
     // Opens Ali Dairy's sheet (the first row) and waits for its bills.
     bool openSheet() {
         if (!h.click(u"supplier-0"_s)) return false;
-        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, 60'000);
+        return QTest::qWaitFor([&] { return form() && !form()->loading(); }, patient(60'000));
     }
 };
 

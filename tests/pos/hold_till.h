@@ -78,7 +78,7 @@ struct HoldTill : FakeServiceTill {
                 [&] {
                     return holder.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
                 },
-                60'000))
+                patient(60'000)))
             qFatal("the bundle did not settle");
     }
 
@@ -105,7 +105,7 @@ struct HoldTill : FakeServiceTill {
 
     // Waits until the kitchen printer has taken `tickets` connections and all of them ended.
     bool kitchenGot(int tickets) {
-        return QTest::qWaitFor([&] { return kitchen.closedCount() >= tickets; }, 5'000) &&
+        return QTest::qWaitFor([&] { return kitchen.closedCount() >= tickets; }, patient(5'000)) &&
                kitchen.connections().size() == tickets;
     }
 };

@@ -77,7 +77,7 @@ struct PayHoldTill : FakeServiceTill {
                 [&] {
                     return holder.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
                 },
-                60'000))
+                patient(60'000)))
             qFatal("the bundle did not settle");
     }
 
@@ -102,7 +102,7 @@ struct PayHoldTill : FakeServiceTill {
         if (!parts.menu) parts.menu = menu();
         if (!parts.holdOffline) parts.holdOffline = holdOnTill(registry.registry());
         auto sheet = std::make_unique<PaySheetController>(registry.registry(), std::move(parts));
-        if (!QTest::qWaitFor([&] { return !sheet->quoting(); }, 10'000))
+        if (!QTest::qWaitFor([&] { return !sheet->quoting(); }, patient(10'000)))
             qFatal("the first quote did not end");
         return sheet;
     }
@@ -111,7 +111,7 @@ struct PayHoldTill : FakeServiceTill {
 
     // Waits until a printer has taken `count` connections and all of them ended.
     static bool got(fake_printer::FakePrinter &printer, int count) {
-        return QTest::qWaitFor([&] { return printer.closedCount() >= count; }, 10'000) &&
+        return QTest::qWaitFor([&] { return printer.closedCount() >= count; }, patient(10'000)) &&
                printer.connections().size() == count;
     }
 };

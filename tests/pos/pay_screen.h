@@ -36,7 +36,7 @@ struct PayScreen {
     // Opens the sheet and waits for its first quote to end.
     void open(std::shared_ptr<const Menu> menu) {
         watch.emplace(openPaySheet(h.root(), std::move(menu), QStringLiteral("Cara")));
-        if (!QTest::qWaitFor([this] { return sheet() && !sheet()->quoting(); }, 10'000))
+        if (!QTest::qWaitFor([this] { return sheet() && !sheet()->quoting(); }, patient(10'000)))
             qFatal("no priced sheet");
     }
     PaySheetController *sheet() {
@@ -96,7 +96,7 @@ struct PayScreen {
     void settle() {
         QSignalSpy frame(&h.view(), &QQuickWindow::afterRendering);
         h.view().update();
-        frame.wait(2000);
+        frame.wait(patient(2000));
     }
     // Scrolls the sheet's list so that `item` shows near its top.
     void scrollTo(QQuickItem *item) {

@@ -38,7 +38,7 @@ struct PayTill : FakeServiceTill {
         data["campaigns"] = campaigns;
         service.on("GET", QStringLiteral("pos/offline-bundle")).reply(200, {{"data", data}});
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the menu did not load");
     }
 
@@ -66,7 +66,7 @@ struct PayTill : FakeServiceTill {
     // Opens the sheet and waits for its first quote.
     std::unique_ptr<PaySheetController> openPriced(PaySheetParts parts = {}) {
         auto sheet = open(std::move(parts));
-        if (!QTest::qWaitFor([&] { return !sheet->quoting(); }, 10'000))
+        if (!QTest::qWaitFor([&] { return !sheet->quoting(); }, patient(10'000)))
             qFatal("the first quote did not end");
         return sheet;
     }

@@ -44,7 +44,7 @@ struct Till : FakeServiceTill {
         pair(nlohmann::ordered_json{{"id", 1}, {"branch_id", 3}});
         service.on("GET", "pos/offline-bundle").reply(200, {{"data", bundleData(std::move(settings))}});
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the menu did not load");
     }
 

@@ -48,14 +48,15 @@ struct SheetTill : scan_menu::Till {
     const Cart &cart() { return cartController().cart(); }
     TaskWatch<> open() {
         TaskWatch<> watch(openDiscountSheet(h.root()));
-        if (!QTest::qWaitFor([this] { return sheetController() != nullptr; }, 5'000)) qFatal("no sheet");
+        if (!QTest::qWaitFor([this] { return sheetController() != nullptr; }, patient(5'000)))
+            qFatal("no sheet");
         // The sheet's layout settles on the next polish; until then its buttons are not where they show.
         const auto settled = [this] {
             QQuickItem *last = h.findVisible(sheetController()->writtenOff() ? u"discount-written-off"_s
                                                                              : u"discount-write-off"_s);
             return last && last->mapToScene(QPointF(0, last->height())).y() <= h.view().height();
         };
-        if (!QTest::qWaitFor(settled, 5'000)) qFatal("the sheet did not settle");
+        if (!QTest::qWaitFor(settled, patient(5'000))) qFatal("the sheet did not settle");
         return watch;
     }
     QObject *sheet() { return h.view().contentItem()->findChild<QObject *>(u"discount-sheet"_s); }

@@ -50,7 +50,7 @@ struct SheetTill : FakeServiceTill {
         service.on("GET", "pos/offline-bundle").reply(200, {{"data", jsonOf(data.toStdString())}});
         h.engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the menu did not load");
         if (!h.loadSource(page)) qFatal("the page did not load");
         h.view().requestActivate();

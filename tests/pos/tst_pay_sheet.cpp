@@ -492,7 +492,7 @@ private slots:
                              "  TextInput { objectName: \"digits\"; y: 30; width: 100; height: 20;"
                              " inputMethodHints: Qt.ImhDigitsOnly }\n}\n"));
         h.view().requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&h.view()));
+        QVERIFY(QTest::qWaitForWindowActive(&h.view(), patient(5000)));
         if (!focus.isEmpty()) {
             h.find(focus)->forceActiveFocus();
             QTRY_COMPARE(QGuiApplication::focusObject(), static_cast<QObject *>(h.find(focus)));

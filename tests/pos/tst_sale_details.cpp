@@ -75,7 +75,7 @@ struct SaleDetailsTill : FakeServiceTill {
             service.on("GET", u"customers"_s).reply(200, saleDetailsCustomers);
         }
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the menu did not load");
         if (!h.loadSource(saleDetailsPage)) qFatal("the page did not load");
         h.view().requestActivate();
@@ -85,14 +85,15 @@ struct SaleDetailsTill : FakeServiceTill {
     const Cart &cart() { return cartController().cart(); }
     TaskWatch<> open() {
         TaskWatch<> watch(openSaleDetails(h.root()));
-        if (!QTest::qWaitFor([this] { return h.findVisible(u"sale-details-done"_s) != nullptr; }, 5'000))
+        if (!QTest::qWaitFor([this] { return h.findVisible(u"sale-details-done"_s) != nullptr; },
+                             patient(5'000)))
             qFatal("no sheet");
         // The lists the sheet reads come in on their own; wait until neither still loads.
         const auto loaded = [this] {
             return registry->read(channelsProvider).status() != LoadStatus::loading &&
                    registry->read(creditCustomersProvider).status() != LoadStatus::loading;
         };
-        if (!QTest::qWaitFor(loaded, 5'000)) qFatal("the lists did not load");
+        if (!QTest::qWaitFor(loaded, patient(5'000))) qFatal("the lists did not load");
         return watch;
     }
     QObject *sheet() { return h.view().contentItem()->findChild<QObject *>(u"sale-details-sheet"_s); }
@@ -113,7 +114,7 @@ struct SaleDetailsTill : FakeServiceTill {
         settle();
         if (!h.click(row)) return false;
         const QString entry = row + u"-option-"_s + QString::number(index);
-        if (!QTest::qWaitFor([&] { return visible(entry); }, 2'000)) return false;
+        if (!QTest::qWaitFor([&] { return visible(entry); }, patient(2'000))) return false;
         // A menu shown for the first time places its entries when it is next laid out: until then
         // they all stand at its top, and a click meant for one lands on another.
         settle();

@@ -38,7 +38,8 @@ struct Frame : scan_menu::Till {
     Frame() {
         if (!h.loadSource(framePage)) qFatal("the till frame did not load");
         h.view().requestActivate();
-        if (!QTest::qWaitForWindowActive(&h.view())) qFatal("the window did not become active");
+        if (!QTest::qWaitForWindowActive(&h.view(), patient(5000)))
+            qFatal("the window did not become active");
     }
 
     QQuickItem *field() { return h.find(u"menu-search"_s); }

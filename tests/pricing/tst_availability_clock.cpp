@@ -36,7 +36,7 @@ struct Till : FakeServiceTill {
         pair(ordered_json{{"id", 1}, {"branch_id", 3}});
         service.on("GET", "pos/offline-bundle").reply(200, bundleWith(product));
         MenuHolder &menu = registry->read(menuProvider);
-        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return menu.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the menu did not load");
     }
     const Product &product() { return registry->read(menuProvider).value()->products.front(); }

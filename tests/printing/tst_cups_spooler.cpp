@@ -66,7 +66,8 @@ struct PrivateCups {
         if (!configured) return fail(u"its configuration could not be written"_s);
         cupsd.setProcessChannelMode(QProcess::MergedChannels);
         cupsd.start(program, {u"-f"_s, u"-c"_s, path(u"cupsd.conf"_s), u"-s"_s, path(u"cups-files.conf"_s)});
-        if (!cupsd.waitForStarted(5'000)) return fail(u"cupsd did not start: "_s + cupsd.errorString());
+        if (!cupsd.waitForStarted(patient(5'000)))
+            return fail(u"cupsd did not start: "_s + cupsd.errorString());
         for (int i = 0; i < 100; ++i) {
             if (cupsd.state() != QProcess::Running)
                 return fail(u"cupsd stopped: "_s + QString::fromLocal8Bit(cupsd.readAll()).trimmed());
@@ -84,8 +85,8 @@ struct PrivateCups {
     ~PrivateCups() {
         if (cupsd.state() != QProcess::NotRunning) {
             cupsd.terminate();
-            if (!cupsd.waitForFinished(5'000)) cupsd.kill();
-            cupsd.waitForFinished(5'000);
+            if (!cupsd.waitForFinished(patient(5'000))) cupsd.kill();
+            cupsd.waitForFinished(patient(5'000));
         }
     }
 };

@@ -39,7 +39,7 @@ struct FormGround {
             spooler->add(name);
         spooler->setDefault(std::move(defaultQueue));
         form = std::make_unique<PrinterFormController>(std::move(inputs), spooler, clock);
-        if (!QTest::qWaitFor([&] { return form->discovered(); }, 10'000))
+        if (!QTest::qWaitFor([&] { return form->discovered(); }, patient(10'000)))
             qFatal("the form found no printers");
     }
 

@@ -212,7 +212,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QCOMPARE(int(awaitTask(transport.probe())), int(PrinterStatus::unreachable));
-        QVERIFY(clock.elapsed() < 800);
+        QVERIFY(clock.elapsed() < patient(800));
     }
 
     void spoolerJobsRunOnAWorkerWithTheirTitles_data() {

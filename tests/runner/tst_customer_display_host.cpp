@@ -137,14 +137,14 @@ private slots:
         // Never 0: that would signal the whole process group, this test among it.
         QVERIFY(first > 0);
         QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
-        QVERIFY(ended.wait(5000));
+        QVERIFY(ended.wait(patient(5000)));
         QTRY_COMPARE(started.count(), 2);
         QVERIFY(host.processId() != first);
         QTRY_COMPARE(starts(), (QStringList{u"HDMI-1"_s, u"HDMI-1"_s}));
 
         // The till's window moved to that screen: the display goes to the other one.
         host.screensChanged({u"eDP-1"_s, u"HDMI-1"_s}, u"HDMI-1"_s);
-        QVERIFY(ended.count() == 2 || ended.wait(5000));
+        QVERIFY(ended.count() == 2 || ended.wait(patient(5000)));
         QTRY_COMPARE(started.count(), 3);
         QCOMPARE(host.screen(), u"eDP-1"_s);
 
@@ -152,7 +152,7 @@ private slots:
         const qint64 last = host.processId();
         QVERIFY(last > 0);
         host.screensChanged({u"HDMI-1"_s}, u"HDMI-1"_s);
-        QVERIFY(ended.count() == 3 || ended.wait(5000));
+        QVERIFY(ended.count() == 3 || ended.wait(patient(5000)));
         QCOMPARE(host.screen(), QString());
         QCOMPARE(::kill(pid_t(last), 0), -1);
         for (int turn = 0; turn < 10; ++turn)

@@ -57,7 +57,7 @@ private slots:
         HostWindow window({libraryPath(), {"--ignored"}});
         QVERIFY(window.open(title, QPoint(10, 10), QSize(1366, 768)));
         QVERIFY(!window.isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patient(5000)));
         QCOMPARE(window.title(), title);
         QCOMPARE(window.geometry(), normal);
         QVERIFY(!window.icon().isNull());
@@ -85,7 +85,7 @@ private slots:
         QWindow window;
         window.setTitle(title);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patient(5000)));
         window.setWindowStates(before);
 
         QVERIFY(!HostWindow::activateWindowTitled(QStringLiteral("Tavrilo POS")));

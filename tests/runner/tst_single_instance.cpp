@@ -79,7 +79,7 @@ private:
 
     int runToEnd(const QStringList &extraEnvironment = {}) {
         QProcess &run = start(program(), extraEnvironment);
-        if (!run.waitForFinished(startUpMs)) return -1;
+        if (!run.waitForFinished(patient(startUpMs))) return -1;
         if (run.exitStatus() != QProcess::NormalExit) return -2;
         return run.exitCode();
     }
@@ -97,7 +97,7 @@ private slots:
     void cleanup() {
         for (auto &process : m_processes) {
             process->kill();
-            process->waitForFinished(5000);
+            process->waitForFinished(patient(5000));
         }
         m_processes.clear();
         m_dir.reset();
@@ -108,8 +108,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(listening(), startUpMs);
 
         QProcess &second = start();
-        QVERIFY(second.waitForStarted());
-        QVERIFY(second.waitForFinished(1000));
+        QVERIFY(second.waitForStarted(patient(30000)));
+        QVERIFY(second.waitForFinished(patient(1000)));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
 
@@ -125,7 +125,7 @@ private slots:
         auto send = [this](const QByteArray &message, bool close) {
             auto socket = std::make_unique<QLocalSocket>();
             socket->connectToServer(socketPath());
-            if (!socket->waitForConnected(1000)) return socket;
+            if (!socket->waitForConnected(patient(1000))) return socket;
             socket->write(message);
             socket->flush();
             if (close) socket->disconnectFromServer();
@@ -150,7 +150,7 @@ private slots:
         QProcess &killed = start();
         QTRY_VERIFY_WITH_TIMEOUT(listening(), startUpMs);
         killed.kill();
-        QVERIFY(killed.waitForFinished(5000));
+        QVERIFY(killed.waitForFinished(patient(5000)));
         QVERIFY(QFile::exists(lockPath()));
         QVERIFY(QFile::exists(socketPath()));
         QVERIFY(!listening());
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(next.state(), QProcess::Running);
 
         QProcess &second = start();
-        QVERIFY(second.waitForFinished(5000));
+        QVERIFY(second.waitForFinished(patient(5000)));
         QCOMPARE(second.exitCode(), 0);
         QByteArray seen;
         QTRY_COMPARE(activations(next, seen), 1);
@@ -173,7 +173,7 @@ private slots:
         QVERIFY(QFile::copy(program(), lonely));
 
         QProcess &run = start(lonely);
-        QVERIFY(run.waitForFinished(startUpMs));
+        QVERIFY(run.waitForFinished(patient(startUpMs)));
         QCOMPARE(run.exitStatus(), QProcess::NormalExit);
         QCOMPARE(run.exitCode(), 1);
         QVERIFY(!QFile::exists(settingsPath()));

@@ -180,7 +180,7 @@ private slots:
         NormalGeometryTracker tracker(&window);
         RestoreWindowPlacement(settings, tracker);
         ShowWindowFitted(window);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patient(5000)));
         QCOMPARE(window.windowStates(), Qt::WindowStates(Qt::WindowMaximized));
     }
 
@@ -225,7 +225,7 @@ private slots:
         NormalGeometryTracker tracker(&window);
         RestoreWindowPlacement(settings, tracker);
         ShowWindowFitted(window);
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patient(5000)));
         QCOMPARE(window.windowStates(), Qt::WindowStates(shownAs));
 
         SaveWindowPlacement(settings, tracker);
@@ -249,11 +249,11 @@ private slots:
         NormalGeometryTracker tracker(&window);
         window.setGeometry(60, 70, 320, 240);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, patient(5000)));
         // The move is made while shown, so Qt reports it only through the event loop.
         QSignalSpy resized(&window, &QWindow::widthChanged);
         window.setGeometry(80, 90, 360, 250);
-        QVERIFY(resized.wait());
+        QVERIFY(resized.wait(patient(5000)));
         window.setWindowStates(state);
         if (state == Qt::WindowMaximized) QTRY_VERIFY(window.geometry() != QRect(80, 90, 360, 250));
 

@@ -48,7 +48,8 @@ struct OrderActionsTill {
     }
     // Waits for the PIN dialog and types a PIN of the bundle's length, which submits it.
     bool typePin() {
-        if (!QTest::qWaitFor([&] { return window.findVisible(QStringLiteral("manager-pin-field")); }, 10'000))
+        if (!QTest::qWaitFor([&] { return window.findVisible(QStringLiteral("manager-pin-field")); },
+                             patient(10'000)))
             return false;
         for (const char key : {'0', '4', '2', '0'})
             QTest::keyClick(&window.view(), key);

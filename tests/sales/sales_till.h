@@ -43,7 +43,7 @@ struct SalesTill : FakeServiceTill {
                 [&] {
                     return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
                 },
-                60'000))
+                patient(60'000)))
             qFatal("the bundle did not settle");
         registry->set(cashierNameProvider, std::optional<QString>(QStringLiteral("Asha")));
         if (drawerOpen) {

@@ -57,7 +57,8 @@ struct KitchenReprintTill {
     std::unique_ptr<KitchenTicketList> list() {
         auto made = std::make_unique<KitchenTicketList>(till.registry.registry(), 9,
                                                         KitchenTicketList::sheetEmptyText);
-        if (!QTest::qWaitFor([&] { return !made->loading(); }, 10'000)) qFatal("the tickets did not load");
+        if (!QTest::qWaitFor([&] { return !made->loading(); }, patient(10'000)))
+            qFatal("the tickets did not load");
         return made;
     }
 };

@@ -355,7 +355,7 @@ private slots:
         const auto drawn = [&] {
             QSignalSpy frame(&h.view(), &QQuickWindow::frameSwapped);
             h.view().update();
-            return frame.wait(5000);
+            return frame.wait(patient(5000));
         };
         for (const std::vector<Json> &lines : sales) {
             TaskWatch<std::optional<ReturnChoice>> returning(askReturnChoice(h.root(), lines, u"Rs"_s));

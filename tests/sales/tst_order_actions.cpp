@@ -34,7 +34,8 @@ const Json actionAfterReturn = jsonOf(R"({"data": {"id": 42, "status": "complete
 
 // Takes two of the pizza back as damaged, with a reason typed with blanks around it.
 bool actionPickTwoDamagedPizzas(OrderActionsTill &t) {
-    if (!QTest::qWaitFor([&] { return t.window.findVisible(u"confirm-return"_s); }, kPatience)) return false;
+    if (!QTest::qWaitFor([&] { return t.window.findVisible(u"confirm-return"_s); }, patient(kPatience)))
+        return false;
     return t.window.click(u"return-more-1"_s) && t.window.click(u"return-more-1"_s) &&
            t.window.click(u"return-condition-1-damaged"_s) &&
            t.typeInto(u"return-reason"_s, u"  Rung twice  "_s) && t.window.click(u"confirm-return"_s);
@@ -42,7 +43,8 @@ bool actionPickTwoDamagedPizzas(OrderActionsTill &t) {
 
 // Chooses the first option the change dialog offers, with a reason.
 bool actionPickFirstMethod(OrderActionsTill &t, const QString &option = u"payment-method-0"_s) {
-    if (!QTest::qWaitFor([&] { return t.window.findVisible(u"confirm-payment-method"_s); }, kPatience))
+    if (!QTest::qWaitFor([&] { return t.window.findVisible(u"confirm-payment-method"_s); },
+                         patient(kPatience)))
         return false;
     return t.window.click(option) && t.typeInto(u"payment-method-reason"_s, u"Paid cash after all"_s) &&
            t.window.click(u"confirm-payment-method"_s);

@@ -45,7 +45,7 @@ private slots:
         int page = 1;
         for (qreal y = 0;; y += pageHeight, ++page) {
             scroller->setProperty("contentY", std::min(y, std::max<qreal>(0, contentHeight - pageHeight)));
-            QVERIFY(QTest::qWaitForWindowExposed(&h.view()));
+            QVERIFY(QTest::qWaitForWindowExposed(&h.view(), patient(5000)));
             QVERIFY(!h.screenshot(base + QStringLiteral("-%1").arg(page)).isEmpty());
             if (y + pageHeight >= contentHeight) break;
         }

@@ -60,7 +60,7 @@ struct ClockGround {
     TrustedClock &clock() { return registry->read(trustedClockProvider); }
     bool serverSays(UtcTime time) {
         TaskWatch<> seen(clock().sawServerTime(time));
-        return QTest::qWaitFor([&] { return seen.isDone(); }) && seen.succeeded();
+        return QTest::qWaitFor([&] { return seen.isDone(); }, patient(5000)) && seen.succeeded();
     }
 };
 } // namespace
@@ -75,7 +75,7 @@ class TestStandingStrip : public QObject {
         if (!strip.m_boundary.isActive()) return false;
         QSignalSpy fired(&strip.m_boundary, &QTimer::timeout);
         strip.m_boundary.start(0);
-        return fired.wait(5'000);
+        return fired.wait(patient(5'000));
     }
 
 private slots:

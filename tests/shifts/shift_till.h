@@ -29,7 +29,7 @@ struct ShiftTill : FakeServiceTill {
     void loadBundle(bool again = false) {
         BundleHolder &holder = registry->read(bundleProvider);
         if (again) holder.refresh();
-        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, 60'000))
+        if (!QTest::qWaitFor([&] { return holder.status() != LoadStatus::loading; }, patient(60'000)))
             qFatal("the bundle did not settle");
     }
 };

@@ -59,7 +59,8 @@ struct CloseTill : ShiftTill {
         if (!h.loadSource("import QtQuick\nRectangle { color: \"#dde3ea\" }\n")) return false;
         sheet.emplace(openCloseShiftSheet(h.root()));
         return QTest::qWaitFor(
-            [&] { return form() && form()->figuresKnown() && form()->submitLabel().size(); }, 120'000);
+            [&] { return form() && form()->figuresKnown() && form()->submitLabel().size(); },
+            patient(120'000));
     }
     CloseShiftForm *form() {
         return h.view().contentItem()->findChild<CloseShiftForm *>(u"close-shift-form"_s);
@@ -89,7 +90,7 @@ struct CloseTill : ShiftTill {
         service.on("POST", u"approvals"_s).reply(200, {{"data", data}});
     }
     bool typePin() {
-        if (!QTest::qWaitFor([&] { return shown(u"manager-pin-field"_s); }, 60'000)) return false;
+        if (!QTest::qWaitFor([&] { return shown(u"manager-pin-field"_s); }, patient(60'000))) return false;
         for (const char key : {'0', '4', '2', '0'})
             QTest::keyClick(&h.view(), key);
         return true;

@@ -70,7 +70,8 @@ struct PastTill : ShiftTill {
 
     std::vector<QString> listed(PastDrawersController &past) {
         past.load();
-        if (!QTest::qWaitFor([&] { return past.loaded(); }, 10'000)) qFatal("the drawers did not load");
+        if (!QTest::qWaitFor([&] { return past.loaded(); }, patient(10'000)))
+            qFatal("the drawers did not load");
         std::vector<QString> uuids;
         for (const LocalShift &d : *past.state().drawers)
             uuids.push_back(d.clientUuid);

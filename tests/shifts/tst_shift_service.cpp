@@ -20,10 +20,6 @@ using ServerId = std::optional<std::int64_t>;
 
 namespace {
 
-// How long a test waits for the service to be asked or a task to end: a loaded machine running
-// many sanitized tests at once needs far more than the usual 5 s.
-constexpr int kPatience = 30'000;
-
 // The ground's clock start, 1,700,000,000 s after the epoch, as the wire writes it.
 const std::string kStartText = "2023-11-14T22:13:20.000Z";
 

@@ -4,6 +4,7 @@
 // when the awaited task throws.)
 
 #include "core/api_failure.h"
+#include "support/patience.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -19,8 +20,8 @@ namespace await_detail {
 inline void stopIfStuck(QTimer &watchdog) {
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout,
-                     [] { qFatal("awaitTask: the task did not finish in 60 s"); });
-    watchdog.start(60'000);
+                     [] { qFatal("awaitTask: the task did not finish in %d s", patient(60'000) / 1000); });
+    watchdog.start(patient(60'000));
 }
 } // namespace await_detail
 

@@ -1,14 +1,16 @@
 #include "support/local_service_process.h"
 
+#include "support/patience.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 
 LocalServiceProcess::~LocalServiceProcess() {
     if (m_process.state() == QProcess::NotRunning) return;
     m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
+    if (!m_process.waitForFinished(patient(5000))) {
         m_process.kill();
-        m_process.waitForFinished(5000);
+        m_process.waitForFinished(patient(5000));
     }
 }
 
@@ -18,11 +20,11 @@ bool LocalServiceProcess::start(const QStringList &arguments) {
                      [this] { m_output += m_process.readAllStandardOutput(); });
     m_process.start(QStringLiteral(TAVRILO_LOCAL_SERVICE_PROGRAM),
                     QStringList{QStringLiteral("--port"), QStringLiteral("0")} + arguments);
-    if (!m_process.waitForStarted(10000)) return false;
+    if (!m_process.waitForStarted(patient(10000))) return false;
 
     static const QRegularExpression address(QStringLiteral("^Tavrilo local service at (\\S+)$"),
                                             QRegularExpression::MultilineOption);
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(patient(20000));
     while (!deadline.hasExpired()) {
         const auto match = address.match(QString::fromUtf8(m_output));
         if (match.hasMatch()) {

@@ -2,6 +2,7 @@
 
 #include "screen_kit/app_fonts.h"
 #include "screen_kit/qml_module.h"
+#include "support/patient_try.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,7 +39,7 @@ bool QmlHarness::loadUrl(const QUrl &url) {
         return false;
     }
     m_view->show();
-    return QTest::qWaitForWindowExposed(m_view.get());
+    return QTest::qWaitForWindowExposed(m_view.get(), patient(5000));
 }
 
 bool QmlHarness::loadSource(const QByteArray &qml) {

@@ -18,6 +18,7 @@
 #include "data/db/tavrilo_database.h"
 #include "support/fake_service.h"
 #include "support/in_memory_secret_backend.h"
+#include "support/patience.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 
@@ -37,7 +38,7 @@ public:
             [this] {
                 return std::ranges::all_of(m_closings, [](const TaskWatch<> &c) { return c.isDone(); });
             },
-            10'000);
+            patient(10'000));
         if (!closed) qWarning("TillGround: a database did not close in 10 s");
     }
     TillGround(const TillGround &) = delete;

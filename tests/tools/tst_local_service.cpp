@@ -90,7 +90,7 @@ public:
             method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body));
         if (!reply->isFinished()) {
             QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-            if (!finished.wait(20000)) return {-1, QNetworkReply::TimeoutError, {}};
+            if (!finished.wait(patient(20000))) return {-1, QNetworkReply::TimeoutError, {}};
         }
         Reply out;
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -746,7 +746,7 @@ private slots:
         const auto fetch = [&](const QString &url) {
             std::unique_ptr<QNetworkReply> answer(network.get(QNetworkRequest(QUrl(url))));
             QSignalSpy finished(answer.get(), &QNetworkReply::finished);
-            if (!finished.wait(10'000)) qFatal("no answer for %s", qPrintable(url));
+            if (!finished.wait(patient(10'000))) qFatal("no answer for %s", qPrintable(url));
             const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
             const bool png = answer->header(QNetworkRequest::ContentTypeHeader).toString() == u"image/png";
             return std::pair(status, png ? QImage::fromData(answer->readAll(), "PNG") : QImage());
@@ -2355,7 +2355,7 @@ private slots:
         const qint64 spent = lastThousand.elapsed();
         // The whole copy is written again only as the log outgrows it: a few times in a day.
         QVERIFY2(folds <= 8, qPrintable(QString::number(folds)));
-        QVERIFY2(spent < 10'000, qPrintable(QString::number(spent)));
+        QVERIFY2(spent < patient(10'000), qPrintable(QString::number(spent)));
 
         // One taken early is changed late: only that one goes in the line.
         state.orders[9].data["status"] = "voided";

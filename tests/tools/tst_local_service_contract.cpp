@@ -48,7 +48,7 @@ private:
             method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body));
         if (!reply->isFinished()) {
             QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-            if (!finished.wait(20000)) return Json();
+            if (!finished.wait(patient(20000))) return Json();
         }
         lastStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return bounded_json::parse(reply->readAll());
@@ -953,7 +953,7 @@ private slots:
         std::unique_ptr<QNetworkReply> reply(
             network.get(QNetworkRequest(QUrl(QString::fromStdString(offer["url"].get<std::string>())))));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        QVERIFY(reply->isFinished() || finished.wait(10000));
+        QVERIFY(reply->isFinished() || finished.wait(patient(10000)));
         const QByteArray installer = reply->readAll();
         QVERIFY(!installer.isEmpty());
         QCOMPARE(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex().toStdString(),

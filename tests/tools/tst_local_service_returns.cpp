@@ -67,7 +67,7 @@ private:
             method == "GET" ? m_network.get(request) : m_network.sendCustomRequest(request, method, body));
         if (!reply->isFinished()) {
             QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-            if (!finished.wait(20000)) return {};
+            if (!finished.wait(patient(20000))) return {};
         }
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
                 bounded_json::parse(reply->readAll())};
