@@ -1,13 +1,26 @@
-#include "core/unknown_outcomes.h"
+#include "data/db/unknown_outcomes.h"
 
-std::optional<UnknownOutcomes::Write> UnknownOutcomes::find(const QString &what) const {
-    const auto found = m_writes.find(what);
-    if (found == m_writes.end()) return std::nullopt;
-    return found->second;
+using Json = nlohmann::ordered_json;
+
+UnknownOutcomes::UnknownOutcomes(OfflineStore &store) : m_store(store) {}
+
+QString UnknownOutcomes::keyOf(const QString &what) { return QStringLiteral("unknown_outcome:") + what; }
+
+QCoro::Task<std::optional<UnknownOutcomes::Write>> UnknownOutcomes::find(QString what) {
+    auto reading = m_store.lastRead(keyOf(what));
+    const std::optional<StoredRead> kept = co_await reading;
+    if (!kept || !kept->payload.is_object()) co_return std::nullopt;
+    const auto uuid = kept->payload.find("client_uuid");
+    const auto body = kept->payload.find("body");
+    if (uuid == kept->payload.end() || !uuid->is_string() || uuid->get_ref<const std::string &>().empty() ||
+        body == kept->payload.end() || !body->is_object())
+        co_return std::nullopt;
+    co_return Write{.clientUuid = QString::fromStdString(uuid->get<std::string>()), .body = *body};
 }
 
-void UnknownOutcomes::keep(const QString &what, Write write) {
-    m_writes.insert_or_assign(what, std::move(write));
+QCoro::Task<> UnknownOutcomes::keep(QString what, Write write) {
+    return m_store.rememberRead(
+        keyOf(what), Json{{"client_uuid", write.clientUuid.toStdString()}, {"body", std::move(write.body)}});
 }
 
-void UnknownOutcomes::forget(const QString &what) { m_writes.erase(what); }
+QCoro::Task<> UnknownOutcomes::forget(QString what) { return m_store.forgetRead(keyOf(what)); }
