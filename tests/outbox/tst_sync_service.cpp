@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <iterator>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -157,6 +158,8 @@ struct OneDrawerAtATime {
     QStringList olderClose;
     QString older;
     Json current = nullptr;
+    // The drawers it has opened, by client uuid.
+    std::set<std::string> known{};
     int nextId = 40;
     QStringList refusals{};
 
@@ -166,7 +169,7 @@ struct OneDrawerAtATime {
         });
         service.on("POST", "shifts/open").handle([self](const ReceivedRequest &r) {
             const QString uuid = QString::fromStdString(r.json.value("client_uuid", ""));
-            return self->scripted(uuid == self->older ? self->olderOpening : QStringList(), [&] {
+            return self->scripted(uuid == self->older ? &self->olderOpening : nullptr, [&] {
                 if (self->current.is_object() && self->current["client_uuid"] == r.json["client_uuid"])
                     return FakeReply::json(200, {{"data", self->current}});
                 if (!self->current.is_null()) {
@@ -176,20 +179,29 @@ struct OneDrawerAtATime {
                                "This till already has an open drawer. Close it before opening another."}});
                 }
                 self->current = Json{{"id", self->nextId++}, {"client_uuid", r.json["client_uuid"]}};
+                self->known.insert(r.json.value("client_uuid", ""));
                 return FakeReply::json(200, {{"data", self->current}});
             });
         });
+        // Cash moved in a drawer it does not know is refused for that drawer.
+        service.on("POST", "cash-movements").handle([self](const ReceivedRequest &r) {
+            if (!self->known.contains(r.json.value("shift_client_uuid", "")))
+                return FakeReply::json(422,
+                                       {{"message", "No drawer."}, {"errors", {{"shift", {"No drawer."}}}}});
+            return FakeReply::json(201, {{"data", {{"id", 9}}}});
+        });
         service.on("POST", "shifts/close").handle([self](const ReceivedRequest &r) {
             const QString uuid = QString::fromStdString(r.json.value("client_uuid", ""));
-            return self->scripted(uuid == self->older ? self->olderClose : QStringList(), [&] {
+            return self->scripted(uuid == self->older ? &self->olderClose : nullptr, [&] {
                 self->current = nullptr;
                 return FakeReply::json(200, {{"data", Json::object()}});
             });
         });
     }
 
-    template <class Take> FakeReply scripted(QStringList &script, Take take) {
-        const QString next = script.isEmpty() ? u"taken"_s : script.takeFirst();
+    // The next scripted reply of `script`; taken without one.
+    template <class Take> FakeReply scripted(QStringList *script, Take take) {
+        const QString next = !script || script->isEmpty() ? u"taken"_s : script->takeFirst();
         if (next == u"dropped") return FakeReply::dropped();
         if (next == u"fault") return FakeReply::json(500);
         FakeReply reply = take();
@@ -327,7 +339,6 @@ private slots:
         auto service = std::make_shared<OneDrawerAtATime>(
             OneDrawerAtATime{.olderOpening = olderOpening, .olderClose = olderClose, .older = u"drawer-1"_s});
         service->serve(t.service, service);
-        t.service.on("POST", "cash-movements").reply(201, {{"data", {{"id", 9}}}});
         const auto drawerPosts = [&t] {
             QStringList posts;
             for (const ReceivedRequest &r : t.service.requests())
