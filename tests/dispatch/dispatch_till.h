@@ -14,7 +14,8 @@
 struct DispatchTill : SalesTill {
     int sheets = 0;
 
-    DispatchTill() {
+    // On files of its own, or on those `kept` holds: a till started again.
+    explicit DispatchTill(KeptTill *kept = nullptr) : SalesTill(true, kept) {
         service.on("GET", QStringLiteral("dispatch/riders"))
             .reply(200, {{"data", Json::array({{{"id", 8}, {"name", "Bilal Khan"}},
                                                {{"id", 9}, {"name", "Omar"}}})}});

@@ -536,6 +536,51 @@ private slots:
         QVERIFY(again[4].json["client_uuid"] != again[3].json["client_uuid"]);
     }
 
+    // A count whose answer was lost, or that was under way when the till stopped, is on the till
+    // after a restart: the board starts its rider's count at that figure, and the count sent again
+    // is the first one as it went, under its key. Answered, it is gone from the till.
+    void aCountWithoutAnOutcomeOutlivesARestart_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("its answer lost") << true;
+        QTest::newRow("stopped before an answer") << false;
+    }
+    void aCountWithoutAnOutcomeOutlivesARestart() {
+        QFETCH(bool, answered);
+        KeptTill kept;
+        Json first;
+        {
+            DispatchTill till(&kept);
+            auto gate = std::make_shared<FakeGate>();
+            if (answered)
+                till.service.on("POST", u"dispatch/settlements"_s).drop();
+            else
+                till.service.on("POST", u"dispatch/settlements"_s).waitFor(gate);
+            const auto controller = till.board();
+            if (answered) {
+                awaitTask(controller->runSettle(8, 1550, u"Short by 150"_s));
+                QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+            } else {
+                controller->settle(u"8"_s, 1550, u"Short by 150"_s);
+                QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"dispatch/settlements"_s), 1,
+                                          kPatience);
+            }
+            first = till.service.requestsTo("POST", u"dispatch/settlements"_s).last().json;
+        }
+
+        DispatchTill till(&kept);
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 4}}}});
+        const auto controller = till.board();
+        QCOMPARE(controller->cashRows().at(0).toMap().value(u"declared"_s), QVariant(1550.0));
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QVERIFY(controller->error().isEmpty());
+        const auto sent = till.service.requestsTo("POST", u"dispatch/settlements"_s);
+        QCOMPARE(sent.size(), 1);
+        COMPARE_JSON(sent[0].json, first);
+
+        const auto later = till.board();
+        QCOMPARE(later->cashRows().at(0).toMap().value(u"declared"_s), QVariant());
+    }
+
     // A count below nothing or beyond the till's largest amount never goes up.
     void aCountThatIsNoAmountSettlesNothing_data() {
         QTest::addColumn<double>("counted");

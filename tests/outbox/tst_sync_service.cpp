@@ -187,6 +187,66 @@ FakeReply replyOf(Answer answer, const ReceivedRequest &request, int &nextId) {
     return FakeReply::json(201, {{"data", {{"id", inPath ? inPath : nextId++}}}});
 }
 
+// A service that keeps one drawer of a till open at a time, as the real one does, and answers
+// the attempts at the older drawer's opening and close as each row of a table scripts them:
+// "taken"; "lost" (taken, and the answer dropped); "dropped" (nothing reached it); "fault" (a 500
+// that took nothing). Later attempts are taken.
+struct OneDrawerAtATime {
+    QStringList olderOpening;
+    QStringList olderClose;
+    QString older;
+    Json current = nullptr;
+    // The drawers it has opened, by client uuid.
+    std::set<std::string> known{};
+    int nextId = 40;
+    QStringList refusals{};
+
+    void serve(FakeService &service, std::shared_ptr<OneDrawerAtATime> self) {
+        service.on("GET", "shifts/current").handle([self](const ReceivedRequest &) {
+            return FakeReply::json(200, {{"shift", self->current}});
+        });
+        service.on("POST", "shifts/open").handle([self](const ReceivedRequest &r) {
+            const QString uuid = QString::fromStdString(r.json.value("client_uuid", ""));
+            return self->scripted(uuid == self->older ? &self->olderOpening : nullptr, [&] {
+                if (self->current.is_object() && self->current["client_uuid"] == r.json["client_uuid"])
+                    return FakeReply::json(200, {{"data", self->current}});
+                if (!self->current.is_null()) {
+                    self->refusals.append(uuid);
+                    return FakeReply::json(
+                        422, {{"message",
+                               "This till already has an open drawer. Close it before opening another."}});
+                }
+                self->current = Json{{"id", self->nextId++}, {"client_uuid", r.json["client_uuid"]}};
+                self->known.insert(r.json.value("client_uuid", ""));
+                return FakeReply::json(200, {{"data", self->current}});
+            });
+        });
+        // Cash moved in a drawer it does not know is refused for that drawer.
+        service.on("POST", "cash-movements").handle([self](const ReceivedRequest &r) {
+            if (!self->known.contains(r.json.value("shift_client_uuid", "")))
+                return FakeReply::json(422,
+                                       {{"message", "No drawer."}, {"errors", {{"shift", {"No drawer."}}}}});
+            return FakeReply::json(201, {{"data", {{"id", 9}}}});
+        });
+        service.on("POST", "shifts/close").handle([self](const ReceivedRequest &r) {
+            const QString uuid = QString::fromStdString(r.json.value("client_uuid", ""));
+            return self->scripted(uuid == self->older ? &self->olderClose : nullptr, [&] {
+                self->current = nullptr;
+                return FakeReply::json(200, {{"data", Json::object()}});
+            });
+        });
+    }
+
+    // The next scripted reply of `script`; taken without one.
+    template <class Take> FakeReply scripted(QStringList *script, Take take) {
+        const QString next = !script || script->isEmpty() ? u"taken"_s : script->takeFirst();
+        if (next == u"dropped") return FakeReply::dropped();
+        if (next == u"fault") return FakeReply::json(500);
+        FakeReply reply = take();
+        return next == u"lost" ? FakeReply::dropped() : reply;
+    }
+};
+
 } // namespace
 
 class TestSyncService : public QObject {
@@ -282,6 +342,70 @@ private slots:
         t.run();
         QCOMPARE(pathsOf(t.service.requests()), (QStringList{u"POST shifts/open"_s, u"POST expenses"_s}));
         QVERIFY(awaitTask(t.g.store.shiftFor(u"drawer-1"_s))->openSynced);
+    }
+
+    // Two drawers opened on this till while the service could not be reached: the older one closed
+    // with its count, the younger one open with a cash movement waiting. The younger drawer is
+    // opened on the service only once the older one is opened and closed there: when the older
+    // one's opening or close does not go on a pass, nothing of the younger goes either, and the
+    // next pass sends them in order, each under its own drawer's key.
+    void heldDrawersGoUpInTheOrderTheyWereOpened_data() {
+        QTest::addColumn<QStringList>("olderOpening");
+        QTest::addColumn<QStringList>("olderClose");
+        QTest::newRow("all taken") << QStringList{u"taken"_s} << QStringList{u"taken"_s};
+        QTest::newRow("opening dropped") << QStringList{u"dropped"_s} << QStringList{};
+        QTest::newRow("opening's answer lost") << QStringList{u"lost"_s} << QStringList{};
+        QTest::newRow("opening in a server fault") << QStringList{u"fault"_s} << QStringList{};
+        QTest::newRow("opening dropped twice") << QStringList{u"dropped"_s, u"dropped"_s} << QStringList{};
+        QTest::newRow("close dropped") << QStringList{} << QStringList{u"dropped"_s};
+        QTest::newRow("close's answer lost") << QStringList{} << QStringList{u"lost"_s};
+        QTest::newRow("close in a server fault") << QStringList{} << QStringList{u"fault"_s};
+    }
+    void heldDrawersGoUpInTheOrderTheyWereOpened() {
+        QFETCH(QStringList, olderOpening);
+        QFETCH(QStringList, olderClose);
+        SyncGround t;
+        auto older = LocalShiftsCompanion::insert(u"drawer-1"_s, 3, 7, t.g.at(0));
+        older.openingFloat = 500.0;
+        awaitTask(t.g.store.saveShift(older));
+        awaitTask(t.g.store.updateShift(
+            u"drawer-1"_s,
+            {.closedAt = StoredDateTime(t.g.at(30)), .countedCash = 480.0, .status = u"closed"_s}));
+        auto younger = LocalShiftsCompanion::insert(u"drawer-2"_s, 3, 7, t.g.at(40));
+        younger.openingFloat = 300.0;
+        awaitTask(t.g.store.saveShift(younger));
+        awaitTask(t.g.store.holdCashMovement(25, 3, u"cm-2"_s, u"out"_s, std::nullopt, 4, u"Supplies"_s,
+                                             std::nullopt, t.g.at(41), u"drawer-2"_s));
+        auto service = std::make_shared<OneDrawerAtATime>(
+            OneDrawerAtATime{.olderOpening = olderOpening, .olderClose = olderClose, .older = u"drawer-1"_s});
+        service->serve(t.service, service);
+        const auto drawerPosts = [&t] {
+            QStringList posts;
+            for (const ReceivedRequest &r : t.service.requests())
+                if (r.method == "POST" && r.path.startsWith(u"shifts/"_s))
+                    posts.append(r.path + u' ' + QString::fromStdString(r.json.value("client_uuid", "")));
+            return posts;
+        };
+
+        const bool olderGoesAtOnce = olderOpening.count(u"taken"_s) == olderOpening.size() &&
+                                     olderClose.count(u"taken"_s) == olderClose.size();
+        const int passes = 1 + int(std::max(olderOpening.size(), olderClose.size()));
+        for (int pass = 0; pass < passes; ++pass) {
+            t.run();
+            if (pass == 0) QCOMPARE(drawerPosts().contains(u"shifts/open drawer-2"_s), olderGoesAtOnce);
+        }
+
+        QCOMPARE(service->refusals, QStringList());
+        const QStringList posts = drawerPosts();
+        QCOMPARE(posts.last(), u"shifts/open drawer-2"_s);
+        QCOMPARE(posts.count(u"shifts/open drawer-2"_s), 1);
+        QCOMPARE(posts.count(u"shifts/open drawer-1"_s),
+                 1 + olderOpening.size() - olderOpening.count(u"taken"_s));
+        COMPARE_JSON(service->current["client_uuid"], "drawer-2");
+        const LocalShift first = *awaitTask(t.g.store.shiftFor(u"drawer-1"_s));
+        QVERIFY(first.openSynced && first.closeSynced);
+        QVERIFY(awaitTask(t.g.store.shiftFor(u"drawer-2"_s))->openSynced);
+        QVERIFY(awaitTask(t.g.store.cashMovementsToPush()).empty());
     }
 
     void aConfirmedParkedOrderGoesWithoutTheHoldFlagAndWithItsDrawer() {

@@ -2,6 +2,7 @@
 // failures, nothing asked while the link is down, the sheet's balance, piles and bills, and the
 // payment it sends.
 
+#include "core/failure_sentence.h"
 #include "core/link_monitor.h"
 #include "features/auth/session.h"
 #include "features/payables/pay_supplier_sheet_form.h"
@@ -9,6 +10,7 @@
 #include "features/shifts/current_shift.h"
 #include "features/shifts/shift_service.h"
 #include "support/fake_service_till.h"
+#include "support/full_disk.h"
 #include "support/json_of.h"
 #include "support/qml_harness.h"
 #include "support/write_outcomes.h"
@@ -418,6 +420,54 @@ private slots:
         QVERIFY(t.openSheet());
         QVERIFY(!t.form()->locked());
         QCOMPARE(t.text(u"pay-supplier-amount"_s), QString());
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // The service recorded a payment out of the till, and then the disk under the till's database
+    // is full, so the cash that left the drawer cannot be written into its figures here. The sheet
+    // says the payment was recorded and why the drawer's figures leave it out; it sends nothing
+    // again, and closing it lists the suppliers again as after any payment.
+    void aPaymentRecordedWhenItsDrawerShareCannotBeKept_data() {
+        QTest::addColumn<FullDisk::Refusal>("refusal");
+        QTest::newRow("no room") << FullDisk::Refusal::noRoom;
+        QTest::newRow("write error") << FullDisk::Refusal::writeError;
+    }
+    void aPaymentRecordedWhenItsDrawerShareCannotBeKept() {
+        QFETCH(FullDisk::Refusal, refusal);
+        FullDisk disk(refusal);
+        PayablesTill t;
+        OfflineStore &store = t.registry->read(offlineStoreProvider);
+        auto row = LocalShiftsCompanion::insert(u"d-1"_s, 3, 7, t.clock->now());
+        row.openingFloat = 5000;
+        awaitTask(store.saveShift(row));
+        t.registry->read(currentShiftProvider).replace(*awaitTask(store.shiftFor(u"d-1"_s)));
+        t.service.on("POST", u"suppliers/2/payments"_s).handle([&disk](const ReceivedRequest &) {
+            disk.fill();
+            return FakeReply::json(201, {{"data", {{"id", 1}}}});
+        });
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, u"2000"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!t.message(u"pay-supplier-recorded"_s).isEmpty(), 60'000);
+        QCOMPARE(t.message(u"pay-supplier-recorded"_s),
+                 u"The payment was recorded. Its cash could not be taken off this drawer's figures on this "
+                 "till, so the drawer's expected cash worked out here leaves it out. "_s +
+                     diskFailedSentence(FailedWork::other));
+        QVERIFY(disk.refusedWrites() > 0);
+        QVERIFY(!t.shown(u"pay-supplier-error"_s));
+        QVERIFY(!t.shown(u"pay-supplier-pay"_s));
+        QCOMPARE(t.text(u"pay-supplier-amount"_s), u"2000"_s);
+        QCOMPARE(t.text(u"pay-supplier-cancel"_s), u"Close"_s);
+        QVERIFY(!t.h.screenshot(u"pay-supplier-sheet-recorded"_s).isEmpty());
+        t.form()->pay();
+        QTest::qWait(100);
+        QCOMPARE(t.service.count("POST", u"suppliers/2/payments"_s), 1);
+        disk.free();
+        // The notice has pushed "Close" below the window's edge.
+        t.form()->cancel();
+        QTRY_VERIFY(!t.form());
+        QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 2, 60'000);
         QML_VERIFY_CLEAN(t.h);
     }
 

@@ -20,7 +20,7 @@ struct SalesTill : FakeServiceTill {
 
     static inline const QString businessDay = QStringLiteral("2024-03-05");
 
-    explicit SalesTill(bool drawerOpen = true) {
+    explicit SalesTill(bool drawerOpen = true, KeptTill *kept = nullptr) : FakeServiceTill(kept) {
         Json data = {{"version", "v1"},
                      {"generated_at", toIsoUtcText(clock->now()).toStdString()},
                      {"max_age_hours", 24},

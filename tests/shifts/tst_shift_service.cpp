@@ -578,18 +578,24 @@ private slots:
         QCOMPARE(awaitTask(till.shifts.pushAll(8)), 0);
     }
 
-    void pushAllCountsOnlyWhatWent() {
+    // The service opens one drawer of a till at a time: b opened there ahead of a would keep a
+    // from ever opening or closing. So what does not go stops the rest, and the count is of what
+    // went before it.
+    void pushAllStopsAtWhatDidNotGo() {
         ShiftServiceTill till;
-        till.seedClosed(u"a"_s, 0, std::nullopt, 100);
-        till.seed(u"b"_s, 10, std::nullopt);
+        till.seedClosed(u"a"_s, 0, 40, 100);
+        till.seedClosed(u"b"_s, 10, std::nullopt, 100);
+        till.seed(u"c"_s, 20, std::nullopt);
+        till.keepsDrawers(Json{{"id", 40}, {"client_uuid", "a"}});
         till.service.on("POST", "shifts/open").handle([](const ReceivedRequest &r) {
-            return r.json.value("client_uuid", "") == "a" ? FakeReply::json(422, {{"message", "No."}})
+            return r.json.value("client_uuid", "") == "b" ? FakeReply::json(422, {{"message", "No."}})
                                                           : FakeReply::json(200, {{"data", {{"id", 5}}}});
         });
-        // a: the opening is refused twice (on its own and before its close); b goes.
         QCOMPARE(awaitTask(till.shifts.pushAll(7)), 1);
-        QCOMPARE(till.service.count("POST", "shifts/open"), 3);
-        QCOMPARE(till.service.count("POST", "shifts/close"), 0);
+        QCOMPARE(till.sentPaths().filter(u"POST"_s),
+                 (QStringList{u"POST shifts/close"_s, u"POST shifts/open"_s}));
+        COMPARE_JSON(till.service.last().json["client_uuid"], "b");
+        QVERIFY(!till.stored(u"c"_s).openSynced);
     }
 
     void closeWhoseOpeningCannotGoSendsNothing() {

@@ -17,30 +17,40 @@
 #include "support/test_registry.h"
 
 #include <QDateTime>
+#include <QTemporaryDir>
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
 #include <optional>
 
+// What a till keeps across a restart: its secure store and the folder of its database. A till
+// made over it after an earlier one has gone is that till started again.
+struct KeptTill {
+    std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
+    QTemporaryDir folder;
+};
+
 struct FakeServiceTill {
     FakeService service;
-    std::shared_ptr<InMemorySecrets> secrets = std::make_shared<InMemorySecrets>();
+    std::shared_ptr<InMemorySecrets> secrets;
     TestRegistry registry;
     ManualClock *clock = nullptr;
     // Closed at the end, unless the test closed it itself and set this to null.
     TavriloDatabase *database = nullptr;
 
-    FakeServiceTill() {
+    // On files of its own, or on those `kept` holds.
+    explicit FakeServiceTill(KeptTill *kept = nullptr)
+        : secrets(kept ? kept->secrets : std::make_shared<InMemorySecrets>()) {
         registry->put(secretBackendProvider,
                       std::unique_ptr<SecretBackend>(std::make_unique<InMemorySecretBackend>(secrets)));
         auto manual =
             std::make_unique<ManualClock>(UtcTime::fromMilliseconds(QDateTime::currentMSecsSinceEpoch()));
         clock = manual.get();
         registry->put<DeviceClock>(deviceClockProvider, std::move(manual));
-        database = &registry->put(
-            databaseProvider,
-            std::make_unique<TavriloDatabase>(registry->read(secureStoreProvider), registry.tempPath()));
+        database = &registry->put(databaseProvider, std::make_unique<TavriloDatabase>(
+                                                        registry->read(secureStoreProvider),
+                                                        kept ? kept->folder.path() : registry.tempPath()));
         if (!registry->read(apiProvider).setBaseUrl(service.baseUrl()))
             qFatal("the fake service's address was refused");
     }

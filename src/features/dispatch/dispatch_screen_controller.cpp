@@ -9,8 +9,8 @@
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
-#include "core/unknown_outcomes.h"
 #include "data/db/offline_store.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
@@ -499,9 +499,13 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
             std::vector<RiderRun> runs;
             for (const Json &row : dispatchRows(settlements))
                 runs.push_back(RiderRun::fromJson(row));
+            auto reading = unansweredCounts(runs);
+            std::map<std::int64_t, double> unanswered = co_await reading;
+            if (!self || !live()) co_return;
             const Json &meta = metaOf(settlements);
             if (m_loads.isTaken(ticket)) {
                 m_runs = std::move(runs);
+                m_unanswered = std::move(unanswered);
                 m_settleEnabled =
                     meta.contains("enabled") && meta["enabled"].is_boolean() && meta["enabled"].get<bool>();
                 changed();
@@ -795,30 +799,59 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
                     {"rider_id", riderId},
                     {"declared_cash", counted},
                     {"notes", trimmed.isEmpty() ? Json() : Json(trimmed.toStdString())}};
-    // The same count sent again after an answer that never came goes under the key of its first
-    // attempt, so the service records it once; another figure is a count of its own.
+    // The same count sent again after an answer that never came goes as it went at first, under
+    // the key of its first attempt, so the service records it once; another figure is a count of
+    // its own. The count is kept on the till before it goes, and stays there, restarts included,
+    // until its outcome is known.
     const QString what = countOutcomeKey(riderId);
-    const std::optional<UnknownOutcomes::Write> pending =
-        m_registry->read(unknownOutcomesProvider).find(what);
-    const bool sameCount = pending && json_values::at(pending->body, "branch_id") == body["branch_id"] &&
-                           json_values::at(pending->body, "declared_cash") == body["declared_cash"];
-    const QString uuid = sameCount ? pending->clientUuid : newUuid();
-    Json sent = body;
-    sent["client_uuid"] = uuid.toStdString();
+    std::optional<UnknownOutcomes::Write> previous;
+    UnknownOutcomes::Write write;
     std::exception_ptr failed;
     try {
-        auto posting = m_registry->read(apiProvider).postRecord(u"dispatch/settlements"_s, std::move(sent));
-        co_await posting;
+        auto finding = generation.registry().read(unknownOutcomesProvider).find(what);
+        previous = co_await finding;
+        if (!generation) co_return;
+        const bool sameCount = previous &&
+                               json_values::at(previous->body, "branch_id") == body["branch_id"] &&
+                               json_values::at(previous->body, "declared_cash") == body["declared_cash"];
+        write = sameCount ? *previous : UnknownOutcomes::Write{.clientUuid = newUuid(), .body = body};
+        auto keeping = generation.registry().read(unknownOutcomesProvider).keep(what, write);
+        co_await keeping;
     } catch (...) {
         failed = std::current_exception();
     }
     if (!generation) co_return;
-    // Kept past this screen: the count sent again from a board opened later keeps its key.
-    UnknownOutcomes &outcomes = generation.registry().read(unknownOutcomesProvider);
-    if (outcomeUnknown(failed))
-        outcomes.keep(what, {.clientUuid = uuid, .body = body});
-    else if (!failed || sameCount)
-        outcomes.forget(what);
+    if (!failed) {
+        Json sent = write.body;
+        sent["client_uuid"] = write.clientUuid.toStdString();
+        try {
+            auto posting = generation.registry()
+                               .read(apiProvider)
+                               .postRecord(u"dispatch/settlements"_s, std::move(sent));
+            co_await posting;
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (!generation) co_return;
+        std::optional<UnknownOutcomes::Write> left = write;
+        if (!outcomeUnknown(failed)) {
+            // A refused count of another figure leaves the count before it as it was.
+            left = failed && previous && *previous != write ? previous : std::nullopt;
+            try {
+                UnknownOutcomes &outcomes = generation.registry().read(unknownOutcomesProvider);
+                auto settling = left ? outcomes.keep(what, *left) : outcomes.forget(what);
+                co_await settling;
+            } catch (const std::exception &error) {
+                qCWarning(lcDispatch)
+                    << "a rider's count whose outcome is known is still kept:" << error.what();
+            }
+            if (!generation) co_return;
+        }
+        if (self && left)
+            m_unanswered[riderId] = json_values::money(json_values::at(left->body, "declared_cash"));
+        else if (self)
+            m_unanswered.erase(riderId);
+    }
     if (!self || !live()) co_return;
     if (failed) {
         m_error =
@@ -830,14 +863,32 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
     reloadQuietly();
 }
 
+QCoro::Task<std::map<std::int64_t, double>>
+DispatchScreenController::unansweredCounts(std::vector<RiderRun> runs) {
+    QPointer self(this);
+    std::map<std::int64_t, double> unanswered;
+    try {
+        for (const RiderRun &run : runs) {
+            auto finding = m_registry->read(unknownOutcomesProvider).find(countOutcomeKey(run.riderId));
+            const std::optional<UnknownOutcomes::Write> pending = co_await finding;
+            if (!self || !live()) co_return unanswered;
+            if (pending)
+                if (const auto declared =
+                        json_values::moneyGiven(json_values::at(pending->body, "declared_cash")))
+                    unanswered[run.riderId] = *declared;
+        }
+    } catch (const std::exception &error) {
+        qCWarning(lcDispatch) << "the riders' counts kept on this till could not be read:" << error.what();
+    }
+    co_return unanswered;
+}
+
 QString DispatchScreenController::countOutcomeKey(std::int64_t riderId) {
     return u"dispatch/settlements/"_s + QString::number(riderId);
 }
 
 std::optional<double> DispatchScreenController::unansweredCount(std::int64_t riderId) const {
-    if (!m_registry || m_registry->isTornDown()) return std::nullopt;
-    const std::optional<UnknownOutcomes::Write> pending =
-        m_registry->read(unknownOutcomesProvider).find(countOutcomeKey(riderId));
-    if (!pending) return std::nullopt;
-    return json_values::moneyGiven(json_values::at(pending->body, "declared_cash"));
+    const auto found = m_unanswered.find(riderId);
+    if (found == m_unanswered.end()) return std::nullopt;
+    return found->second;
 }

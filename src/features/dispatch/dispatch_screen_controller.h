@@ -212,8 +212,10 @@ signals:
 private:
     // What a rider's count is held under while its outcome is unknown.
     static QString countOutcomeKey(std::int64_t riderId);
-    // The rider's count that got no answer, if one did.
+    // The rider's count whose outcome is not known, if one is kept on the till.
     std::optional<double> unansweredCount(std::int64_t riderId) const;
+    // The figures of the counts kept on the till for these riders.
+    QCoro::Task<std::map<std::int64_t, double>> unansweredCounts(std::vector<RiderRun> runs);
     void follow();
     bool live() const;
     std::int64_t branchId() const;
@@ -258,6 +260,8 @@ private:
     bool m_loading = true;
     std::set<QString> m_busy;
     std::optional<QString> m_error;
+    // By rider, the figure of a count whose outcome is not known, as last read or sent.
+    std::map<std::int64_t, double> m_unanswered;
     QVariantList m_cashRows;
     // Each card on the board by its key: the facts its map was made of, and the map.
     struct KeptCard {

@@ -81,6 +81,7 @@ QCoro::Task<SyncReport> SyncService::run(std::optional<QString> parkedInCart) {
 
 QCoro::Task<SyncReport> SyncService::pass(std::optional<QString> parkedInCart) {
     const auto alive = m_lifetime.token();
+    m_drawersHeldBack = false;
     auto queues = sendQueues(std::move(parkedInCart));
     co_await queues;
     alive.check();
@@ -180,8 +181,12 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     const Json &shift = at(body, "shift_client_uuid");
     std::optional<std::int64_t> drawerId;
     if (shift.is_string()) {
-        auto opening = drawers().openedId(QString::fromStdString(shift.get_ref<const std::string &>()));
-        drawerId = co_await opening;
+        const QString drawer = QString::fromStdString(shift.get_ref<const std::string &>());
+        auto opening = openDrawer(drawer);
+        co_await opening;
+        alive.check();
+        auto naming = drawers().openedId(drawer);
+        drawerId = co_await naming;
         alive.check();
     }
     // A drawer taken over from the service may be known there by its id alone.
@@ -286,6 +291,10 @@ QCoro::Task<UploadResult> SyncService::settle(const OutboxOrder &row, Json data)
 }
 
 QCoro::Task<> SyncService::openDrawer(QString shiftClientUuid) {
-    auto pushing = drawers().pushOpen(std::move(shiftClientUuid));
-    co_await pushing;
+    if (m_drawersHeldBack) co_return;
+    const auto alive = m_lifetime.token();
+    auto pushing = drawers().pushOpenInTurn(std::move(shiftClientUuid));
+    const bool opened = co_await pushing;
+    alive.check();
+    if (!opened) m_drawersHeldBack = true;
 }

@@ -78,7 +78,10 @@ private:
     QCoro::Task<UploadResult> upload(OutboxOrder row, std::int64_t waiting);
     QCoro::Task<UploadResult> send(const OutboxOrder &row, Json payload, std::int64_t waiting);
     QCoro::Task<UploadResult> settle(const OutboxOrder &row, Json data);
-    // Sends the drawer's opening when it has not gone up; how that went does not matter here.
+    // Sends the drawer's opening in its turn when it has not gone up; how that went does not
+    // matter to the row that names the drawer. Once a drawer's opening or close has not gone, no
+    // other goes on this pass: a younger drawer opened on the service ahead of an older one would
+    // keep the older one from ever opening or closing there.
     QCoro::Task<> openDrawer(QString shiftClientUuid);
     ShiftService &drawers();
     void setPendingSync(std::int64_t count);
@@ -87,6 +90,7 @@ private:
     OfflineStore &m_store;
     const DeviceClock &m_clock;
     bool m_running = false;
+    bool m_drawersHeldBack = false;
     std::unique_ptr<ShiftService> m_drawers;
     HeldDrawerMoney m_held{m_api, m_store};
     ServiceLifetime m_lifetime{"the sync service"};

@@ -6,7 +6,8 @@ import Tavrilo
 // The pay-supplier sheet: a modal sheet at the foot of its parent (the window's content when
 // `openSupplierPaySheet` shows it), as tall as it needs up to 92 % of the room above the on-screen
 // keyboard. It closes once the payment is recorded or on "Cancel"; the cross, Escape or a tap
-// outside dismiss it with what was typed.
+// outside dismiss it with what was typed. A payment recorded with something of it not kept on the
+// till stays shown with why, and "Close" ends it.
 Popup {
     id: sheet
     objectName: "pay-supplier-sheet"
@@ -224,8 +225,18 @@ Popup {
                         message: sheet.form.error
                     }
 
+                    // A payment recorded with its cash not kept in this till's drawer figures.
+                    InlineNotice {
+                        objectName: "pay-supplier-recorded"
+                        width: column.width
+                        visible: sheet.form.recordedNote !== ""
+                        tone: NoticeTone.Warning
+                        message: sheet.form.recordedNote
+                    }
+
                     SetupSubmit {
                         objectName: "pay-supplier-pay"
+                        visible: sheet.form.recordedNote === ""
                         width: column.width
                         implicitHeight: 48
                         label: "Record the payment"
@@ -238,7 +249,7 @@ Popup {
                         anchors.horizontalCenter: parent.horizontalCenter
                         implicitHeight: 48
                         enabled: !sheet.form.paying
-                        text: "Cancel"
+                        text: sheet.form.recordedNote === "" ? "Cancel" : "Close"
                         onClicked: sheet.form.cancel()
                     }
                 }

@@ -5,7 +5,7 @@
 #include "core/json_values.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
-#include "core/unknown_outcomes.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/menu_bundle.h"
 #include "features/auth/session.h"
 #include "features/shifts/current_shift.h"
@@ -14,6 +14,7 @@
 #include "screen_kit/sheet_end.h"
 
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -25,16 +26,15 @@
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+Q_LOGGING_CATEGORY(lcPayables, "tavrilo.payables")
+} // namespace
+
 PaySupplierSheetForm::PaySupplierSheetForm(Registry &registry, PayableSupplier supplier, QObject *parent)
     : QObject(parent), m_registry(&registry), m_supplier(std::move(supplier)) {
     readShop(registry);
     m_state.shownBalance = m_supplier.balance;
     m_state.chosenPile = m_piles.first().value;
-    if (const std::optional<UnknownOutcomes::Write> pending =
-            registry.read(unknownOutcomesProvider).find(outcomeKey())) {
-        lockTo(m_state, pending->body);
-        m_state.error = unknownOutcomeMessage;
-    }
 }
 
 QString PaySupplierSheetForm::outcomeKey() const {
@@ -141,6 +141,22 @@ QCoro::Task<> PaySupplierSheetForm::loadBills() {
     Registry *r = registry();
     if (!r) co_return;
     const GenerationGuard generation(*r);
+    // A payment of this supplier whose outcome is not known is on the till: the sheet holds it.
+    std::optional<UnknownOutcomes::Write> pending;
+    try {
+        auto finding = r->read(unknownOutcomesProvider).find(outcomeKey());
+        pending = co_await finding;
+    } catch (const std::exception &error) {
+        qCWarning(lcPayables) << "the supplier payments kept on this till could not be read:" << error.what();
+    }
+    if (!self || !generation) co_return;
+    if (pending) {
+        State held = m_state;
+        held.heldUuid = pending->clientUuid;
+        lockTo(held, pending->body);
+        held.error = unknownOutcomeMessage;
+        publish(std::move(held));
+    }
     std::optional<Json> data;
     std::optional<QString> failure;
     try {
@@ -199,7 +215,7 @@ void PaySupplierSheetForm::setReference(const QString &reference) {
 }
 
 void PaySupplierSheetForm::pay() {
-    if (m_state.loading || m_state.paying) return;
+    if (m_state.loading || m_state.paying || m_state.recordedNote) return;
     if (m_state.lockedBody) {
         auto sending = send(*m_state.lockedBody);
         return;
@@ -226,57 +242,90 @@ QCoro::Task<> PaySupplierSheetForm::send(Json payment) {
     busy.error.reset();
     publish(std::move(busy));
     // One key from the first attempt on: a payment whose answer was lost and is sent again is taken
-    // by the service as the one it has, not paid twice.
-    const std::optional<UnknownOutcomes::Write> pending = r->read(unknownOutcomesProvider).find(key);
-    const QString uuid = pending && pending->body == payment ? pending->clientUuid : newUuid();
+    // by the service as the one it has, not paid twice. The payment is kept on the till before it
+    // goes, and stays there, restarts included, until its outcome is known.
+    const UnknownOutcomes::Write write{
+        .clientUuid = m_state.heldUuid && m_state.lockedBody == payment ? *m_state.heldUuid : newUuid(),
+        .body = payment};
     Json sent = payment;
-    sent["client_uuid"] = uuid.toStdString();
+    sent["client_uuid"] = write.clientUuid.toStdString();
     const bool fromTill = json_values::at(payment, "paid_from") == "till";
     const double amount = json_values::money(json_values::at(payment, "amount"));
+    bool wentOut = false;
     std::exception_ptr failed;
     try {
+        auto keeping = r->read(unknownOutcomesProvider).keep(key, write);
+        co_await keeping;
+        if (!generation) co_return;
+        wentOut = true;
         auto posting =
             r->read(apiProvider)
                 .postRecord(QStringLiteral("suppliers/%1/payments").arg(m_supplier.id), std::move(sent));
         co_await posting;
-        // Cash out of the drawer: the till's own figures of the drawer count it.
-        if (fromTill && generation)
-            if (const std::optional<LocalShift> &drawer = r->read(currentShiftProvider).state()) {
-                auto keeping =
-                    r->read(shiftServiceProvider).keepSupplierCash(drawer->clientUuid, uuid, amount);
-                co_await keeping;
-            }
     } catch (...) {
         failed = std::current_exception();
     }
     if (!generation) co_return;
-    // Kept past this sheet: the next sheet for this supplier sends the same payment again.
-    const bool unknown = outcomeUnknown(failed);
-    UnknownOutcomes &outcomes = generation.registry().read(unknownOutcomesProvider);
-    if (unknown)
-        outcomes.keep(key, {.clientUuid = uuid, .body = payment});
-    else
-        outcomes.forget(key);
+    const bool unknown = wentOut && outcomeUnknown(failed);
+    // The record, or a refusal: the outcome is known and the key done with. A payment that could
+    // not be kept here did not go.
+    if (wentOut && !unknown) {
+        try {
+            auto forgetting = r->read(unknownOutcomesProvider).forget(key);
+            co_await forgetting;
+        } catch (const std::exception &error) {
+            qCWarning(lcPayables) << "a supplier payment whose outcome is known is still kept:"
+                                  << error.what();
+        }
+        if (!generation) co_return;
+    }
+    // Cash out of the drawer: the till's own figures of the drawer count it. The payment stands
+    // recorded whether or not they can.
+    std::optional<QString> shareLeftOut;
+    if (!failed && fromTill)
+        if (const std::optional<LocalShift> &drawer = r->read(currentShiftProvider).state()) {
+            try {
+                auto keeping = r->read(shiftServiceProvider)
+                                   .keepSupplierCash(drawer->clientUuid, write.clientUuid, amount);
+                co_await keeping;
+            } catch (...) {
+                shareLeftOut = failureSentence(std::current_exception(), shareNotKeptMessage,
+                                               {.doing = "keeping a supplier payment against the drawer"});
+            }
+            if (!generation) co_return;
+        }
     if (!self) co_return;
     State done = m_state;
     done.paying = false;
     if (failed) {
         done.error = failureSentence(failed, QStringLiteral("Something went wrong."),
                                      {.doing = "paying a supplier", .unknownOutcome = unknownOutcomeMessage});
-        if (unknown)
+        if (unknown) {
+            done.heldUuid = write.clientUuid;
             lockTo(done, payment);
-        else
+        } else if (wentOut) {
+            done.heldUuid.reset();
             done.lockedBody.reset();
+        }
+        publish(std::move(done));
+        co_return;
+    }
+    m_result = true;
+    if (shareLeftOut) {
+        done.heldUuid.reset();
+        lockTo(done, payment);
+        done.recordedNote = recordedShareLeftOutMessage + u' ' + *shareLeftOut;
+        publish(std::move(done));
+        co_return;
     }
     publish(std::move(done));
-    if (failed) co_return;
-    m_result = true;
     emit finished();
 }
 
 void PaySupplierSheetForm::cancel() {
     if (m_state.paying) return;
-    m_result = false;
+    // Closed after a payment was recorded, the sheet still says so.
+    m_result = m_state.recordedNote.has_value();
     emit finished();
 }
 

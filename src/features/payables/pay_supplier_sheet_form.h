@@ -41,6 +41,9 @@ class PaySupplierSheetForm : public QObject {
     Q_PROPERTY(bool locked READ locked NOTIFY stateChanged)
     Q_PROPERTY(QString amount READ amount NOTIFY stateChanged)
     Q_PROPERTY(QString reference READ reference NOTIFY stateChanged)
+    // Once a payment was recorded with something of it not kept on the till: what and why. The
+    // sheet then only closes, and answers that a payment was recorded.
+    Q_PROPERTY(QString recordedNote READ recordedNote NOTIFY stateChanged)
 public:
     struct State {
         QList<OpenSupplierBill> bills;
@@ -52,8 +55,12 @@ public:
         bool loading = true;
         bool paying = false;
         std::optional<QString> error;
-        // The payment whose outcome is unknown, sent again as it was.
+        // The payment whose outcome is unknown, sent again as it was under its key; after a
+        // payment was recorded, that payment.
         std::optional<nlohmann::ordered_json> lockedBody;
+        std::optional<QString> heldUuid;
+        // Set once a payment was recorded and something of it could not be kept on the till.
+        std::optional<QString> recordedNote;
     };
 
     static inline const QString nothingMessage =
@@ -63,11 +70,17 @@ public:
         "supplier is owed on the Suppliers list before paying them anything else. \"Record the payment\" "
         "sends this same payment again, and the service never records it twice.");
 
+    static inline const QString recordedShareLeftOutMessage = QStringLiteral(
+        "The payment was recorded. Its cash could not be taken off this drawer's figures on this till, "
+        "so the drawer's expected cash worked out here leaves it out.");
+    static inline const QString shareNotKeptMessage =
+        QStringLiteral("Tavrilo could not write it on this computer.");
+
     // For `supplier`, on `registry`.
     PaySupplierSheetForm(Registry &registry, PayableSupplier supplier, QObject *parent = nullptr);
 
     const State &state() const { return m_state; }
-    // True once a payment was recorded, false after "Cancel".
+    // True once a payment was recorded, false after "Cancel" of a sheet that recorded none.
     const std::optional<bool> &result() const { return m_result; }
 
     QString title() const { return m_supplier.name; }
@@ -82,6 +95,7 @@ public:
     bool locked() const { return m_state.lockedBody.has_value(); }
     QString amount() const { return m_state.amount; }
     QString reference() const { return m_state.reference; }
+    QString recordedNote() const { return m_state.recordedNote.value_or(QString()); }
 
     // The body of the payment as it would be sent now (without its key).
     nlohmann::ordered_json body(double amount) const;

@@ -274,14 +274,23 @@ QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
     co_return true;
 }
 
-QCoro::Task<std::optional<std::int64_t>> ShiftService::openedId(QString clientUuid) {
+QCoro::Task<bool> ShiftService::pushOpenInTurn(QString clientUuid) {
     const auto alive = m_lifetime.token();
-    auto pushing = pushOpen(clientUuid);
-    co_await pushing;
-    alive.check();
     auto reading = m_store.shiftFor(clientUuid);
     const std::optional<LocalShift> row = co_await reading;
     alive.check();
+    if (!row || row->openSynced) co_return true;
+    auto pushing = pushInTurn(row->terminalId, clientUuid);
+    const InTurn before = co_await pushing;
+    alive.check();
+    if (!before.all) co_return false;
+    auto opening = pushOpen(std::move(clientUuid));
+    co_return co_await opening;
+}
+
+QCoro::Task<std::optional<std::int64_t>> ShiftService::openedId(QString clientUuid) {
+    auto reading = m_store.shiftFor(std::move(clientUuid));
+    const std::optional<LocalShift> row = co_await reading;
     if (!row || !row->openSynced) co_return std::nullopt;
     co_return row->serverId;
 }
@@ -397,24 +406,39 @@ QCoro::Task<> ShiftService::closeNeedsNoSending(QString clientUuid) {
 }
 
 QCoro::Task<int> ShiftService::pushAll(std::int64_t terminalId) {
+    auto pushing = pushInTurn(terminalId, std::nullopt);
+    const InTurn pushed = co_await pushing;
+    co_return pushed.went;
+}
+
+QCoro::Task<ShiftService::InTurn> ShiftService::pushInTurn(std::int64_t terminalId,
+                                                           std::optional<QString> upTo) {
     const auto alive = m_lifetime.token();
     auto listing = m_store.shiftsToSync(terminalId);
     const std::vector<LocalShift> rows = co_await listing;
     alive.check();
-    int sent = 0;
+    // The service keeps one drawer of a till open at a time: a younger drawer opened there before
+    // an older one is closed would have every later opening and close of the older one refused.
+    // So the first that does not go stops the rest.
+    InTurn pushed;
     for (const LocalShift &row : rows) {
+        if (upTo && row.clientUuid == *upTo) break;
         if (!row.openSynced) {
             auto opening = pushOpen(row.clientUuid);
-            if (co_await opening) ++sent;
+            const bool opened = co_await opening;
             alive.check();
+            if (!opened) co_return InTurn{.went = pushed.went, .all = false};
+            ++pushed.went;
         }
         if (row.status == kClosed) {
             auto closing = pushClose(row.clientUuid);
-            if (co_await closing) ++sent;
+            const bool closed = co_await closing;
             alive.check();
+            if (!closed) co_return InTurn{.went = pushed.went, .all = false};
+            ++pushed.went;
         }
     }
-    co_return sent;
+    co_return pushed;
 }
 
 QCoro::Task<ShiftClose> ShiftService::close(LocalShift shift, double countedCash,

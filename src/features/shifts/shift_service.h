@@ -63,14 +63,19 @@ public:
     // True when nothing is left to send for the drawer's opening; false when the service refused
     // it or could not be reached (the row then stays as it was).
     QCoro::Task<bool> pushOpen(QString clientUuid);
-    // Sends the drawer's opening when it is still missing, then the service's id of the drawer;
-    // none while its opening is not on the service or the service gave it no id.
+    // Sends the drawer's opening in its turn: first what is held of the terminal's older drawers,
+    // their openings and closes oldest first, then its own opening. Stops at the first that does
+    // not go; true when the drawer's opening is on the service.
+    QCoro::Task<bool> pushOpenInTurn(QString clientUuid);
+    // The service's id of the drawer; none while its opening is not on the service or the service
+    // gave it no id. Asks nothing of the service.
     QCoro::Task<std::optional<std::int64_t>> openedId(QString clientUuid);
     // The same for the close; the opening goes first when it is still missing. The close names its
     // drawer and goes only while the service has that drawer open; once the service has it no
     // longer open (closed by a close whose answer was lost, or elsewhere) nothing is left to send.
     QCoro::Task<bool> pushClose(QString clientUuid);
-    // Sends the terminal's waiting openings and closes, oldest drawer first; how many went.
+    // Sends the terminal's waiting openings and closes, oldest drawer first, up to the first that
+    // does not go; how many went.
     QCoro::Task<int> pushAll(std::int64_t terminalId);
     // Closes the drawer on the till with the counted cash, then tries to send the close. The
     // declaration is built from the row as it was before the close.
@@ -106,6 +111,14 @@ public:
 
 private:
     using Reconciling = Completion<std::optional<LocalShift>>;
+    struct InTurn {
+        int went = 0;
+        // Nothing was left behind.
+        bool all = true;
+    };
+    // The terminal's waiting openings and closes in order, those of the drawers before `upTo` when
+    // it is named; stops at the first that does not go.
+    QCoro::Task<InTurn> pushInTurn(std::int64_t terminalId, std::optional<QString> upTo);
     // Runs one reconcile for the terminal and hands its outcome to all who wait for it.
     QCoro::Task<> settleReconcile(Reconciling done, std::int64_t branchId, std::int64_t terminalId,
                                   QString terminalName);

@@ -1,0 +1,46 @@
+#pragma once
+
+// Writes of money sent to the service whose outcome is not known yet: each is kept under what it
+// is for (a supplier's payments, a rider's count) with its key and body from before it goes until
+// its outcome is learnt (the record, or a refusal). A write that got no answer, or one that did not
+// hold the record, is then still here when a sheet or screen is opened again, also after the till
+// was stopped or restarted, and goes again as it was under the same key, which the service takes
+// once, instead of as a second write. Kept in the till's database with the service reads of the
+// company the till works for.
+
+#include "core/registry.h"
+#include "data/db/offline_store.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class UnknownOutcomes {
+public:
+    struct Write {
+        QString clientUuid;
+        // As sent, without its key.
+        nlohmann::ordered_json body;
+        bool operator==(const Write &) const = default;
+    };
+
+    // `store` must outlive it.
+    explicit UnknownOutcomes(OfflineStore &store);
+
+    QCoro::Task<std::optional<Write>> find(QString what);
+    // Replaces what was kept under `what`.
+    QCoro::Task<> keep(QString what, Write write);
+    QCoro::Task<> forget(QString what);
+
+private:
+    static QString keyOf(const QString &what);
+
+    OfflineStore &m_store;
+};
+
+inline const Provider<UnknownOutcomes> unknownOutcomesProvider{
+    "unknownOutcomes",
+    [](Registry &r) { return std::make_unique<UnknownOutcomes>(r.read(offlineStoreProvider)); }};
