@@ -56,6 +56,11 @@ struct KeptRow {
     bool (*refuses)(const ApiFailure &) = nullptr;
     std::function<QCoro::Task<>(QString sentence)> markRefused{};
     std::function<RowRecord(const ApiAnswer &)> recordIn{};
+    // Set for a row that goes without a key of its own, whose earlier try may have reached the
+    // service with its answer lost: asked before the refusal `refuses` names marks the row, it
+    // finds out whether the service already holds what the row sends. Its answer is read as a 2xx
+    // answer's is: the record takes the row, a refusal marks it, neither keeps it.
+    std::function<QCoro::Task<RowRecord>(ApiFailure failure)> heldAlready{};
     // What the store is told, in this order, once the service has the row.
     std::vector<std::function<QCoro::Task<>(const Json &record)>> whenTaken{};
 };
