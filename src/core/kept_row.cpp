@@ -4,39 +4,21 @@
 
 namespace {
 
-// What the service holds for a row it refused; none when it holds nothing of it. A read that gets
-// no answer says so as `offline`, one the service cannot give now as `kept`.
-struct Held {
-    std::optional<nlohmann::ordered_json> record{};
-    std::optional<RowSent> unknown{};
-};
-
-QCoro::Task<Held> lookForHeld(const KeptRow &row, ServiceLifetime::Token alive) {
-    Held held;
-    if (!row.heldAlready) co_return held;
-    try {
-        auto reading = row.heldAlready();
-        held.record = co_await reading;
-    } catch (const ApiFailure &failure) {
+// What the row becomes once the service's answer has been read.
+QCoro::Task<RowSent> settleRow(const KeptRow &row, RowRecord answered, ServiceLifetime::Token alive) {
+    if (!answered.record) {
+        if (answered.refusal.isEmpty()) co_return RowSent::kept;
+        auto failing = row.markRefused(answered.refusal);
+        co_await failing;
         alive.check();
-        if (failure.kind == ApiFailureKind::offline)
-            held.unknown = RowSent::offline;
-        else if (failure.mayFallBackOffline())
-            held.unknown = RowSent::kept;
-        // Any other answer tells nothing of the row: the refusal stands.
-        co_return held;
+        co_return RowSent::refused;
     }
-    alive.check();
-    co_return held;
-}
-
-QCoro::Task<> tellTaken(const KeptRow &row, const nlohmann::ordered_json &record,
-                        ServiceLifetime::Token alive) {
     for (const auto &step : row.whenTaken) {
-        auto telling = step(record);
+        auto telling = step(*answered.record);
         co_await telling;
         alive.check();
     }
+    co_return RowSent::taken;
 }
 
 } // namespace
@@ -55,30 +37,17 @@ QCoro::Task<RowSent> sendRow(TavriloApi &api, KeptRow row, ServiceLifetime::Toke
         const ApiFailure &failure = *posted.failure;
         if (failure.kind == ApiFailureKind::offline) co_return RowSent::offline;
         if (!row.refuses(failure)) co_return RowSent::kept;
-        auto looking = lookForHeld(row, alive);
-        const Held held = co_await looking;
-        if (held.unknown) co_return *held.unknown;
-        if (held.record) {
-            auto telling = tellTaken(row, *held.record, alive);
-            co_await telling;
-            co_return RowSent::taken;
+        RowRecord refused{.refusal = failure.message};
+        if (row.heldAlready) {
+            auto asking = row.heldAlready(failure);
+            refused = co_await asking;
+            alive.check();
         }
-        auto failing = row.markRefused(failure.message);
-        co_await failing;
-        alive.check();
-        co_return RowSent::refused;
+        auto settling = settleRow(row, std::move(refused), alive);
+        co_return co_await settling;
     }
-    const RowRecord answered = row.recordIn(*posted.answer);
-    if (!answered.record) {
-        if (answered.refusal.isEmpty()) co_return RowSent::kept;
-        auto failing = row.markRefused(answered.refusal);
-        co_await failing;
-        alive.check();
-        co_return RowSent::refused;
-    }
-    auto telling = tellTaken(row, *answered.record, alive);
-    co_await telling;
-    co_return RowSent::taken;
+    auto settling = settleRow(row, row.recordIn(*posted.answer), alive);
+    co_return co_await settling;
 }
 
 RowRecord recordOrKept(std::optional<nlohmann::ordered_json> record,

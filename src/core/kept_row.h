@@ -55,11 +55,13 @@ struct KeptRow {
     // service's words, false keeps it for a later pass.
     bool (*refuses)(const ApiFailure &) = nullptr;
     std::function<QCoro::Task<>(QString sentence)> markRefused{};
-    // Set when the service may refuse a row only because it took it already (sent before, its
-    // answer lost): asked before a refusal is marked, it answers the record the service holds for
-    // the row, or none when it holds none. A failure of that read is an `ApiFailure`.
-    std::function<QCoro::Task<std::optional<Json>>()> heldAlready{};
     std::function<RowRecord(const ApiAnswer &)> recordIn{};
+    // Set for a row whose earlier try may have reached the service with its answer lost, so that
+    // the service may refuse it only because it took it already: asked before the refusal
+    // `refuses` names marks the row, it finds out whether the service already holds what the row
+    // sends. Its answer is read as a 2xx answer's is: the record takes the row, a refusal marks it,
+    // neither keeps it.
+    std::function<QCoro::Task<RowRecord>(ApiFailure failure)> heldAlready{};
     // What the store is told, in this order, once the service has the row.
     std::vector<std::function<QCoro::Task<>(const Json &record)>> whenTaken{};
 };

@@ -1154,7 +1154,7 @@ private slots:
             {kept, kept, kept, kept, kept},                 // no link
             {no, no, no, no, no},                           // refused
             {noDrawer, noDrawer, noDrawer, noDrawer, kept}, // refused for its drawer
-            {signIn, signIn, kept, kept, kept},             // signed out
+            {signIn, kept, kept, kept, kept},               // signed out
             {serverFault, kept, kept, kept, kept},          // server fault
             {noOrder, kept, kept, kept, kept},              // taken without the record
             {taken, taken, taken, taken, taken},            // taken
@@ -1188,6 +1188,86 @@ private slots:
         QCOMPARE(postsIn(t.service) - 1, Answer(answer) == Answer::noLink ? 1 : 2);
         COMPARE_JSON(requests.last().json["client_uuid"], "sale-1");
         QCOMPARE(t.row(u"sale-1"_s).status, u"synced"_s);
+    }
+
+    // A round carries no key: sent again after its answer was lost, it meets the version it moved
+    // itself. The order read back tells a round the service holds (done, and the table's sale goes
+    // after it) from one another till overtook (waits for the cashier); an order that cannot be
+    // read leaves the round as it was.
+    void aRoundSentAgainAfterALostAnswerIsReadBack_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("round");
+        QTest::addColumn<QString>("sale");
+        QTest::newRow("the service holds its lines") << u"holds"_s << u"taken"_s << u"synced"_s;
+        QTest::newRow("another till changed them")
+            << u"other"_s << u"This order was changed on another till. Open it again to see it."_s
+            << u"pending"_s;
+        QTest::newRow("the order cannot be read") << u"none"_s << u"kept"_s << u"pending"_s;
+    }
+    void aRoundSentAgainAfterALostAnswerIsReadBack() {
+        QFETCH(QString, read);
+        QFETCH(QString, round);
+        QFETCH(QString, sale);
+        SyncGround t;
+        const Json payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2},
+                       {"variant_id": 200, "quantity": 1}]})");
+        awaitTask(t.g.store.queueRound(3, u"3"_s, 55, payload, u"4"_s));
+        t.sale(u"sale-1"_s, {.settlesOrder = 55});
+        // The first try's answer is lost; the service took it, and the version moved to 4.
+        t.service.on("POST", "orders/55/lines").handle([tries = 0](const ReceivedRequest &) mutable {
+            if (++tries == 1) return FakeReply::dropped();
+            return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                     "again to see it."},
+                                         {"code", "order_changed"}});
+        });
+        Json held = jsonOf(R"({"id": 55, "status": "held", "lines_version": "4", "items": [
+            {"product_variant_id": 100, "quantity": 2}, {"product_variant_id": 200, "quantity": 1},
+            {"product_variant_id": 300, "quantity": 1, "free_offer": {"source": "cashier"}}]})");
+        if (read == u"other") held["items"][1]["quantity"] = 3;
+        if (read == u"none")
+            t.service.on("GET", "orders/55").drop();
+        else
+            t.service.on("GET", "orders/55").reply(200, {{"data", held}});
+        t.service.on("POST", "orders/55/complete").reply(200, {{"data", {{"id", 55}, {"total", 10}}}});
+
+        t.run();
+        QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), u"kept"_s);
+        QCOMPARE(t.row(u"sale-1"_s).status, u"pending"_s);
+        t.run();
+        QCOMPARE(t.service.count("POST", u"orders/55/lines"_s), qsizetype(2));
+        QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), round);
+        QCOMPARE(t.row(u"sale-1"_s).status, sale);
+        // Paid, the order is no longer one this till remembers as open.
+        QVERIFY(awaitTask(t.g.store.rememberedHolds(3)).empty());
+    }
+
+    // A parked table whose hold reached the service with its answer lost goes up again under that
+    // key, and the service answers with the order as it first took it. The rounds added here since
+    // go up as a round of that order in the same pass, before the sale that pays it.
+    void aParkedTableTheServiceKnewGetsItsRoundsBeforeItsPayment() {
+        SyncGround t;
+        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 2},
+            {"variant_id": 300, "quantity": 2}]})");
+        awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                                      payload, Json::object(), std::nullopt, u"4"_s));
+        t.sale(u"s1"_s, {.settlesHold = u"hold-1"_s, .minute = 1});
+        t.service.on("POST", "orders")
+            .reply(200, {{"data", jsonOf(R"({"id": 70, "status": "held", "lines_version": "1",
+                "client_uuid": "hold-1", "items": [{"product_variant_id": 100, "quantity": 2}]})")}});
+        t.service.on("POST", "orders/70/lines")
+            .reply(200, {{"data", {{"id", 70}, {"status", "held"}, {"lines_version", "2"}}}});
+        t.service.on("POST", "orders/70/complete").reply(200, {{"data", {{"id", 70}, {"total", 10}}}});
+
+        QCOMPARE(t.run().sentence(), u"1 sent."_s);
+        QCOMPARE(pathsOf(t.service.requests()),
+                 (QStringList{u"POST orders"_s, u"POST orders/70/lines"_s, u"POST orders/70/complete"_s}));
+        const Json round = t.service.requestsTo("POST", u"orders/70/lines"_s).front().json;
+        COMPARE_JSON(round["items"], payload["items"]);
+        COMPARE_JSON(round["expected_lines_version"], "1");
+        QVERIFY(!round.contains("client_uuid"));
+        QCOMPARE(awaitTask(t.g.store.pendingRound(70)), std::nullopt);
+        QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
     }
 
     void theSentenceSaysWhatThePassDid_data() {

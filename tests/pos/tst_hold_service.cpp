@@ -370,6 +370,64 @@ private slots:
         QCOMPARE(round->payload, u"{\"items\":[]}"_s);
     }
 
+    // A round waits here after its answer was lost, though the service took it and moved the
+    // order's version: the next round meets a changed order. The order read back says whether the
+    // service holds this round (done), the waiting one (done; this one goes against the new
+    // version), or neither (another till changed the order).
+    void roundAfterALostOneReadsTheOrderBack_data() {
+        QTest::addColumn<QString>("holds");
+        QTest::addColumn<qsizetype>("posts");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("the waiting round") << u"waiting"_s << qsizetype(2) << false;
+        QTest::newRow("this round") << u"this"_s << qsizetype(1) << false;
+        QTest::newRow("neither") << u"neither"_s << qsizetype(1) << true;
+    }
+    void roundAfterALostOneReadsTheOrderBack() {
+        QFETCH(QString, holds);
+        QFETCH(qsizetype, posts);
+        QFETCH(bool, changed);
+        HoldTill till;
+        const Json lost = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        awaitTask(till.store().queueRound(3, u"3"_s, 55, lost, u"4"_s));
+        till.service.on("POST", u"orders/55/lines"_s).handle([](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != "4")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            return FakeReply::json(200,
+                                   {{"data", {{"id", 55}, {"order_no", "A-55"}, {"lines_version", "5"}}}});
+        });
+        Json order = jsonOf(R"({"id": 55, "order_no": "A-55", "status": "held", "lines_version": "4",
+            "items": [{"product_variant_id": 100, "quantity": 2}, {"product_variant_id": 200, "quantity": 1}]})");
+        if (holds == u"this") order["items"][1]["quantity"] = 2;
+        if (holds == u"neither") order["items"][0]["quantity"] = 1;
+        till.service.on("GET", u"orders/55"_s).reply(200, {{"data", order}});
+        Cart cart = recalledCart(till);
+        cart.lines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 2)};
+
+        if (changed) {
+            try {
+                awaitTask(till.holds.sendRound(cart));
+                QFAIL("the round was not refused");
+            } catch (const ApiFailure &failure) {
+                QCOMPARE(failure.kind, ApiFailureKind::orderChanged);
+            }
+            const auto waiting = awaitTask(till.store().pendingRound(55));
+            QVERIFY(waiting);
+            QCOMPARE(waiting->expectedLinesVersion, u"3"_s);
+        } else {
+            const HeldOrder held = awaitTask(till.holds.sendRound(cart));
+            QCOMPARE(held.orderNo, u"A-55"_s);
+            QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
+            QCOMPARE(awaitTask(till.store().rememberedHolds(3)).size(), std::size_t(1));
+        }
+        QCOMPARE(till.service.count("POST", u"orders/55/lines"_s), posts);
+        const Json last = till.service.requestsTo("POST", u"orders/55/lines"_s).last().json;
+        QCOMPARE(last["items"].size(), std::size_t(2));
+        COMPARE_JSON(last["expected_lines_version"], posts == 2 ? "4" : "3");
+    }
+
     void roundRefusals_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("message");

@@ -1,6 +1,6 @@
 #include "support/metatypes.h"
 // Holding a sale on the till when its save cannot reach the service: what the outbox row holds,
-// the refusals, the documents printed here, a recalled order or parked delivery it settles, a
+// the refusals, the documents printed here, a recalled order or parked order it settles, a
 // discount the till's pricing refuses after the sale is stored, the sheet closed meanwhile, and a
 // kitchen print tried again for the failed job only.
 
@@ -304,24 +304,27 @@ private slots:
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
     }
 
-    void aParkedDeliveryIsSettledOnlyWhenConfirmed_data() {
+    // A parked order's key may be on the service already, its answer lost: a sale held here never
+    // goes under it as a new order. The parked order stays, closed, to go up first under its key,
+    // and the sale settles the order the service keeps for it.
+    void aParkedOrderIsSettledThroughItsHold_data() {
+        QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<bool>("settles");
-        QTest::newRow("placed for delivery: settled, closed and kept") << u"confirmed"_s << true;
-        QTest::newRow("another status: deleted, not settled") << u"held"_s << false;
+        QTest::newRow("a delivery placed") << u"delivery"_s << u"confirmed"_s;
+        QTest::newRow("a table held") << u"dine_in"_s << u"held"_s;
     }
-    void aParkedDeliveryIsSettledOnlyWhenConfirmed() {
+    void aParkedOrderIsSettledThroughItsHold() {
+        QFETCH(QString, type);
         QFETCH(QString, status);
-        QFETCH(bool, settles);
         PayHoldTill till;
-        Json payload =
-            jsonOf(R"({"type": "delivery", "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        Json payload = jsonOf(R"({"items": [{"product_variant_id": 10, "quantity": 1}]})");
+        payload["type"] = type.toStdString();
         payload["status"] = status.toStdString();
         awaitTask(till.store().parkTable(3, u"Cara"_s, u"park-1"_s, till.clock->now(), u"FRON-000-0001"_s,
-                                         u"delivery"_s, payload, Json{{"items_total", 500}}, std::nullopt,
+                                         type, payload, Json{{"items_total", 500}}, std::nullopt,
                                          std::nullopt));
         till.cart().loadParked(payload, till.menu(), u"park-1"_s);
-        QCOMPARE(till.cart().cart().orderType, u"delivery"_s);
+        QCOMPARE(till.cart().cart().orderType, type);
         till.quoteAt(500);
         auto sheet = till.openPriced();
         sheet->charge();
@@ -330,10 +333,10 @@ private slots:
         const std::vector<OutboxOrder> rows = till.outbox();
         QCOMPARE(rows.size(), std::size_t(1));
         QCOMPARE(rows[0].clientUuid, u"park-1"_s);
-        QCOMPARE(rows[0].settlesHoldUuid, settles ? std::optional(u"park-1"_s) : std::nullopt);
+        QCOMPARE(rows[0].settlesHoldUuid, std::optional(u"park-1"_s));
         const std::optional<LocalHold> hold = awaitTask(till.store().localHold(u"park-1"_s));
-        QCOMPARE(hold.has_value(), settles);
-        if (hold) QVERIFY(hold->closedAt.has_value());
+        QVERIFY(hold);
+        QVERIFY(hold->closedAt.has_value());
     }
 
     // The service waives the charge again from the campaign: the row keeps the charge before it.

@@ -190,23 +190,51 @@ private slots:
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
     }
 
-    void aRecalledParkedTableKeepsItsUuidAndIsLinkedThenDropped() {
+    // A parked table's hold may be on the service under its key, its answer lost. The payment never
+    // goes under that key: the table goes up first as the same hold, and the payment completes the
+    // order the service answers with, every line of the cart with it. Only that answer is the sale.
+    void aRecalledParkedTableGoesUpAsItsHoldThenIsPaid_data() {
+        QTest::addColumn<int>("heldBefore");
+        QTest::newRow("the service never had its key") << 0;
+        QTest::newRow("the service kept its first round") << 1;
+    }
+    void aRecalledParkedTableGoesUpAsItsHoldThenIsPaid() {
+        QFETCH(int, heldBefore);
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
         const Json payload = jsonOf(R"({"branch_id": 3, "type": "dine_in", "table_number": "4",
-            "items": [{"variant_id": 10, "quantity": 1}]})");
+            "items": [{"variant_id": 10, "quantity": 3}]})");
         awaitTask(till.store().parkTable(
             3, u"Ana"_s, u"park-1"_s, UtcTime::fromMilliseconds(1'700'000'000'000), u"FRONT-240305-0001"_s,
-            u"dine_in"_s, payload, Json{{"items_total", 500}}, std::nullopt, u"4"_s));
+            u"dine_in"_s, payload, Json{{"items_total", 1500}}, std::nullopt, u"4"_s));
         till.cart().loadParked(payload, menu, u"park-1"_s);
-        till.quoteAt(500);
-        till.service.on("POST", u"orders"_s).reply(201, {{"data", {{"id", 77}, {"order_no", "A-77"}}}});
+        till.quoteAt(1500);
+        const int items = heldBefore ? heldBefore : 3;
+        till.service.on("POST", u"orders"_s)
+            .reply(heldBefore ? 200 : 201,
+                   {{"data",
+                     {{"id", 77},
+                      {"order_no", "A-77"},
+                      {"status", "held"},
+                      {"items", Json::array({{{"product_variant_id", 10}, {"quantity", items}}})}}}});
+        till.service.on("POST", u"orders/77/complete"_s)
+            .reply(200, {{"data", {{"id", 77}, {"order_no", "A-77"}, {"status", "completed"}}}});
         auto sheet = till.openPriced();
         sheet->charge();
-        QTRY_VERIFY(sheet->paid());
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(sheet->paid());
+        QCOMPARE(sheet->orderNo(), u"A-77"_s);
 
-        COMPARE_JSON(till.service.last().json["client_uuid"], "park-1");
+        QCOMPARE(till.service.count("POST", u"orders"_s), qsizetype(1));
+        const Json hold = till.service.requestsTo("POST", u"orders"_s).front().json;
+        COMPARE_JSON(hold["client_uuid"], "park-1");
+        COMPARE_JSON(hold["hold"], true);
+        QVERIFY(!hold.contains("payments"));
+        const Json paid = till.service.requestsTo("POST", u"orders/77/complete"_s).front().json;
+        QVERIFY(!paid.contains("client_uuid"));
+        COMPARE_JSON(paid["items"], payload["items"]);
+        QCOMPARE(paid["payments"].size(), std::size_t(1));
         QVERIFY(!awaitTask(till.store().localHold(u"park-1"_s)));
     }
 

@@ -38,7 +38,8 @@ Json LocalService::detailedOrder(const OrderRecord &order) const {
 }
 
 LocalService::Answer LocalService::showOrder(Context &context) {
-    const OrderRecord *order = tillOrder(context);
+    // Any till of the shop reads an order it takes rounds for, whichever till placed it.
+    const OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     return {200, {{"data", detailedOrder(*order)}}};
 }

@@ -9,6 +9,7 @@
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
+#include "domain/order_lines.h"
 #include "domain/terminal_notifier.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
@@ -60,6 +61,8 @@ std::optional<std::optional<QString>> kitchenCannotPrint(const CachedMenuBundle 
 }
 
 QString holdCashier(Registry &registry) { return registry.read(cashierNameProvider).value_or(QString()); }
+
+QString roundPath(std::int64_t orderId) { return u"orders/"_s + QString::number(orderId) + u"/lines"_s; }
 
 } // namespace
 
@@ -196,8 +199,8 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
     const std::int64_t orderId = *cart.orderId;
 
     auto looking = registry().read(offlineStoreProvider).pendingRound(orderId);
-    const std::optional<PendingRound> waiting = co_await looking;
-    const std::optional<QString> expected =
+    std::optional<PendingRound> waiting = co_await looking;
+    std::optional<QString> expected =
         waiting && waiting->expectedLinesVersion ? waiting->expectedLinesVersion : cart.linesVersion;
 
     const Json payload = cart.toPayload(branch);
@@ -207,13 +210,25 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
     if (removeApprovalToken) body["remove_approval_token"] = removeApprovalToken->toStdString();
 
     std::optional<Json> answer;
+    std::optional<ApiFailure> changed;
     try {
-        auto posting = registry()
-                           .read(apiProvider)
-                           .post(u"orders/"_s + QString::number(orderId) + u"/lines"_s, std::move(body));
+        auto posting = registry().read(apiProvider).post(roundPath(orderId), body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
-        if (!failure.mayFallBackOffline()) throw;
+        // A waiting round may have gone up already, its answer lost, and moved the version itself.
+        if (waiting && failure.kind == ApiFailureKind::orderChanged)
+            changed.emplace(failure);
+        else if (!failure.mayFallBackOffline())
+            throw;
+    }
+    if (changed) {
+        auto looking = afterAChange(*changed, orderId, *waiting, payload, std::move(body));
+        RoundAgain again = co_await looking;
+        answer = std::move(again.answer);
+        if (again.waitingTaken) {
+            waiting.reset();
+            expected = again.version;
+        }
     }
     if (!answer) {
         auto queueing = roundOffline(std::move(cart), branch, orderId, payload, expected);
@@ -227,6 +242,41 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
     }
     auto taking = tookIt(std::move(*answer), branch, std::move(unnoted));
     co_return co_await taking;
+}
+
+QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure changed, std::int64_t orderId,
+                                                               PendingRound waiting, Json payload,
+                                                               Json body) {
+    Json order;
+    try {
+        auto reading = readHeldOrder(registry().read(apiProvider), orderId);
+        order = co_await reading;
+    } catch (const ApiFailure &) {
+        throw changed;
+    }
+    // This very round is there: it went up with the waiting one's answer lost, or another till
+    // made the same change.
+    if (orderHoldsLines(order, payload)) co_return RoundAgain{.answer = Json{{"data", std::move(order)}}};
+    const Json waitingPayload = bounded_json::parse(waiting.payload.toUtf8());
+    if (!orderHoldsLines(order, waitingPayload)) throw changed;
+
+    // The waiting round is on the service: it is done, and this one goes on what it made.
+    auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
+    co_await dropping;
+    RoundAgain again{.waitingTaken = true};
+    if (const Json &version = json_values::at(order, "lines_version"); version.is_string())
+        again.version = QString::fromStdString(version.get<std::string>());
+    if (again.version)
+        body["expected_lines_version"] = again.version->toStdString();
+    else
+        body.erase("expected_lines_version");
+    try {
+        auto posting = registry().read(apiProvider).post(roundPath(orderId), std::move(body));
+        again.answer = co_await posting;
+    } catch (const ApiFailure &failure) {
+        if (!failure.mayFallBackOffline()) throw;
+    }
+    co_return again;
 }
 
 QCoro::Task<HeldOrder> HoldService::roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,

@@ -14,6 +14,7 @@
 #include "core/api_failure.h"
 #include "core/date_time.h"
 #include "core/registry.h"
+#include "data/db/outbox_tables.h"
 #include "domain/cart.h"
 #include "features/holds/held_order.h"
 
@@ -81,6 +82,21 @@ public:
 private:
     QCoro::Task<HeldOrder> placeNew(Cart cart, bool confirmed);
     QCoro::Task<HeldOrder> parkHere(Cart cart, std::int64_t branchId, bool confirmed, QString clientUuid);
+    // How a round refused for a changed order ended once the order was read back.
+    struct RoundAgain {
+        // The service's answer: the order holding this round, or the round sent again; none when
+        // that could not go up.
+        std::optional<nlohmann::ordered_json> answer{};
+        // The waiting round was on the service already and left the queue; this one goes against
+        // `version`, the order's lines as they are now.
+        bool waitingTaken = false;
+        std::optional<QString> version{};
+    };
+    // After a round that found its order changed while a round of it waited here: the order read
+    // back tells whether this round, or the waiting one, is on the service already. Neither throws
+    // `changed`: another till changed the order.
+    QCoro::Task<RoundAgain> afterAChange(ApiFailure changed, std::int64_t orderId, PendingRound waiting,
+                                         nlohmann::ordered_json payload, nlohmann::ordered_json body);
     QCoro::Task<HeldOrder> roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,
                                         nlohmann::ordered_json payload,
                                         std::optional<QString> expectedVersion);

@@ -7,6 +7,8 @@
 // expenses and cash movements go as the held drawer money sends them.
 
 #include "domain/dispatch_step.h"
+#include "domain/order_lines.h"
+#include "features/outbox/parked_order.h"
 #include "features/outbox/sync_json.h"
 #include "features/outbox/sync_service.h"
 
@@ -27,8 +29,37 @@ const QString unknownDispatchStepMessage = u"This delivery step is not one the s
 // A parked order is marked with whatever the service answered but no link.
 bool refusesAnyAnswer(const ApiFailure &) { return true; }
 
-// A kitchen round goes again after a service in trouble; anything else the service says marks it.
-bool refusesButAServerFault(const ApiFailure &failure) { return failure.kind != ApiFailureKind::server; }
+QCoro::Task<> queueMissingRounds(OfflineStore &store, LocalHold hold, Json order) {
+    std::optional<Json> round = parkedRoundsMissing(hold, order);
+    if (!round) co_return;
+    const Json &version = at(order, "lines_version");
+    const std::optional<QString> expected =
+        version.is_string() ? std::optional(QString::fromStdString(version.get<std::string>()))
+                            : std::nullopt;
+    auto queueing = store.queueRound(hold.branchId, expected, *wholeNumber(at(order, "id")),
+                                     std::move(*round), hold.tableNumber);
+    co_await queueing;
+}
+
+// A round carries no key of its own, only the version of the order's lines it was made against. Sent
+// again after its answer was lost, it meets the version it moved itself: the order read back tells
+// whether the service already holds its lines, which makes the round done.
+QCoro::Task<RowRecord> roundHeldAlready(TavriloApi &api, std::int64_t orderId, Json payload,
+                                        ApiFailure failure) {
+    if (failure.kind != ApiFailureKind::orderChanged) co_return RowRecord{.refusal = failure.message};
+    std::optional<Json> order;
+    try {
+        auto reading = readHeldOrder(api, orderId);
+        order = co_await reading;
+    } catch (const ApiFailure &reading) {
+        // An order the service will not show says no more than the refusal; one that could not be
+        // read now is asked about again on the next pass, the round kept as it is.
+        if (refusesTheRecord(reading)) co_return RowRecord{.refusal = failure.message};
+        co_return RowRecord{};
+    }
+    if (orderHoldsLines(*order, payload)) co_return RowRecord{.record = std::move(order)};
+    co_return RowRecord{.refusal = failure.message};
+}
 
 KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
     KeptRow row{
@@ -48,34 +79,31 @@ KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
                 [&store, branchId = hold.branchId](const Json &order) {
                     return store.rememberServerHold(branchId, order);
                 },
+                // The rounds it took here go up as a round of that order, later in this same pass.
+                [&store, hold](const Json &order) { return queueMissingRounds(store, hold, order); },
                 [&store, uuid = hold.clientUuid](const Json &order) {
                     return store.linkHold(uuid, *wholeNumber(at(order, "id")));
                 },
                 [&store, uuid = hold.clientUuid](const Json &) { return store.dropHold(uuid); },
             },
     };
-    const std::optional<Json> payload = storedObject(hold.payload);
-    if (!payload) {
+    std::optional<Json> body = parkedOrderBody(hold);
+    if (!body) {
         qCWarning(lcSync) << "a parked order's payload is not a JSON object";
         row.unsendable = SyncService::unreadableRecordMessage;
         return row;
     }
-    const Json &status = at(*payload, "status");
-    const bool confirmed = status.is_string() && status.get_ref<const std::string &>() == "confirmed";
-    row.body["branch_id"] = hold.branchId;
-    for (const auto &[key, value] : payload->items())
-        row.body[key] = value;
-    if (!confirmed) row.body["hold"] = true;
-    row.body["client_uuid"] = utf8(hold.clientUuid);
-    row.body["rung_at"] = isoUtc(hold.heldAt);
-    if (hold.shiftClientUuid) row.body["shift_client_uuid"] = utf8(*hold.shiftClientUuid);
+    row.body = std::move(*body);
     return row;
 }
 
-KeptRow kitchenRoundRow(OfflineStore &store, const PendingRound &round) {
+KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound &round) {
     KeptRow row{
         .path = u"orders/%1/lines"_s.arg(round.orderId),
-        .refuses = refusesButAServerFault,
+        // A round the service turns away for what it is waits for the cashier; one turned away
+        // for the session (it goes after the next sign-in), a service in trouble or an unpaired
+        // till goes again by itself, and the table's sale after it.
+        .refuses = refusesTheRecord,
         .markRefused = [&store, orderId = round.orderId](
                            QString sentence) { return store.markRoundFailed(orderId, std::move(sentence)); },
         .recordIn =
@@ -96,19 +124,30 @@ KeptRow kitchenRoundRow(OfflineStore &store, const PendingRound &round) {
         row.unsendable = SyncService::unreadableRecordMessage;
         return row;
     }
+    row.heldAlready = [&api, orderId = round.orderId, payload = *body](ApiFailure failure) {
+        return roundHeldAlready(api, orderId, payload, std::move(failure));
+    };
     if (round.expectedLinesVersion) (*body)["expected_lines_version"] = utf8(*round.expectedLinesVersion);
     row.body = std::move(*body);
     return row;
 }
 
-// The order as the service has it, when it already shows the step: the step was taken, though
-// sent again it is refused (its first answer was lost). None when the order stands elsewhere.
-QCoro::Task<std::optional<Json>> orderHoldingStep(TavriloApi &api, QString path, DispatchStep step) {
-    auto reading = api.getObject(std::move(path));
-    const Json answer = co_await reading;
+// Whether the order as the service has it already shows the step: sent again after its answer was
+// lost, the service may refuse a step it took. An order that cannot be read now is asked about
+// again on the next pass; one the service will not show leaves the refusal as it stands.
+QCoro::Task<RowRecord> stepHeldAlready(TavriloApi &api, QString orderPath, DispatchStep step,
+                                       ApiFailure failure) {
+    Json answer;
+    try {
+        auto reading = api.getObject(std::move(orderPath));
+        answer = co_await reading;
+    } catch (const ApiFailure &reading) {
+        if (refusesTheRecord(reading)) co_return RowRecord{.refusal = failure.message};
+        co_return RowRecord{};
+    }
     const Json &order = at(answer, "data");
-    if (!orderShowsStep(order, step)) co_return std::nullopt;
-    co_return order;
+    if (!orderShowsStep(order, step)) co_return RowRecord{.refusal = failure.message};
+    co_return RowRecord{.record = order};
 }
 
 // Only for an event that names its order.
@@ -120,16 +159,15 @@ KeptRow dispatchStepRow(TavriloApi &api, OfflineStore &store, const DispatchEven
             [&store, id = event.id](QString sentence) {
                 return store.markDispatchEventFailed(id, std::move(sentence));
             },
-        .heldAlready =
-            [&api, orderPath = u"orders/%1"_s.arg(*event.orderId),
-             step =
-                 DispatchStep{.action = event.action, .riderId = event.riderId, .reasonId = event.reasonId}] {
-                return orderHoldingStep(api, orderPath, step);
-            },
         .recordIn =
             [orderId = *event.orderId](const ApiAnswer &answer) {
                 return recordOrKept(recordOf(answer, orderId), lcSync, "a dispatch step");
             },
+        .heldAlready =
+            [&api, orderPath = u"orders/%1"_s.arg(*event.orderId),
+             step =
+                 DispatchStep{.action = event.action, .riderId = event.riderId, .reasonId = event.reasonId}](
+                ApiFailure failure) { return stepHeldAlready(api, orderPath, step, std::move(failure)); },
         .whenTaken = {[&store, id = event.id](const Json &) { return store.dropDispatchEvent(id); }},
     };
     // The action goes into the request path: a row that names anything but a step of the
@@ -158,12 +196,12 @@ SyncQueue<LocalHold> parkedOrders(OfflineStore &store, std::optional<QString> pa
     };
 }
 
-SyncQueue<PendingRound> kitchenRounds(OfflineStore &store) {
+SyncQueue<PendingRound> kitchenRounds(OfflineStore &store, TavriloApi &api) {
     return {
         .read = [&store] { return store.pendingRounds(); },
         // A refused round waits for the cashier.
         .waits = [](const PendingRound &round) { return round.pushError.has_value(); },
-        .rowOf = [&store](const PendingRound &round) { return kitchenRoundRow(store, round); },
+        .rowOf = [&store, &api](const PendingRound &round) { return kitchenRoundRow(store, api, round); },
     };
 }
 
@@ -244,7 +282,7 @@ QCoro::Task<> SyncService::sendQueues(std::optional<QString> parkedInCart) {
     auto parked = drain(parkedOrders(m_store, std::move(parkedInCart)));
     co_await parked;
     alive.check();
-    auto rounds = drain(kitchenRounds(m_store));
+    auto rounds = drain(kitchenRounds(m_store, m_api));
     co_await rounds;
     alive.check();
     auto events = drain(dispatchSteps(m_api, m_store));

@@ -1,6 +1,7 @@
 #include "features/outbox/sync_service.h"
 
 #include "core/failure_sentence.h"
+#include "domain/order_lines.h"
 #include "features/outbox/sync_json.h"
 #include "features/shifts/shift_service.h"
 
@@ -15,15 +16,6 @@ using namespace Qt::StringLiterals;
 using namespace sync_json;
 
 Q_LOGGING_CATEGORY(lcSync, "tavrilo.sync")
-
-namespace {
-// An answer naming an order that is still open (held, or placed and not paid): not a sale taken.
-bool stillUnpaid(const Json &order) {
-    const Json &status = at(order, "status");
-    return status.is_string() && (status.get_ref<const std::string &>() == "held" ||
-                                  status.get_ref<const std::string &>() == "confirmed");
-}
-} // namespace
 
 SyncService::SyncService(TavriloApi &api, OfflineStore &store, const DeviceClock &clock)
     : m_api(api), m_store(store), m_clock(clock) {}
@@ -197,7 +189,7 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     alive.check();
     if (posted.answer) {
         Json data = dataOf(*posted.answer).value_or(Json::object());
-        if (stillUnpaid(data)) {
+        if (orderStillOpen(data)) {
             const std::optional<std::int64_t> orderId = wholeNumber(at(data, "id"));
             if (!row.settlesOrderId && orderId) {
                 // The parked order this sale pays went up under the same uuid (a pass posted it
@@ -271,6 +263,12 @@ QCoro::Task<UploadResult> SyncService::settle(const OutboxOrder &row, Json data)
         number.is_string() ? std::optional(QString::fromStdString(number.get_ref<const std::string &>()))
                            : std::nullopt;
 
+    // Paid, the order it settles is no longer an open order this till remembers.
+    if (row.settlesOrderId) {
+        auto forgetting = m_store.forgetServerHold(*row.settlesOrderId);
+        co_await forgetting;
+        alive.check();
+    }
     // An answer that names no total has not priced the sale differently.
     const std::optional<double> serverTotal = amount(at(data, "total"));
     const std::optional<Json> quoted = storedObject(row.quotedTotals);

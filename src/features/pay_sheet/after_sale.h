@@ -28,7 +28,7 @@ class LocalPrinters;
 class OfflineStore;
 
 struct ParkedTidy {
-    // A parked delivery still to be handed over keeps its hold, closed.
+    // A parked order paid on this till keeps its hold, closed, to go up before the sale that pays it.
     bool keepParked = false;
     // The order the service made of it.
     std::optional<std::int64_t> serverOrderId{};

@@ -1,6 +1,5 @@
 #include "features/pay_sheet/offline_hold.h"
 
-#include "core/bounded_json.h"
 #include "core/money.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -30,14 +29,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 Q_LOGGING_CATEGORY(lcOfflineHold, "tavrilo.sale")
 
-// The parked order's stored payload says it was placed for delivery.
-bool offlineHoldConfirmed(const QString &payload) {
-    const Json parsed = bounded_json::parse(payload.toUtf8());
-    if (!parsed.is_object()) return false;
-    const auto status = parsed.find("status");
-    return status != parsed.end() && status->is_string() && status->get<std::string>() == "confirmed";
-}
-
 // The till's own pricing came to the totals the sale was paid at, so its line figures may print.
 bool pricedAsPaid(const Quote &priced, const Quote &paid) {
     const auto same = [](double a, double b) { return std::abs(a - b) < 0.005; };
@@ -50,11 +41,11 @@ bool pricedAsPaid(const Quote &priced, const Quote &paid) {
 
 OfflineHold::OfflineHold(Registry &registry, QObject *parent) : QObject(parent), m_registry(&registry) {}
 
-QCoro::Task<bool> OfflineHold::isParkedDelivery(Cart cart) {
-    if (!cart.parkedUuid || cart.orderType != u"delivery") co_return false;
+QCoro::Task<bool> OfflineHold::isStillParked(Cart cart) {
+    if (!cart.parkedUuid) co_return false;
     auto looking = m_registry->read(offlineStoreProvider).localHold(*cart.parkedUuid);
     const std::optional<LocalHold> parked = co_await looking;
-    co_return parked &&offlineHoldConfirmed(parked->payload);
+    co_return parked.has_value();
 }
 
 QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
@@ -71,8 +62,11 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
         co_return HoldAnswer::refused(approvalNotRenewedMessage(*missing));
 
     const Cart &cart = *sale.cart;
-    auto looking = isParkedDelivery(cart);
-    const bool parkedDelivery = co_await looking;
+    // A parked order goes up first, as the hold it is under its own key (which may be on the
+    // service already, its answer lost), and the sale then completes the order the service keeps
+    // for that key: the sale never goes under the parked order's key as a new order.
+    auto looking = isStillParked(cart);
+    const bool parked = co_await looking;
     alive.check();
 
     QString clientUuid = sale.attemptUuid;
@@ -97,7 +91,7 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
         .quoted = QuotedTotals::of(sale.quote),
         .paymentReference = sale.reference,
         .rungAt = LocalTime::fromUtc(now),
-        .settlesHoldUuid = parkedDelivery ? cart.parkedUuid : std::optional<QString>(),
+        .settlesHoldUuid = parked ? cart.parkedUuid : std::optional<QString>(),
         .settlesOrderId = cart.orderId,
         .shiftClientUuid = drawer ? std::optional(drawer->clientUuid) : std::nullopt,
         .cashTendered = sale.tendered,
@@ -107,7 +101,7 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     alive.check();
 
     try {
-        auto tidying = clearParked(store, cart, {.keepParked = parkedDelivery});
+        auto tidying = clearParked(store, cart, {.keepParked = parked});
         co_await tidying;
     } catch (const std::exception &error) {
         // The sale is in the outbox; a parked copy left behind is the lesser harm than a sale

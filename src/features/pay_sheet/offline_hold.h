@@ -105,7 +105,7 @@ signals:
     void kitchenPrinted(const QString &localRef, const QList<PrintOutcome> &outcomes);
 
 private:
-    QCoro::Task<bool> isParkedDelivery(Cart cart);
+    QCoro::Task<bool> isStillParked(Cart cart);
     std::optional<ReceiptDocument> receiptFor(const SaleToHold &sale, const QString &localRef, UtcTime now,
                                               const QString &terminalName) const;
     QList<KitchenSlip> kitchenFor(const SaleToHold &sale, const QString &localRef, UtcTime now,

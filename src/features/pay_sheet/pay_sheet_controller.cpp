@@ -18,6 +18,7 @@
 #include "features/holds/till_orders.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/pay_sheet/fiscal_question.h"
+#include "features/pay_sheet/parked_payment.h"
 #include "features/pay_sheet/pay_methods.h"
 #include "features/pay_sheet/quote_answer.h"
 #include "features/shifts/current_shift.h"
@@ -696,7 +697,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     std::optional<Json> answer;
     std::optional<ApiFailure> refusal;
     try {
-        auto posting = m_registry->read(apiProvider).post(path, body);
+        auto posting = cart->parkedUuid && !cart->orderId ? payParkedOrder(*m_registry, *cart, body)
+                                                          : m_registry->read(apiProvider).post(path, body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         refusal.emplace(failure);

@@ -1,0 +1,44 @@
+#include "features/pay_sheet/parked_payment.h"
+
+#include "core/api_failure.h"
+#include "core/json_values.h"
+#include "core/tavrilo_api.h"
+#include "data/db/offline_store.h"
+#include "domain/order_lines.h"
+#include "features/holds/hold_service.h"
+#include "features/outbox/parked_order.h"
+
+#include <optional>
+
+using Json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Registry &stillThere(const GenerationGuard &alive) {
+    if (!alive) throw HoldInterrupted();
+    return alive.registry();
+}
+
+} // namespace
+
+QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
+    const GenerationGuard alive(registry);
+    auto looking = registry.read(offlineStoreProvider).localHold(cart.parkedUuid.value_or(QString()));
+    const std::optional<LocalHold> parked = co_await looking;
+    const std::optional<Json> hold = parked ? parkedOrderBody(*parked) : std::nullopt;
+    if (!hold) throw ApiFailure(ApiFailureKind::refused, HoldService::parkedGoneMessage);
+
+    auto holding = stillThere(alive).read(apiProvider).post(u"orders"_s, *hold);
+    const std::optional<Json> order = json_values::recordIn(co_await holding);
+    if (!order) throw TavriloApi::strayAnswer();
+    const std::int64_t orderId = *json_values::wholeId(json_values::at(*order, "id"));
+
+    // The order's own payment: the key the sale was charged under stays with the parked order.
+    sale.erase("client_uuid");
+    auto paying =
+        stillThere(alive).read(apiProvider).post(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
+    Json answer = co_await paying;
+    if (orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
+    co_return answer;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+// Paying an order parked on this till. It was parked under the key its hold went to the service
+// with, and a hold whose answer was lost may be on the service under that key: sent there again,
+// a payment would be answered with that order as it was first held, unpaid. So the payment never
+// goes under the parked order's key: the parked order goes up first, as the same hold under the
+// same key, and the payment completes the order the service answers with, with every line of the
+// cart. The answer is the paid sale, or the payment failed as its request did.
+
+#include "core/registry.h"
+#include "domain/cart.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+// `sale` is the pay sheet's body of the sale; `cart` recalls a parked order and settles no order
+// of the service. Throws `ApiFailure`, of kind refused with the hold service's parked-gone
+// sentence when the parked order is no longer on this till; a completed order that comes back
+// still unpaid fails as a stray answer does (kind server), so the sale is held as after a lost one.
+QCoro::Task<nlohmann::ordered_json> payParkedOrder(Registry &registry, Cart cart,
+                                                   nlohmann::ordered_json sale);
