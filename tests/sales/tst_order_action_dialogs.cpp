@@ -397,6 +397,8 @@ private slots:
             QCOMPARE(h.find(u"return-quantity-1"_s)->property("text").toString(), u"2"_s);
             QCOMPARE(refundShown(), u"Give Rs 2,579.88 back in cash"_s);
             // A line stepped up and back down hides its conditions again.
+            scrollInto(h.findVisible(u"return-lines"_s), h.find(u"return-more-2"_s));
+            QVERIFY(drawn());
             QVERIFY(h.click(u"return-more-2"_s));
             QVERIFY(dialogChipShown(h, u"return-condition-2-good"_s));
             QCOMPARE(refundShown(), u"Give Rs 2,899.88 back in cash"_s);
