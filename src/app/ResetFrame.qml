@@ -1,71 +1,83 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import Tavrilo
 
-// Shown while the registry is down, so it reads nothing of it: no tokens, no theme, only the
-// platform's own palette and the toolkit's default look.
+// Shown while the registry is down, so it reads nothing of it: the theme answers its light set
+// without a registry, and the frame is drawn in it like the till's own set-up pages.
 Rectangle {
     id: frame
     objectName: "reset-frame"
-    color: palette.window
+    color: TavriloTheme.tokens.background
 
-    SystemPalette { id: palette }
-
-    ColumnLayout {
+    RaisedSurface {
+        objectName: "reset-card"
         anchors.centerIn: parent
         width: Math.min(440, frame.width - 48)
-        spacing: 16
+        height: column.implicitHeight + 64
 
-        Label {
-            objectName: "reset-running"
-            visible: !AppRestart.hasMessage
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: palette.windowText
-            text: "Resetting this till…"
-        }
+        ColumnLayout {
+            id: column
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            anchors.margins: 32
+            spacing: 16
 
-        Rectangle {
-            objectName: "reset-outcome-icon"
-            visible: AppRestart.hasMessage
-            Layout.alignment: Qt.AlignHCenter
-            implicitWidth: 40
-            implicitHeight: 40
-            radius: 20
-            color: AppRestart.wiped ? "#2e7d32" : "#c62828"
-
-            Label {
-                anchors.centerIn: parent
-                textFormat: Text.PlainText
-                color: "white"
-                font.pixelSize: 22
-                font.bold: true
-                text: AppRestart.wiped ? "✓" : "!"
+            Spinner {
+                visible: !AppRestart.hasMessage
+                Layout.alignment: Qt.AlignHCenter
+                size: 28
+                stroke: 3
+                color: TavriloTheme.tokens.primary
             }
-        }
 
-        Label {
-            objectName: "reset-message"
-            visible: AppRestart.hasMessage
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: palette.windowText
-            text: AppRestart.message
-        }
+            PlainText {
+                objectName: "reset-running"
+                visible: !AppRestart.hasMessage
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                style: TavriloTheme.titleMedium
+                text: "Resetting this till…"
+            }
 
-        Button {
-            objectName: "restart-continue"
-            visible: AppRestart.hasMessage
-            Layout.alignment: Qt.AlignHCenter
-            implicitHeight: 48
-            highlighted: true
-            text: AppRestart.wiped ? "Pair this till" : "Start Tavrilo again"
-            onClicked: AppRestart.startAgain()
+            Rectangle {
+                objectName: "reset-outcome-icon"
+                visible: AppRestart.hasMessage
+                Layout.alignment: Qt.AlignHCenter
+                implicitWidth: 40
+                implicitHeight: 40
+                radius: 20
+                color: AppRestart.wiped ? TavriloTheme.tokens.success : TavriloTheme.tokens.danger
+
+                Glyph {
+                    anchors.centerIn: parent
+                    name: AppRestart.wiped ? "check" : "priority_high"
+                    size: 26
+                    color: AppRestart.wiped ? TavriloTheme.tokens.onSuccess : TavriloTheme.tokens.onDanger
+                }
+            }
+
+            PlainText {
+                objectName: "reset-message"
+                visible: AppRestart.hasMessage
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                style: TavriloTheme.bodyLarge
+                color: TavriloTheme.tokens.ink
+                text: AppRestart.message
+            }
+
+            DialogButton {
+                objectName: "restart-continue"
+                visible: AppRestart.hasMessage
+                Layout.fillWidth: true
+                implicitHeight: 48
+                filled: true
+                text: AppRestart.wiped ? "Pair this till" : "Start Tavrilo again"
+                onClicked: AppRestart.startAgain()
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 #include "runner/customer_display_host.h"
 
 #include "features/display/display_channel.h"
-#include "runner/customer_display_choice.h"
+#include "features/display/display_problem.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,12 +24,24 @@ using namespace std::chrono_literals;
 // A display asked to end has this long before it is killed.
 constexpr auto stopGrace = 3s;
 constexpr auto defaultRestartDelay = 2s;
+constexpr auto defaultSettleDelay = 10s;
 
-QStringList screenNames(const QScreen *leaving) {
-    QStringList names;
-    for (const QScreen *screen : QGuiApplication::screens())
-        if (screen != leaving) names.append(screen->name());
-    return names;
+QList<QScreen *> screensBut(const QScreen *leaving) {
+    QList<QScreen *> screens = QGuiApplication::screens();
+    screens.removeAll(leaving);
+    return screens;
+}
+
+QString keyOf(const QScreen *screen, const QList<QScreen *> &screens) {
+    const qsizetype at = screens.indexOf(screen);
+    return at < 0 ? QString() : screenKeys(screenPlaces(screens))[at];
+}
+
+QString endingOf(const QProcess &process) {
+    if (process.error() == QProcess::FailedToStart)
+        return QStringLiteral("it could not be started (%1)").arg(process.errorString());
+    if (process.exitStatus() == QProcess::CrashExit) return QStringLiteral("it crashed");
+    return QStringLiteral("it ended with exit code %1").arg(process.exitCode());
 }
 } // namespace
 
@@ -43,9 +55,19 @@ CustomerDisplayHost::CustomerDisplayHost(QString choice, QString program, QObjec
     connect(&m_kill, &QTimer::timeout, this, [this] {
         if (m_process) m_process->kill();
     });
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(defaultSettleDelay);
+    connect(&m_settle, &QTimer::timeout, this, [this] {
+        if (m_process) setProblem({});
+    });
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        m_holder = new QObject(app);
+        m_holder->setObjectName(QLatin1String(display_problem::holderName));
+    }
 }
 
 CustomerDisplayHost::~CustomerDisplayHost() {
+    delete m_holder;
     if (!m_process) return;
     m_process->disconnect(this);
     // Killed rather than asked: the till is closing and a display must not outlive it.
@@ -57,6 +79,8 @@ bool CustomerDisplayHost::offerChannel(const QString &folder) {
     if (m_choice == QLatin1String(customer_display_choice::none)) return false;
     if (folder.isEmpty()) {
         qCWarning(lcCustomerDisplayHost, "no private runtime folder: running without a customer display");
+        setProblem(QStringLiteral("Not started: this computer gives the till no private runtime folder "
+                                  "(XDG_RUNTIME_DIR) to meet the display in."));
         return false;
     }
     const QString socket =
@@ -67,20 +91,18 @@ bool CustomerDisplayHost::offerChannel(const QString &folder) {
 
 void CustomerDisplayHost::follow(QWindow &till) {
     QPointer<QWindow> window(&till);
-    const auto tillScreen = [window] {
-        return window && window->screen() ? window->screen()->name() : QString();
+    const auto matchScreens = [this, window](const QScreen *leaving) {
+        const QList<QScreen *> screens = screensBut(leaving);
+        screensChanged(screenPlaces(screens), keyOf(window ? window->screen() : nullptr, screens));
     };
-    connect(qApp, &QGuiApplication::screenAdded, this,
-            [this, tillScreen] { screensChanged(screenNames(nullptr), tillScreen()); });
+    connect(qApp, &QGuiApplication::screenAdded, this, [matchScreens] { matchScreens(nullptr); });
     // Told while the screen is still listed: it is left out here.
-    connect(qApp, &QGuiApplication::screenRemoved, this,
-            [this, tillScreen](QScreen *leaving) { screensChanged(screenNames(leaving), tillScreen()); });
-    connect(&till, &QWindow::screenChanged, this,
-            [this, tillScreen] { screensChanged(screenNames(nullptr), tillScreen()); });
-    screensChanged(screenNames(nullptr), tillScreen());
+    connect(qApp, &QGuiApplication::screenRemoved, this, matchScreens);
+    connect(&till, &QWindow::screenChanged, this, [matchScreens] { matchScreens(nullptr); });
+    matchScreens(nullptr);
 }
 
-void CustomerDisplayHost::screensChanged(const QStringList &screens, const QString &tillScreen) {
+void CustomerDisplayHost::screensChanged(const QList<ScreenPlace> &screens, const QString &tillScreen) {
     m_screens = screens;
     m_tillScreen = tillScreen;
     match();
@@ -93,8 +115,14 @@ void CustomerDisplayHost::match() {
         if (target != m_screen) stop();
         return;
     }
+    if (target.isEmpty()) {
+        // An ending already told stays told until a display runs again.
+        const QString missing = customerDisplayMissing(m_choice, m_screens, m_tillScreen);
+        if (!missing.isEmpty() || !m_restart.isActive()) setProblem(missing);
+        return;
+    }
     // A display that ended by itself gets a moment before it starts again.
-    if (target.isEmpty() || m_restart.isActive()) return;
+    if (m_restart.isActive()) return;
     start(target);
 }
 
@@ -113,7 +141,15 @@ void CustomerDisplayHost::start(const QString &screen) {
     });
     qCInfo(lcCustomerDisplayHost, "starting the customer display on %s", qUtf8Printable(screen));
     m_process->start();
-    if (m_process && m_process->state() != QProcess::NotRunning) emit displayStarted(screen);
+    if (m_process && m_process->state() != QProcess::NotRunning) {
+        // A display that ended by itself is a problem until the one after it has kept running.
+        if (m_afterEnding)
+            m_settle.start();
+        else
+            setProblem({});
+        m_afterEnding = false;
+        emit displayStarted(screen);
+    }
 }
 
 void CustomerDisplayHost::stop() {
@@ -126,9 +162,15 @@ void CustomerDisplayHost::stop() {
 void CustomerDisplayHost::ended() {
     if (!m_process) return;
     const bool asked = m_stopping;
-    if (!asked)
+    if (!asked) {
+        const QString ending = endingOf(*m_process);
         qCWarning(lcCustomerDisplayHost, "the customer display on %s ended: %s", qUtf8Printable(m_screen),
-                  qUtf8Printable(m_process->errorString()));
+                  qUtf8Printable(ending));
+        setProblem(QStringLiteral("The display on %1 stopped: %2. It is started again every few seconds.")
+                       .arg(m_screen, ending));
+    }
+    m_settle.stop();
+    m_afterEnding = !asked;
     m_process->disconnect(this);
     m_process.release()->deleteLater();
     m_screen.clear();
@@ -137,4 +179,13 @@ void CustomerDisplayHost::ended() {
     emit displayEnded();
     if (!asked) m_restart.start();
     match();
+}
+
+void CustomerDisplayHost::setProblem(const QString &problem) {
+    if (problem == m_problem) return;
+    m_problem = problem;
+    if (!problem.isEmpty())
+        qCWarning(lcCustomerDisplayHost, "no customer display: %s", qUtf8Printable(problem));
+    if (m_holder) m_holder->setProperty(display_problem::property, problem);
+    emit problemChanged(problem);
 }

@@ -1,6 +1,7 @@
 #include "runner/customer_display_window.h"
 
 #include "app/entry_points.h"
+#include "runner/customer_display_choice.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -8,15 +9,14 @@
 
 CustomerDisplayWindow::CustomerDisplayWindow(const QString &libraryPath) : m_library(libraryPath) {}
 
-bool CustomerDisplayWindow::open(const QString &screenName) {
+bool CustomerDisplayWindow::open(const QString &screenKey) {
     const auto screens = QGuiApplication::screens();
-    const auto found = std::find_if(screens.begin(), screens.end(),
-                                    [&](const QScreen *screen) { return screen->name() == screenName; });
-    if (found == screens.end()) {
-        m_errorString = QStringLiteral("no screen is named %1").arg(screenName);
+    const qsizetype found = screenKeys(screenPlaces(screens)).indexOf(screenKey);
+    if (found < 0) {
+        m_errorString = QStringLiteral("no screen has the key %1").arg(screenKey);
         return false;
     }
-    m_screen = *found;
+    m_screen = screens[found];
     setScreen(m_screen);
     setGeometry(m_screen->geometry());
     const AppLibrary::EntryPoint entry = m_library.entryPoint(customerDisplayMainSymbol);

@@ -1,10 +1,12 @@
 #include "core/app_restart.h"
 #include "core/secure_store.h"
+#include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/in_memory_secret_backend.h"
 #include "support/qml_harness.h"
 #include "support/task_watch.h"
 #include "support/till_ground.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -85,6 +87,13 @@ private slots:
         release = true;
 
         QTRY_COMPARE(textOf(h, QStringLiteral("reset-message")), message);
+        // Drawn in the till's own look, though no registry is up to give it.
+        QCOMPARE(h.find(QStringLiteral("reset-frame"))->property("color").value<QColor>(),
+                 TavriloTokens::light.background);
+        QVERIFY(h.findVisible(QStringLiteral("reset-card")));
+        QVERIFY(h.findVisible(QStringLiteral("restart-continue"))->property("filled").toBool());
+        QVERIFY(!h.screenshot(QStringLiteral("reset-frame-") + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
         QVERIFY(registryWasDownDuringWipe);
         QVERIFY(!h.findVisible(QStringLiteral("reset-running")));
         QCOMPARE(textOf(h, QStringLiteral("restart-continue")), button);

@@ -3,14 +3,17 @@
 // state leaves the screen as it was.
 
 #include "app/entry_points.h"
+#include "features/display/customer_display.h"
 #include "features/display/customer_display_app.h"
 #include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/qml_harness.h"
 
 #include <QAbstractItemModelTester>
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -63,6 +66,30 @@ private slots:
         const QStringList texts = display.shownTexts();
         QVERIFY2(texts.contains(u"Welcome"_s), qPrintable(texts.join(u" | "_s)));
         QVERIFY(texts.contains(u"Tavrilo"_s));
+        QML_VERIFY_CLEAN(display.h);
+    }
+
+    // The till that sent the shop's welcome goes (wiped back to new, its registry down): the display
+    // drops the shop's name and shows the welcome of no shop until a till speaks again.
+    void aTillThatGoesTakesItsShopAlong() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString address = folder.filePath(u"display.socket"_s);
+        qputenv("TAVRILO_CUSTOMER_DISPLAY_SOCKET", QFile::encodeName(address));
+        auto till = std::make_unique<DisplayFeed>(address);
+        QVERIFY(till->isListening());
+        till->show(uR"({"phase": "idle", "shop": "Mama Oliech", "symbol": "KES"})"_s);
+        DisplayWindow display;
+        qunsetenv("TAVRILO_CUSTOMER_DISPLAY_SOCKET");
+        QTRY_VERIFY(display.shownTexts().contains(u"Mama Oliech"_s));
+
+        till.reset();
+        QTRY_VERIFY2(!display.shownTexts().contains(u"Mama Oliech"_s),
+                     qPrintable(display.shownTexts().join(u" | "_s)));
+        QVERIFY(display.shownTexts().contains(u"Tavrilo"_s));
+        QVERIFY(display.shownTexts().contains(u"Welcome"_s));
+        QCOMPARE(display.app->state(), DisplayState{});
+        QVERIFY(!display.h.screenshot(u"customer-display-after-the-till-went"_s).isEmpty());
         QML_VERIFY_CLEAN(display.h);
     }
 

@@ -423,6 +423,28 @@ private slots:
         QVERIFY(!h.screenshot(name + u"-new"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
+
+    // A delivery recalled from the open orders is paid as a sale, not as a table.
+    void aRecalledDeliveryIsPaidAsASale_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("500x800") << QSize(500, 800);
+    }
+    void aRecalledDeliveryIsPaidAsASale() {
+        QFETCH(QSize, window);
+        PanelTill t;
+        QmlHarness h(window);
+        QVERIFY(h.loadSource(panelScene));
+        t.cart().loadHeld(jsonOf(R"({"id": 78, "type": "delivery", "order_no": "A-78", "status": "confirmed",
+                                     "items": [{"product_variant_id": 100, "quantity": 1}]})"),
+                          t.menu());
+        QTRY_COMPARE(h.find(u"primary-main"_s)->property("label").toString(), u"Pay"_s);
+        QVERIFY(!shown(h.find(u"primary-second"_s)));
+        QVERIFY(
+            !h.screenshot(u"cart-panel-recalled-delivery-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                 .isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
 };
 
 QTEST_MAIN(TestCartPanel)

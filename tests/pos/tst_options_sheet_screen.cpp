@@ -17,6 +17,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -322,6 +323,47 @@ private slots:
         QVERIFY(till.h.click(u"options-add"_s));
         QTRY_VERIFY(added.isDone());
         QCOMPARE(till.cart().lines.front().dealPicks().front().variantId, 103);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // Answering the pre-set pizza's crust moves no row below it: the flavour list holds its place
+    // while it waits for the crust, so "Half & half" stays under the cashier's finger.
+    void aCrustMovesNoRowBelowIt_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1366x768") << QSize(1366, 768);
+        QTest::newRow("800x600") << QSize(800, 600);
+        QTest::newRow("500x800") << QSize(500, 800);
+    }
+    void aCrustMovesNoRowBelowIt() {
+        QFETCH(QSize, size);
+        SheetTill till(size);
+        auto added = till.add(30);
+        QTRY_VERIFY(till.sheetOpen());
+        QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
+        QCOMPARE(till.text(u"options-deal-2-flavour-hint"_s), u"CHOOSE CRUST FIRST"_s);
+        QVERIFY(!till.h.findVisible(u"options-deal-2-flavour-chip-0"_s)->isEnabled());
+        const auto inList = [&](const QString &name) {
+            QQuickItem *item = till.h.findVisible(name);
+            QQuickItem *list = till.h.findVisible(u"options-list"_s);
+            if (!item || !list) return QPointF(-1, -1);
+            return item->mapToItem(list->property("contentItem").value<QQuickItem *>(), QPointF(0, 0));
+        };
+        const auto drawn = [&] {
+            QSignalSpy frame(&till.h.view(), &QQuickWindow::frameSwapped);
+            till.h.view().update();
+            return frame.wait(5000);
+        };
+        QVERIFY(drawn());
+        const QPointF half = inList(u"options-deal-2-half-chip-1"_s);
+        const QPointF drinks = inList(u"options-deal-3-chip-0"_s);
+        QVERIFY(half.y() >= 0);
+        QVERIFY(!till.h.screenshot(u"options-sheet-deal-waiting-"_s + sizeName(size)).isEmpty());
+        QVERIFY(till.tap(u"options-deal-2-axis-2-chip-0"_s));
+        QVERIFY(drawn());
+        QCOMPARE(inList(u"options-deal-2-half-chip-1"_s), half);
+        QCOMPARE(inList(u"options-deal-3-chip-0"_s), drinks);
+        QVERIFY(till.h.findVisible(u"options-deal-2-flavour-chip-0"_s)->isEnabled());
+        QVERIFY(!till.h.screenshot(u"options-sheet-deal-crust-"_s + sizeName(size)).isEmpty());
         QML_VERIFY_CLEAN(till.h);
     }
 

@@ -132,6 +132,12 @@ private slots:
         QTest::newRow("recalled order without rounds")
             << noRounds << true << true << false << payTable << false << true;
         QTest::newRow("parked table") << parked << true << true << false << payTable << true << true;
+        Cart recalledDelivery = delivery;
+        recalledDelivery.orderId = 56;
+        recalledDelivery.serverTakesRounds = false;
+        QTest::newRow("recalled delivery")
+            << recalledDelivery << true << true << false
+            << QStringList{u"Pay"_s, u"F2"_s, QString(), QString(), QString()} << false << true;
         QTest::newRow("busy") << recalled << true << true << true << payTable << true << false;
     }
     void whatTheControlsSay() {

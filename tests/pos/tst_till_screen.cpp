@@ -16,6 +16,7 @@
 #include "features/support/app_update.h"
 #include "pos/in_view.h"
 #include "pos/scan_menu.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "screen_kit/theme/theme_providers.h"
 #include "support/qml_harness.h"
 
@@ -34,6 +35,7 @@ Rectangle {
     property int signedOut: 0
     color: TavriloTheme.tokens.background
     PosScreen { anchors.fill: parent; onSignedOut: parent.signedOut += 1 }
+    NoticeHost {}
 }
 )";
 
@@ -933,6 +935,36 @@ private slots:
         QVERIFY(till.visible(u"cart-sheet-grip"_s));
         cart.remove(till.cart().lines.front().key());
         QTRY_VERIFY(!till.visible(u"cart-sheet-grip"_s));
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // A notice on the compact till floats above the cart strip: Pay stays in sight and in reach.
+    void aNoticeLeavesTheCartStripClear_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("500x800") << QSize(500, 800);
+        QTest::newRow("420x850") << QSize(420, 850);
+    }
+    void aNoticeLeavesTheCartStripClear() {
+        QFETCH(QSize, size);
+        PosTill till(size);
+        QVERIFY(till.load());
+        QTRY_VERIFY(till.visible(u"cart-strip"_s));
+        till.ring(1);
+        till.registry->read(noticeMessengerProvider).showNotice(u"Cola — Can added."_s, NoticeTone::success);
+        QObject *notice = till.h.find<QObject>(u"notice"_s);
+        QVERIFY(notice);
+        QTRY_VERIFY(notice->property("opened").toBool());
+        const auto box = [](const QQuickItem *item) {
+            return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        };
+        const QRectF bar = box(notice->property("contentItem").value<QQuickItem *>());
+        const QQuickItem *strip = till.h.findVisible(u"cart-strip"_s);
+        QVERIFY(bar.height() > 0);
+        QVERIFY2(bar.bottom() <= box(strip).top(),
+                 qPrintable(u"%1 over %2"_s.arg(bar.bottom()).arg(box(strip).top())));
+        QVERIFY(
+            !till.h.screenshot(u"till-notice-over-strip-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                 .isEmpty());
         QML_VERIFY_CLEAN(till.h);
     }
 

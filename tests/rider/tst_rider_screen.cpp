@@ -123,6 +123,15 @@ private slots:
         QTRY_COMPARE(messenger.message(), u"Call 0300-1234567 from your phone."_s);
         QVERIFY(h.tap(itemIn(h.find(u"rider-order-4"_s), u"rider-navigate"_s)));
         QTRY_COMPARE(messenger.message(), u"No map app could be opened on this phone."_s);
+
+        // Signing out asks about the duty, and speaks of no location this computer never shared.
+        QVERIFY(h.click(u"rider-sign-out"_s));
+        QTRY_VERIFY(shown(h.find(u"rider-question-title"_s)));
+        QCOMPARE(textOf(h.find(u"rider-question-title"_s)), u"End duty and sign out?"_s);
+        QCOMPARE(textOf(h.find(u"rider-question-text"_s)), u"You go off duty as you sign out."_s);
+        QVERIFY(!h.screenshot(u"rider-sign-out-here"_s).isEmpty());
+        QVERIFY(h.click(u"rider-question-no"_s));
+        QTRY_VERIFY(!shown(h.find(u"rider-question-title"_s)));
         QML_VERIFY_CLEAN(h);
     }
 

@@ -1,6 +1,7 @@
 // The host's customer display: the choice from the command line and its memory, the screen a choice
 // picks, and the display's process kept on that screen as screens come and go and as it dies.
 
+#include "features/display/display_problem.h"
 #include "runner/customer_display_choice.h"
 #include "runner/customer_display_host.h"
 
@@ -14,6 +15,16 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+namespace {
+// Screens of those names side by side, 1920x1080 each, from the left.
+QList<ScreenPlace> sideBySide(const QStringList &names) {
+    QList<ScreenPlace> places;
+    for (const QString &name : names)
+        places.append({name, QRect(int(places.size()) * 1920, 0, 1920, 1080)});
+    return places;
+}
+} // namespace
 
 class TestCustomerDisplayHost : public QObject {
     Q_OBJECT
@@ -82,24 +93,86 @@ private slots:
 
     void theScreenAChoicePicks_data() {
         QTest::addColumn<QString>("choice");
-        QTest::addColumn<QStringList>("screens");
+        QTest::addColumn<QList<ScreenPlace>>("screens");
         QTest::addColumn<QString>("till");
         QTest::addColumn<QString>("picked");
-        const QStringList two{u"eDP-1"_s, u"HDMI-1"_s};
-        QTest::newRow("one screen") << u"auto"_s << QStringList{u"eDP-1"_s} << u"eDP-1"_s << QString();
-        QTest::newRow("the screen the till is not on") << u"auto"_s << two << u"eDP-1"_s << u"HDMI-1"_s;
-        QTest::newRow("the till on the second screen") << u"auto"_s << two << u"HDMI-1"_s << u"eDP-1"_s;
-        QTest::newRow("turned off") << u"none"_s << two << u"eDP-1"_s << QString();
-        QTest::newRow("a screen named") << u"HDMI-1"_s << two << u"eDP-1"_s << u"HDMI-1"_s;
-        QTest::newRow("the till's own screen named") << u"eDP-1"_s << two << u"eDP-1"_s << u"eDP-1"_s;
-        QTest::newRow("a screen named but not attached") << u"DP-3"_s << two << u"eDP-1"_s << QString();
+        QTest::addColumn<QString>("missing");
+        const auto two = sideBySide({u"eDP-1"_s, u"HDMI-1"_s});
+        // Two X screens, both "screen": told apart by where they are.
+        const auto alike = sideBySide({u"screen"_s, u"screen"_s});
+        const QString left = u"screen 1920x1080+0+0"_s;
+        const QString right = u"screen 1920x1080+1920+0"_s;
+        const QList<ScreenPlace> mirrored{{u"screen"_s, QRect(0, 0, 1920, 1080)},
+                                          {u"screen"_s, QRect(0, 0, 1920, 1080)}};
+        QTest::newRow("one screen") << u"auto"_s << sideBySide({u"eDP-1"_s}) << u"eDP-1"_s << QString()
+                                    << QString();
+        QTest::newRow("the screen the till is not on")
+            << u"auto"_s << two << u"eDP-1"_s << u"HDMI-1"_s << QString();
+        QTest::newRow("the till on the second screen")
+            << u"auto"_s << two << u"HDMI-1"_s << u"eDP-1"_s << QString();
+        QTest::newRow("turned off") << u"none"_s << two << u"eDP-1"_s << QString() << QString();
+        QTest::newRow("a screen named") << u"HDMI-1"_s << two << u"eDP-1"_s << u"HDMI-1"_s << QString();
+        QTest::newRow("the till's own screen named")
+            << u"eDP-1"_s << two << u"eDP-1"_s << u"eDP-1"_s << QString();
+        QTest::newRow("a screen named but not attached")
+            << u"DP-3"_s << two << u"eDP-1"_s << QString()
+            << u"No screen called \"DP-3\" is attached (attached: eDP-1, HDMI-1)."_s;
+        QTest::newRow("names alike, the till on the left")
+            << u"auto"_s << alike << left << right << QString();
+        QTest::newRow("names alike, the till on the right")
+            << u"auto"_s << alike << right << left << QString();
+        QTest::newRow("a name two screens carry") << u"screen"_s << alike << left << right << QString();
+        QTest::newRow("one of them by its key") << left << alike << left << left << QString();
+        QTest::newRow("mirrored screens show the till")
+            << u"auto"_s << mirrored << left << QString()
+            << u"Every attached screen shows the till's own picture (attached: screen 1920x1080+0+0, "
+               u"screen 1920x1080+0+0)."_s;
     }
     void theScreenAChoicePicks() {
         QFETCH(QString, choice);
-        QFETCH(QStringList, screens);
+        QFETCH(QList<ScreenPlace>, screens);
         QFETCH(QString, till);
         QFETCH(QString, picked);
+        QFETCH(QString, missing);
         QCOMPARE(customerDisplayScreen(choice, screens, till), picked);
+        QCOMPARE(customerDisplayMissing(choice, screens, till), missing);
+    }
+
+    void whyNoDisplayShowsIsToldToTheTill() {
+        CustomerDisplayHost host(u"HDMI-1"_s, displayProgram());
+        host.setRestartDelay(0ms);
+        host.setSettleDelay(0ms);
+        DisplayProblemWatch watch;
+        QSignalSpy told(&watch, &DisplayProblemWatch::changed);
+        QSignalSpy started(&host, &CustomerDisplayHost::displayStarted);
+
+        host.screensChanged(sideBySide({u"eDP-1"_s}), u"eDP-1"_s);
+        QCOMPARE(watch.problem(), u"No screen called \"HDMI-1\" is attached (attached: eDP-1)."_s);
+        QCOMPARE(told.count(), 1);
+
+        host.screensChanged(sideBySide({u"eDP-1"_s, u"HDMI-1"_s}), u"eDP-1"_s);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(watch.problem(), QString());
+
+        // Dies: said until the display started again has kept running.
+        QVERIFY(host.processId() > 0);
+        QCOMPARE(::kill(pid_t(host.processId()), SIGKILL), 0);
+        QTRY_VERIFY(watch.problem().startsWith(u"The display on HDMI-1 stopped: it crashed."_s));
+        QTRY_COMPARE(started.count(), 2);
+        QTRY_COMPARE(watch.problem(), QString());
+    }
+
+    void aDisplayTurnedOffIsNoProblem() {
+        {
+            CustomerDisplayHost host(u"none"_s, displayProgram());
+            DisplayProblemWatch watch;
+            QVERIFY(!host.offerChannel(QString()));
+            host.screensChanged(sideBySide({u"eDP-1"_s, u"HDMI-1"_s}), u"eDP-1"_s);
+            QCOMPARE(watch.problem(), QString());
+        }
+        CustomerDisplayHost wanted(u"auto"_s, displayProgram());
+        QVERIFY(!wanted.offerChannel(QString()));
+        QVERIFY(DisplayProblemWatch().problem().contains(u"no private runtime folder"_s));
     }
 
     void theChannelIsOfferedUnlessTheDisplayIsOff() {
@@ -120,15 +193,15 @@ private slots:
         QSignalSpy started(&host, &CustomerDisplayHost::displayStarted);
         QSignalSpy ended(&host, &CustomerDisplayHost::displayEnded);
 
-        host.screensChanged({u"eDP-1"_s}, u"eDP-1"_s);
+        host.screensChanged(sideBySide({u"eDP-1"_s}), u"eDP-1"_s);
         QCOMPARE(started.count(), 0);
         QCOMPARE(host.screen(), QString());
 
         // A second screen attached: the display starts there, once.
-        host.screensChanged({u"eDP-1"_s, u"HDMI-1"_s}, u"eDP-1"_s);
+        host.screensChanged(sideBySide({u"eDP-1"_s, u"HDMI-1"_s}), u"eDP-1"_s);
         QCOMPARE(started.count(), 1);
         QCOMPARE(started.at(0).at(0).toString(), u"HDMI-1"_s);
-        host.screensChanged({u"eDP-1"_s, u"HDMI-1"_s}, u"eDP-1"_s);
+        host.screensChanged(sideBySide({u"eDP-1"_s, u"HDMI-1"_s}), u"eDP-1"_s);
         QCOMPARE(started.count(), 1);
         QTRY_COMPARE(starts(), QStringList{u"HDMI-1"_s});
 
@@ -143,7 +216,7 @@ private slots:
         QTRY_COMPARE(starts(), (QStringList{u"HDMI-1"_s, u"HDMI-1"_s}));
 
         // The till's window moved to that screen: the display goes to the other one.
-        host.screensChanged({u"eDP-1"_s, u"HDMI-1"_s}, u"HDMI-1"_s);
+        host.screensChanged(sideBySide({u"eDP-1"_s, u"HDMI-1"_s}), u"HDMI-1"_s);
         QVERIFY(ended.count() == 2 || ended.wait(patient(5000)));
         QTRY_COMPARE(started.count(), 3);
         QCOMPARE(host.screen(), u"eDP-1"_s);
@@ -151,7 +224,7 @@ private slots:
         // Its screen detached: it is ended and not started again.
         const qint64 last = host.processId();
         QVERIFY(last > 0);
-        host.screensChanged({u"HDMI-1"_s}, u"HDMI-1"_s);
+        host.screensChanged(sideBySide({u"HDMI-1"_s}), u"HDMI-1"_s);
         QVERIFY(ended.count() == 3 || ended.wait(patient(5000)));
         QCOMPARE(host.screen(), QString());
         QCOMPARE(::kill(pid_t(last), 0), -1);

@@ -52,6 +52,19 @@ QString salesText(QmlHarness &h, const QString &name, const char *property = "te
     return item ? item->property(property).toString() : QString();
 }
 
+// The small lines of the figures' cells, as shown.
+QStringList figureLines(QmlHarness &h) {
+    QStringList lines;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == u"sales-figure-line" && shown(item))
+            lines << item->property("text").toString();
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(h.view().contentItem());
+    return lines;
+}
+
 } // namespace
 
 class TestSalesScreen : public QObject {
@@ -97,14 +110,7 @@ private slots:
         QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer open since 8:30 AM"_s);
         if (online) {
             // The drawer's card lists every row that makes its figure.
-            QStringList cashLines;
-            const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-                if (item->objectName() == u"sales-figure-line" && shown(item))
-                    cashLines << item->property("text").toString();
-                for (QQuickItem *child : item->childItems())
-                    walk(child);
-            };
-            walk(h.view().contentItem());
+            const QStringList cashLines = figureLines(h);
             for (const QString &row :
                  {u"Float Rs 1,000.00"_s, u"Cash sales Rs 8,800.00"_s, u"Cash refunded -Rs 150.00"_s,
                   u"Cash in Rs 500.00"_s, u"Cash out -Rs 200.00"_s, u"Paid out (expenses) -Rs 800.00"_s})
@@ -144,6 +150,30 @@ private slots:
         scrollInto(h.find(u"sales-content"_s), more);
         QVERIFY(h.tap(more));
         QTRY_COMPARE(takeaway->property("count").toInt(), 12);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // The opening float changed on the close sheet while the screen is open: the drawer's card shows
+    // the new float and what it makes without a Refresh.
+    void aFloatChangeShowsAtOnce() {
+        SalesTill till;
+        till.answerOrders(salesScreenDay());
+        till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
+        QmlHarness h;
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(figureLines(h).contains(u"Float Rs 1,000.00"_s), 10'000);
+
+        Json changed = salesScreenFigures;
+        changed["opening_float"] = 1500;
+        changed["expected_cash"] = 9650;
+        till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", changed}});
+        CurrentShift &drawer = till.registry->read(currentShiftProvider);
+        LocalShift record = *drawer.state();
+        record.openingFloat = 1500;
+        drawer.replace(record);
+        QTRY_VERIFY2(figureLines(h).contains(u"Float Rs 1,500.00"_s),
+                     qPrintable(figureLines(h).join(u" | "_s)));
+        QVERIFY(!h.screenshot(u"sales-figures-float-changed"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
 

@@ -134,12 +134,25 @@ private slots:
             << u"server"_s << Json{{"id", 5}, {"type", "dine_in"}, {"status", "held"}} << false
             << QStringList{} << u"recall bill decline"_s;
         QTest::newRow("a phone order")
-            << u"server"_s << Json{{"id", 5}, {"type", "dine_in"}, {"status", "confirmed"}} << true
+            << u"server"_s
+            << Json{{"id", 5}, {"type", "dine_in"}, {"status", "confirmed"}, {"call_ref", "C-12"}} << true
             << QStringList{u"Phone order/info"_s} << u"recall bill kitchen"_s;
+        QTest::newRow("a phone order accepted at a till")
+            << u"server"_s
+            << Json{{"id", 5},
+                    {"type", "dine_in"},
+                    {"status", "confirmed"},
+                    {"order_no", "A-5"},
+                    {"accepted_at", "2024-03-05T10:00:00Z"}}
+            << true << QStringList{u"Phone order/info"_s} << u"recall bill kitchen"_s;
+        QTest::newRow("a delivery rung at the counter")
+            << u"server"_s
+            << Json{{"id", 5}, {"type", "delivery"}, {"status", "confirmed"}, {"order_no", "A-5"}} << true
+            << QStringList{} << u"bill kitchen"_s;
         QTest::newRow("a waiter's confirmed order")
             << u"server"_s
             << Json{{"id", 5}, {"type", "dine_in"}, {"status", "confirmed"}, {"source", "waiter"}} << true
-            << QStringList{u"Phone order/info"_s} << u"recall bill kitchen decline"_s;
+            << QStringList{} << u"recall bill kitchen decline"_s;
         QTest::newRow("remembered, seen after midnight")
             << u"remembered"_s << Json{{"id", 5}, {"type", "dine_in"}} << false
             << QStringList{u"Last seen 12:05 AM/warning"_s} << u"recall bill decline"_s;

@@ -59,11 +59,13 @@ private slots:
         phone["order_no"] = nullptr;
         phone["call_ref"] = "C-12";
         Json retail = TablesTill::held(9, "retail", std::nullopt);
-        const Json orders = Json::array({TablesTill::held(7, "dine_in", "4"), phone, retail});
+        // A delivery rung at the counter is confirmed too, but no phone order.
+        Json counter = TablesTill::held(10, "delivery", std::nullopt, "confirmed");
+        const Json orders = Json::array({TablesTill::held(7, "dine_in", "4"), phone, retail, counter});
         if (online) {
             till.answerOpenOrders(orders);
         } else {
-            awaitTask(till.offline().rememberServerHolds(3, {orders[0], orders[1], orders[2]}));
+            awaitTask(till.offline().rememberServerHolds(3, {orders[0], orders[1], orders[2], orders[3]}));
             till.service.on("GET", u"orders"_s).drop();
         }
 
@@ -85,7 +87,7 @@ private slots:
         QCOMPARE(dineIn->property("count").toInt(), 2);
         QCOMPARE(takeaway->property("count").toInt(), 0);
         QVERIFY(shown(itemIn(takeaway, u"lane-hint"_s)));
-        QCOMPARE(delivery->property("count").toInt(), 1);
+        QCOMPARE(delivery->property("count").toInt(), 2);
         QCOMPARE(another->property("title").toString(), u"Another till"_s);
 
         const QString kind = online ? u"server"_s : u"remembered"_s;
@@ -105,6 +107,7 @@ private slots:
                  parked->property("borderColor").value<QColor>());
         QCOMPARE(itemIn(call, u"table-card-heading"_s)->property("text").toString(), u"C-12"_s);
         QVERIFY(tablesTagsOn(call).contains(u"Phone order"_s));
+        QVERIFY(!tablesTagsOn(h.find(u"table-card-"_s + kind + u"-10"_s)).contains(u"Phone order"_s));
         QVERIFY(!shown(itemIn(call, u"table-card-decline"_s)));
         // This till has no kitchen printer, so no kitchen slips are offered.
         QVERIFY(!shown(itemIn(held, u"table-card-kitchen"_s)));

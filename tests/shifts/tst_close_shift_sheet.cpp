@@ -131,14 +131,17 @@ private slots:
                                    u"Promo code = Rs 0.00"_s,
                                    u"Campaign = Rs 0.00"_s,
                                    u"Free of charge = Rs 0.00"_s,
+                                   u"Float = Rs 1,000.49"_s,
                                    u"Cash taken = Rs 0.00"_s,
                                    u"Expected in the drawer = Rs 1,000.49"_s};
-        QTest::newRow("the service's")
-            << std::optional<std::int64_t>(41) << 200
-            << QStringList{u"Cash the drawer started with = Rs 1,000.00"_s, u"Cash (2) = Rs 850.00"_s,
-                           u"Cash taken = Rs 850.00"_s, u"Cash refunded = -Rs 150.00"_s,
-                           u"Expected in the drawer = Rs 1,700.00"_s}
-            << QString();
+        QTest::newRow("the service's") << std::optional<std::int64_t>(41) << 200
+                                       << QStringList{u"Cash the drawer started with = Rs 1,000.00"_s,
+                                                      u"Cash (2) = Rs 850.00"_s,
+                                                      u"Float = Rs 1,000.00"_s,
+                                                      u"Cash taken = Rs 850.00"_s,
+                                                      u"Cash refunded = -Rs 150.00"_s,
+                                                      u"Expected in the drawer = Rs 1,700.00"_s}
+                                       << QString();
         QTest::newRow("the service fails") << std::optional<std::int64_t>(41) << 500 << tills << QString();
         QTest::newRow("not on the service") << std::optional<std::int64_t>() << 200 << tills << QString();
     }

@@ -129,7 +129,7 @@ private slots:
         QTest::addColumn<QString>("closer");
         QTest::addColumn<QString>("difference");
         QTest::addColumn<bool>("below");
-        QTest::newRow("short") << figures(-12.5) << u" · closed by Bilal"_s << u"Difference Rs -12.50"_s
+        QTest::newRow("short") << figures(-12.5) << u" · closed by Bilal"_s << u"Difference -Rs 12.50"_s
                                << true;
         QTest::newRow("over") << figures(1250) << u" · closed by Bilal"_s << u"Difference Rs 1,250.00"_s
                               << false;
@@ -231,6 +231,8 @@ private slots:
         QQuickItem *second = h.find(u"past-drawer-1"_s);
         QCOMPARE(itemIn(first, u"past-drawer-difference"_s)->property("color").value<QColor>(),
                  TavriloTokens::light.danger);
+        QCOMPARE(itemIn(first, u"past-drawer-difference"_s)->property("text").toString(),
+                 u"Difference -Rs 12.50"_s);
         QVERIFY(!itemIn(h.find(u"past-drawer-2"_s), u"past-drawer-difference"_s)->isVisible());
         QVERIFY(!shown(h.find(u"past-drawers-none"_s)));
 

@@ -4,6 +4,7 @@
 // manager's PIN to the wipe and the till at pairing. Screenshots of the screen and the dialogs.
 
 #include "core/image_store.h"
+#include "features/display/display_problem.h"
 #include "features/support/app_update.h"
 #include "features/support/support_screen_controller.h"
 #include "features/support/till_reset.h"
@@ -84,6 +85,29 @@ private slots:
         till.service.on("GET", u"app/version"_s).reply(200, {{"data", {{"update_available", false}}}});
         QVERIFY(supportClick(h, u"support-update-check"_s));
         QTRY_COMPARE(supportText(h, u"support-update-status"_s), u"Up to date."_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A customer display asked of the host program that does not show: the row says why, for as long
+    // as the host says it; none without a host or while the display shows.
+    void whyNoCustomerDisplayShows() {
+        FakeServiceTill till;
+        till.service.on("GET", u"app/version"_s).reply(200, {{"data", {{"update_available", false}}}});
+        QObject host(qApp);
+        host.setObjectName(QLatin1String(display_problem::holderName));
+        const QString problem = u"No screen called \"screen\" is attached (attached: screen 1920x1080+0+0, "
+                                u"screen 1920x1080+1920+0)."_s;
+        host.setProperty(display_problem::property, problem);
+        QmlHarness h({800, 600});
+        QVERIFY(h.load(u"features/support/SupportScreen.qml"_s));
+        QTRY_COMPARE(supportText(h, u"support-line-4"_s), problem);
+        QVERIFY(shown(h.find(u"support-line-4"_s)));
+        QVERIFY(!h.screenshot(u"support-screen-customer-display-800"_s).isEmpty());
+
+        host.setProperty(display_problem::property, QString());
+        QTRY_COMPARE(supportText(h, u"support-line-4"_s), u"<missing>"_s);
+        host.setProperty(display_problem::property, problem);
+        QTRY_COMPARE(supportText(h, u"support-line-4"_s), problem);
         QML_VERIFY_CLEAN(h);
     }
 

@@ -39,7 +39,8 @@ PrimaryActionView primaryActionOf(const Cart &cart, bool dineInHoldsFirst, bool 
         view.mainKey = u"F6"_s;
         view.mainPlaces = true;
     } else {
-        view.mainLabel = view.newOrder ? u"Pay"_s : u"Pay the table"_s;
+        // Only a table is paid as one: a recalled delivery or takeaway is paid as any sale.
+        view.mainLabel = !view.newOrder && cart.orderType == u"dine_in" ? u"Pay the table"_s : u"Pay"_s;
         view.mainKey = u"F2"_s;
     }
     if (view.newOrder) {

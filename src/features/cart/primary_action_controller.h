@@ -32,7 +32,7 @@ struct PrimaryActionView {
     // A new order that is placed (sent to the kitchen unpaid) before it is paid.
     bool placeFirst = false;
     bool takesRounds = false;
-    // "Place order" (F6), "Pay" (F2) or "Pay the table" (F2).
+    // "Place order" (F6), "Pay" (F2) or, for a recalled dine-in order, "Pay the table" (F2).
     QString mainLabel{};
     QString mainKey{};
     // The main control places the order instead of paying.

@@ -56,12 +56,18 @@ bool CustomerDisplayAppState::render(const QString &json) {
     const bounded_json::Json map = bounded_json::parse(json.toUtf8());
     std::optional<DisplayState> next = DisplayState::fromJson(map);
     if (!next) return false;
-    m_state = std::move(*next);
+    show(std::move(*next));
+    return true;
+}
+
+void CustomerDisplayAppState::show(DisplayState state) {
+    m_state = std::move(state);
     m_tokens = tokensFor(m_state.primary);
     m_lines->replace(m_state.lines);
     emit stateChanged();
-    return true;
 }
+
+void CustomerDisplayAppState::forget() { show(DisplayState{}); }
 
 TavriloTokens CustomerDisplayAppState::tokensFor(const std::optional<std::int64_t> &primary) {
     if (!primary) return TavriloTokens::light.branded(std::nullopt);

@@ -64,6 +64,9 @@ public:
     // Shows the state whose JSON text is `json`. False, with the shown state unchanged, when the
     // text is not a JSON object or does not read as a state.
     bool render(const QString &json);
+    // Back to the first state, the welcome of no shop: the till that sent the states has gone (a
+    // till wiped back to new must not leave its shop's welcome on the display).
+    void forget();
 
     QString phase() const { return displayPhaseName(m_state.phase); }
     QString shop() const { return m_state.shop; }
@@ -94,6 +97,8 @@ signals:
     void ready();
 
 private:
+    void show(DisplayState state);
+
     DisplayState m_state{};
     DisplayLinesModel *m_lines;
     TavriloTokens m_tokens;

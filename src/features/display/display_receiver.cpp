@@ -29,6 +29,7 @@ void DisplayReceiver::connectToTill() {
         });
         connect(end, &DisplayChannelEnd::closed, this, [this, end] {
             end->deleteLater();
+            if (m_app) m_app->forget();
             m_retry.start();
         });
         sayReady();

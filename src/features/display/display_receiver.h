@@ -4,7 +4,8 @@
 // "ready" once the display application is built, and draws every "render" it is sent. The till may
 // not be listening yet (it listens once it sells) or may go and come back (a restart of its
 // registry): the receiver tries again every `retryInterval` and says "ready" on every new
-// connection, so the till sends its latest state at once.
+// connection, so the till sends its latest state at once. While no till is connected the display
+// shows its first state, not the last one of a till that has gone.
 
 #include "features/display/display_channel.h"
 

@@ -142,6 +142,8 @@ Popup {
                             key: section.modelData.key
                             chips: section.modelData.chips
                             multi: section.modelData.multi
+                            enabled: !section.modelData.waiting
+                            opacity: enabled ? 1 : 0.45
                             tapAction: index => sheet.controller.tap(section.index, index)
                         }
                         OptionsIncluded {

@@ -39,6 +39,7 @@ QVariantMap rowMap(const SheetRow &row) {
         {u"kind"_s, kindName(row.kind)}, {u"key"_s, row.key},           {u"title"_s, row.title},
         {u"required"_s, row.required},   {u"trailing"_s, row.trailing}, {u"hint"_s, row.hint},
         {u"done"_s, row.done},           {u"multi"_s, row.multi},       {u"chips"_s, chips},
+        {u"waiting"_s, row.waiting},
     };
 }
 } // namespace

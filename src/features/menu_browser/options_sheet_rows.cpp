@@ -173,19 +173,32 @@ void dealAxisRows(const OptionsSheet &sheet, const DealItem &item, const std::ve
         }
         rows.push_back(std::move(row));
     }
-    const bool allAnswered =
-        std::ranges::all_of(axes, [&](const VariantAxis &axis) { return answers.contains(axis.type.id); });
-    if (!allAnswered) return;
+    const auto unanswered =
+        std::ranges::find_if(axes, [&](const VariantAxis &axis) { return !answers.contains(axis.type.id); });
+    const bool allAnswered = unanswered == axes.end();
+    // While an axis waits for its answer the flavour list keeps its place, each flavour named once
+    // and none tappable: the answer then adds no row that moves the rows below (the half-and-half
+    // row) under the cashier's finger.
     SheetRow flavour{.kind = Kind::group,
                      .key = key + u"-flavour"_s,
                      .title = u"Flavour"_s,
-                     .tap = Tap::dealOption,
-                     .owner = item.id};
+                     .hint = allAnswered ? QString()
+                                         : u"Choose "_s + unanswered->type.name.toLower() + u" first"_s,
+                     .tap = allAnswered ? Tap::dealOption : Tap::none,
+                     .owner = item.id,
+                     .waiting = !allAnswered};
     for (const DealOption &option : item.options) {
         const bool fits = std::ranges::all_of(answers, [&](const auto &entry) {
             return catalogue::contains(option.optionValueIds, entry.second);
         });
         if (!fits) continue;
+        if (!allAnswered) {
+            if (std::ranges::find(flavour.chips, option.name, &SheetChip::label) == flavour.chips.end()) {
+                flavour.chips.push_back({.label = option.name});
+                flavour.chipIds.emplace_back(std::nullopt);
+            }
+            continue;
+        }
         flavour.chips.push_back({.label = option.name,
                                  .imageUrl = {},
                                  .price = option.priceDelta,

@@ -47,6 +47,8 @@ struct SheetRow {
     // The group, the deal item, or the axis the chips answer.
     std::int64_t owner = 0;
     std::size_t axisIndex = 0;
+    // Shown for its place only: its chips wait for an answer above them.
+    bool waiting = false;
     // What each chip stands for (a variant, value, modifier or option variant id); none for
     // "Whole pizza".
     std::vector<std::optional<std::int64_t>> chipIds{};

@@ -251,12 +251,16 @@ void RiderScreenController::requestEndDuty() {
 void RiderScreenController::requestSignOut() {
     if (m_signingOut) return;
     if (onDuty()) {
-        emit questionAsked(u"sign-out"_s, u"End duty and sign out?"_s,
-                           state().hasOrderOut()
-                               ? u"You still have an order out. Your location stops being shared "
-                                 u"the moment you sign out."_s
-                               : u"Your location stops being shared."_s,
-                           u"Not now"_s, u"End duty"_s);
+        // A computer that cannot tell where it is shares no location to stop.
+        const bool sharing = m_device->supported();
+        const QString text =
+            state().hasOrderOut()
+                ? (sharing ? u"You still have an order out. Your location stops being shared "
+                             u"the moment you sign out."_s
+                           : u"You still have an order out. You go off duty the moment you "
+                             u"sign out."_s)
+                : (sharing ? u"Your location stops being shared."_s : u"You go off duty as you sign out."_s);
+        emit questionAsked(u"sign-out"_s, u"End duty and sign out?"_s, text, u"Not now"_s, u"End duty"_s);
         return;
     }
     runDetached(signOut(false, false));

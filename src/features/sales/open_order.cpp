@@ -62,6 +62,11 @@ bool OpenOrder::fromWaiter() const {
     return order_fields::text(order_fields::at(m_order, "source")) == u"waiter";
 }
 
+bool OpenOrder::fromCallCentre() const {
+    return !order_fields::text(order_fields::at(m_order, "call_ref")).isEmpty() ||
+           !order_fields::text(order_fields::at(m_order, "accepted_at")).isEmpty();
+}
+
 std::optional<QString> OpenOrder::tableNumber() const {
     return textOrNone(order_fields::at(m_order, "table_number"));
 }

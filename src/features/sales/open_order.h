@@ -40,6 +40,9 @@ public:
     bool isConfirmed() const;
     // "source" is "waiter".
     bool fromWaiter() const;
+    // Taken by the call centre: it carries the call's reference, or when it was accepted at a till.
+    // A delivery rung at the counter or a waiter's order is confirmed too, and carries neither.
+    bool fromCallCentre() const;
     // "table_number" as text; none when null or missing.
     std::optional<QString> tableNumber() const;
     // "Table 4", else the type's label.

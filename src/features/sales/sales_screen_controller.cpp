@@ -45,7 +45,8 @@ void SalesScreenController::follow() {
     m_shift = &registry.read(currentShiftProvider);
     m_menu = &registry.read(menuProvider);
     // The board follows the drawer, the till's record, the shop's order types and the menu.
-    connect(m_shift, &CurrentShift::stateChanged, this, &SalesScreenController::refresh);
+    m_drawer = m_shift->state();
+    connect(m_shift, &CurrentShift::stateChanged, this, &SalesScreenController::drawerChanged);
     connect(m_terminal, &TerminalNotifier::stateChanged, this, &SalesScreenController::refresh);
     connect(m_menu, &MenuHolder::changed, this, &SalesScreenController::refresh);
     connect(&registry.read(orderTypesProvider), &DerivedValueBase::changed, this,
@@ -90,6 +91,17 @@ void SalesScreenController::refresh() {
         m_lanes.show(lanes);
     }
     emit stateChanged();
+}
+
+void SalesScreenController::drawerChanged() {
+    const std::optional<LocalShift> &now = m_shift->state();
+    // The open drawer's figures are worked out from its record: a float changed on the close sheet
+    // changes "Cash in the drawer" at once.
+    const bool refigure = now && m_drawer && now->clientUuid == m_drawer->clientUuid && *now != *m_drawer &&
+                          now->serverId && m_picture.pickedShiftId == now->serverId;
+    m_drawer = now;
+    refresh();
+    if (refigure) reloadFigures();
 }
 
 std::vector<SalesShift> SalesScreenController::shifts() const {
@@ -244,12 +256,8 @@ QCoro::Task<> SalesScreenController::runLoad() {
         qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
     }
     if (!self || !m_shiftPicks.isLatest(pick)) co_return;
-    try {
-        auto figuring = loadFigures();
-        co_await figuring;
-    } catch (const std::exception &error) {
-        qCWarning(lcSalesScreen) << "the drawer's figures could not be read:" << error.what();
-    }
+    auto figuring = reloadFigures();
+    co_await figuring;
 }
 
 QCoro::Task<> SalesScreenController::loadWaiting() {
@@ -319,6 +327,16 @@ QCoro::Task<> SalesScreenController::loadFigures() {
     refresh();
 }
 
+// Never throws: a drawer whose figures cannot be read shows none.
+QCoro::Task<> SalesScreenController::reloadFigures() {
+    try {
+        auto figuring = loadFigures();
+        co_await figuring;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the drawer's figures could not be read:" << error.what();
+    }
+}
+
 void SalesScreenController::pickShift(const QString &shiftId) {
     const std::optional<std::int64_t> given = json_values::wholeId(shiftId);
     if (!live() || !given) return;
@@ -354,12 +372,8 @@ QCoro::Task<> SalesScreenController::runShiftPick() {
         }
         if (!self) co_return;
     }
-    try {
-        auto figuring = loadFigures();
-        co_await figuring;
-    } catch (const std::exception &error) {
-        qCWarning(lcSalesScreen) << "the drawer's figures could not be read:" << error.what();
-    }
+    auto figuring = reloadFigures();
+    co_await figuring;
 }
 
 void SalesScreenController::pickDay(const QString &day) {

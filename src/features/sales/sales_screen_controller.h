@@ -8,6 +8,7 @@
 
 #include "core/latest_answer.h"
 #include "core/registry.h"
+#include "data/db/drawer_tables.h"
 #include "features/sales/sales_board.h"
 #include "features/sales/sales_cards_model.h"
 #include "features/sales/sales_reads.h"
@@ -125,6 +126,8 @@ private:
     std::optional<std::int64_t> currentShiftId() const;
     // Works the board out again and tells the screen.
     void refresh();
+    // The open drawer's record changed: the board again, and the figures when they are that drawer's.
+    void drawerChanged();
 
     QCoro::Task<> runLoad();
     QCoro::Task<> runShiftPick();
@@ -132,6 +135,7 @@ private:
     QCoro::Task<> loadWaiting();
     QCoro::Task<> loadShiftList();
     QCoro::Task<> loadFigures();
+    QCoro::Task<> reloadFigures();
     QCoro::Task<> runReprint(std::int64_t orderId);
 
     QPointer<Registry> m_registry;
@@ -140,6 +144,8 @@ private:
     CurrentShift *m_shift = nullptr;
     MenuHolder *m_menu = nullptr;
 
+    // The open drawer's record as last seen.
+    std::optional<LocalShift> m_drawer;
     SalesPicture m_picture;
     // The sales read as waiting hold those sent at or after this time; none: no sent ones.
     std::optional<UtcTime> m_waitingSince;

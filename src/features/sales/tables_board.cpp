@@ -31,7 +31,8 @@ QString headingOf(const OpenOrder &order) {
 QList<SalesTag> tagsOf(const OpenOrder &order, bool doubled) {
     QList<SalesTag> tags;
     if (order.isLocal()) tags.append({QStringLiteral("This till only"), QStringLiteral("warning")});
-    if (order.isConfirmed()) tags.append({QStringLiteral("Phone order"), QStringLiteral("info")});
+    if (order.isConfirmed() && order.fromCallCentre())
+        tags.append({QStringLiteral("Phone order"), QStringLiteral("info")});
     if (order.seenAt())
         tags.append(
             {QStringLiteral("Last seen ") + salesClockText(LocalTime::fromUtc(*order.seenAt()).toQDateTime()),

@@ -374,6 +374,11 @@ Item {
     component CartFoot: CartStrip {
         id: foot
         frame: tillFrame
+        // A notice ("Cola — Can added.") floats above the strip, never over its main action.
+        readonly property real noticeClearance: visible ? height : 0
+        onNoticeClearanceChanged: Notices.keepClear = noticeClearance
+        Component.onCompleted: Notices.keepClear = noticeClearance
+        Component.onDestruction: Notices.keepClear = 0
         action: Component {
             PrimaryAction { inPanel: false }
         }

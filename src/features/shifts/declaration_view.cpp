@@ -82,7 +82,10 @@ QList<Section> sectionsOf(const Json &figures) {
         sections.append(section);
     }
 
-    Section drawer{u"The drawer"_s, {{u"Cash taken"_s, amountAt(figures, "cash_sales")}}};
+    // The float leads the drawer's rows, so that they add up to what is expected in it.
+    Section drawer{u"The drawer"_s,
+                   {{u"Float"_s, amountAt(figures, "opening_float")},
+                    {u"Cash taken"_s, amountAt(figures, "cash_sales")}}};
     drawer.rows.append(cashMovesOf(figures));
     drawer.rows.append({u"Expected in the drawer"_s, amountAt(figures, "expected_cash")});
     if (!json_values::at(figures, "counted_cash").is_null())

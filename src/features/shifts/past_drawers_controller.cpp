@@ -2,6 +2,7 @@
 
 #include "core/bounded_json.h"
 #include "core/json_values.h"
+#include "core/money.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
 #include "domain/menu_bundle.h"
@@ -58,7 +59,8 @@ QVariantList PastDrawersController::cards() const {
             const Json &variance = json_values::at(*figures, "cash_variance");
             if (variance.is_number()) {
                 const double amount = variance.get<double>();
-                difference = u"Difference %1 %2"_s.arg(symbol, ShiftSlipDocument::money(amount));
+                // Written as the till writes money everywhere else: "-Rs 73.20".
+                difference = u"Difference "_s + Money::format(amount, symbol);
                 below = amount < 0;
             }
         }

@@ -59,6 +59,7 @@ ScreenScaffold {
 
                 Column {
                     id: lines
+                    readonly property int rows: screen.controller.headlines.length
                     width: parent.width
 
                     Repeater {
@@ -89,7 +90,7 @@ ScreenScaffold {
                                 text: modelData.value
                             }
                             Rectangle {
-                                visible: index < 3
+                                visible: index < lines.rows - 1
                                 anchors.left: parent.left
                                 anchors.right: parent.right
                                 anchors.bottom: parent.bottom

@@ -4,6 +4,7 @@
 #include "core/failure_sentence.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin_dialog_controller.h"
+#include "features/display/display_problem.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/printing/local_printers.h"
@@ -65,6 +66,8 @@ void SupportScreenController::follow() {
     Registry &registry = *m_registry;
     m_check = &registry.read(appUpdateProvider);
     m_updater = &registry.read(selfUpdaterProvider);
+    m_displayProblem = new DisplayProblemWatch(this);
+    connect(m_displayProblem, &DisplayProblemWatch::changed, this, &SupportScreenController::stateChanged);
     connect(m_check, &AppUpdateCheck::changed, this, &SupportScreenController::stateChanged);
     connect(&registry.read(bundleProvider), &BundleHolder::changed, this, &SupportScreenController::regather);
     connect(&registry.read(outboxProvider), &OutboxNotifier::stateChanged, this,
@@ -94,6 +97,11 @@ QVariantList SupportScreenController::headlines() const {
     for (const SupportHeadline &line : Diagnostics::headlinesOf(m_snapshot))
         rows.append(
             QVariantMap{{u"label"_s, line.label}, {u"value"_s, line.value}, {u"flagged"_s, line.flagged}});
+    // The host program tells why a display it was asked for does not show; nothing tells it otherwise.
+    if (const QString problem = m_displayProblem ? m_displayProblem->problem() : QString();
+        !problem.isEmpty())
+        rows.append(
+            QVariantMap{{u"label"_s, u"Customer display"_s}, {u"value"_s, problem}, {u"flagged"_s, true}});
     return rows;
 }
 

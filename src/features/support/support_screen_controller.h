@@ -20,13 +20,15 @@
 #include <optional>
 
 class AppUpdateCheck;
+class DisplayProblemWatch;
 class QQuickItem;
 class SelfUpdater;
 
 class SupportScreenController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // {label, value, flagged} for "Connection", "Menu", "Waiting to sync", "Printers".
+    // {label, value, flagged} for "Connection", "Menu", "Waiting to sync", "Printers", and "Customer
+    // display" while one was asked for and none shows.
     Q_PROPERTY(QVariantList headlines READ headlines NOTIFY stateChanged)
     Q_PROPERTY(QString intro READ intro CONSTANT)
     Q_PROPERTY(QString updateStatus READ updateStatus NOTIFY stateChanged)
@@ -86,6 +88,7 @@ private:
     QPointer<Registry> m_registry;
     AppUpdateCheck *m_check = nullptr;
     SelfUpdater *m_updater = nullptr;
+    DisplayProblemWatch *m_displayProblem = nullptr;
     nlohmann::ordered_json m_snapshot = nlohmann::ordered_json::object();
     State m_state;
 };

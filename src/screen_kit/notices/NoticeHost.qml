@@ -4,7 +4,7 @@ import QtQuick.Templates as T
 import Tavrilo
 
 // Shows the notices of the current generation floating at the foot of the window, above every
-// screen and sheet. The application frame holds one; the messenger decides what is shown and for
+// screen and sheet, and above the foot a screen keeps clear (Notices.keepClear). The application frame holds one; the messenger decides what is shown and for
 // how long.
 Item {
     id: host
@@ -24,7 +24,7 @@ Item {
         background: null
         x: host.margins.left
         width: (parent ? parent.width : 0) - host.margins.left - host.margins.right
-        y: (parent ? parent.height : 0) - height - host.margins.bottom
+        y: (parent ? parent.height : 0) - height - host.margins.bottom - Notices.keepClear
 
         contentItem: NoticeBar {
             message: host.messenger ? host.messenger.message : ""

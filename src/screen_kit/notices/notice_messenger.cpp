@@ -2,6 +2,8 @@
 
 #include "core/app_restart.h"
 
+#include <algorithm>
+
 using namespace std::chrono_literals;
 
 QString toString(NoticeTone tone) {
@@ -73,6 +75,13 @@ void Notices::bind(Registry *registry) {
     if (next == m_messenger) return;
     m_messenger = next;
     emit messengerChanged();
+}
+
+void Notices::setKeepClear(qreal height) {
+    const qreal kept = std::max<qreal>(0, height);
+    if (qFuzzyCompare(kept + 1, m_keepClear + 1)) return;
+    m_keepClear = kept;
+    emit keepClearChanged();
 }
 
 void Notices::showNotice(const QString &message, int tone, int durationMs) {

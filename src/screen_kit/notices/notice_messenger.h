@@ -82,11 +82,16 @@ class Notices : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(NoticeMessenger *messenger READ messenger NOTIFY messengerChanged)
+    // How much of the window's foot holds controls a notice must not cover (the compact till's cart
+    // strip with its main action): the notice floats that much higher. 0 when none.
+    Q_PROPERTY(qreal keepClear READ keepClear WRITE setKeepClear NOTIFY keepClearChanged)
 public:
     explicit Notices(QObject *parent = nullptr);
     ~Notices() override;
 
     NoticeMessenger *messenger() const { return m_messenger; }
+    qreal keepClear() const { return m_keepClear; }
+    void setKeepClear(qreal height);
 
     // A negative duration leaves it to the length of the message.
     Q_INVOKABLE void showNotice(const QString &message, int tone = NoticeTones::Info, int durationMs = -1);
@@ -95,10 +100,12 @@ public:
 
 signals:
     void messengerChanged();
+    void keepClearChanged();
 
 private:
     void bind(Registry *registry);
 
     QPointer<NoticeMessenger> m_messenger;
     QMetaObject::Connection m_tornDown;
+    qreal m_keepClear = 0;
 };
