@@ -4,9 +4,22 @@
 // outbox's picture (after every pass, for the held-sales screen) as sales that went up pile up:
 // every row as it was read before ("outboxPictureAllRows"), the counts and one page as it is
 // read now ("outboxPicturePage"). Their argument is the number of sales that went up; ten more wait.
+//
+// What the sales the till keeps cost the calls that should not look at them, at 0 to 100,000 kept
+// sales that went up (a year of a shop of 300 sales a day, 300 rung each earlier day):
+// - numberedHold/N/0: a sale numbered and stored, the day's serial taken in the same transaction,
+//   the day's 101st onwards; numberedHold/N/1: each hold the first of its day.
+// - drawerRead/N: the close's read of its drawer's 100 sales, the other N of earlier drawers;
+// - waitingRead/N: the sales screen's read of the sales not gone up (10) and those sent since its
+//   copy, made before the last 100 were sent;
+// - countsRead/N: the outbox's counts by state.
+// Under `valgrind --tool=callgrind --instr-atstart=no` only the timed calls are counted, not the
+// filling, so the instructions of one call are the total over the iterations; TAVRILO_HOLDS=N in
+// the environment makes that N holds at each size (100 by default, 10 at 100,000).
 
 #include "counting_secret_backend.h"
 #include "data/db/offline_store.h"
+#include "features/outbox/offline_sale.h"
 #include "support/await_task.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +30,16 @@
 #include <QUuid>
 
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace {
 // A store over a fresh database file, opened before the timing starts.
@@ -167,6 +190,119 @@ void pendingCount(benchmark::State &state) {
             break;
         }
 }
+
+// `kept` sales that went up, rung 300 a day on the days before `today` under their days'
+// references, the newest `lastDrawer` of them in the drawer "drawer-now", the others in a drawer
+// of their day; ten more wait. Sent a second after each was rung. Written 10,000 to a transaction.
+void keepHistory(Bench &b, std::int64_t kept, UtcTime today, std::int64_t lastDrawer = 0) {
+    constexpr std::int64_t perDay = 300;
+    constexpr std::int64_t perTransaction = 10'000;
+    const QString text = twentyLines();
+    for (std::int64_t from = 0; from < kept + 10; from += perTransaction) {
+        awaitTask(b.db.transaction([=](SqlSession &s) {
+            for (std::int64_t i = from; i < std::min(from + perTransaction, kept + 10); ++i) {
+                // Counted back from the newest: 300 to each earlier day, a second apart.
+                const std::int64_t back = i < kept ? kept - i : 0;
+                const UtcTime rung = back == 0
+                                         ? today + std::chrono::seconds(i - kept)
+                                         : today - std::chrono::hours(24) * ((back + perDay - 1) / perDay) +
+                                               std::chrono::seconds(perDay - 1 - (back - 1) % perDay);
+                const LocalTime local = LocalTime::fromUtc(rung);
+                const bool sent = i < kept;
+                QString payload = text;
+                const QString drawer = sent && i < kept - lastDrawer
+                                           ? QStringLiteral("drawer-") + OfflineSale::dayTag(local)
+                                           : QStringLiteral("drawer-now");
+                payload.replace(QStringLiteral("drawer-1"), drawer);
+                auto sale = OutboxOrdersCompanion::insert(
+                    QStringLiteral("kept-%1").arg(i), 3, rung, payload, QString::fromStdString(totals.dump()),
+                    OfflineSale::localRef(QStringLiteral("Front till"), local,
+                                          back == 0 ? 0 : perDay - (back - 1) % perDay),
+                    rung);
+                if (sent) {
+                    sale.status = QStringLiteral("synced");
+                    sale.syncedAt = StoredDateTime(rung + std::chrono::seconds(1));
+                }
+                s.insert(sale);
+            }
+        }));
+    }
+}
+
+void numberedHold(benchmark::State &state) {
+    Bench b;
+    const UtcTime today = b.clock.now();
+    keepHistory(b, state.range(0), today);
+    const bool newDays = state.range(1) == 1;
+    const QString text = twentyLines();
+    const nlohmann::ordered_json sale = nlohmann::ordered_json::parse(text.toStdString());
+    NumberedSale numbered{.branchId = 3, .payload = sale, .quotedTotals = totals};
+    // The day's first hundred, outside the timing.
+    auto hold = [&](int n) {
+        const LocalTime rung = LocalTime::fromUtc(today + std::chrono::hours(newDays ? 24 * (n + 1) : 0));
+        numbered.clientUuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        numbered.rungAt = rung.instant();
+        numbered.dayTag = OfflineSale::dayTag(rung);
+        numbered.reference = [rung](std::int64_t serial) {
+            return OfflineSale::localRef(QStringLiteral("Front till"), rung, serial);
+        };
+        return awaitTask(b.store.holdNumberedSale(numbered));
+    };
+    int n = 0;
+    if (!newDays)
+        for (; n < 100; ++n)
+            hold(n);
+    for (auto _ : state) {
+        CALLGRIND_START_INSTRUMENTATION;
+        benchmark::DoNotOptimize(hold(n++));
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+}
+
+void drawerRead(benchmark::State &state) {
+    Bench b;
+    keepHistory(b, state.range(0) + 100, b.clock.now(), 100);
+    for (auto _ : state) {
+        CALLGRIND_START_INSTRUMENTATION;
+        const auto rows = awaitTask(b.store.drawerSales(QStringLiteral("drawer-now")));
+        CALLGRIND_STOP_INSTRUMENTATION;
+        if (rows.size() != 110) {
+            state.SkipWithError("the drawer's sales are wrong");
+            break;
+        }
+    }
+}
+
+void waitingRead(benchmark::State &state) {
+    Bench b;
+    const UtcTime today = b.clock.now();
+    keepHistory(b, state.range(0), today);
+    // The copy was made half a second before the 100th last sent went up.
+    const StoredDateTime copiedAt(today - std::chrono::hours(24) + std::chrono::milliseconds(200'500));
+    for (auto _ : state) {
+        CALLGRIND_START_INSTRUMENTATION;
+        const auto rows = awaitTask(b.store.heldForSales(copiedAt));
+        CALLGRIND_STOP_INSTRUMENTATION;
+        if (rows.size() != std::size_t(10 + std::min<std::int64_t>(100, state.range(0)))) {
+            state.SkipWithError("the waiting sales are wrong");
+            break;
+        }
+    }
+}
+
+void countsRead(benchmark::State &state) {
+    Bench b;
+    keepHistory(b, state.range(0), b.clock.now());
+    for (auto _ : state) {
+        CALLGRIND_START_INSTRUMENTATION;
+        const OutboxCounts counts = awaitTask(b.store.outboxCounts());
+        CALLGRIND_STOP_INSTRUMENTATION;
+        if (counts.unsent != 10 || counts.all != state.range(0) + 10) {
+            state.SkipWithError("the counts are wrong");
+            break;
+        }
+    }
+}
 } // namespace
 
 BENCHMARK(oneFsync)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -180,6 +316,29 @@ BENCHMARK(outboxPictureAllRows)
     ->UseRealTime();
 BENCHMARK(pendingCount)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(outboxPicturePage)->Arg(10)->Arg(1'000)->Arg(10'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+const int holds = [] {
+    const char *given = std::getenv("TAVRILO_HOLDS");
+    return given ? std::max(1, std::atoi(given)) : 0;
+}();
+BENCHMARK(numberedHold)
+    ->ArgsProduct({{0, 1'000, 10'000}, {0, 1}})
+    ->Iterations(holds > 0 ? holds : 100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// Fewer at 100,000, where a hold that reads every kept sale takes seconds.
+BENCHMARK(numberedHold)
+    ->Args({100'000, 0})
+    ->Args({100'000, 1})
+    ->Iterations(holds > 0 ? holds : 10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+// The reads at 0, 10,000 and 100,000 sales kept.
+void historySizes(benchmark::internal::Benchmark *b) {
+    b->Arg(0)->Arg(10'000)->Arg(100'000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(drawerRead)->Apply(historySizes);
+BENCHMARK(waitingRead)->Apply(historySizes);
+BENCHMARK(countsRead)->Apply(historySizes);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

@@ -14,20 +14,14 @@
 // counted, not the start, the topping up or the counting between them: instructions per sale are
 // the total over the sales sent, whatever the machine's load.
 
-#include "counting_secret_backend.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/outbox_notifier.h"
-#include "features/outbox/sync_service.h"
-#include "support/await_task.h"
-#include "support/local_service_process.h"
+#include "local_service_till.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <iterator>
 
@@ -56,66 +50,17 @@ Json twentyItems() {
             {"shift_client_uuid", "drawer-1"}};
 }
 
-// The bodies and answers of the first day, built outside the coroutine below: GCC 12 cannot keep
-// string literals of a braced initialiser in a coroutine frame.
-Json registration() {
-    return {{"name", "Bench till"}, {"pairing_code", "DEMOAUTO"}, {"device_serial", "bench-serial-1"}};
-}
-Json cashier() { return {{"email", "cashier@demo.tavrilo.test"}, {"password", "Cashier-demo-2024"}}; }
-Json opening(const QDateTime &openedAt) {
-    return {{"client_uuid", "drawer-1"},
-            {"opening_float", 5000},
-            {"opened_at", openedAt.toString(Qt::ISODateWithMs).toStdString()}};
-}
-QString textOf(const Json &answer, const char *key) {
-    return QString::fromStdString(answer.at(key).get<std::string>());
-}
-std::int64_t dataId(const Json &answer) { return answer.at("data").at("id").get<std::int64_t>(); }
-
-// Pairs the till with a code the demo shop approves at once, signs the demo cashier in and opens
-// the drawer "drawer-1" on the service; answers the service's id of the drawer.
-QCoro::Task<std::int64_t> firstDay(TavriloApi &api, SecureStore &secure, QDateTime openedAt) {
-    const Json paired = co_await api.post(QStringLiteral("terminals/register"), registration());
-    co_await secure.setDeviceToken(textOf(paired, "device_token"));
-    const Json signedIn = co_await api.post(QStringLiteral("auth/login"), cashier());
-    co_await secure.setSessionToken(textOf(signedIn, "token"));
-    const Json drawer = co_await api.post(QStringLiteral("shifts/open"), opening(openedAt));
-    co_return dataId(drawer);
-}
-
-// A till paired and signed in against the local service, its drawer up, and a sale's payload and
-// the totals the service prices it at.
-struct Backlog {
-    QTemporaryDir dir;
-    CountingBackend backend;
-    SecureStore secure{backend};
-    TavriloDatabase db{secure, dir.path()};
-    SystemDeviceClock clock;
-    OfflineStore store{db, clock};
-    LocalServiceProcess service;
-    TavriloApi api{secure};
-    SyncService sync{api, store, clock};
+// The till of the first day, with a sale's payload and the total the service prices it at.
+struct Backlog : LocalServiceTill {
     Json payload = twentyItems();
     Json totals;
     int serial = 0;
 
     // Empty when the till is ready; else why not.
     std::string start() {
-        if (!service.start() || !api.setBaseUrl(service.baseUrl().toString()))
-            return "the local service did not start";
+        if (std::string why = LocalServiceTill::start(); !why.empty()) return why;
         try {
-            const std::int64_t drawerId = awaitTask(firstDay(api, secure, QDateTime::currentDateTimeUtc()));
-            // The drawer is up already, as it is after its first sale: no opening goes before each sale.
-            auto drawer = LocalShiftsCompanion::insert(QStringLiteral("drawer-1"), 3, 7, clock.now());
-            drawer.serverId = drawerId;
-            drawer.openSynced = true;
-            awaitTask(store.saveShift(drawer));
-            // The till quotes what the service prices: one held order of the same items tells the total.
-            Json held = payload;
-            held.erase("payments");
-            held["hold"] = true;
-            const Json quoted = awaitTask(api.post(QStringLiteral("orders"), held));
-            totals = {{"total", quoted.at("data").at("total")}};
+            totals = {{"total", quote(payload)}};
         } catch (const std::exception &failure) {
             return failure.what();
         }
@@ -165,37 +110,6 @@ void syncPassPerSale(benchmark::State &state) {
         benchmark::Counter(double(sent), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     awaitTask(b.db.close());
 }
-
-// The controller's timer, firing on the next turn of the event loop whatever it was asked, and
-// adding up what it was asked.
-class TallyTimer final : public RetryTimer {
-public:
-    explicit TallyTimer(std::chrono::milliseconds &waited) : m_waited(waited) {
-        m_timer.setSingleShot(true);
-        // Counted only when the shot fires: a pass started otherwise cancels it.
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_armed) m_waited += *m_armed;
-            m_armed.reset();
-            if (m_fire) m_fire();
-        });
-    }
-    void start(std::chrono::milliseconds after, std::function<void()> fire) override {
-        m_armed = after;
-        m_fire = std::move(fire);
-        m_timer.start(0);
-    }
-    void cancel() override {
-        m_timer.stop();
-        m_armed.reset();
-    }
-    bool isArmed() const override { return m_timer.isActive(); }
-
-private:
-    std::chrono::milliseconds &m_waited;
-    std::optional<std::chrono::milliseconds> m_armed;
-    std::function<void()> m_fire;
-    QTimer m_timer;
-};
 
 void drainBacklog(benchmark::State &state) {
     Backlog b;

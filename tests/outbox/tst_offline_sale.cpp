@@ -3,7 +3,9 @@
 // prefix and daily serial, a repeated client UUID, and the client UUIDs themselves.
 
 #include "features/outbox/offline_sale.h"
+#include "support/in_memory_secret_backend.h"
 #include "support/json_of.h"
+#include "support/manual_clock.h"
 #include "support/offline_store_ground.h"
 
 #include <QRegularExpression>
@@ -127,6 +129,64 @@ private slots:
         // The next day starts again from one.
         QCOMPARE(awaitTask(sale.takeSerial(localAt(std::chrono::hours(24)))), 1);
         QCOMPARE(awaitTask(sale.take(cashSale(u"later"_s))).localRef, u"TILL-240305-0004"_s);
+    }
+
+    // A day numbered before its serials were kept counts its stored sales whatever the zone they
+    // were rung in: a reference names the local day, the row its instant.
+    void aDayNumberedBeforeItWasKeptCountsSalesOfEveryZone_data() {
+        QTest::addColumn<qint64>("rungAtMs");
+        QTest::addColumn<qint64>("next");
+        // 00:30 on 5 March at UTC+14:00 is 10:30 UTC on 4 March.
+        QTest::newRow("early, far east") << qint64(1'709'548'200'000) << qint64(8);
+        // 23:30 on 5 March at UTC-12:00 is 11:30 UTC on 6 March.
+        QTest::newRow("late, far west") << qint64(1'709'724'600'000) << qint64(8);
+    }
+    void aDayNumberedBeforeItWasKeptCountsSalesOfEveryZone() {
+        QFETCH(qint64, rungAtMs);
+        QFETCH(qint64, next);
+        OfflineStoreGround g;
+        const UtcTime rung = UtcTime::fromMilliseconds(rungAtMs);
+        awaitTask(g.store.holdSale(3, u"old"_s, u"TILL-240305-0007"_s, Json::object(), Json::object(), rung,
+                                   {}, {}));
+        QCOMPARE(awaitTask(OfflineSale(g.store).take(cashSale(u"new"_s))).localRef,
+                 OfflineSale::localRef(u"Till 1"_s, localAt({}), next));
+    }
+
+    // The serials of a day go on where they stopped through a change of day and back (a sale rung
+    // before midnight stored after it) and through a restart; the next day starts from one.
+    void serialsGoOnThroughADayChangeAndARestart() {
+        QTemporaryDir dir;
+        InMemorySecretBackend backend;
+        SecureStore secure{backend};
+        ManualClock clock;
+        QStringList refs;
+        int uuids = 0;
+        const auto takeAt = [&](OfflineStore &store, std::chrono::minutes at) {
+            return awaitTask(OfflineSale(store).take(cashSale(u"s-%1"_s.arg(++uuids), localAt(at)))).localRef;
+        };
+        const auto parkAt = [&](OfflineStore &store, std::chrono::minutes at) {
+            const std::int64_t serial = awaitTask(OfflineSale(store).takeSerial(localAt(at)));
+            return OfflineSale::localRef(u"Till 1"_s, localAt(at), serial);
+        };
+        using std::chrono::hours, std::chrono::minutes;
+        {
+            TavriloDatabase db{secure, dir.path()};
+            OfflineStore store{db, clock};
+            refs << takeAt(store, {}) << parkAt(store, minutes(1)) << takeAt(store, minutes(2));
+            // Midnight at UTC+05:00 is ten hours after 14:00.
+            refs << takeAt(store, hours(10)) << takeAt(store, hours(10) - minutes(1));
+            awaitTask(db.close());
+        }
+        {
+            TavriloDatabase db{secure, dir.path()};
+            OfflineStore store{db, clock};
+            refs << takeAt(store, minutes(3)) << takeAt(store, hours(10) + minutes(1))
+                 << parkAt(store, hours(11)) << takeAt(store, hours(34));
+            awaitTask(db.close());
+        }
+        QCOMPARE(refs, (QStringList{u"TILL-240305-0001"_s, u"TILL-240305-0002"_s, u"TILL-240305-0003"_s,
+                                    u"TILL-240306-0001"_s, u"TILL-240305-0004"_s, u"TILL-240305-0005"_s,
+                                    u"TILL-240306-0002"_s, u"TILL-240306-0003"_s, u"TILL-240307-0001"_s}));
     }
 
     void parkingsAndSalesTakenTogetherNeverShareASerial() {

@@ -7,9 +7,27 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace offline_store_detail;
+
+namespace {
+// 00:00 UTC of the day "yyMMdd" of this century; none for other text.
+std::optional<UtcTime> utcMidnightOf(const QString &dayTag) {
+    if (dayTag.size() != 6) return std::nullopt;
+    bool digits[3] = {};
+    const int yy = dayTag.sliced(0, 2).toInt(&digits[0]);
+    const int mm = dayTag.sliced(2, 2).toInt(&digits[1]);
+    const int dd = dayTag.sliced(4, 2).toInt(&digits[2]);
+    const std::chrono::year_month_day date{std::chrono::year(2000 + yy), std::chrono::month(unsigned(mm)),
+                                           std::chrono::day(unsigned(dd))};
+    if (!digits[0] || !digits[1] || !digits[2] || !date.ok()) return std::nullopt;
+    const auto since = std::chrono::sys_days(date).time_since_epoch();
+    return UtcTime::fromMicroseconds(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+} // namespace
 
 OfflineStore::OfflineStore(TavriloDatabase &database, const DeviceClock &clock)
     : m_db(database), m_clock(clock) {}
@@ -91,8 +109,12 @@ std::int64_t OfflineStore::takeSerialIn(SqlSession &s, const QString &dayTag, Ut
     const QString key = u"local_ref:"_s + dayTag;
     const auto mark = s.singleOrNone<ServerReadsTable>(
         {.where = equals(&ServerRead::key, key) && equals(&ServerRead::companyId, std::int64_t(0))});
-    const std::int64_t given = mark ? json_values::integerPart(decodeJson(mark->payload)).value_or(0) : 0;
-    const std::int64_t next = std::max(given, highestSerialIn(s, dayTag)) + 1;
+    // Every serial of a day with a mark was taken here, so the mark is the day's highest and the
+    // kept references stay unread, however many there are. A day numbered before its mark was
+    // kept starts above its stored references.
+    const std::optional<std::int64_t> given =
+        mark ? json_values::integerPart(decodeJson(mark->payload)) : std::nullopt;
+    const std::int64_t next = (given ? *given : highestSerialIn(s, dayTag)) + 1;
     auto row = ServerReadsCompanion::insert(key, jsonText(Json(next)), now);
     row.companyId = std::int64_t(0);
     s.insertOrUpdate(row);
@@ -103,11 +125,20 @@ std::int64_t OfflineStore::highestSerialIn(SqlSession &s, const QString &dayTag)
     // A reference is prefix-yyMMdd-serial and its prefix holds no "-", so the day's references
     // are the ones with "-yyMMdd-" in them. Not scoped: the serials are this till's, whatever the
     // company, and a parked order keeps its serial after it is closed.
-    const QString day = u"%-"_s + dayTag + u"-%"_s;
+    // A sale's reference names the local day of its ring time, and local days lie within a day of
+    // their UTC day (zones run from UTC-12:00 to UTC+14:00): the ring-time index finds the day's
+    // sales among all those kept. Parked orders leave their table when they have gone up, so the
+    // few there are are all looked at.
+    std::vector<SqlValue> args{u"%-"_s + dayTag + u"-%"_s};
+    QString sales = u"SELECT local_ref FROM outbox_orders WHERE local_ref LIKE ?1"_s;
+    if (const std::optional<UtcTime> midnight = utcMidnightOf(dayTag)) {
+        sales += u" AND rung_at >= ?2 AND rung_at < ?3"_s;
+        args.push_back(toSqlValue(StoredDateTime(*midnight - std::chrono::hours(24))));
+        args.push_back(toSqlValue(StoredDateTime(*midnight + std::chrono::hours(48))));
+    }
     std::int64_t highest = 0;
-    for (const SqlRow &row : s.query(u"SELECT local_ref FROM outbox_orders WHERE local_ref LIKE ?1 "
-                                     u"UNION ALL SELECT local_ref FROM local_holds WHERE local_ref LIKE ?1"_s,
-                                     {day})) {
+    for (const SqlRow &row :
+         s.query(sales + u" UNION ALL SELECT local_ref FROM local_holds WHERE local_ref LIKE ?1"_s, args)) {
         const auto *text = std::get_if<QString>(&row.at(u"local_ref"));
         if (!text) continue;
         bool number = false;
