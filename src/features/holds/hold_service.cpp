@@ -110,7 +110,8 @@ QCoro::Task<HeldOrder> HoldService::placeNew(Cart cart, bool confirmed) {
 
     std::optional<Json> answer;
     try {
-        auto posting = registry().read(apiProvider).post(u"orders"_s, std::move(body));
+        // A bodyless or stray answer is no answer: the order is parked here under its key.
+        auto posting = registry().read(apiProvider).postObject(u"orders"_s, std::move(body));
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline()) throw;
@@ -208,9 +209,12 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
 
     std::optional<Json> answer;
     try {
-        auto posting = registry()
-                           .read(apiProvider)
-                           .post(u"orders/"_s + QString::number(orderId) + u"/lines"_s, std::move(body));
+        // Only the service's object says the round was taken; anything else queues it, and keeps
+        // the round already waiting, as a lost answer does.
+        auto posting =
+            registry()
+                .read(apiProvider)
+                .postObject(u"orders/"_s + QString::number(orderId) + u"/lines"_s, std::move(body));
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline()) throw;
