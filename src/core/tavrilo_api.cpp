@@ -192,7 +192,7 @@ QCoro::Task<ordered_json> TavriloApi::getObject(QString path, ApiQuery query) {
     co_return serviceObject(std::move(answer), path);
 }
 
-QCoro::Task<ordered_json> TavriloApi::postObject(QString path, std::optional<ordered_json> body) {
+QCoro::Task<ordered_json> TavriloApi::postObject(QString path, ordered_json body) {
     ApiAnswer answer = co_await send(Verb::post, path, {}, std::move(body));
     co_return serviceObject(std::move(answer), path);
 }

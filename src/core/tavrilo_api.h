@@ -108,7 +108,7 @@ public:
     // For calls whose answer must be the service's own object: a bodyless answer fails as a stray
     // one does, with `strayAnswer()`.
     QCoro::Task<nlohmann::ordered_json> getObject(QString path, ApiQuery query = {});
-    QCoro::Task<nlohmann::ordered_json> postObject(QString path, std::optional<nlohmann::ordered_json> body);
+    QCoro::Task<nlohmann::ordered_json> postObject(QString path, nlohmann::ordered_json body);
     // For a write the till must see taken: answers the record (the answer's "data" with its id,
     // `json_values::recordIn`); a 2xx answer without it is a fault of the service, kind `server` with
     // `unreadableAnswerMessage`, and says nothing of whether the write was taken.

@@ -4,7 +4,7 @@
 // that path: a sale held here under its key, a hold parked, a round queued with the round already
 // waiting kept, a step kept to go again, an accept or a return read back from the service before
 // anything is said, the rider's kept profile left as it was. A 204 is taken only where the path
-// takes a bodyless answer (the steps of a delivery).
+// takes a bodyless answer: the steps of a delivery, and an accept (which then has no tickets).
 
 #include "core/tavrilo_api.h"
 #include "dispatch/dispatch_till.h"
@@ -128,7 +128,7 @@ void strayWaiterSend(const FakeReply &reply) {
     QCOMPARE(till.cart().cart().lines.size(), 2u);
 }
 
-void strayAccept(const FakeReply &reply) {
+void strayAccept(const FakeReply &reply, bool taken) {
     IncomingTill till;
     till.service().on("POST", u"orders/1/accept"_s).handle([reply](const ReceivedRequest &) {
         return reply;
@@ -138,6 +138,13 @@ void strayAccept(const FakeReply &reply) {
     QTRY_COMPARE_WITH_TIMEOUT(banner.waitingCount(), 2, kPatience);
     till.listWithout(1);
     banner.accept(u"1"_s);
+    if (taken) {
+        // Accepted, with no kitchen tickets in the answer.
+        QTRY_COMPARE_WITH_TIMEOUT(banner.waitingCount(), 1, kPatience);
+        QCOMPARE(banner.error(), QString());
+        QCOMPARE(till.service().requestsTo("GET", u"orders/1"_s).size(), 0);
+        return;
+    }
     // Read back before anything is said: the kitchen gets the order's tickets.
     QTRY_COMPARE_WITH_TIMEOUT(till.printer.received(), QByteArray("GRILL\n"), kPatience);
     QTRY_COMPARE_WITH_TIMEOUT(banner.acceptedNote(), u"Order CC-101 was accepted."_s, kPatience);
@@ -159,7 +166,7 @@ void strayRiderStep(const FakeReply &reply, bool taken) {
     QCOMPARE(tracker->state().error, std::nullopt);
     const std::vector<RiderStep> kept = awaitTask(ground.store().riderSteps());
     QCOMPARE(kept.size(), std::size_t(taken ? 0 : 1));
-    QCOMPARE(tracker->state().orders.at(0).pending, !taken);
+    QCOMPARE(tracker->state().orders.at(0).pending, taken ? std::nullopt : std::optional(u"out"_s));
     if (!taken) {
         QCOMPARE(kept[0].action, u"out"_s);
         QCOMPARE(kept[0].orderId, std::optional<std::int64_t>(1));
@@ -177,7 +184,8 @@ void strayRiderKeptStep(const FakeReply &reply, bool taken) {
     auto tracker = ground.tracker();
     awaitTask(tracker->load());
     awaitTask(tracker->push());
-    QCOMPARE(ground.till.service.count("POST", u"orders/1/dispatch/out"_s), 1);
+    // Sent by the load's own pass and again by this one while it stays.
+    QVERIFY(ground.till.service.count("POST", u"orders/1/dispatch/out"_s) >= 1);
     const std::vector<RiderStep> kept = awaitTask(ground.store().riderSteps());
     QCOMPARE(kept.size(), std::size_t(taken ? 0 : 1));
     // Kept as it was, to go again: not marked refused.
@@ -195,7 +203,8 @@ void strayDispatchStep(const FakeReply &reply, bool taken) {
     // Queued or taken, never neither: no card is left without a word.
     QVERIFY(result);
     QCOMPARE(controller->error(), QString());
-    QCOMPARE(till.service.count("POST", u"orders/55/dispatch/assign"_s), 1);
+    // A queued step also goes up with the outbox's pass that the step starts.
+    QVERIFY(till.service.count("POST", u"orders/55/dispatch/assign"_s) >= 1);
     const std::vector<DispatchEvent> queued = till.queued();
     QCOMPARE(queued.size(), std::size_t(taken ? 0 : 1));
     if (!taken) {
@@ -273,7 +282,7 @@ private slots:
             {"hold", StrayPath::hold, false},
             {"round", StrayPath::round, false},
             {"waiter's later send", StrayPath::waiterSend, false},
-            {"call-centre accept", StrayPath::accept, false},
+            {"call-centre accept", StrayPath::accept, true},
             {"rider step", StrayPath::riderStep, true},
             {"rider's kept step", StrayPath::riderKeptStep, true},
             {"dispatch step", StrayPath::dispatchStep, true},
@@ -301,7 +310,7 @@ private slots:
         case StrayPath::waiterSend:
             return strayWaiterSend(reply);
         case StrayPath::accept:
-            return strayAccept(reply);
+            return strayAccept(reply, taken);
         case StrayPath::riderStep:
             return strayRiderStep(reply, taken);
         case StrayPath::riderKeptStep:
