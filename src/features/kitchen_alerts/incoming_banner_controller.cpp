@@ -72,8 +72,8 @@ QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> re
         if (id == ticket.end() || !id->is_number_integer() || !liveRegistry(registry)) continue;
         auto rendering =
             registry->read(apiProvider)
-                .postObject(u"kitchen-tickets/"_s + QString::number(id->get<std::int64_t>()) + u"/reprint"_s,
-                            std::nullopt);
+                .post(u"kitchen-tickets/"_s + QString::number(id->get<std::int64_t>()) + u"/reprint"_s,
+                      std::nullopt);
         const Json job = co_await rendering;
         if (const auto found = job.find("data"); found != job.end() && found->is_object())
             order.jobs.push_back(*found);
@@ -236,9 +236,9 @@ QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerContr
                                                     QPointer<Registry> registry, qint64 orderId) {
     AcceptOutcome outcome;
     try {
-        // Only the service's object is its answer, with the kitchen tickets to print.
-        auto posting = registry->read(apiProvider)
-                           .postObject(u"orders/"_s + QString::number(orderId) + u"/accept"_s, std::nullopt);
+        // A stray page is no answer and throws; an object without "kitchen" has no tickets.
+        auto posting =
+            registry->read(apiProvider).post(u"orders/"_s + QString::number(orderId) + u"/accept"_s);
         outcome.jobs = kitchenJobs(co_await posting);
     } catch (const ApiFailure &failure) {
         outcome.error = failureSentence(failure, unexpectedFailureSentence,
