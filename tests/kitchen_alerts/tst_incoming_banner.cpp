@@ -5,9 +5,10 @@
 
 #include "features/kitchen_alerts/incoming_banner_controller.h"
 #include "features/printing/local_printers.h"
-#include "kitchen_alerts/alerts_till.h"
+#include "kitchen_alerts/incoming_till.h"
 #include "support/fake_printer.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/qml_harness.h"
 #include "support/wide_ids.h"
 
@@ -29,48 +30,6 @@ Item {
     IncomingBanner { width: parent.width; symbol: "KES" }
 }
 )";
-
-const Json incomingOrders = jsonOf(R"({"data": [
-    {"id": 1, "order_no": "CC-101", "customer": {"name": "Amina"}, "total": 1850,
-     "source_label": "Phone", "type_label": "Delivery", "area_name": "North", "delivery_promise_minutes": 45},
-    {"id": 2, "call_ref": "R-7", "total": 420.5, "type_label": "Pickup", "taken_by": "Juma"},
-    {"id": 3, "order_no": "CC-99", "total": 10, "accepted_at": "2026-12-16T09:00:00Z"}],
-    "meta": {"alert_seconds": 15}})");
-
-Json kitchenJob(const QByteArray &bytes) {
-    return {{"escpos", bytes.toBase64().toStdString()}, {"printer", {{"id", 2}}}, {"note", nullptr}};
-}
-
-struct IncomingTill {
-    AlertsTill alerts;
-    fake_printer::FakePrinter printer;
-
-    explicit IncomingTill(bool kitchenPrinter = true) {
-        alerts.till.pair(Json{{"id", 5}, {"name", "Front"}, {"branch_id", 7}, {"branch", "Centre"}});
-        if (kitchenPrinter) {
-            if (!printer.listen()) qFatal("the fake printer could not listen");
-            awaitTask(alerts.till.registry->read(localPrintersProvider)
-                          .save(LocalPrinter{.id = u"k1"_s,
-                                             .name = u"Hot kitchen"_s,
-                                             .role = PrinterRole::kitchen,
-                                             .host = u"127.0.0.1"_s,
-                                             .port = printer.port(),
-                                             .serverPrinterId = 2}));
-        }
-        service().on("GET", u"orders/incoming"_s).reply(200, incomingOrders);
-    }
-    FakeService &service() { return alerts.service(); }
-    IncomingNotifier &notifier() { return alerts.till.registry->read(incomingOrdersProvider); }
-    // After an order is answered the service no longer lists it.
-    void listWithout(int id) {
-        Json answer = incomingOrders;
-        Json kept = Json::array();
-        for (const Json &order : answer["data"])
-            if (order["id"] != id) kept.push_back(order);
-        answer["data"] = kept;
-        service().on("GET", u"orders/incoming"_s).reply(200, answer);
-    }
-};
 
 QString shownText(QmlHarness &h, const QString &name) {
     QQuickItem *item = h.findVisible(name);
@@ -173,7 +132,7 @@ private slots:
         till.service()
             .on("POST", u"orders/1/accept"_s)
             .reply(200, {{"data", {{"id", 1}}},
-                         {"kitchen", {kitchenJob("GRILL\n"), "stray", kitchenJob("BAR\n")}}});
+                         {"kitchen", {incomingKitchenJob("GRILL\n"), "stray", incomingKitchenJob("BAR\n")}}});
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(incomingPart));
         QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
@@ -243,7 +202,7 @@ private slots:
         till.printer.stopListening();
         till.service()
             .on("POST", u"orders/1/accept"_s)
-            .reply(200, {{"kitchen", {kitchenJob("ONE\n"), kitchenJob("TWO\n")}}});
+            .reply(200, {{"kitchen", {incomingKitchenJob("ONE\n"), incomingKitchenJob("TWO\n")}}});
         till.service().on("POST", u"orders/2/accept"_s).reply(200, Json::object());
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(incomingPart));
@@ -270,7 +229,7 @@ private slots:
         auto gate = std::make_shared<FakeGate>();
         till.service()
             .on("POST", u"orders/1/accept"_s)
-            .reply(200, {{"kitchen", {kitchenJob("GRILL\n")}}})
+            .reply(200, {{"kitchen", {incomingKitchenJob("GRILL\n")}}})
             .waitFor(gate);
         {
             QmlHarness h({1000, 640});
@@ -363,10 +322,10 @@ private slots:
             .reply(200, {{"data", {{{"id", 11}}, {{"id", 12}}}}});
         till.service()
             .on("POST", u"kitchen-tickets/11/reprint"_s)
-            .reply(200, {{"data", kitchenJob("GRILL\n")}});
+            .reply(200, {{"data", incomingKitchenJob("GRILL\n")}});
         till.service()
             .on("POST", u"kitchen-tickets/12/reprint"_s)
-            .reply(200, {{"data", kitchenJob("BAR\n")}});
+            .reply(200, {{"data", incomingKitchenJob("BAR\n")}});
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(incomingPart));
         QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
@@ -406,19 +365,81 @@ private slots:
         till.service()
             .on("POST", u"orders/1/accept"_s)
             .reply(422, {{"message", "This order is no longer waiting to be accepted."}});
-        till.service()
-            .on("GET", u"orders/1"_s)
-            .reply(200,
-                   {{"data", {{"id", 1}, {"order_no", "CC-101"}, {"accepted_at", "2026-12-16T09:01:00Z"}}}});
-        till.service().on("GET", u"orders/1/kitchen-tickets"_s).reply(200, {{"data", {{{"id", 11}}}}});
-        till.service()
-            .on("POST", u"kitchen-tickets/11/reprint"_s)
-            .reply(200, {{"data", kitchenJob("GRILL\n")}});
+        till.serveAccepted();
         till.listWithout(1);
         QVERIFY(h.click(u"incoming-accept-1"_s));
         QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
         QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), u"Order CC-101 was accepted."_s);
         QCOMPARE(till.service().requestsTo("POST", u"orders/1/accept"_s).size(), 2);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // An accept the service may have taken, and that cannot be read back yet, is never let go: the
+    // banner says it is not known yet, keeps the order after the service stops listing it, and asks
+    // again at each poll until the service says; then its tickets print.
+    void anAcceptNotKnownYetStaysUntilTheServiceSays_data() {
+        QTest::addColumn<FakeReply>("accept");
+        QTest::newRow("no answer") << FakeReply::dropped();
+        QTest::newRow("a server failure") << FakeReply::json(503);
+        QTest::newRow("a portal's page")
+            << FakeReply::raw(200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html");
+    }
+    void anAcceptNotKnownYetStaysUntilTheServiceSays() {
+        QFETCH(FakeReply, accept);
+        IncomingTill till;
+        till.service().on("POST", u"orders/1/accept"_s).handle([accept](const ReceivedRequest &) {
+            return accept;
+        });
+        till.service().on("GET", u"orders/1"_s).drop();
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        const QString notKnown =
+            u"Not known yet whether the order was accepted: the service did not answer. It "
+            u"stays here until the service says, and its kitchen tickets print then."_s;
+        QTRY_COMPARE(shownText(h, u"incoming-error"_s), notKnown);
+
+        // The service no longer lists it, and still cannot say: the order stays.
+        till.listWithout(1);
+        awaitTask(till.notifier().refresh());
+        QTRY_VERIFY(till.service().requestsTo("GET", u"orders/1"_s).size() >= 2);
+        QTRY_VERIFY(enabledControl(h, u"incoming-accept-1"_s));
+        QVERIFY(h.findVisible(u"incoming-row-1"_s));
+        QCOMPARE(shownText(h, u"incoming-title"_s), u"2 orders waiting to be accepted"_s);
+        QCOMPARE(shownText(h, u"incoming-error"_s), notKnown);
+        QCOMPARE(till.printer.received(), QByteArray());
+        QVERIFY(!h.screenshot(u"incoming-banner-not-known-"_s +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
+
+        // The next poll finds it accepted: its tickets print and it goes.
+        till.serveAccepted();
+        awaitTask(till.notifier().refresh());
+        QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
+        QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), u"Order CC-101 was accepted."_s);
+        QTRY_VERIFY(!h.findVisible(u"incoming-row-1"_s));
+        QVERIFY(!h.findVisible(u"incoming-error"_s));
+        QCOMPARE(till.service().requestsTo("POST", u"orders/1/accept"_s).size(), 1);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A reject the service did not answer says so, and what to do.
+    void aRejectWithoutAnAnswer() {
+        IncomingTill till;
+        till.service().on("POST", u"orders/2/reject"_s).drop();
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-reject-2"_s));
+        QVERIFY(h.click(u"incoming-reject-2"_s));
+        QTRY_VERIFY(h.findVisible(u"incoming-reject-reason"_s));
+        h.findVisible(u"incoming-reject-reason"_s)->setProperty("text", u"Out of dough tonight"_s);
+        QVERIFY(h.click(u"incoming-reject-confirm"_s));
+        QTRY_COMPARE(
+            shownText(h, u"incoming-error"_s),
+            u"Not rejected: the service did not answer. If the order is still here, reject it again."_s);
+        QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
+        QVERIFY(!h.screenshot(u"incoming-banner-not-rejected"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
 

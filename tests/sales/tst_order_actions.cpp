@@ -176,8 +176,9 @@ private slots:
         QTest::newRow("no return number")
             << Json{{"data", {{"total", 120}}}} << FakeReply::json(200, actionAfterReturn)
             << u"Taken back (). Give Rs 120.00 back in cash."_s << Json(0);
+        // An answer without the return says nothing of it: what the service holds is read back.
         QTest::newRow("no data") << Json::object() << FakeReply::json(200, actionAfterReturn)
-                                 << u"Taken back (). Give Rs 0.00 back in cash."_s << Json(0);
+                                 << u"Taken back (R-7). Give Rs 850.00 back in cash."_s << Json(0);
         QTest::newRow("the re-read fails")
             << Json{{"data", {{"return_no", "R-8"}, {"total", 120}}}} << FakeReply::dropped()
             << u"Taken back (R-8). Give Rs 120.00 back in cash."_s << Json();
@@ -194,6 +195,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), kPatience);
         QCOMPARE(t.state->message(), std::optional(sentence));
         COMPARE_JSON(order_fields::at(t.state->order(), "net_after_returns"), net);
+        QVERIFY(!t.state->busy());
+    }
+
+    // A return whose outcome no answer gave is read back from the order before a word is said: a
+    // return the order did not have before, with the reason sent, is the one taken; none, and
+    // nothing was; no read, and the cashier is told not to give cash yet.
+    void aReturnWithoutAnAnswerIsReadBack_data() {
+        QTest::addColumn<FakeReply>("posted");
+        QTest::addColumn<FakeReply>("reread");
+        QTest::addColumn<QString>("sentence");
+        const Json returned = jsonOf(R"({"data": {"id": 42, "returns": [
+            {"id": 6, "return_no": "R-6", "reason": "Rung twice", "total": 120},
+            {"id": 7, "return_no": "R-7", "reason": "Cold", "total": 300},
+            {"id": 8, "return_no": "R-8", "reason": "Rung twice", "total": 850}]}})");
+        const Json unchanged = jsonOf(R"({"data": {"id": 42, "returns": [
+            {"id": 6, "return_no": "R-6", "reason": "Rung twice", "total": 120}]}})");
+        QTest::newRow("no answer, taken") << FakeReply::dropped() << FakeReply::json(200, returned)
+                                          << u"Taken back (R-8). Give Rs 850.00 back in cash."_s;
+        QTest::newRow("a server failure, taken") << FakeReply::json(502) << FakeReply::json(200, returned)
+                                                 << u"Taken back (R-8). Give Rs 850.00 back in cash."_s;
+        QTest::newRow("no answer, not taken")
+            << FakeReply::dropped() << FakeReply::json(200, unchanged) << order_returns::notTakenBackSentence;
+        QTest::newRow("no answer, no read")
+            << FakeReply::dropped() << FakeReply::dropped() << order_returns::unknownReturnSentence;
+        QTest::newRow("a portal's page, a portal's page")
+            << FakeReply::raw(200, "<html>Wi-Fi</html>", "text/html")
+            << FakeReply::raw(200, "<html>Wi-Fi</html>", "text/html") << order_returns::unknownReturnSentence;
+    }
+    void aReturnWithoutAnAnswerIsReadBack() {
+        QFETCH(FakeReply, posted);
+        QFETCH(FakeReply, reread);
+        QFETCH(QString, sentence);
+        // Return 6 was made before the page opened.
+        Json sale = OrderActionsTill::sale();
+        sale["returns"] = jsonOf(R"([{"id": 6, "return_no": "R-6", "reason": "Rung twice", "total": 120}])");
+        OrderActionsTill t({1366, 768}, sale);
+        t.till.service.on("POST", u"orders/42/till-returns"_s).handle([posted](const ReceivedRequest &) {
+            return posted;
+        });
+        t.till.service.on("GET", u"orders/42"_s).handle([reread](const ReceivedRequest &) { return reread; });
+        auto watch = actionRun(t, u"return"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(watch->isDone(), kPatience);
+        QCOMPARE(t.till.service.count("POST", u"orders/42/till-returns"_s), 1);
+        QCOMPARE(t.till.service.count("GET", u"orders/42"_s), 1);
+        QCOMPARE(t.state->message(), std::optional(sentence));
         QVERIFY(!t.state->busy());
     }
 
@@ -253,8 +299,9 @@ private slots:
             << order_returns::needsInternetSentence;
         QTest::newRow("returnable read, refused")
             << u"read"_s << QByteArray("GET") << u"orders/42/till-returnable"_s << refused << closed;
+        // No answer: the return may be on the service, which cannot be read back either.
         QTest::newRow("return, offline") << u"return"_s << QByteArray("POST") << u"orders/42/till-returns"_s
-                                         << FakeReply::dropped() << order_returns::needsInternetSentence;
+                                         << FakeReply::dropped() << order_returns::unknownReturnSentence;
         QTest::newRow("return, refused")
             << u"return"_s << QByteArray("POST") << u"orders/42/till-returns"_s << refused << closed;
         QTest::newRow("change, offline")

@@ -21,8 +21,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-const QString waiterDropped =
-    u"No connection. The sale is kept on this device and will go up when the network is back."_s;
+// Nothing waits on a waiter's device: a send without an answer says so.
+const QString waiterDropped = u"Not sent: the counter did not answer, and nothing is kept on this device. "
+                              u"Send again; the kitchen is only told what is new."_s;
 
 QStringList waiterRowKeys(WaiterScreenController &controller) {
     QStringList keys;

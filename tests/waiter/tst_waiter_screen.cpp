@@ -7,6 +7,7 @@
 #include "features/waiter/waiter_screen_controller.h"
 #include "kitchen_alerts/fake_sound_sink.h"
 #include "support/fake_printer.h"
+#include "support/metatypes.h"
 #include "support/qml_harness.h"
 #include "waiter/waiter_till.h"
 
@@ -211,6 +212,40 @@ private slots:
         const qsizetype asked = till.service.count("GET", u"pos/offline-bundle"_s);
         QVERIFY(screenTap(h, u"waiter-menu-retry"_s));
         QTRY_COMPARE(till.service.count("GET", u"pos/offline-bundle"_s), asked + 1);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A send without the service's answer keeps nothing on the device: the screen says it was not
+    // sent and to send again, with the lines and the table as they were.
+    void aSendWithoutAnAnswer_data() {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::newRow("no answer") << FakeReply::dropped();
+        QTest::newRow("a server failure") << FakeReply::json(502);
+        QTest::newRow("a portal's page")
+            << FakeReply::raw(200, "<html><body>Sign in to the hotel Wi-Fi</body></html>", "text/html");
+    }
+    void aSendWithoutAnAnswer() {
+        QFETCH(FakeReply, reply);
+        WaiterTill till;
+        till.service.on("POST", u"orders"_s).handle([reply](const ReceivedRequest &) { return reply; });
+        QmlHarness h;
+        QVERIFY(h.load(u"features/waiter/WaiterScreen.qml"_s));
+        QTRY_VERIFY(shown(h.find(u"product-tile-10"_s)));
+        QVERIFY(screenTap(h, u"product-tile-10"_s));
+        QVERIFY(screenTap(h, u"waiter-table"_s));
+        QTest::keyClick(&h.view(), Qt::Key_4);
+        QTRY_VERIFY(h.find(u"waiter-send"_s)->isEnabled());
+        QVERIFY(screenTap(h, u"waiter-send"_s));
+        QTRY_VERIFY(shown(h.find(u"waiter-message"_s)));
+        QCOMPARE(h.find(u"waiter-message"_s)->property("message").toString(),
+                 u"Not sent: the counter did not answer, and nothing is kept on this device. Send again; the "
+                 u"kitchen is only told what is new."_s);
+        QVERIFY(!shown(h.find(u"waiter-sent"_s)));
+        QCOMPARE(screenText(h, u"waiter-cart-summary"_s), u"1 on 1 line"_s);
+        QCOMPARE(screenText(h, u"waiter-table"_s), u"4"_s);
+        QVERIFY(!h.screenshot(u"waiter-not-sent-"_s +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'))
+                     .isEmpty());
         QML_VERIFY_CLEAN(h);
     }
 

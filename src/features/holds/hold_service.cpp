@@ -113,7 +113,8 @@ QCoro::Task<HeldOrder> HoldService::placeNew(Cart cart, bool confirmed) {
 
     std::optional<Json> answer;
     try {
-        auto posting = registry().read(apiProvider).post(u"orders"_s, std::move(body));
+        // A bodyless or stray answer is no answer: the order is parked here under its key.
+        auto posting = registry().read(apiProvider).postObject(u"orders"_s, std::move(body));
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline()) throw;
@@ -212,7 +213,9 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
     std::optional<Json> answer;
     std::optional<ApiFailure> changed;
     try {
-        auto posting = registry().read(apiProvider).post(roundPath(orderId), body);
+        // Only the service's object says the round was taken; anything else queues it, and keeps
+        // the round already waiting, as a lost answer does.
+        auto posting = registry().read(apiProvider).postObject(roundPath(orderId), body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         // A waiting round may have gone up already, its answer lost, and moved the version itself.
@@ -271,7 +274,7 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
     else
         body.erase("expected_lines_version");
     try {
-        auto posting = registry().read(apiProvider).post(roundPath(orderId), std::move(body));
+        auto posting = registry().read(apiProvider).postObject(roundPath(orderId), std::move(body));
         again.answer = co_await posting;
     } catch (const ApiFailure &failure) {
         if (!failure.mayFallBackOffline()) throw;

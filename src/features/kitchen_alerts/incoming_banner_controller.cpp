@@ -38,7 +38,8 @@ QString textAt(const Json &object, const char *key) {
                                                        : QString();
 }
 
-// An accept that got no answer, or a service error instead of one, may have been taken.
+// An accept that got no answer, or a service error or a stray page instead of one, may have been
+// taken.
 bool answerLost(const ApiFailure &failure) {
     return failure.kind == ApiFailureKind::offline || failure.kind == ApiFailureKind::server;
 }
@@ -53,7 +54,8 @@ struct AcceptedOrder {
 
 QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> registry, qint64 orderId) {
     const QString path = u"orders/"_s + QString::number(orderId);
-    auto reading = registry->read(apiProvider).get(path);
+    // Reads that are no object say nothing of the order: the accept stays unknown.
+    auto reading = registry->read(apiProvider).getObject(path);
     const Json answer = co_await reading;
     const auto data = answer.find("data");
     if (data == answer.end() || !data->is_object()) co_return std::nullopt;
@@ -63,7 +65,7 @@ QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> re
     order.reference = textAt(*data, "order_no");
     if (order.reference.isEmpty()) order.reference = textAt(*data, "call_ref");
     if (!liveRegistry(registry)) co_return order;
-    auto listing = registry->read(apiProvider).get(path + u"/kitchen-tickets"_s);
+    auto listing = registry->read(apiProvider).getObject(path + u"/kitchen-tickets"_s);
     const Json tickets = objectsAt(co_await listing, "data");
     for (const Json &ticket : tickets) {
         const auto id = ticket.find("id");
@@ -117,7 +119,7 @@ IncomingBannerController::IncomingBannerController(QObject *parent) : QObject(pa
     if (!liveRegistry(m_registry)) return;
     m_notifier = &m_registry->read(incomingOrdersProvider);
     m_notifier->hold();
-    connect(m_notifier, &IncomingNotifier::stateChanged, this, &IncomingBannerController::rebuild);
+    connect(m_notifier, &IncomingNotifier::stateChanged, this, &IncomingBannerController::polled);
     connect(&m_registry->read(terminalProvider), &TerminalNotifier::terminalChanged, this,
             &IncomingBannerController::tune);
     // Tuned once the banner has been laid out, so a banner built and dropped at once polls nothing.
@@ -146,6 +148,16 @@ QString IncomingBannerController::title() const {
                       : QString::number(count) + u" orders waiting to be accepted"_s;
 }
 
+void IncomingBannerController::polled() {
+    rebuild();
+    // Every poll asks again after the accepts whose outcome is not known yet.
+    for (const qint64 orderId : m_unknownAccepts.keys()) {
+        if (m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) continue;
+        m_busy.insert(orderId);
+        settleAccept(this, m_notifier, m_registry, orderId, {.askedAgain = true});
+    }
+}
+
 void IncomingBannerController::rebuild() {
     std::vector<IncomingRow> rows;
     if (m_notifier) {
@@ -160,6 +172,12 @@ void IncomingBannerController::rebuild() {
                                        .total = order.total,
                                        .busy = m_busy.contains(order.id)});
         }
+    }
+    // An order whose accept may have been taken stays until the service says what became of it,
+    // also once the service no longer lists it as waiting.
+    for (IncomingRow row : m_unknownAccepts) {
+        row.busy = m_busy.contains(row.orderId);
+        rows.push_back(std::move(row));
     }
     // The service lists an order once; a second entry of the same id would only repeat it.
     std::vector<IncomingRow> unique;
@@ -216,35 +234,63 @@ void IncomingBannerController::dismissAccepted() {
 QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerController> self,
                                                     QPointer<IncomingNotifier> notifier,
                                                     QPointer<Registry> registry, qint64 orderId) {
-    Json jobs;
-    std::optional<QString> error;
-    bool lost = false;
+    AcceptOutcome outcome;
     try {
+        // A stray page is no answer and throws; an object without "kitchen" has no tickets.
         auto posting =
             registry->read(apiProvider).post(u"orders/"_s + QString::number(orderId) + u"/accept"_s);
-        const Json answer = co_await posting;
-        jobs = kitchenJobs(answer);
+        outcome.jobs = kitchenJobs(co_await posting);
     } catch (const ApiFailure &failure) {
-        error = failureSentence(failure, unexpectedFailureSentence, {.doing = "accepting an order"});
+        outcome.error = failureSentence(failure, unexpectedFailureSentence,
+                                        {.doing = "accepting an order", .unknownOutcome = notAcceptedText});
         // After a lost answer a second accept is refused, as the order no longer waits.
-        lost = answerLost(failure) || (self && self->m_lostAccepts.contains(orderId));
+        outcome.unknown = answerLost(failure) || (self && self->m_unknownAccepts.contains(orderId));
     }
+    if (outcome.unknown && self && !self->m_unknownAccepts.contains(orderId))
+        for (const IncomingRow &row : self->m_rows.rows())
+            if (row.orderId == orderId) self->m_unknownAccepts.insert(orderId, row);
+    auto settling = settleAccept(self, notifier, registry, orderId, std::move(outcome));
+    co_await settling;
+}
+
+QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerController> self,
+                                                     QPointer<IncomingNotifier> notifier,
+                                                     QPointer<Registry> registry, qint64 orderId,
+                                                     AcceptOutcome outcome) {
+    std::optional<QString> error = outcome.error;
     std::optional<QString> accepted;
-    if (lost && liveRegistry(registry)) {
-        if (self) self->m_lostAccepts.insert(orderId);
+    Json jobs = std::move(outcome.jobs);
+    // Whether the order is still to be asked after: the service could not say yet.
+    bool stillUnknown = false;
+    // Asked again and found not accepted: nothing to say, the list shows where it is.
+    bool letGo = false;
+    if ((outcome.unknown || outcome.askedAgain) && liveRegistry(registry)) {
         try {
             auto reading = readBackAccepted(registry, orderId);
             if (const std::optional<AcceptedOrder> order = co_await reading) {
                 accepted = acceptedText(order->reference);
                 jobs = order->jobs;
                 error.reset();
+            } else if (outcome.askedAgain) {
+                // Not accepted: it waits on the list again, or it went another way.
+                error.reset();
+                letGo = true;
             }
         } catch (const ApiFailure &) {
-            // Not known yet: the accept's own failure stands and the cashier may try again.
+            stillUnknown = true;
+            error = acceptUnknownText;
         }
     }
+    if (self && !stillUnknown) self->m_unknownAccepts.remove(orderId);
+    if (letGo) {
+        if (self) {
+            self->m_busy.remove(orderId);
+            if (self->m_error == acceptUnknownText) self->m_error.reset();
+            self->rebuild();
+        }
+        co_return;
+    }
     if (!error) {
-        if (self) self->m_lostAccepts.remove(orderId);
         try {
             if (notifier) {
                 auto answering = notifier->answered(orderId);
@@ -256,14 +302,16 @@ QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerContr
         }
     }
     if (error) {
+        // Asked again after a poll and still not known: the sentence on screen already says so.
         if (!self) co_return;
         self->m_busy.remove(orderId);
-        self->m_error = error;
+        if (!outcome.askedAgain || !stillUnknown) self->m_error = error;
         self->rebuild();
         co_return;
     }
     if (self) {
         self->m_busy.remove(orderId);
+        if (self->m_error == acceptUnknownText) self->m_error.reset();
         self->m_acceptedNote = accepted;
         self->rebuild();
     }
@@ -287,7 +335,8 @@ QCoro::Task<> IncomingBannerController::rejectOrder(QPointer<IncomingBannerContr
             co_await answering;
         }
     } catch (const ApiFailure &failure) {
-        error = failureSentence(failure, unexpectedFailureSentence, {.doing = "rejecting an order"});
+        error = failureSentence(failure, unexpectedFailureSentence,
+                                {.doing = "rejecting an order", .unknownOutcome = rejectUnknownText});
     }
     if (!self) co_return;
     self->m_busy.remove(orderId);

@@ -3,12 +3,15 @@
 // The till's one control for call-centre orders: while it is on screen it keeps the poller running
 // for the till's branch, lists the orders that wait, accepts one (printing the kitchen tickets the
 // service sends back) or rejects one with a reason, and says what went wrong. An accept whose answer
-// was lost is read back from the service: when it was taken, its tickets print from the order.
+// was lost (or was no answer of the service's) is read back from the service: when it was taken, its
+// tickets print from the order; while the service cannot say, the order stays on the banner and is
+// asked after at every poll.
 
 #include "core/registry.h"
 #include "features/kitchen_alerts/incoming_orders.h"
 #include "screen_kit/keyed_rows.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -57,6 +60,14 @@ class IncomingBannerController : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
 public:
     static inline const QString printFailedText = QStringLiteral("The kitchen ticket could not be printed.");
+    // Nothing of an accept or a reject is kept on the till: each says what became of it.
+    static inline const QString notAcceptedText =
+        QStringLiteral("Not accepted: the service did not take it. Accept it again.");
+    static inline const QString acceptUnknownText =
+        QStringLiteral("Not known yet whether the order was accepted: the service did not answer. It stays "
+                       "here until the service says, and its kitchen tickets print then.");
+    static inline const QString rejectUnknownText = QStringLiteral(
+        "Not rejected: the service did not answer. If the order is still here, reject it again.");
 
     explicit IncomingBannerController(QObject *parent = nullptr);
     ~IncomingBannerController() override;
@@ -86,11 +97,25 @@ signals:
     void stateChanged();
 
 private:
+    // How an accept's own request ended.
+    struct AcceptOutcome {
+        nlohmann::ordered_json jobs = nlohmann::ordered_json::array();
+        std::optional<QString> error{};
+        // The service may have taken it: read back before anything is said.
+        bool unknown = false;
+        // Read back after a poll, for an accept whose outcome was not known.
+        bool askedAgain = false;
+    };
+
     void tune();
+    void polled();
     void rebuild();
     static QCoro::Task<> acceptOrder(QPointer<IncomingBannerController> self,
                                      QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
                                      qint64 orderId);
+    static QCoro::Task<> settleAccept(QPointer<IncomingBannerController> self,
+                                      QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
+                                      qint64 orderId, AcceptOutcome outcome);
     static QCoro::Task<> rejectOrder(QPointer<IncomingBannerController> self,
                                      QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
                                      qint64 orderId, QString reason);
@@ -105,7 +130,8 @@ private:
     std::optional<QString> m_error;
     std::optional<QString> m_printNote;
     std::optional<QString> m_acceptedNote;
-    // Orders whose accept got no answer: a refusal of the next accept is read back too.
-    QSet<qint64> m_lostAccepts;
+    // Orders whose accept got no answer, with their row as it was: shown until the service says
+    // what became of them, and a refusal of the next accept is read back too.
+    QMap<qint64, IncomingRow> m_unknownAccepts;
     nlohmann::ordered_json m_lastJobs = nlohmann::ordered_json::array();
 };

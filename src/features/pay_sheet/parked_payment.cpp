@@ -29,7 +29,7 @@ QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
     const std::optional<Json> hold = parked ? parkedOrderBody(*parked) : std::nullopt;
     if (!hold) throw ApiFailure(ApiFailureKind::refused, HoldService::parkedGoneMessage);
 
-    auto holding = stillThere(alive).read(apiProvider).post(u"orders"_s, *hold);
+    auto holding = stillThere(alive).read(apiProvider).postObject(u"orders"_s, *hold);
     const std::optional<Json> order = json_values::recordIn(co_await holding);
     if (!order) throw TavriloApi::strayAnswer();
     const std::int64_t orderId = *json_values::wholeId(json_values::at(*order, "id"));
@@ -37,7 +37,7 @@ QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
     // The order's own payment: the key the sale was charged under stays with the parked order.
     sale.erase("client_uuid");
     auto paying =
-        stillThere(alive).read(apiProvider).post(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
+        stillThere(alive).read(apiProvider).postObject(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
     Json answer = co_await paying;
     if (orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
     co_return answer;

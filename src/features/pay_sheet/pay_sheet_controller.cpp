@@ -697,8 +697,11 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     std::optional<Json> answer;
     std::optional<ApiFailure> refusal;
     try {
-        auto posting = cart->parkedUuid && !cart->orderId ? payParkedOrder(*m_registry, *cart, body)
-                                                          : m_registry->read(apiProvider).post(path, body);
+        // Only the service's own object is an answer: a bodyless 204 or a portal's page says nothing
+        // of the sale, which is then held here under its key as after a lost answer.
+        auto posting = cart->parkedUuid && !cart->orderId
+                           ? payParkedOrder(*m_registry, *cart, body)
+                           : m_registry->read(apiProvider).postObject(path, body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         refusal.emplace(failure);

@@ -121,10 +121,12 @@ QCoro::Task<> RiderTracker::load() {
     Json orders;
     std::optional<ApiFailure> failure;
     try {
-        auto getTask = m_api.get(u"rider/me"_s);
+        // Reads that are no object (a bodyless or stray answer) fall back to the kept copies: an
+        // empty profile kept over the rider's own would be one of rider 0.
+        auto getTask = m_api.getObject(u"rider/me"_s);
         const Json meAnswer = co_await getTask;
         if (!self || m_disposed) co_return;
-        auto getTask2 = m_api.get(u"rider/orders"_s);
+        auto getTask2 = m_api.getObject(u"rider/orders"_s);
         orders = co_await getTask2;
         if (!self || m_disposed) co_return;
         me = meAnswer.contains("data") && meAnswer["data"].is_object() ? meAnswer["data"] : Json::object();
@@ -244,7 +246,7 @@ QCoro::Task<> RiderTracker::refresh() {
     QPointer self(this);
     Json answer;
     try {
-        auto getTask = m_api.get(u"rider/orders"_s);
+        auto getTask = m_api.getObject(u"rider/orders"_s);
         answer = co_await getTask;
     } catch (const ApiFailure &) {
         co_return; // a quiet reload: the lists stay as they are

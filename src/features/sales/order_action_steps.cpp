@@ -21,10 +21,8 @@ std::int64_t branchIdFor(Registry &registry) {
     return terminal ? terminal->branchId : 0;
 }
 
-QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard alive,
-                                                                QPointer<OrderDetailState> state,
-                                                                QPointer<QQuickItem> context,
-                                                                ApprovedPost post) {
+QCoro::Task<ApprovedPostEnd> postWithApproval(GenerationGuard alive, QPointer<OrderDetailState> state,
+                                              QPointer<QQuickItem> context, ApprovedPost post) {
     std::optional<QString> token;
     for (;;) {
         state->beginAction();
@@ -35,24 +33,25 @@ QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard 
             auto posting =
                 registry.read(apiProvider).post(orderPath(state->orderId(), post.tail), post.body(token));
             order_fields::Json answer = co_await posting;
-            if (!state || !alive) co_return std::nullopt;
-            co_return answer;
+            if (!state || !alive) co_return {};
+            co_return {.answer = std::move(answer)};
         } catch (const ApiFailure &refusal) {
             wantsManager = refusal.fieldErrors.contains(QStringLiteral("approval_token"));
             failure = std::current_exception();
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!state || !alive) co_return std::nullopt;
+        if (!state || !alive) co_return {};
+        if (post.readsBack && outcomeUnknown(failure)) co_return {.unknown = true};
         // The second try never asks again: whatever it ends in is said.
         if (!wantsManager || token) {
             state->finishAction(failureSentence(failure, unexpectedFailureSentence,
                                                 {.doing = post.doing, .offline = post.needsInternet}));
-            co_return std::nullopt;
+            co_return {};
         }
 
         state->setBusy(false);
-        if (!context) co_return std::nullopt;
+        if (!context) co_return {};
         std::optional<Approval> approval;
         try {
             auto asking = askManagerPin(context, post.action, branchIdFor(registry), post.reason);
@@ -61,12 +60,12 @@ QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard 
             if (state && alive)
                 state->setMessage(failureSentence(std::current_exception(), unexpectedFailureSentence,
                                                   {.doing = "asking a manager"}));
-            co_return std::nullopt;
+            co_return {};
         }
-        if (!state || !alive || !approval) co_return std::nullopt;
+        if (!state || !alive || !approval) co_return {};
         if (!approval->token) {
             state->setMessage(post.needsInternet);
-            co_return std::nullopt;
+            co_return {};
         }
         token = approval->token;
     }

@@ -43,15 +43,26 @@ struct ApprovedPost {
     QString reason;
     // Said when the service cannot be reached, or a manager approved offline (no token to send).
     QString needsInternet;
+    // An action whose outcome the caller reads back from the service when no answer says it (no
+    // answer came, the service failed, or its answer was no JSON object): such an outcome is handed
+    // back unsaid, the state still busy.
+    bool readsBack = false;
+};
+
+// How an approved post ended.
+struct ApprovedPostEnd {
+    // The service's answer, when it took the post.
+    std::optional<order_fields::Json> answer{};
+    // For a post that reads back: the service may have taken it, and nothing was said yet.
+    bool unknown = false;
 };
 
 // Posts `post`; when the service's field errors name "approval_token", asks a manager's PIN once and
-// posts again with the token. The answer when the service took the post. Otherwise none, and the
-// state already says what happened: the failure's sentence, the internet sentence for an approval
-// without a token, or nothing for a dialog dismissed (or a state or generation that has gone).
-QCoro::Task<std::optional<order_fields::Json>> postWithApproval(GenerationGuard alive,
-                                                                QPointer<OrderDetailState> state,
-                                                                QPointer<QQuickItem> context,
-                                                                ApprovedPost post);
+// posts again with the token. The answer when the service took the post; an unknown outcome of a
+// post that reads back. Otherwise neither, and the state already says what happened: the failure's
+// sentence, the internet sentence for an approval without a token, or nothing for a dialog dismissed
+// (or a state or generation that has gone).
+QCoro::Task<ApprovedPostEnd> postWithApproval(GenerationGuard alive, QPointer<OrderDetailState> state,
+                                              QPointer<QQuickItem> context, ApprovedPost post);
 
 } // namespace order_actions

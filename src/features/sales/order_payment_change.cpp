@@ -45,7 +45,7 @@ QCoro::Task<> sendMethod(GenerationGuard alive, QPointer<OrderDetailState> state
                                          .action = ApprovalAction::paymentMethod,
                                          .reason = order_payment_change::approvalReason,
                                          .needsInternet = order_payment_change::needsInternetSentence});
-    const std::optional<order_fields::Json> answer = co_await posting;
+    const std::optional<order_fields::Json> answer = (co_await posting).answer;
     if (!answer || !state || !alive) co_return;
 
     QString sentence;

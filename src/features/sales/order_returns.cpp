@@ -10,6 +10,7 @@
 #include "features/shifts/current_shift.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <utility>
 
@@ -67,10 +68,43 @@ QCoro::Task<> keepCashRefund(GenerationGuard alive, std::int64_t orderId, order_
     }
 }
 
+// The ids of the returns an order lists.
+QSet<QString> returnIdsOf(const order_fields::Json &order) {
+    QSet<QString> ids;
+    for (const order_fields::Json &taken : order_fields::maps(order_fields::at(order, "returns")))
+        ids.insert(order_fields::text(order_fields::at(taken, "id")));
+    return ids;
+}
+
+// After a return whose outcome no answer gave: the order as the service now has it, merged over the
+// shown one, and the return it holds that was not there before (with the reason sent), as the
+// "data" of an answer. None when the service holds no such return; the state then says so. Throws
+// the read's failure, which leaves the outcome unknown.
+QCoro::Task<std::optional<order_fields::Json>> readBackReturn(GenerationGuard alive,
+                                                              QPointer<OrderDetailState> state,
+                                                              QSet<QString> before, QString reason) {
+    auto reading = alive.registry().read(apiProvider).getObject(order_actions::orderPath(state->orderId()));
+    const order_fields::Json fresh = co_await reading;
+    if (!state || !alive) co_return std::nullopt;
+    const order_fields::Json &order = order_fields::at(fresh, "data");
+    if (!order.is_object()) throw TavriloApi::strayAnswer();
+    state->merge(order);
+    for (const order_fields::Json &taken : order_fields::maps(order_fields::at(order, "returns"))) {
+        if (before.contains(order_fields::text(order_fields::at(taken, "id")))) continue;
+        const QString said = order_fields::text(order_fields::at(taken, "reason"));
+        if (said.isEmpty() || said == reason) co_return order_fields::Json{{"data", taken}};
+    }
+    co_return std::nullopt;
+}
+
 // Posts one return (with a manager's PIN when the service asks for one) and says what came back.
+// Cash is never said before the service has the return: an outcome no answer gave (no answer, a
+// failure of the service, an answer without the return) is read back from the order first.
 QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state,
                          QPointer<QQuickItem> context, ReturnChoice choice) {
     const QString symbol = state->symbol();
+    const QSet<QString> before = returnIdsOf(state->order());
+    const QString reason = choice.reason;
     auto posting = order_actions::postWithApproval(alive, state, context,
                                                    {.doing = "taking items back",
                                                     .tail = QStringLiteral("till-returns"),
@@ -80,14 +114,38 @@ QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state
                                                         },
                                                     .action = ApprovalAction::refund,
                                                     .reason = order_returns::approvalReason,
-                                                    .needsInternet = order_returns::needsInternetSentence});
-    const std::optional<order_fields::Json> answer = co_await posting;
-    if (!answer || !state || !alive) co_return;
+                                                    .needsInternet = order_returns::needsInternetSentence,
+                                                    .readsBack = true});
+    const order_actions::ApprovedPostEnd posted = co_await posting;
+    if (!state || !alive) co_return;
+    std::optional<order_fields::Json> answer = posted.answer;
+    const bool unknown = posted.unknown || (answer && !order_fields::at(*answer, "data").is_object());
+    if (!unknown && !answer) co_return;
+    if (unknown) {
+        try {
+            auto reading = readBackReturn(alive, state, before, reason);
+            answer = co_await reading;
+        } catch (const std::exception &error) {
+            qCWarning(lcReturns) << "a return whose answer was lost could not be read back:" << error.what();
+            if (state && alive) state->finishAction(order_returns::unknownReturnSentence);
+            co_return;
+        }
+        if (!state || !alive) co_return;
+        if (!answer) {
+            state->finishAction(order_returns::notTakenBackSentence);
+            co_return;
+        }
+    }
     auto keeping = keepCashRefund(alive, state->orderId(), *answer);
     co_await keeping;
     if (!state || !alive) co_return;
 
     const QString sentence = order_returns::takenBackSentence(*answer, symbol);
+    if (unknown) {
+        // The order was read with the return in it already.
+        state->finishAction(sentence);
+        co_return;
+    }
     // The order as the service now has it, with the new return; the sentence stands without it.
     try {
         auto reading = alive.registry().read(apiProvider).get(order_actions::orderPath(state->orderId()));

@@ -17,6 +17,12 @@ inline const QString needsInternetSentence =
     QStringLiteral("Taking items back needs the internet. Try again once the till is back online.");
 inline const QString allReturnedSentence =
     QStringLiteral("Everything on this sale has already been taken back.");
+// After a return whose outcome no answer gave, read back from the service.
+inline const QString notTakenBackSentence =
+    QStringLiteral("Not taken back: the service did not record the return. Give no cash back; try again.");
+inline const QString unknownReturnSentence = QStringLiteral(
+    "Not known yet whether the items were taken back: the service did not answer. Give no cash back "
+    "until this sale shows the return; open it again once the till is back online.");
 inline const QString approvalReason = QStringLiteral("taking items back off this sale");
 
 // The lines of the "till-returnable" answer that may still come back (returnable above 0), in order.

@@ -105,14 +105,16 @@ bool waiter_orders::holdsEvery(const Json &order, const Json &sent) {
     return true;
 }
 
+// Both sends take only the service's object for an answer: a bodyless or stray one leaves the send
+// unknown, and the waiter sends again (the same key, or the whole list the service merges).
 QCoro::Task<WaiterSent> waiter_orders::placeOrder(TavriloApi &api, Json body) {
-    auto posting = api.post(QStringLiteral("orders"), std::move(body));
+    auto posting = api.postObject(QStringLiteral("orders"), std::move(body));
     const Json answer = co_await posting;
     co_return WaiterSent::fromAnswer(answer);
 }
 
 QCoro::Task<WaiterSent> waiter_orders::addLines(TavriloApi &api, std::int64_t orderId, Json body) {
-    auto posting = api.post(QStringLiteral("orders/%1/lines").arg(orderId), std::move(body));
+    auto posting = api.postObject(QStringLiteral("orders/%1/lines").arg(orderId), std::move(body));
     const Json answer = co_await posting;
     co_return WaiterSent::fromAnswer(answer);
 }

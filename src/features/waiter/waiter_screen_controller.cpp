@@ -302,7 +302,8 @@ QCoro::Task<> WaiterScreenController::place() {
             }
         }
     } catch (const ApiFailure &failure) {
-        failed = failureSentence(failure, unexpectedFailureSentence, {.doing = "sending an order"});
+        failed = failureSentence(failure, unexpectedFailureSentence,
+                                 {.doing = "sending an order", .unknownOutcome = waiter_text::notSent});
     } catch (...) {
         if (self) {
             State after = m_state;
