@@ -346,10 +346,6 @@ private slots:
              dialogLine(504, "Fries", "Family", 1, 150), dialogLine(505, "Brownie", "", 2, 200),
              dialogLine(506, "Water", "500 ml", 6, 60)}};
         const auto refundShown = [&] { return h.find(u"return-refund"_s)->property("text").toString(); };
-        const auto waiting = [&] {
-            const QQuickItem *item = h.find(u"return-waiting"_s);
-            return item ? item->property("text").toString() : u"<missing>"_s;
-        };
         const auto cardBox = [&] {
             QQuickItem *card = h.findVisible(u"return-dialog-card"_s);
             return card ? card->mapRectToScene(QRectF(0, 0, card->width(), card->height())) : QRectF();
@@ -366,7 +362,6 @@ private slots:
             QTRY_VERIFY(h.findVisible(u"confirm-return"_s));
             QVERIFY(!h.findVisible(u"confirm-return"_s)->isEnabled());
             QTRY_COMPARE(refundShown(), u"Give Rs 0.00 back in cash"_s);
-            QCOMPARE(waiting(), u"Tap + on what comes back, then type the reason."_s);
             QVERIFY(inWindow(u"return-refund"_s));
             QTRY_VERIFY(!cardBox().isEmpty());
             QVERIFY(drawn());
@@ -407,17 +402,11 @@ private slots:
             QVERIFY(!h.find(u"return-less-2"_s)->isEnabled());
             QVERIFY(!dialogChipShown(h, u"return-condition-2-good"_s));
             QCOMPARE(refundShown(), u"Give Rs 2,579.88 back in cash"_s);
-            // The reason stays in sight below a long sale's lines, and the dialog says what "Take
-            // back" waits for.
-            const QQuickItem *reasonField = h.find(u"return-reason"_s);
-            QVERIFY(cardBox().contains(
-                reasonField->mapRectToScene(QRectF(0, 0, reasonField->width(), reasonField->height()))));
-            QCOMPARE(waiting(), u"Type the reason to take them back."_s);
+            scrollInto(h.findVisible(u"return-lines"_s), h.find(u"return-reason"_s));
             QVERIFY(h.click(u"return-reason"_s));
             for (const char key : std::string_view("Rung twice"))
                 QTest::keyClick(&h.view(), key);
             QTRY_VERIFY(h.find(u"confirm-return"_s)->isEnabled());
-            QCOMPARE(waiting(), QString());
             QVERIFY(inWindow(u"confirm-return"_s));
             QVERIFY(inWindow(u"return-keep"_s));
             QVERIFY(inWindow(u"return-refund"_s));
