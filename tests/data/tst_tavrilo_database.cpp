@@ -189,7 +189,12 @@ void buildFixture(const QString &path, int version, const QString &key) {
         u"'{}', 'T-1', "
         u"'2024-03-05T14:07:09.000Z')"_s);
     // From version 15 on a sale is stored with its drawer beside its payload.
-    if (version >= 15) c->execute(u"UPDATE outbox_orders SET shift_client_uuid = 'drawer-9'"_s);
+    if (version >= 15) {
+        c->execute(u"UPDATE outbox_orders SET shift_client_uuid = 'drawer-9'"_s);
+        // A file made at 15 has its read indexes from the start; later upgrades leave them as they are.
+        for (const QString &index : outboxReadIndexes)
+            c->execute(index);
+    }
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 

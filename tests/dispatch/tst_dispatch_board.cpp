@@ -114,9 +114,11 @@ private slots:
         QCOMPARE(boardCards(controller), QStringList{u"o55:pending"_s});
         QCOMPARE(till.service.count("GET", held), 1);
         const bool cashHeld = held == u"dispatch/settlements";
-        QCOMPARE(controller.showsCash(), !cashHeld);
-        QCOMPARE(controller.riderList().empty(), held == u"dispatch/riders");
-        QCOMPARE(controller.reasonList().empty(), held == u"delivery-failure-reasons");
+        // The lists not held back come in on their own, a moment after the board or before it.
+        QTRY_COMPARE_WITH_TIMEOUT(controller.showsCash(), !cashHeld, kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.riderList().empty(), held == u"dispatch/riders", kPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.reasonList().empty(), held == u"delivery-failure-reasons",
+                                  kPatience);
         gate->open();
         QTRY_VERIFY_WITH_TIMEOUT(controller.showsCash() && !controller.riderList().empty() &&
                                      !controller.reasonList().empty(),

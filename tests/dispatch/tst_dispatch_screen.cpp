@@ -269,8 +269,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"dispatch-pick-row-1"_s), kPatience);
         QVERIFY(dispatchTap(h, h.findVisible(u"dispatch-pick-row-1"_s)));
         QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"orders/55/dispatch/assign"_s), 1, kPatience);
-        COMPARE_JSON(till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s).last().json,
-                     (Json{{"rider_id", 9}}));
+        const Json assigned = till.service.requestsTo("POST", u"orders/55/dispatch/assign"_s).last().json;
+        COMPARE_JSON(assigned["rider_id"], 9);
+        // The step goes under a key of its own, so that sent again it is taken once.
+        QVERIFY(assigned["client_uuid"].is_string() && !assigned["client_uuid"].get<std::string>().empty());
         QML_VERIFY_CLEAN(h);
     }
 

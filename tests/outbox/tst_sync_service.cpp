@@ -928,7 +928,9 @@ private slots:
         t.service.on("GET", u"orders/55"_s).handle([order](const ReceivedRequest &) { return order; });
 
         t.run();
-        QCOMPARE(t.service.count("GET", u"orders/55"_s), 1);
+        // The order is read before the refusal counts; a read that got no answer keeps the step, which
+        // may be looked for again in the same run.
+        QVERIFY(t.service.count("GET", u"orders/55"_s) >= 1);
         const auto left = awaitTask(s.dispatchEventsToPush());
         QCOMPARE(stateOf(rowWith(left, &DispatchEvent::id, failed)), state);
         // The order's next step goes on only behind a step that was taken.

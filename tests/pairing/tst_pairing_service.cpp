@@ -200,7 +200,7 @@ private slots:
 
         awaitTask(till.store.setClaimSecret(u"secret"_s));
         awaitTask(till.store.setSessionToken(u"session"_s));
-        till.service.on("POST", "terminals/claim").reply(200, {});
+        till.service.on("POST", "terminals/claim").reply(200, ordered_json::object());
         QVERIFY(!awaitTask(pairing.claim()));
         QCOMPARE(till.stored(u"tavrilo.terminal.claim_secret"_s), u"secret"_s);
         const ReceivedRequest &first = till.service.last();

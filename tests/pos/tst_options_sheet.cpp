@@ -175,7 +175,8 @@ private slots:
         QTest::newRow("no prices shown")
             << qint64(24) << qint64(0) << u"variant"_s << QString() << QString() << true;
         QTest::newRow("a deal: items in order, the pizza's crust and two more to pick")
-            << qint64(30) << qint64(0) << u"included-1 deal-2 deal-2-axis-2 deal-2-half deal-3 deal-4"_s
+            << qint64(30) << qint64(0)
+            << u"included-1 deal-2 deal-2-axis-2 deal-2-flavour deal-2-half deal-3 deal-4"_s
             << u"Choose Pizza and Item and Dessert first."_s << u"Rs 1,950.00"_s << false;
     }
     void whatTheSheetOpensOn() {

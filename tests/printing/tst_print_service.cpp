@@ -1,3 +1,4 @@
+#include "core/tavrilo_api.h"
 #include "features/printing/current_print_service.h"
 #include "features/printing/esc_pos.h"
 #include "features/printing/local_printers.h"
@@ -272,9 +273,10 @@ private slots:
             << int(PrinterStatus::unknown);
         QTest::newRow("refused") << FakeReply::json(403, {{"message", "Not your order."}})
                                  << u"Not your order."_s << int(PrinterStatus::unreachable);
-        QTest::newRow("a page, not JSON") << FakeReply::raw(200, "<html>portal</html>", "text/html")
-                                          << u"This receipt prints from the web POS, not from the app."_s
-                                          << int(PrinterStatus::unsupported);
+        // A portal's page is no answer of the service's: nothing says the order prints elsewhere.
+        QTest::newRow("a page, not JSON")
+            << FakeReply::raw(200, "<html>portal</html>", "text/html") << TavriloApi::unreadableAnswerMessage
+            << int(PrinterStatus::unreachable);
     }
     void ordersTheTillCannotPrint() {
         QFETCH(FakeReply, reply);

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <csignal>
 
@@ -145,6 +146,10 @@ private slots:
         DisplayProblemWatch watch;
         QSignalSpy told(&watch, &DisplayProblemWatch::changed);
         QSignalSpy started(&host, &CustomerDisplayHost::displayStarted);
+        // Every reason the till was told, in turn: with no delays a restart may clear one before a
+        // look at the watch would see it.
+        QStringList heard;
+        QObject::connect(&watch, &DisplayProblemWatch::changed, &watch, [&] { heard << watch.problem(); });
 
         host.screensChanged(sideBySide({u"eDP-1"_s}), u"eDP-1"_s);
         QCOMPARE(watch.problem(), u"No screen called \"HDMI-1\" is attached (attached: eDP-1)."_s);
@@ -157,7 +162,9 @@ private slots:
         // Dies: said until the display started again has kept running.
         QVERIFY(host.processId() > 0);
         QCOMPARE(::kill(pid_t(host.processId()), SIGKILL), 0);
-        QTRY_VERIFY(watch.problem().startsWith(u"The display on HDMI-1 stopped: it crashed."_s));
+        QTRY_VERIFY(std::any_of(heard.cbegin(), heard.cend(), [](const QString &problem) {
+            return problem.startsWith(u"The display on HDMI-1 stopped: it crashed."_s);
+        }));
         QTRY_COMPARE(started.count(), 2);
         QTRY_COMPARE(watch.problem(), QString());
     }
