@@ -9,6 +9,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <algorithm>
 
@@ -109,9 +110,31 @@ bool QmlHarness::click(const QString &objectName) {
     return item && item->isEnabled() && tap(item);
 }
 
+namespace {
+QPointF centreOf(QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+}
+
+// A control scrolled out of its list (a rail taller than the window, a long sheet) is scrolled to
+// first, as a cashier would; each list it stands in, the innermost first.
+void bringIntoView(QQuickItem *item) {
+    for (QQuickItem *list = item->parentItem(); list; list = list->parentItem()) {
+        if (!list->inherits("QQuickFlickable")) continue;
+        const QRectF seen = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        if (!seen.contains(centreOf(item)))
+            scrollInto(list, item, std::max(0.0, (list->height() - item->height()) / 2));
+    }
+}
+} // namespace
+
 bool QmlHarness::tap(QQuickItem *item) {
     if (!item) return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    // A layout changed since the last frame (a cell just hidden) places its items at the next polish.
+    QQuickTest::qWaitForPolish(m_view.get(), patient(1000));
+    bringIntoView(item);
+    const QPointF centre = centreOf(item);
+    // A tap outside the window reaches nothing: say so rather than pass it off as done.
+    if (!QRectF(QPointF(0, 0), QSizeF(m_view->size())).contains(centre)) return false;
     QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     return true;
 }
