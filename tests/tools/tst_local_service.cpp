@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 #include <set>
 
@@ -2335,9 +2336,16 @@ private slots:
                                      {"unit_price", 1000.0},
                                      {"modifiers", Json::array({{{"id", 1001}, {"name", "Extra raita"}}})}});
         int folds = 0;
-        QElapsedTimer lastThousand;
+        // The work of the saves, not the wall clock: on a loaded machine the wall clock measures
+        // the other jobs, while a state written again whole costs this thread the same anywhere.
+        const auto threadCpuMs = [] {
+            timespec now{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+            return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+        };
+        qint64 lastThousandFrom = 0;
         for (std::int64_t id = 1; id <= 5000; ++id) {
-            if (id == 4001) lastThousand.start();
+            if (id == 4001) lastThousandFrom = threadCpuMs();
             data["id"] = id;
             state.orders.push_back({id, 1, 1, QStringLiteral("o-%1").arg(id), std::nullopt, data, {}});
             state.nextOrderId = id + 1;
@@ -2352,7 +2360,7 @@ private slots:
             QCOMPARE(sizeOf(path), copyBefore);
             QVERIFY2(sizeOf(store.logPath()) - logBefore < 2048, qPrintable(QString::number(id)));
         }
-        const qint64 spent = lastThousand.elapsed();
+        const qint64 spent = threadCpuMs() - lastThousandFrom;
         // The whole copy is written again only as the log outgrows it: a few times in a day.
         QVERIFY2(folds <= 8, qPrintable(QString::number(folds)));
         QVERIFY2(spent < patient(10'000), qPrintable(QString::number(spent)));
