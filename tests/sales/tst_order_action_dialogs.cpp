@@ -115,22 +115,30 @@ private slots:
         QTest::addColumn<QString>("taps"); // "+" more on line 0, "-" less on line 0
         QTest::addColumn<QString>("reason");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("nothing picked") << QString() << u"Rung twice"_s << false;
-        QTest::newRow("no reason") << u"+"_s << QString() << false;
-        QTest::newRow("a reason of blanks") << u"+"_s << u"   "_s << false;
-        QTest::newRow("picked and given a reason") << u"+"_s << u"Rung twice"_s << true;
-        QTest::newRow("all back to 0") << u"++--"_s << u"Rung twice"_s << false;
+        // What the dialog says under the lines while "Take back" cannot be pressed.
+        QTest::addColumn<QString>("waiting");
+        const QString pick = u"Tap + on what comes back."_s;
+        const QString type = u"Type the reason to take them back."_s;
+        QTest::newRow("nothing picked") << QString() << u"Rung twice"_s << false << pick;
+        QTest::newRow("neither") << QString() << QString() << false
+                                 << u"Tap + on what comes back, then type the reason."_s;
+        QTest::newRow("no reason") << u"+"_s << QString() << false << type;
+        QTest::newRow("a reason of blanks") << u"+"_s << u"   "_s << false << type;
+        QTest::newRow("picked and given a reason") << u"+"_s << u"Rung twice"_s << true << QString();
+        QTest::newRow("all back to 0") << u"++--"_s << u"Rung twice"_s << false << pick;
     }
     void takeBackNeedsALineAndAReason() {
         QFETCH(QString, taps);
         QFETCH(QString, reason);
         QFETCH(bool, enabled);
+        QFETCH(QString, waiting);
         ReturnDialogController dialog(
             std::vector<Json>{dialogLine(7, "Fries", "", 3), dialogLine(8, "Cola", "Can", 1)});
         for (const QChar tap : taps)
             tap == u'+' ? dialog.more(0) : dialog.less(0);
         dialog.edit(reason);
         QCOMPARE(dialog.canConfirm(), enabled);
+        QCOMPARE(dialog.waitingFor(), waiting);
         // "Take back" closes the dialog only when it may be pressed.
         QSignalSpy closing(&dialog, &ReturnDialogController::closeRequested);
         dialog.confirm();
@@ -346,6 +354,10 @@ private slots:
              dialogLine(504, "Fries", "Family", 1, 150), dialogLine(505, "Brownie", "", 2, 200),
              dialogLine(506, "Water", "500 ml", 6, 60)}};
         const auto refundShown = [&] { return h.find(u"return-refund"_s)->property("text").toString(); };
+        const auto waiting = [&] {
+            const QQuickItem *item = h.find(u"return-waiting"_s);
+            return item ? item->property("text").toString() : u"<missing>"_s;
+        };
         const auto cardBox = [&] {
             QQuickItem *card = h.findVisible(u"return-dialog-card"_s);
             return card ? card->mapRectToScene(QRectF(0, 0, card->width(), card->height())) : QRectF();
@@ -362,6 +374,7 @@ private slots:
             QTRY_VERIFY(h.findVisible(u"confirm-return"_s));
             QVERIFY(!h.findVisible(u"confirm-return"_s)->isEnabled());
             QTRY_COMPARE(refundShown(), u"Give Rs 0.00 back in cash"_s);
+            QCOMPARE(waiting(), u"Tap + on what comes back, then type the reason."_s);
             QVERIFY(inWindow(u"return-refund"_s));
             QTRY_VERIFY(!cardBox().isEmpty());
             QVERIFY(drawn());
@@ -402,11 +415,17 @@ private slots:
             QVERIFY(!h.find(u"return-less-2"_s)->isEnabled());
             QVERIFY(!dialogChipShown(h, u"return-condition-2-good"_s));
             QCOMPARE(refundShown(), u"Give Rs 2,579.88 back in cash"_s);
-            scrollInto(h.findVisible(u"return-lines"_s), h.find(u"return-reason"_s));
+            // The reason stays in sight below a long sale's lines, and the dialog says what "Take
+            // back" waits for.
+            const QQuickItem *reasonField = h.find(u"return-reason"_s);
+            QVERIFY(cardBox().contains(
+                reasonField->mapRectToScene(QRectF(0, 0, reasonField->width(), reasonField->height()))));
+            QCOMPARE(waiting(), u"Type the reason to take them back."_s);
             QVERIFY(h.click(u"return-reason"_s));
             for (const char key : std::string_view("Rung twice"))
                 QTest::keyClick(&h.view(), key);
             QTRY_VERIFY(h.find(u"confirm-return"_s)->isEnabled());
+            QCOMPARE(waiting(), QString());
             QVERIFY(inWindow(u"confirm-return"_s));
             QVERIFY(inWindow(u"return-keep"_s));
             QVERIFY(inWindow(u"return-refund"_s));

@@ -5,8 +5,9 @@ import QtQuick.Templates as T
 import Tavrilo
 
 // "Take items back": each returnable line with its minus and plus keys and, while some of it comes
-// back, its condition chips; the reason; the cash to give back; "Keep it" and "Take back". The
-// lines scroll when the window is short; the cash and the buttons stay in view under them. The
+// back, its condition chips; the reason; the cash to give back; what "Take back" waits for; "Keep
+// it" and "Take back". The lines scroll when the window is short; the reason, the cash and the
+// buttons stay in view under them. The
 // controller keeps the choice and works out the cash; this view shows it and reports the taps.
 Popup {
     id: dialog
@@ -154,20 +155,22 @@ Popup {
                     }
                 }
 
-                SetupField {
-                    Layout.fillWidth: true
-                    Layout.topMargin: 20
-                    label: "Reason"
+            }
+        }
 
-                    BareInput {
-                        id: reason
-                        objectName: "return-reason"
-                        hint: "Rung twice"
-                        inputMethodHints: Qt.ImhNoPredictiveText
-                        text: dialog.controller ? dialog.controller.reason : ""
-                        onTextEdited: if (dialog.controller) dialog.controller.edit(text)
-                    }
-                }
+        // Under the lines rather than after them, so a long sale cannot scroll it out of sight.
+        SetupField {
+            Layout.fillWidth: true
+            Layout.topMargin: 16
+            label: "Reason"
+
+            BareInput {
+                id: reason
+                objectName: "return-reason"
+                hint: "Rung twice"
+                inputMethodHints: Qt.ImhNoPredictiveText
+                text: dialog.controller ? dialog.controller.reason : ""
+                onTextEdited: if (dialog.controller) dialog.controller.edit(text)
             }
         }
 
@@ -180,9 +183,20 @@ Popup {
             text: dialog.controller ? dialog.controller.refundText : ""
         }
 
+        // Why "Take back" cannot be tapped yet.
+        PlainText {
+            objectName: "return-waiting"
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            style: TavriloTheme.bodySmall
+            color: TavriloTheme.tokens.inkMuted
+            wrapMode: Text.Wrap
+            text: dialog.controller ? dialog.controller.waitingFor : ""
+        }
+
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 16
+            Layout.topMargin: 12
             spacing: 12
 
             DialogButton {

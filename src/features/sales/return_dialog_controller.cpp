@@ -85,10 +85,23 @@ QVariantList ReturnDialogController::conditions() {
     return list;
 }
 
+namespace {
+bool anyBack(const std::vector<ReturnLineRow> &rows) {
+    return std::ranges::any_of(rows, [](const ReturnLineRow &row) { return row.quantity > 0; });
+}
+} // namespace
+
 bool ReturnDialogController::canConfirm() const {
-    const auto &rows = m_lines.rows();
-    const bool anyBack = std::ranges::any_of(rows, [](const ReturnLineRow &row) { return row.quantity > 0; });
-    return anyBack && !m_reason.trimmed().isEmpty();
+    return anyBack(m_lines.rows()) && !m_reason.trimmed().isEmpty();
+}
+
+QString ReturnDialogController::waitingFor() const {
+    const bool chosen = anyBack(m_lines.rows());
+    const bool reasoned = !m_reason.trimmed().isEmpty();
+    if (chosen && reasoned) return {};
+    if (chosen) return QStringLiteral("Type the reason to take them back.");
+    if (reasoned) return QStringLiteral("Tap + on what comes back.");
+    return QStringLiteral("Tap + on what comes back, then type the reason.");
 }
 
 std::optional<double> ReturnDialogController::refund() const {

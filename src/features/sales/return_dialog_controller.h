@@ -83,6 +83,8 @@ class ReturnDialogController : public QObject {
     Q_PROPERTY(QString reason READ reason NOTIFY stateChanged)
     // "Take back": at least one quantity above 0 and a reason that is not blank.
     Q_PROPERTY(bool canConfirm READ canConfirm NOTIFY stateChanged)
+    // What "Take back" waits for while it cannot be tapped; empty once it can.
+    Q_PROPERTY(QString waitingFor READ waitingFor NOTIFY stateChanged)
     // "Give Rs 78.88 back in cash" for the lines chosen so far; empty while a chosen line has no
     // refund from the service.
     Q_PROPERTY(QString refundText READ refundText NOTIFY stateChanged)
@@ -96,6 +98,7 @@ public:
     static QVariantList conditions();
     QString reason() const { return m_reason; }
     bool canConfirm() const;
+    QString waitingFor() const;
     // The cash the chosen lines give back, rounded once over their sum in line order as the
     // service rounds the return's total; none while a chosen line has no refund.
     std::optional<double> refund() const;
