@@ -7,8 +7,8 @@ import Tavrilo
 // "Take items back": each returnable line with its minus and plus keys and, while some of it comes
 // back, its condition chips; the reason; the cash to give back; what "Take back" waits for; "Keep
 // it" and "Take back". The lines scroll when the window is short; the reason, the cash and the
-// buttons stay in view under them. The
-// controller keeps the choice and works out the cash; this view shows it and reports the taps.
+// buttons stay in view under them. The controller keeps the choice and works out the cash; this
+// view shows it and reports the taps.
 Popup {
     id: dialog
     objectName: "return-dialog"
