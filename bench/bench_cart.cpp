@@ -11,8 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <memory>
 #include <vector>
 
@@ -97,12 +95,3 @@ void tapRingsNewLine(benchmark::State &state) {
 
 BENCHMARK(tapMergesIntoLastLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(tapRingsNewLine)->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,7 +12,7 @@
 // The counters: the first and the last thousand's mean sale, the drain per sale, the three reads
 // and the memory after each step.
 
-#include "data/db/offline_store.h"
+#include "cart_lines.h"
 #include "domain/pricing/pricer.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/offline_sale.h"
@@ -26,7 +26,6 @@
 #include <QFile>
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,19 +35,22 @@
 namespace {
 using Json = nlohmann::ordered_json;
 
-// The heap in use and the resident memory, in MB.
+// The heap in use, the resident memory and the most the process has had resident, in MB.
 struct Memory {
     double heapMb = 0;
     double residentMb = 0;
+    double peakMb = 0;
 
     static Memory now() {
         Memory m;
         m.heapMb = double(mallinfo2().uordblks) / 1e6;
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        if (statm.open(QIODevice::ReadOnly)) {
-            const QList<QByteArray> fields = statm.readAll().split(' ');
-            if (fields.size() > 1)
-                m.residentMb = double(fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE)) / 1e6;
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return m;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 2) continue;
+            if (fields[0] == "VmRSS:") m.residentMb = fields[1].toDouble() * 1024 / 1e6;
+            if (fields[0] == "VmHWM:") m.peakMb = fields[1].toDouble() * 1024 / 1e6;
         }
         return m;
     }
@@ -60,20 +62,16 @@ std::optional<Menu> demoMenu() {
     return Menu::fromBundle(Json::parse(file.readAll().toStdString()).at("menu"));
 }
 
-// Twenty lines of the demo menu's products that take no choices (a burger, colas, water).
+// Twenty lines of the demo menu's products that take no choices (a burger, colas, water); empty
+// when the menu has not got them.
 Cart twentyLines(const Menu &menu) {
-    Cart cart;
-    const std::int64_t productIds[] = {20, 30, 31};
-    for (int i = 0; i < 20; ++i) {
-        const auto product = std::ranges::find(menu.products, productIds[i % 3], &Product::id);
+    std::vector<Product> plain;
+    for (const std::int64_t id : {20, 30, 31}) {
+        const auto product = std::ranges::find(menu.products, id, &Product::id);
         if (product == menu.products.end()) return {};
-        auto shared = std::make_shared<const Product>(*product);
-        CartLineFields f{.key = QStringLiteral("line-%1").arg(i), .quantity = 1 + i % 3};
-        f.product = shared;
-        f.variant = shared->variants.front();
-        cart.lines.emplace_back(std::move(f));
+        plain.push_back(*product);
     }
-    return cart;
+    return cartOfLines(plain, 20);
 }
 
 double msSince(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
@@ -162,9 +160,10 @@ void longDay(benchmark::State &state) {
         // What malloc keeps of the freed rows: handed back, the resident memory is the heap's again.
         ::malloc_trim(0);
         const Memory trimmed = Memory::now();
-        std::printf("reads: waiting %.1f ms, drawer %.1f ms, counts %.2f ms; heap %.1f MB, resident %.1f MB, "
-                    "%.1f MB once malloc hands back what is free\n",
-                    waitingMs, drawerMs, countsMs, read.heapMb, read.residentMb, trimmed.residentMb);
+        std::printf("reads: waiting %.1f ms, drawer %.1f ms, counts %.2f ms; heap %.1f MB, resident %.1f MB "
+                    "(peak %.1f MB, %.1f MB before the reads), %.1f MB once malloc hands back what is free\n",
+                    waitingMs, drawerMs, countsMs, read.heapMb, read.residentMb, read.peakMb, drained.peakMb,
+                    trimmed.residentMb);
 
         state.counters["sale_ms_first_1k"] = firstStepMs;
         state.counters["sale_ms_last_1k"] = lastStepMs;
@@ -174,18 +173,10 @@ void longDay(benchmark::State &state) {
         state.counters["counts_ms"] = countsMs;
         state.counters["resident_mb_sold"] = drained.residentMb;
         state.counters["resident_mb_read"] = read.residentMb;
+        state.counters["peak_mb_read"] = read.peakMb;
         state.counters["resident_mb_trimmed"] = trimmed.residentMb;
     }
-    awaitTask(till.db.close());
 }
 } // namespace
 
 BENCHMARK(longDay)->Arg(10'000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

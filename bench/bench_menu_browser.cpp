@@ -12,8 +12,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
 #include <map>
 #include <memory>
 #include <optional>
@@ -93,12 +91,3 @@ BENCHMARK(keystrokeDigitsInACategory)
     ->ArgsProduct({large_menu::scales})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -12,16 +12,14 @@
 // gives the flushes of N sales as the difference. TAVRILO_JOURNAL=delete measures the same with
 // the rollback journal, for comparison.
 
-#include "counting_secret_backend.h"
-#include "data/db/offline_store.h"
+#include "cart_lines.h"
 #include "domain/pricing/pricer.h"
 #include "features/outbox/offline_sale.h"
-#include "support/await_task.h"
+#include "store_ground.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <memory>
@@ -55,38 +53,18 @@ Menu makeMenu() {
          {"branch", {{"id", 3}}}});
 }
 
-Cart makeCart(const Menu &menu) {
-    Cart cart;
-    for (int i = 0; i < 20; ++i) {
-        auto product = std::make_shared<const Product>(menu.products[std::size_t(i)]);
-        CartLineFields f{.key = QStringLiteral("line-%1").arg(i), .quantity = 1 + i % 3};
-        f.product = product;
-        f.variant = product->variants.front();
-        if (i % 3 == 0) f.modifiers = {product->modifierGroups.front().modifiers.front()};
-        cart.lines.emplace_back(std::move(f));
-    }
-    return cart;
-}
-
 // The database open before anything is measured, and one sale as the pay sheet hands it over.
-struct Ground {
-    QTemporaryDir dir;
-    CountingBackend backend;
-    SecureStore secure{backend};
-    TavriloDatabase db{secure, dir.path()};
-    SystemDeviceClock clock;
-    OfflineStore store{db, clock};
+struct Ground : StoreGround {
     OfflineSale sales{store};
     Menu menu = makeMenu();
     SaleToTake sale;
 
     explicit Ground(bool rollbackJournal) {
-        awaitTask(db.count<OutboxOrdersTable>());
         if (rollbackJournal) awaitTask(db.execute(QStringLiteral("PRAGMA journal_mode = DELETE")));
         const PaymentAmounts payments{{QStringLiteral("cash"), 5000}, {QStringLiteral("card"), 2000}};
         sale = {.paymentAccounts = {{QStringLiteral("card"), 4}},
                 .branchId = 3,
-                .cart = makeCart(menu),
+                .cart = cartOfLines(menu.products, 20, 3),
                 .payments = payments,
                 .rungAt = LocalTime::fromUtc(clock.now()),
                 .shiftClientUuid = QStringLiteral("d-1"),
@@ -94,7 +72,6 @@ struct Ground {
                 .terminalName = QStringLiteral("Front till")};
         sale.quoted = QuotedTotals::of(Pricer(menu, 3).price(sale.cart, clock.now(), payments));
     }
-    ~Ground() { awaitTask(db.close()); }
 
     void takeOne() {
         sale.clientUuid = OfflineSale::newUuid();

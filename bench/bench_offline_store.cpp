@@ -17,14 +17,11 @@
 // filling, so the instructions of one call are the total over the iterations; TAVRILO_HOLDS=N in
 // the environment makes that N holds at each size (100 by default, 10 at 100,000).
 
-#include "counting_secret_backend.h"
-#include "data/db/offline_store.h"
 #include "features/outbox/offline_sale.h"
-#include "support/await_task.h"
+#include "store_ground.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -42,18 +39,7 @@
 #endif
 
 namespace {
-// A store over a fresh database file, opened before the timing starts.
-struct Bench {
-    QTemporaryDir dir;
-    CountingBackend backend;
-    SecureStore secure{backend};
-    TavriloDatabase db{secure, dir.path()};
-    SystemDeviceClock clock;
-    OfflineStore store{db, clock};
-
-    Bench() { awaitTask(db.count<OutboxOrdersTable>()); }
-    ~Bench() { awaitTask(db.close()); }
-};
+using Bench = StoreGround;
 
 const nlohmann::ordered_json payload{
     {"branch_id", 3},
@@ -339,11 +325,3 @@ void historySizes(benchmark::internal::Benchmark *b) {
 BENCHMARK(drawerRead)->Apply(historySizes);
 BENCHMARK(waitingRead)->Apply(historySizes);
 BENCHMARK(countsRead)->Apply(historySizes);
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,8 +9,6 @@
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 
-#include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -40,11 +38,3 @@ void send64KiBOnLoopback(benchmark::State &state) {
 BENCHMARK(send64KiBOnLoopback)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -5,14 +5,12 @@
 // ground of the benchmarks whose sales go up through the till's own outbox. The service runs in
 // its own process (tests/support/local_service_process.cpp is built into the benchmark).
 
-#include "counting_secret_backend.h"
 #include "features/outbox/retry_timer.h"
 #include "features/outbox/sync_service.h"
-#include "support/await_task.h"
+#include "store_ground.h"
 #include "support/local_service_process.h"
 
 #include <QDateTime>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -52,15 +50,9 @@ inline QCoro::Task<std::int64_t> firstDay(TavriloApi &api, SecureStore &secure, 
 
 } // namespace local_service_till
 
-struct LocalServiceTill {
+struct LocalServiceTill : StoreGround {
     using Json = nlohmann::ordered_json;
 
-    QTemporaryDir dir;
-    CountingBackend backend;
-    SecureStore secure{backend};
-    TavriloDatabase db{secure, dir.path()};
-    SystemDeviceClock clock;
-    OfflineStore store{db, clock};
     LocalServiceProcess service;
     TavriloApi api{secure};
     SyncService sync{api, store, clock};

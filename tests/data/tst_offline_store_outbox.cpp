@@ -214,6 +214,58 @@ private slots:
         QCOMPARE(awaitTask(g.store.drawerUnsentCount(u"d0"_s)), 0);
     }
 
+    // The counts are kept beside the sales, so every kind of write must move them as it moves the
+    // rows, and a write that is refused or undone must move neither.
+    void keptCountsFollowEveryWrite() {
+        OfflineStoreGround g;
+        const auto countsAgree = [&] {
+            const auto lines = [&](const QString &sql) {
+                QStringList out;
+                for (const SqlRow &row : awaitTask(g.db.query(sql)))
+                    out << std::get<QString>(row.at(u"status")) + u' ' +
+                               QString::number(std::get<std::int64_t>(row.at(u"n")));
+                return out;
+            };
+            return lines(u"SELECT status, n FROM outbox_tally WHERE n <> 0 ORDER BY status"_s) ==
+                   lines(
+                       u"SELECT status, COUNT(*) AS n FROM outbox_orders GROUP BY status ORDER BY status"_s);
+        };
+        const auto a = sale(g, u"a"_s, 1);
+        const auto b = sale(g, u"b"_s, 2);
+        const auto c = sale(g, u"c"_s, 3);
+        sale(g, u"a"_s, 4); // the same sale again: ignored
+        QVERIFY(countsAgree());
+        awaitTask(g.store.markSyncing(a));
+        awaitTask(g.store.markSynced(a, u"A-1"_s, 1));
+        awaitTask(g.store.markSynced(a, u"A-1"_s, 1)); // to the state it is in
+        awaitTask(g.store.markDiscrepancy(b, u"A-2"_s, 2, Json::object()));
+        awaitTask(g.store.markRejected(c, u"No."_s));
+        awaitTask(g.store.retry(c));
+        awaitTask(g.store.markSyncing(c));
+        awaitTask(g.store.recoverInterrupted());
+        QVERIFY(countsAgree());
+        QCOMPARE(awaitTask(g.store.outboxCounts()),
+                 (OutboxCounts{.unsent = 1, .rejected = 0, .discrepancy = 1, .all = 3}));
+
+        // A duplicate key refused, a transaction undone.
+        QVERIFY_THROWS_EXCEPTION(SqlError, awaitTask(g.db.insert(OutboxOrdersCompanion::insert(
+                                               u"b"_s, 3, g.at(5), u"{}"_s, u"{}"_s, u"L"_s, g.at(5)))));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, awaitTask(g.db.transaction([&](SqlSession &s) {
+                                     s.insert(OutboxOrdersCompanion::insert(u"d"_s, 3, g.at(6), u"{}"_s,
+                                                                            u"{}"_s, u"L"_s, g.at(6)));
+                                     s.execute(u"UPDATE outbox_orders SET status = 'rejected'"_s);
+                                     throw std::runtime_error("undone");
+                                 })));
+        QCOMPARE(awaitTask(g.store.outboxCounts()),
+                 (OutboxCounts{.unsent = 1, .rejected = 0, .discrepancy = 1, .all = 3}));
+        // A state this till does not know, and a sale removed.
+        awaitTask(g.db.execute(u"UPDATE outbox_orders SET status = 'queued' WHERE id = ?"_s, {b}));
+        awaitTask(g.db.execute(u"DELETE FROM outbox_orders WHERE id = ?"_s, {a}));
+        QVERIFY(countsAgree());
+        QCOMPARE(awaitTask(g.store.outboxCounts()),
+                 (OutboxCounts{.unsent = 2, .rejected = 0, .discrepancy = 0, .all = 2}));
+    }
+
     void attemptsCountFailuresAndRetryKeepsThem() {
         OfflineStoreGround g;
         const auto id = sale(g, u"a"_s, 1);

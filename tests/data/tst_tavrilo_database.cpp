@@ -169,6 +169,15 @@ QStringList indexesOf(SqlConnection &c) {
     return out;
 }
 
+// The outbox's kept counts, "status n" by status.
+QStringList tallyOf(SqlConnection &c) {
+    QStringList out;
+    for (const SqlRow &row : c.query(u"SELECT status, n FROM outbox_tally ORDER BY status"_s))
+        out << std::get<QString>(row.at(u"status")) + u' ' +
+                   QString::number(std::get<std::int64_t>(row.at(u"n")));
+    return out;
+}
+
 // The indexes that keep the outbox's reads from reading every sale, on a new file and an upgraded one.
 const QStringList outboxReadIndexes{
     u"CREATE INDEX outbox_drawer ON outbox_orders (shift_client_uuid, status)"_s,
@@ -274,11 +283,11 @@ private slots:
         QVERIFY(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(g.storedKey()).hasMatch());
         QCOMPARE(g.secrets->calls(Op::Write, keyName), 1);
         auto raw = rawOpen(g.file(), g.storedKey());
-        QCOMPARE(tablesOf(*raw), schemaOrder);
+        QCOMPARE(tablesOf(*raw), schemaOrder + QStringList{u"outbox_tally"_s});
         QCOMPARE(indexesOf(*raw),
                  QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
                      outboxReadIndexes);
-        QCOMPARE(userVersion(*raw), 16);
+        QCOMPARE(userVersion(*raw), 17);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
@@ -448,6 +457,7 @@ private slots:
         QTest::newRow("from 13") << 13;
         QTest::newRow("from 14") << 14;
         QTest::newRow("from 15") << 15;
+        QTest::newRow("from 16") << 16;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -472,16 +482,22 @@ private slots:
         QVERIFY2(printers.succeeded(), qPrintable(failureText(printers)));
         QCOMPARE(printers.value().front().queue, std::optional(u"Kitchen queue"_s));
         QCOMPARE(printers.value().front().port, 9100);
+        // The outbox's counts by state start from the sales the file held and follow the writes.
+        QVERIFY(finish(db->insert(sale(u"new-sale"_s))).succeeded());
+        QVERIFY(finish(db->execute(
+                           u"UPDATE outbox_orders SET status = 'synced' WHERE client_uuid = 'old-sale'"_s))
+                    .succeeded());
         QVERIFY(finish(db->close()).succeeded());
 
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
-        QCOMPARE(userVersion(*raw), 16);
+        QCOMPARE(tallyOf(*raw), (QStringList{u"pending 1"_s, u"synced 1"_s}));
+        QCOMPARE(userVersion(*raw), 17);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
         QCOMPARE(indexesOf(*raw), outboxReadIndexes);
         QStringList tables = tablesOf(*raw);
         tables.sort();
-        QStringList expectedTables = schemaOrder;
+        QStringList expectedTables = schemaOrder + QStringList{u"outbox_tally"_s};
         expectedTables.sort();
         QCOMPARE(tables, expectedTables);
         for (const auto *table : allSchemaEntities()) {

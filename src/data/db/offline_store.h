@@ -140,6 +140,7 @@ public:
     // The `limit` newest, in `allHeld`'s order, without their payloads: what a list of them shows.
     // Sales that went up stay for the till's life, so a list reads a page of them, never them all.
     QCoro::Task<std::vector<OutboxOrder>> heldPage(std::int64_t limit);
+    // Read from the counts the database keeps as sales are written: no sale is read.
     QCoro::Task<OutboxCounts> outboxCounts();
     // The sales that have not gone up (pending, half-sent, refused), and those that went up at or
     // after `sentSince` (none: none of them), in `allHeld`'s order.

@@ -65,13 +65,35 @@ namespace {
 // Sales that went up stay for the till's life, so nothing that reads a few of them may read them all
 // (a payload sits before most columns, so even a row's status is read through its payload). A
 // drawer's sales are read at its close by the first index; the sales screen reads what has not gone
-// up and what went up lately, and the outbox counts its sales by state, by the second (an upgraded
-// file has no "outbox_pending"); the held-sales list reads its newest page by the third.
-// The sales screen reads what has not gone up and what went up lately by the other.
+// up and what went up lately by the second (an upgraded file has no "outbox_pending"); the
+// held-sales list reads its newest page by the third.
 void indexDrawers(SqlConnection &connection) {
     connection.execute(u"CREATE INDEX outbox_drawer ON outbox_orders (shift_client_uuid, status)"_s);
     connection.execute(u"CREATE INDEX outbox_sent ON outbox_orders (status, synced_at)"_s);
     connection.execute(u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s);
+}
+
+// The outbox's counts by state are kept by the database itself, in the transaction of every write
+// that adds a sale, moves it to another state or removes it: counting the rows would read every
+// sale the till has kept (a file of a year of sales: a tenth of a second a count). A state not
+// counted yet gets its line as its first sale comes; no conflict clause, so that an outer
+// statement's own (an ignored insert, say) cannot change what the line does.
+void keepOutboxTally(SqlConnection &connection) {
+    connection.execute(u"CREATE TABLE outbox_tally (status TEXT NOT NULL PRIMARY KEY, n INTEGER NOT NULL)"_s);
+    const QString countIn = u"INSERT INTO outbox_tally (status, n) SELECT NEW.status, 0 WHERE NOT EXISTS "
+                            u"(SELECT 1 FROM outbox_tally WHERE status = NEW.status); "
+                            u"UPDATE outbox_tally SET n = n + 1 WHERE status = NEW.status; "_s;
+    const QString countOut = u"UPDATE outbox_tally SET n = n - 1 WHERE status = OLD.status; "_s;
+    connection.execute(u"CREATE TRIGGER outbox_tally_added AFTER INSERT ON outbox_orders BEGIN "_s + countIn +
+                       u"END"_s);
+    connection.execute(u"CREATE TRIGGER outbox_tally_moved AFTER UPDATE OF status ON outbox_orders "
+                       u"WHEN NEW.status IS NOT OLD.status BEGIN "_s +
+                       countOut + countIn + u"END"_s);
+    connection.execute(u"CREATE TRIGGER outbox_tally_removed AFTER DELETE ON outbox_orders BEGIN "_s +
+                       countOut + u"END"_s);
+    // The sales a file already holds are counted once, as it is upgraded.
+    connection.execute(
+        u"INSERT INTO outbox_tally (status, n) SELECT status, COUNT(*) FROM outbox_orders GROUP BY status"_s);
 }
 
 // Sales stored before the drawer had a column of its own get it from their payloads.
@@ -91,6 +113,7 @@ void createSchema(SqlConnection &connection) {
         connection.execute(table->createStatement());
     connection.execute(u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
     indexDrawers(connection);
+    keepOutboxTally(connection);
 }
 
 void upgradeSchema(SqlConnection &connection, int from) {
@@ -110,6 +133,7 @@ void upgradeSchema(SqlConnection &connection, int from) {
         fillDrawers(connection);
         indexDrawers(connection);
     }
+    if (from < 17) keepOutboxTally(connection);
 }
 
 void migrateSchema(SqlConnection &connection) {

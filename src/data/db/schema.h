@@ -1,7 +1,9 @@
 #pragma once
 
 // The schema of the till's database: the fifteen tables in schema order, the create operation for
-// a new file and the steps that bring an older file to the current version.
+// a new file and the steps that bring an older file to the current version. Besides the tables,
+// the outbox has indexes for its reads and a count of its sales by state ("outbox_tally") that
+// triggers keep.
 
 #include "core/failure_sentence.h"
 #include "data/db/cache_tables.h"
@@ -15,7 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
-inline constexpr int schemaVersion = 16;
+inline constexpr int schemaVersion = 17;
 
 // The fifteen tables in schema order, which is also the order in which a new file creates them.
 const std::vector<const TableSpec *> &allSchemaEntities();
