@@ -27,18 +27,6 @@ std::optional<UtcTime> utcMidnightOf(const QString &dayTag) {
     const auto since = std::chrono::sys_days(date).time_since_epoch();
     return UtcTime::fromMicroseconds(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
-
-// `allHeld`'s order, made here rather than by the database for reads that may hold thousands of
-// sales: the database would sort whole rows, payloads and all, where here only the rows' handles
-// move.
-std::vector<OutboxOrder> newestFirst(std::vector<OutboxOrder> rows) {
-    std::ranges::sort(rows, [](const OutboxOrder &a, const OutboxOrder &b) {
-        const UtcTime rungA = a.rungAt.instant();
-        const UtcTime rungB = b.rungAt.instant();
-        return rungA != rungB ? rungB < rungA : b.id < a.id;
-    });
-    return rows;
-}
 } // namespace
 
 OfflineStore::OfflineStore(TavriloDatabase &database, const DeviceClock &clock)
@@ -207,14 +195,13 @@ QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldForSales(std::optional<S
     Condition where = isIn(&OutboxOrder::status, unsent);
     if (sentSince)
         where = where || (isIn(&OutboxOrder::status, wentUp) && atLeast(&OutboxOrder::syncedAt, *sentSince));
-    return m_db.run(
-        [where](SqlSession &s) { return newestFirst(s.select<OutboxOrdersTable>({.where = where})); });
+    return m_db.select<OutboxOrdersTable>(
+        {.where = where, .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
 }
 
 QCoro::Task<std::vector<OutboxOrder>> OfflineStore::drawerSales(QString drawerUuid) {
-    return m_db.run([where = equals(&OutboxOrder::shiftClientUuid, drawerUuid)](SqlSession &s) {
-        return newestFirst(s.select<OutboxOrdersTable>({.where = where}));
-    });
+    return m_db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::shiftClientUuid, drawerUuid),
+                                           .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
 }
 
 QCoro::Task<std::int64_t> OfflineStore::drawerUnsentCount(QString drawerUuid) {
