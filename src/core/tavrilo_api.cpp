@@ -183,7 +183,7 @@ QCoro::Task<ordered_json> TavriloApi::put(QString path, ordered_json body) {
     co_return serviceObject(std::move(answer), path, Takes::objectOrNone);
 }
 
-QCoro::Task<ApiAnswer> TavriloApi::postWithStatus(QString path, ordered_json body) {
+QCoro::Task<ApiAnswer> TavriloApi::postWithStatus(QString path, std::optional<ordered_json> body) {
     co_return co_await send(Verb::post, std::move(path), {}, std::move(body));
 }
 

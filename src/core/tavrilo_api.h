@@ -103,7 +103,7 @@ public:
     QCoro::Task<nlohmann::ordered_json> put(QString path, nlohmann::ordered_json body);
     // The whole 2xx answer, stray bodies included, for callers that decide on `ApiAnswer::kind`.
     QCoro::Task<ApiAnswer> getAnswer(QString path, ApiQuery query = {});
-    QCoro::Task<ApiAnswer> postWithStatus(QString path, nlohmann::ordered_json body);
+    QCoro::Task<ApiAnswer> postWithStatus(QString path, std::optional<nlohmann::ordered_json> body);
 
     // For calls whose answer must be the service's own object: a bodyless answer fails as a stray
     // one does, with `strayAnswer()`.

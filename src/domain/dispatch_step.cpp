@@ -1,5 +1,8 @@
 #include "domain/dispatch_step.h"
 
+#include "core/posted_record.h"
+#include "domain/order_lines.h"
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -43,4 +46,18 @@ bool orderShowsStep(const Json &order, const DispatchStep &step) {
     if (step.action == u"assign" && step.riderId) return wholeAt(order, "rider_id") == step.riderId;
     if (step.action == u"failed" && step.reasonId) return wholeAt(order, "failed_reason_id") == step.reasonId;
     return true;
+}
+
+QCoro::Task<RowRecord> stepHeldAlready(TavriloApi &api, std::int64_t orderId, DispatchStep step,
+                                       ApiFailure failure) {
+    Json order;
+    try {
+        auto reading = readHeldOrder(api, orderId);
+        order = co_await reading;
+    } catch (const ApiFailure &reading) {
+        if (posted_record::refusesTheRecord(reading)) co_return RowRecord{.refusal = failure.message};
+        co_return RowRecord{};
+    }
+    if (!orderShowsStep(order, step)) co_return RowRecord{.refusal = failure.message};
+    co_return RowRecord{.record = std::move(order)};
 }

@@ -5,9 +5,12 @@
 // service has it already shows the step: a step sent again after its answer was lost finds it
 // taken there.
 
+#include "core/kept_row.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include <array>
 #include <cstdint>
@@ -34,3 +37,10 @@ std::optional<QString> dispatchStatusAfter(const QString &action);
 // Whether `order` (the service's "data" of an order) stands where the step puts it: its status,
 // and for an "assign" or a "failed" the rider or reason the step names.
 bool orderShowsStep(const nlohmann::ordered_json &order, const DispatchStep &step);
+
+// After the service refused `step` on order `orderId`: whether it refused only a step it took
+// already, its first answer lost. The order as the service has it tells: one that shows the step
+// is the record that takes it; one that does not, or that the service will not show, leaves the
+// refusal as it stands; one that cannot be read now is asked about again later (neither).
+QCoro::Task<RowRecord> stepHeldAlready(TavriloApi &api, std::int64_t orderId, DispatchStep step,
+                                       ApiFailure failure);

@@ -4,10 +4,12 @@
 // that path: a sale held here under its key, a hold parked, a round queued with the round already
 // waiting kept, a step kept to go again, an accept or a return read back from the service before
 // anything is said, the rider's kept profile left as it was. A 204 is taken only where the path
-// takes a bodyless answer: the steps of a delivery, and an accept (which then has no tickets).
+// takes a bodyless answer: the steps of a delivery, and an accept (which then has no tickets); a
+// send to the authority reads the sale back, and a cash movement change the drawer's list.
 
 #include "core/tavrilo_api.h"
 #include "dispatch/dispatch_till.h"
+#include "features/cash_movements/cash_movement_service.h"
 #include "features/kitchen_alerts/incoming_banner_controller.h"
 #include "features/sales/order_actions.h"
 #include "features/waiter/waiter_screen_controller.h"
@@ -18,6 +20,7 @@
 #include "sales/order_actions_till.h"
 #include "support/json_of.h"
 #include "support/metatypes.h"
+#include "support/offline_store_ground.h"
 #include "support/patience.h"
 #include "support/stray_bodies.h"
 #include "support/task_watch.h"
@@ -41,6 +44,8 @@ enum class StrayPath {
     dispatchStep,
     riderProfile,
     giveBack,
+    fiscalSend,
+    cashChange,
 };
 
 // The client uuid a request carried.
@@ -258,6 +263,44 @@ void strayGiveBack(const FakeReply &reply) {
     QVERIFY(!t.state->busy());
 }
 
+// A send whose answer holds no order never says "Sent.": a bodyless one is read back, and the sale
+// read without an invoice says the authority's answer is not known.
+void strayFiscalSend(const FakeReply &reply, bool bodyless) {
+    OrderActionsTill t;
+    t.till.service.on("POST", u"orders/42/fiscal/send"_s).handle([reply](const ReceivedRequest &) {
+        return reply;
+    });
+    t.till.service.on("GET", u"orders/42"_s).reply(200, {{"data", {{"id", 42}, {"fiscal_skipped", true}}}});
+    TaskWatch<> watch(sendOrderToAuthority(t.shown()));
+    QTRY_VERIFY_WITH_TIMEOUT(watch.isDone(), kPatience);
+    QVERIFY(t.state->message());
+    QVERIFY(*t.state->message() != u"Sent."_s);
+    QCOMPARE(t.till.service.count("GET", u"orders/42"_s), bodyless ? 1 : 0);
+    QVERIFY(!t.state->busy());
+}
+
+// A change answered without the movement is never a movement of defaults: it is read back from the
+// drawer's list, or fails.
+void strayCashChange(const FakeReply &reply) {
+    OfflineStoreGround g;
+    FakeService service;
+    TavriloApi api{g.secure};
+    TrustedClock clock{g.secure, g.clock};
+    CashMovementService cash{api, g.store, clock};
+    QVERIFY(api.setBaseUrl(service.baseUrl()));
+    service.on("PUT", u"cash-movements/5"_s).handle([reply](const ReceivedRequest &) { return reply; });
+    service.on("GET", u"cash-movements"_s)
+        .reply(200, {{"data", Json::array({{{"id", 5}, {"direction", "out"}, {"amount", 12.5}}})}});
+    CashMove move;
+    move.id = 5;
+    try {
+        awaitTask(cash.edit(move, std::nullopt, CashDirection::cashOut, QString(), 9, 20, u"typo"_s, 41));
+        QFAIL("a change answered without the movement was taken");
+    } catch (const ApiFailure &failure) {
+        QCOMPARE(failure.kind, ApiFailureKind::server);
+    }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(StrayPath)
@@ -288,6 +331,8 @@ private slots:
             {"dispatch step", StrayPath::dispatchStep, true},
             {"rider profile", StrayPath::riderProfile, false},
             {"return", StrayPath::giveBack, false},
+            {"send to the authority", StrayPath::fiscalSend, false},
+            {"cash movement change", StrayPath::cashChange, false},
         };
         for (const Path &path : paths) {
             for (const StrayBody &stray : strayBodies)
@@ -321,6 +366,10 @@ private slots:
             return strayRiderProfile(reply);
         case StrayPath::giveBack:
             return strayGiveBack(reply);
+        case StrayPath::fiscalSend:
+            return strayFiscalSend(reply, reply.status == 204);
+        case StrayPath::cashChange:
+            return strayCashChange(reply);
         }
     }
 };

@@ -1,6 +1,8 @@
 // Cash movements against the fake service and a real local database: a drawer's list and its
 // kept copy, a movement recorded on the service or held on the till, and a change of one.
 
+#include "support/metatypes.h"
+
 #include "features/cash_movements/cash_movement_service.h"
 #include "support/await_task.h"
 #include "support/fake_service.h"
@@ -241,12 +243,66 @@ private slots:
         QFETCH(std::optional<QString>, token);
         QFETCH(Json, expected);
         CashTill t;
-        t.service.on("PUT", "cash-movements/5").reply(200, Json::object());
+        t.service.on("PUT", "cash-movements/5").reply(200, {{"data", serviceMove(5, "u-5")}});
         const CashMove changed =
             awaitTask(t.cash.edit(CashMove::fromJson(serviceMove(5, "u-5")), token, CashDirection::cashOut,
-                                  u"  "_s, 9, 12.345, u"  typo "_s));
+                                  u"  "_s, 9, 12.345, u"  typo "_s, 41));
         COMPARE_JSON(t.service.last().json, expected);
-        QVERIFY(!changed.id);
+        QCOMPARE(changed.id, std::optional<std::int64_t>(5));
+    }
+
+    // An answer without the movement says nothing of what the service did: the drawer's list is
+    // read, and only the movement there as the change makes it is the changed movement.
+    void aChangeAnsweredWithoutTheMovementIsReadBack_data() {
+        QTest::addColumn<FakeReply>("answer");
+        QTest::addColumn<FakeReply>("list");
+        QTest::addColumn<std::optional<std::int64_t>>("drawer");
+        // Empty when the change is shown.
+        QTest::addColumn<QString>("failure");
+        Json after = serviceMove(5, "u-5");
+        after["amount"] = 20;
+        after["edited_at"] = "2023-11-14T22:30:00Z";
+        const FakeReply shows = FakeReply::json(200, {{"data", Json::array({serviceMove(4, "u-4"), after})}});
+        const std::optional<std::int64_t> drawer = 41;
+        const QString unknown = CashMovementService::changeUnknownMessage;
+        QTest::newRow("no body, the list shows the change")
+            << FakeReply::json(204) << shows << drawer << QString();
+        QTest::newRow("no movement, the list shows the change")
+            << FakeReply::json(200, Json::object()) << shows << drawer << QString();
+        QTest::newRow("a portal's page") << FakeReply::raw(200, "<html></html>", "text/html") << shows
+                                         << drawer << TavriloApi::unreadableAnswerMessage;
+        QTest::newRow("no body, the list shows it as it was")
+            << FakeReply::json(204) << FakeReply::json(200, {{"data", Json::array({serviceMove(5, "u-5")})}})
+            << drawer << unknown;
+        QTest::newRow("no body, the list without it")
+            << FakeReply::json(204) << FakeReply::json(200, {{"data", Json::array()}}) << drawer << unknown;
+        QTest::newRow("no body, the list not read")
+            << FakeReply::json(204) << FakeReply::json(503) << drawer << unknown;
+        QTest::newRow("no body, no drawer to list")
+            << FakeReply::json(204) << shows << std::optional<std::int64_t>() << unknown;
+    }
+    void aChangeAnsweredWithoutTheMovementIsReadBack() {
+        QFETCH(FakeReply, answer);
+        QFETCH(FakeReply, list);
+        QFETCH(std::optional<std::int64_t>, drawer);
+        QFETCH(QString, failure);
+        CashTill t;
+        t.service.on("PUT", "cash-movements/5").handle([answer](const ReceivedRequest &) { return answer; });
+        t.service.on("GET", "cash-movements").handle([list](const ReceivedRequest &) { return list; });
+        auto editing = t.cash.edit(CashMove::fromJson(serviceMove(5, "u-5")), std::nullopt,
+                                   CashDirection::cashOut, QString(), 9, 20, u"miscounted"_s, drawer);
+        if (!failure.isEmpty()) {
+            const auto failed = apiFailureOf(std::move(editing));
+            QVERIFY(failed);
+            QCOMPARE(failed->message, failure);
+            return;
+        }
+        const CashMove move = awaitTask(std::move(editing));
+        QCOMPARE(move.id, std::optional<std::int64_t>(5));
+        QCOMPARE(move.amount, 20.0);
+        QVERIFY(move.edited);
+        QCOMPARE(t.service.requestsTo("GET", u"cash-movements"_s).front().query.queryItemValue(u"shift_id"_s),
+                 u"41"_s);
     }
 
     void aChangeOfAMovementTheServiceLacksSendsNothing() {
@@ -255,7 +311,7 @@ private slots:
         waiting.clientUuid = u"cm-1"_s;
         waiting.isWaiting = true;
         const auto failure = apiFailureOf(
-            t.cash.edit(waiting, std::nullopt, CashDirection::cashIn, QString(), 4, 5, u"typo"_s));
+            t.cash.edit(waiting, std::nullopt, CashDirection::cashIn, QString(), 4, 5, u"typo"_s, 41));
         QVERIFY(failure);
         QCOMPARE(failure->kind, ApiFailureKind::offline);
         QCOMPARE(failure->message, u"This has not reached the server yet. Change it once it has."_s);

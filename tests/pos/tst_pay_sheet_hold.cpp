@@ -39,6 +39,15 @@ QString attemptedUuid(const PayHoldTill &till) {
     return saves.isEmpty() ? QString()
                            : QString::fromStdString(saves.last().json.value("client_uuid", std::string()));
 }
+
+// Table 9 parked on this till under `uuid`, with one line; answers its payload.
+Json parkTableNine(PayHoldTill &till, const QString &uuid) {
+    const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "9",
+        "items": [{"product_variant_id": 10, "quantity": 1}]})");
+    awaitTask(till.store().parkTable(3, u"Cara"_s, uuid, till.clock->now(), u"FRON-000-0001"_s, u"dine_in"_s,
+                                     payload, Json{{"items_total", 500}}, std::nullopt, u"9"_s));
+    return payload;
+}
 } // namespace
 
 class TestPaySheetHold : public QObject {
@@ -246,11 +255,7 @@ private slots:
     // does not pass for the payment: the table ends paid on the service, once.
     void aTableRecalledWhileItsPassPostsItIsPaidOnTheService() {
         PayHoldTill till;
-        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "9",
-            "items": [{"product_variant_id": 10, "quantity": 1}]})");
-        awaitTask(till.store().parkTable(3, u"Cara"_s, u"park-9"_s, till.clock->now(), u"FRON-000-0001"_s,
-                                         u"dine_in"_s, payload, Json{{"items_total", 500}}, std::nullopt,
-                                         u"9"_s));
+        const Json payload = parkTableNine(till, u"park-9"_s);
 
         // The service keeps each uuid's order and answers it again; the parked table's answer waits.
         std::map<std::string, Json> kept;
@@ -288,7 +293,8 @@ private slots:
         auto sheet = till.openPriced();
         sheet->charge();
         QTRY_VERIFY(sheet->paid());
-        QCOMPARE(till.outbox().front().clientUuid, u"park-9"_s);
+        const QString saleKey = till.outbox().front().clientUuid;
+        QVERIFY(saleKey != u"park-9"_s);
 
         linkDown = false;
         tableAnswered->open();
@@ -299,6 +305,8 @@ private slots:
         QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(70));
         QCOMPARE(rows[0].serverOrderId, std::optional<std::int64_t>(70));
         QCOMPARE(till.service.count("POST", u"orders/70/complete"_s), qsizetype(1));
+        COMPARE_JSON(till.service.requestsTo("POST", u"orders/70/complete"_s).front().json["client_uuid"],
+                     saleKey.toStdString());
         QCOMPARE(kept.size(), std::size_t(1));
         QCOMPARE(kept["park-9"].value("status", std::string()), std::string("completed"));
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
@@ -332,11 +340,45 @@ private slots:
         QTRY_VERIFY(sheet->paid());
         const std::vector<OutboxOrder> rows = till.outbox();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].clientUuid, u"park-1"_s);
+        // The sale goes up as the completion of the parked order, under a key of its own.
+        QVERIFY(!rows[0].clientUuid.isEmpty());
+        QVERIFY(rows[0].clientUuid != u"park-1"_s);
         QCOMPARE(rows[0].settlesHoldUuid, std::optional(u"park-1"_s));
         const std::optional<LocalHold> hold = awaitTask(till.store().localHold(u"park-1"_s));
         QVERIFY(hold);
         QVERIFY(hold->closedAt.has_value());
+    }
+
+    // The payment of a parked order whose answer was lost may have completed the order: the sale
+    // held here goes up under the key that payment went with, which the service takes once.
+    void aParkedOrdersLostPaymentIsHeldUnderItsKey() {
+        PayHoldTill till;
+        const Json payload = parkTableNine(till, u"park-1"_s);
+        till.service.on("POST", u"orders"_s).reply(200, {{"data", {{"id", 70}, {"status", "held"}}}});
+        till.service.on("POST", u"orders/70/complete"_s)
+            .handle([attempt = 0](const ReceivedRequest &) mutable {
+                return attempt++ == 0 ? FakeReply::dropped()
+                                      : FakeReply::json(200, {{"data",
+                                                               {{"id", 70},
+                                                                {"order_no", "LS-70"},
+                                                                {"status", "completed"},
+                                                                {"total", 500}}}});
+            });
+        till.cart().loadParked(payload, till.menu(), u"park-1"_s);
+        till.quoteAt(500);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        const auto payments = [&] { return till.service.requestsTo("POST", u"orders/70/complete"_s); };
+        QCOMPARE(payments().size(), qsizetype(1));
+        const std::string key = payments()[0].json.value("client_uuid", std::string());
+        QVERIFY(!key.empty());
+        QCOMPARE(till.outbox().front().clientUuid, QString::fromStdString(key));
+
+        awaitTask(till.registry->read(syncServiceProvider).run());
+        QCOMPARE(payments().size(), qsizetype(2));
+        COMPARE_JSON(payments()[1].json["client_uuid"], key);
+        QCOMPARE(till.outbox().front().status, u"synced"_s);
     }
 
     // The service waives the charge again from the campaign: the row keeps the charge before it.

@@ -232,10 +232,47 @@ private slots:
         COMPARE_JSON(hold["hold"], true);
         QVERIFY(!hold.contains("payments"));
         const Json paid = till.service.requestsTo("POST", u"orders/77/complete"_s).front().json;
-        QVERIFY(!paid.contains("client_uuid"));
+        // The payment goes under a key of its own, not the hold's.
+        QVERIFY(!paid.value("client_uuid", std::string()).empty());
+        QVERIFY(paid["client_uuid"] != "park-1");
         COMPARE_JSON(paid["items"], payload["items"]);
         QCOMPARE(paid["payments"].size(), std::size_t(1));
         QVERIFY(!awaitTask(till.store().localHold(u"park-1"_s)));
+    }
+
+    // The payment of a parked table is a request of its own: charged again after its answer was
+    // lost, it goes under the key it went with, which the service takes once.
+    void aParkedTablesPaymentChargedAgainGoesUnderItsKey() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json payload = jsonOf(R"({"branch_id": 3, "type": "dine_in", "table_number": "4",
+            "items": [{"variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().parkTable(
+            3, u"Ana"_s, u"park-1"_s, UtcTime::fromMilliseconds(1'700'000'000'000), u"FRONT-240305-0001"_s,
+            u"dine_in"_s, payload, Json{{"items_total", 500}}, std::nullopt, u"4"_s));
+        till.cart().loadParked(payload, menu, u"park-1"_s);
+        till.quoteAt(500);
+        till.service.on("POST", u"orders"_s).reply(200, {{"data", {{"id", 77}, {"status", "held"}}}});
+        till.service.on("POST", u"orders/77/complete"_s)
+            .handle([attempt = 0](const ReceivedRequest &) mutable {
+                return attempt++ == 0
+                           ? FakeReply::dropped()
+                           : FakeReply::json(
+                                 200,
+                                 {{"data", {{"id", 77}, {"order_no", "A-77"}, {"status", "completed"}}}});
+            });
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(!sheet->paid());
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+
+        const auto payments = till.service.requestsTo("POST", u"orders/77/complete"_s);
+        QCOMPARE(payments.size(), qsizetype(2));
+        QVERIFY(!payments[0].json.value("client_uuid", std::string()).empty());
+        COMPARE_JSON(payments[1].json["client_uuid"], payments[0].json["client_uuid"]);
     }
 
     void anAnswerWithoutDataStillShowsThePaidView() {

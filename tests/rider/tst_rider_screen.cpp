@@ -182,6 +182,8 @@ private slots:
         const QString voided = u"This delivery came back and was voided."_s;
         ground.till.service.on("POST", u"orders/5/dispatch/failed"_s)
             .reply(422, {{"message", voided.toStdString()}});
+        // The order as the service has it does not show the step: the refusal stands.
+        ground.till.service.on("GET", u"orders/5"_s).reply(200, {{"data", orderJson(5, "out")}});
         awaitTask(
             ground.store().queueRiderStep(u"failed"_s, {}, {}, ground.now(),
                                           {.orderId = 5, .orderNo = u"D-5"_s, .reasonId = 1, .riderId = 7}));

@@ -383,6 +383,7 @@ private slots:
         ground.plugIn();
         ground.till.service.on("POST", "orders/1/dispatch/out")
             .reply(422, {{"message", "Order 1 was cancelled."}});
+        ground.till.service.on("GET", "orders/1").reply(200, {{"data", orderJson(1, "cancelled")}});
         awaitTask(tracker->push());
         QCOMPARE(pathsOf(ground.till.service.requests()),
                  (std::vector<QString>{u"orders/1/dispatch/out"_s, u"orders/2/dispatch/out"_s}));
@@ -499,6 +500,56 @@ private slots:
         QVERIFY(!key.empty());
         COMPARE_JSON(sent[1].json["client_uuid"], key);
         QVERIFY(awaitTask(ground.store().riderSteps()).empty());
+    }
+
+    // A step whose first answer was lost may be refused when it goes again only because the service
+    // took it then: the order as the service has it tells whether it stands where the step puts it.
+    void aStepRefusedWhenSentAgainIsLookedForOnItsOrder_data() {
+        QTest::addColumn<FakeReply>("order");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the order shows it")
+            << FakeReply::json(200, {{"data", orderJson(1, "out")}}) << false << QString();
+        QTest::newRow("the order stands elsewhere")
+            << FakeReply::json(200, {{"data", orderJson(1, "cancelled")}}) << true << u"Cannot go out."_s;
+        QTest::newRow("the order is not shown")
+            << FakeReply::json(404, {{"message", "No such order."}}) << true << u"Cannot go out."_s;
+        QTest::newRow("another order answered")
+            << FakeReply::json(200, {{"data", orderJson(2, "out")}}) << true << QString();
+        QTest::newRow("the order cannot be read now") << FakeReply::json(503) << true << QString();
+    }
+    void aStepRefusedWhenSentAgainIsLookedForOnItsOrder() {
+        QFETCH(FakeReply, order);
+        QFETCH(bool, kept);
+        QFETCH(QString, error);
+        RiderGround ground;
+        ground.serve(profileJson(true), {{"data", Json::array({orderJson(1, "assigned")})}});
+        ground.till.service.on("POST", "orders/1/dispatch/out")
+            .handle([attempt = 0](const ReceivedRequest &) mutable {
+                return attempt++ == 0 ? FakeReply::dropped()
+                                      : FakeReply::json(422, {{"message", "Cannot go out."}});
+            });
+        ground.till.service.on("GET", "orders/1").handle([order](const ReceivedRequest &) { return order; });
+        auto tracker = ground.tracker();
+        awaitTask(tracker->load());
+        awaitTask(tracker->goOut(tracker->state().orders.at(0)));
+        ground.till.clock->advance(1s);
+        awaitTask(tracker->delivered(tracker->state().orders.at(0), false));
+        awaitTask(tracker->push());
+
+        QCOMPARE(ground.sent("POST", u"orders/1/dispatch/out"_s).size(), 2);
+        const auto steps = awaitTask(ground.store().riderSteps());
+        if (!kept) {
+            // Taken, it lets the order's next step go.
+            QCOMPARE(ground.sent("POST", u"orders/1/dispatch/delivered"_s).size(), 1);
+            QVERIFY(steps.empty());
+            QVERIFY(!tracker->state().orders.at(0).error);
+            return;
+        }
+        QCOMPARE(ground.sent("POST", u"orders/1/dispatch/delivered"_s).size(), 0);
+        QCOMPARE(steps.size(), std::size_t(2));
+        QCOMPARE(steps.at(0).pushError, error.isEmpty() ? std::nullopt : std::optional(error));
+        QCOMPARE(tracker->state().orders.at(0).error, error.isEmpty() ? std::nullopt : std::optional(error));
     }
 
     void aRefusedConnectionStopsTheRun() {

@@ -19,6 +19,8 @@ namespace {
 
 const QString fiscalOffline =
     u"Sending to the authority needs the internet. Try again once the till is back online."_s;
+const QString fiscalUnknown =
+    u"Whether the authority has this sale is not known yet. Open it again in a moment to see."_s;
 
 // Three lines the service lists for sale 42: a cola (returnable 1), a large pizza (2.5 of it) and
 // fries already all taken back.
@@ -73,33 +75,55 @@ class TestOrderActions : public QObject {
     Q_OBJECT
 
 private slots:
+    // A bodyless answer says the service took the send, not what the authority said: the sale is
+    // read back, and only its invoice number says it was sent.
     void sendToTheAuthority_data() {
         QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<FakeReply>("reread");
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("invoice");
+        const FakeReply unread = FakeReply::json(500);
         QTest::newRow("the authority's message beside the order")
             << FakeReply::json(200, {{"data", {{"fiscal_invoice_no", "INV-9"}, {"fiscal_skipped", false}}},
                                      {"fiscal", {{"message", "The authority has it (INV-9)."}}}})
-            << u"The authority has it (INV-9)."_s << u"INV-9"_s;
-        QTest::newRow("no fiscal map")
-            << FakeReply::json(200, {{"data", {{"fiscal_invoice_no", "INV-9"}}}}) << u"Sent."_s << u"INV-9"_s;
+            << unread << u"The authority has it (INV-9)."_s << u"INV-9"_s;
+        QTest::newRow("no fiscal map") << FakeReply::json(200, {{"data", {{"fiscal_invoice_no", "INV-9"}}}})
+                                       << unread << u"Sent."_s << u"INV-9"_s;
         QTest::newRow("a fiscal map only inside the order")
-            << FakeReply::json(200, {{"data", {{"fiscal", {{"message", "Filed."}}}}}}) << u"Sent."_s
+            << FakeReply::json(200, {{"data", {{"fiscal", {{"message", "Filed."}}}}}}) << unread << u"Sent."_s
             << QString();
         QTest::newRow("a fiscal map without a message")
-            << FakeReply::json(200, {{"fiscal", {{"status", "queued"}}}}) << u"Sent."_s << QString();
-        QTest::newRow("offline") << FakeReply::dropped() << fiscalOffline << QString();
+            << FakeReply::json(200, {{"fiscal", {{"status", "queued"}}}}) << unread << u"Sent."_s
+            << QString();
+        QTest::newRow("offline") << FakeReply::dropped() << unread << fiscalOffline << QString();
         QTest::newRow("refused") << FakeReply::json(422, {{"message", "This sale was already sent."}})
-                                 << u"This sale was already sent."_s << QString();
+                                 << unread << u"This sale was already sent."_s << QString();
+        const Json invoiced = {
+            {"data", {{"id", 42}, {"order_no", "A-1042"}, {"fiscal_invoice_no", "INV-9"}}}};
+        QTest::newRow("no body, the sale read back with its invoice")
+            << FakeReply::json(204) << FakeReply::json(200, invoiced) << u"Sent."_s << u"INV-9"_s;
+        QTest::newRow("no body, the sale read back without one")
+            << FakeReply::json(204)
+            << FakeReply::json(200,
+                               {{"data", {{"id", 42}, {"order_no", "A-1042"}, {"fiscal_skipped", true}}}})
+            << fiscalUnknown << QString();
+        QTest::newRow("no body, another order read back")
+            << FakeReply::json(204)
+            << FakeReply::json(200, {{"data", {{"id", 43}, {"fiscal_invoice_no", "INV-9"}}}}) << fiscalUnknown
+            << QString();
+        QTest::newRow("no body, the sale not read")
+            << FakeReply::json(204) << unread << fiscalUnknown << QString();
     }
     void sendToTheAuthority() {
         QFETCH(FakeReply, reply);
+        QFETCH(FakeReply, reread);
         QFETCH(QString, sentence);
         QFETCH(QString, invoice);
         OrderActionsTill t;
         t.till.service.on("POST", u"orders/42/fiscal/send"_s).handle([reply](const ReceivedRequest &) {
             return reply;
         });
+        t.till.service.on("GET", u"orders/42"_s).handle([reread](const ReceivedRequest &) { return reread; });
         TaskWatch<> watch(sendOrderToAuthority(t.shown()));
         QVERIFY(t.state->busy());
         QTRY_VERIFY_WITH_TIMEOUT(watch.isDone(), kPatience);

@@ -137,7 +137,8 @@ QCoro::Task<CashMove> CashMovementService::record(CashDirection direction, QStri
 
 QCoro::Task<CashMove> CashMovementService::edit(CashMove move, std::optional<QString> approvalToken,
                                                 CashDirection direction, QString note, std::int64_t reasonId,
-                                                double amount, QString reasonForChange) {
+                                                double amount, QString reasonForChange,
+                                                std::optional<std::int64_t> shiftId) {
     const auto alive = m_lifetime.token();
     if (!move.id) throw ApiFailure(ApiFailureKind::offline, notOnServiceMessage);
 
@@ -150,11 +151,32 @@ QCoro::Task<CashMove> CashMovementService::edit(CashMove move, std::optional<QSt
     body["reason"] = utf8Of(reasonForChange);
     if (approvalToken) body["approval_token"] = utf8Of(*approvalToken);
 
-    auto putting = m_api.put(u"cash-movements/"_s + QString::number(*move.id), std::move(body));
+    auto putting = m_api.put(u"cash-movements/"_s + QString::number(*move.id), body);
     const Json answer = co_await putting;
     alive.check();
-    const Json &data = json_values::at(answer, "data");
-    co_return CashMove::fromJson(data.is_object() ? data : Json::object());
+    if (const std::optional<Json> changed = json_values::recordIn(answer))
+        co_return CashMove::fromJson(*changed);
+
+    // Taken without the movement in the answer (a bodyless one included): what the service did is
+    // not known until its list of the drawer shows the movement as it was to become.
+    if (!shiftId) throw ApiFailure(ApiFailureKind::server, changeUnknownMessage);
+    Json listed;
+    try {
+        auto asking = m_api.getObject(u"cash-movements"_s, {{u"shift_id"_s, QString::number(*shiftId)}});
+        listed = json_values::at(co_await asking, "data");
+    } catch (const ApiFailure &) {
+        throw ApiFailure(ApiFailureKind::server, changeUnknownMessage);
+    }
+    alive.check();
+    if (listed.is_array())
+        for (const Json &entry : listed) {
+            if (!entry.is_object() || json_values::wholeId(json_values::at(entry, "id")) != move.id) continue;
+            CashMove found = CashMove::fromJson(entry);
+            if (found.direction == direction && found.amount == Money::round(amount) &&
+                found.reasonId == reasonId && found.note == kept)
+                co_return found;
+        }
+    throw ApiFailure(ApiFailureKind::server, changeUnknownMessage);
 }
 
 QList<CashMovementReason> cashMovementReasonsOf(const CachedMenuBundle *bundle) {

@@ -33,6 +33,8 @@ class CashMovementService {
 public:
     static inline const QString notOnServiceMessage =
         QStringLiteral("This has not reached the server yet. Change it once it has.");
+    static inline const QString changeUnknownMessage = QStringLiteral(
+        "The service did not say whether this changed. Look at the list again before changing it once more.");
 
     // All three must outlive the service.
     CashMovementService(TavriloApi &api, OfflineStore &store, const TrustedClock &clock);
@@ -53,9 +55,12 @@ public:
                                  LocalShift shift);
     // Only on the service: a movement it does not have yet fails with `notOnServiceMessage`
     // (offline), and every failure reaches the caller. A refusal naming "approval_token" asks for
-    // a manager.
+    // a manager. An answer without the movement is read back from the list of drawer `shiftId`
+    // (the service's id): the movement there as it was to become; else it fails with
+    // `changeUnknownMessage` (server).
     QCoro::Task<CashMove> edit(CashMove move, std::optional<QString> approvalToken, CashDirection direction,
-                               QString note, std::int64_t reasonId, double amount, QString reasonForChange);
+                               QString note, std::int64_t reasonId, double amount, QString reasonForChange,
+                               std::optional<std::int64_t> shiftId);
 
 private:
     TavriloApi &m_api;

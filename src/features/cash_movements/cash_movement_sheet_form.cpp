@@ -197,8 +197,9 @@ QCoro::Task<> CashMovementSheetForm::saveWith(std::optional<QString> token, QPoi
                                             *reason, r->read(cashierNameProvider), *figure, *drawer);
             saved = co_await recording;
         } else {
-            auto editing = service.edit(*m_editing, token, m_state.direction, m_state.note, reason->id,
-                                        *figure, m_state.why.trimmed());
+            auto editing =
+                service.edit(*m_editing, token, m_state.direction, m_state.note, reason->id, *figure,
+                             m_state.why.trimmed(), drawer ? drawer->serverId : std::nullopt);
             saved = co_await editing;
         }
         if (!self || !generation) co_return;

@@ -132,24 +132,6 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
     return row;
 }
 
-// Whether the order as the service has it already shows the step: sent again after its answer was
-// lost, the service may refuse a step it took. An order that cannot be read now is asked about
-// again on the next pass; one the service will not show leaves the refusal as it stands.
-QCoro::Task<RowRecord> stepHeldAlready(TavriloApi &api, QString orderPath, DispatchStep step,
-                                       ApiFailure failure) {
-    Json answer;
-    try {
-        auto reading = api.getObject(std::move(orderPath));
-        answer = co_await reading;
-    } catch (const ApiFailure &reading) {
-        if (refusesTheRecord(reading)) co_return RowRecord{.refusal = failure.message};
-        co_return RowRecord{};
-    }
-    const Json &order = at(answer, "data");
-    if (!orderShowsStep(order, step)) co_return RowRecord{.refusal = failure.message};
-    co_return RowRecord{.record = order};
-}
-
 // Only for an event that names its order.
 KeptRow dispatchStepRow(TavriloApi &api, OfflineStore &store, const DispatchEvent &event) {
     KeptRow row{
@@ -164,10 +146,10 @@ KeptRow dispatchStepRow(TavriloApi &api, OfflineStore &store, const DispatchEven
                 return recordOrKept(recordOf(answer, orderId), lcSync, "a dispatch step");
             },
         .heldAlready =
-            [&api, orderPath = u"orders/%1"_s.arg(*event.orderId),
+            [&api, orderId = *event.orderId,
              step =
                  DispatchStep{.action = event.action, .riderId = event.riderId, .reasonId = event.reasonId}](
-                ApiFailure failure) { return stepHeldAlready(api, orderPath, step, std::move(failure)); },
+                ApiFailure failure) { return stepHeldAlready(api, orderId, step, std::move(failure)); },
         .whenTaken = {[&store, id = event.id](const Json &) { return store.dropDispatchEvent(id); }},
     };
     // The action goes into the request path: a row that names anything but a step of the

@@ -3,6 +3,7 @@
 #include "core/money.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "domain/pricing/discount_engine.h"
@@ -14,6 +15,7 @@
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/pay_sheet/after_sale.h"
+#include "features/pay_sheet/parked_payment.h"
 #include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
@@ -70,10 +72,17 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     alive.check();
 
     QString clientUuid = sale.attemptUuid;
-    if (cart.parkedUuid)
+    if (cart.parkedUuid && parked) {
+        // It goes up as the completion of that order, under the completion's own key: the one an
+        // attempt from the sheet went under, whose answer may have been lost.
+        auto keying = parkedCompletionKey(registry.read(unknownOutcomesProvider), *cart.parkedUuid);
+        clientUuid = co_await keying;
+        alive.check();
+    } else if (cart.parkedUuid) {
         clientUuid = *cart.parkedUuid;
-    else if (cart.orderId && cart.clientUuid)
+    } else if (cart.orderId && cart.clientUuid) {
         clientUuid = *cart.clientUuid;
+    }
     std::map<QString, std::int64_t> accounts;
     for (const auto &[method, account] : sale.landsIn)
         accounts.emplace(method, account.id);
@@ -99,6 +108,17 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     });
     const HeldSale stored = co_await taking;
     alive.check();
+    if (cart.parkedUuid && parked) {
+        // The sale keeps the completion's key from here on; one left kept as well only waits.
+        try {
+            auto forgetting =
+                forgetParkedCompletion(registry.read(unknownOutcomesProvider), *cart.parkedUuid);
+            co_await forgetting;
+        } catch (const std::exception &error) {
+            qCWarning(lcOfflineHold) << "a held sale's completion key could not be let go:" << error.what();
+        }
+        alive.check();
+    }
 
     try {
         auto tidying = clearParked(store, cart, {.keepParked = parked});

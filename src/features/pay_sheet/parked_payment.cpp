@@ -1,9 +1,12 @@
 #include "features/pay_sheet/parked_payment.h"
 
 #include "core/api_failure.h"
+#include "core/client_uuid.h"
 #include "core/json_values.h"
+#include "core/posted_record.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/order_lines.h"
 #include "features/holds/hold_service.h"
 #include "features/outbox/parked_order.h"
@@ -20,7 +23,23 @@ Registry &stillThere(const GenerationGuard &alive) {
     return alive.registry();
 }
 
+QString completionOf(const QString &parkedUuid) { return u"parked_completion:"_s + parkedUuid; }
+
 } // namespace
+
+QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString parkedUuid) {
+    auto finding = outcomes.find(completionOf(parkedUuid));
+    if (const std::optional<UnknownOutcomes::Write> kept = co_await finding) co_return kept->clientUuid;
+    const UnknownOutcomes::Write made{.clientUuid = newUuid(), .body = Json::object()};
+    auto keeping = outcomes.keep(completionOf(parkedUuid), made);
+    co_await keeping;
+    co_return made.clientUuid;
+}
+
+QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString parkedUuid) {
+    auto forgetting = outcomes.forget(completionOf(parkedUuid));
+    co_await forgetting;
+}
 
 QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
     const GenerationGuard alive(registry);
@@ -34,11 +53,25 @@ QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
     if (!order) throw TavriloApi::strayAnswer();
     const std::int64_t orderId = *json_values::wholeId(json_values::at(*order, "id"));
 
-    // The order's own payment: the key the sale was charged under stays with the parked order.
-    sale.erase("client_uuid");
-    auto paying =
-        stillThere(alive).read(apiProvider).postObject(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
-    Json answer = co_await paying;
-    if (orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
+    // The order's own payment goes under a key of its own, the parked order's staying with its hold.
+    auto keying = parkedCompletionKey(stillThere(alive).read(unknownOutcomesProvider), parked->clientUuid);
+    sale["client_uuid"] = (co_await keying).toStdString();
+    Json answer;
+    std::optional<ApiFailure> refused;
+    try {
+        auto paying = stillThere(alive)
+                          .read(apiProvider)
+                          .postObject(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
+        answer = co_await paying;
+    } catch (const ApiFailure &failure) {
+        // Refused, the key was not taken: the outcome is known. Any other failure leaves it unknown.
+        if (!posted_record::refusesTheRecord(failure)) throw;
+        refused.emplace(failure);
+    }
+    if (!refused && orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
+    auto forgetting =
+        forgetParkedCompletion(stillThere(alive).read(unknownOutcomesProvider), parked->clientUuid);
+    co_await forgetting;
+    if (refused) throw *refused;
     co_return answer;
 }

@@ -2,7 +2,9 @@
 
 #include "core/client_uuid.h"
 #include "core/failure_sentence.h"
+#include "core/posted_record.h"
 #include "core/registry.h"
+#include "domain/dispatch_step.h"
 #include "features/auth/session.h"
 
 #include <QLoggingCategory>
@@ -707,15 +709,32 @@ QCoro::Task<bool> RiderTracker::pushSteps() {
             failure.emplace(f);
         }
         if (!self || m_disposed) co_return false;
-        if (!failure) {
+        if (failure && failure->mayFallBackOffline()) co_return false;
+        bool taken = !failure;
+        QString refusal = failure ? failure->message : QString();
+        // Sent again after its answer was lost, a step the service took may be refused for that
+        // alone: the order as the service has it tells.
+        if (failure && !duty && posted_record::refusesTheRecord(*failure)) {
+            auto asking = stepHeldAlready(m_api, *step.orderId,
+                                          {.action = step.action,
+                                           .riderId = step.riderId ? step.riderId : riderId(),
+                                           .reasonId = step.reasonId},
+                                          *failure);
+            const RowRecord held = co_await asking;
+            if (!self || m_disposed) co_return false;
+            taken = held.record.has_value();
+            refusal = held.refusal;
+        }
+        if (taken) {
             auto dropRiderStepTask = m_store.dropRiderStep(step.id);
             co_await dropRiderStepTask;
-        } else if (failure->mayFallBackOffline()) {
-            co_return false;
         } else {
-            auto markRiderStepFailedTask2 = m_store.markRiderStepFailed(step.id, failure->message);
-            co_await markRiderStepFailedTask2;
+            // One not known yet holds the order's later steps back as a refused one does.
             blocked.insert(key);
+            if (!refusal.isEmpty()) {
+                auto markRiderStepFailedTask2 = m_store.markRiderStepFailed(step.id, refusal);
+                co_await markRiderStepFailedTask2;
+            }
         }
         if (!self || m_disposed) co_return false;
     }

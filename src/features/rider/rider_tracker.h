@@ -9,7 +9,9 @@
 // While on duty it follows the rider's position: every fix is kept as a ping, and every 30 seconds
 // what is kept goes up, steps first in the order they happened, then pings in batches, oldest
 // first. Uploads run strictly one after another. A step the service refuses stays with its
-// message and holds back the later steps of the same order (or the later duty changes).
+// message and holds back the later steps of the same order (or the later duty changes); a step of
+// an order is first looked for on the order as the service has it, as one sent again after its
+// answer was lost may be refused for being taken already.
 //
 // Everything it learns after a wait is dropped once it has been disposed or destroyed.
 
