@@ -304,6 +304,7 @@ private slots:
             waiter.role = u"waiter"_s;
             waiter.branchId = till.branch();
             till.registry->set(sessionProvider, std::optional<Session>(waiter));
+            std::set<QString> said;
             for (int t = 0; t < tables; ++t) {
                 WaiterScreenController controller;
                 controller.clear();
@@ -314,10 +315,13 @@ private slots:
                     for (int tap = 0; tap < kTries && !sent; ++tap) {
                         awaitTask(controller.place());
                         sent = controller.message().isEmpty() && controller.bound();
+                        if (!sent) said.insert(controller.message());
                     }
                     QVERIFY2(sent, qPrintable(controller.message()));
                 }
             }
+            for (const QString &sentence : said)
+                qInfo("the waiter was told: %s", qPrintable(sentence));
             tellFaults(*till.proxy);
         }
         std::map<std::string, int> byTable;
@@ -363,18 +367,24 @@ private slots:
             }
             QVERIFY(awaitTask(till.passUntilEmpty()));
 
-            DispatchScreenController board(till.registry.registry());
+            // The riders are read when the board opens: a board that could not read them is
+            // left and opened again, as the cashier would.
+            std::unique_ptr<DispatchScreenController> board;
             const auto loaded = [&] {
                 for (int tap = 0; tap < kTries; ++tap) {
-                    board.load();
-                    if (!QTest::qWaitFor([&] { return !board.loading(); }, patient(20'000))) return false;
-                    if (!board.offline() && !board.riders().isEmpty()) return true;
+                    if (!board || board->riders().isEmpty()) {
+                        board = std::make_unique<DispatchScreenController>(till.registry.registry());
+                        board->start();
+                    } else {
+                        board->load();
+                    }
+                    if (!QTest::qWaitFor([&] { return !board->loading(); }, patient(20'000))) return false;
+                    if (!board->offline() && !board->riders().isEmpty()) return true;
                 }
                 return false;
             };
-            board.start();
             QVERIFY(loaded());
-            const QString rider = board.riders().front().toMap().value(u"id"_s).toString();
+            const QString rider = board->riders().front().toMap().value(u"id"_s).toString();
             const Json rows = awaitTask(till.direct.get(u"dispatch/board"_s))["data"];
             QCOMPARE(rows.size(), keys.size());
             for (const Json &row : rows) {
@@ -383,14 +393,14 @@ private slots:
                     bool taken = false;
                     for (int tap = 0; tap < kTries && !taken; ++tap) {
                         if (step == u"assign")
-                            board.assign(card, rider);
+                            board->assign(card, rider);
                         else
-                            board.sendOut(card);
-                        QVERIFY(QTest::qWaitFor([&] { return !board.isBusy(card); }, patient(20'000)));
-                        taken = board.error().isEmpty();
+                            board->sendOut(card);
+                        QVERIFY(QTest::qWaitFor([&] { return !board->isBusy(card); }, patient(20'000)));
+                        taken = board->error().isEmpty();
                         if (!taken) QVERIFY(loaded());
                     }
-                    QVERIFY2(taken, qPrintable(board.error()));
+                    QVERIFY2(taken, qPrintable(board->error()));
                     QVERIFY(awaitTask(till.passUntilEmpty()));
                     QVERIFY(loaded());
                 }
