@@ -23,6 +23,7 @@
 #include "support/await_task.h"
 #include "support/fake_service_till.h"
 #include "support/fault_proxy.h"
+#include "support/order_run.h"
 #include "support/patience.h"
 
 #include <QTest>
@@ -36,13 +37,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::int64_t kZinger = 20;
-constexpr std::int64_t kWater = 31;
-// Their one variant each, as the service's order lists its lines.
-constexpr std::int64_t kZingerVariant = 201;
-constexpr std::int64_t kWaterVariant = 311;
+using namespace order_run;
+
 constexpr int kRounds = 2;
-constexpr int kTries = 40;
 
 quint32 seedOfThisRun() {
     bool given = false;
@@ -81,20 +78,7 @@ struct FaultRunTill : FakeServiceTill {
         api.setTimeouts(
             {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
 
-        const Json paired =
-            awaitTask(api.post(u"terminals/register"_s, Json{{"pairing_code", "DEMOAUTO"},
-                                                             {"device_serial", "win-fault-run"},
-                                                             {"name", "Front till"},
-                                                             {"platform", "windows"},
-                                                             {"device_serial_source", "windows_machine"},
-                                                             {"device_label", "Test PC"}}));
-        awaitTask(registry->read(secureStoreProvider)
-                      .setDeviceToken(QString::fromStdString(paired["device_token"].get<std::string>())));
-        const Json session =
-            awaitTask(api.post(u"auth/pin"_s, Json{{"email", "cashier@demo.tavrilo.test"}, {"pin", "1234"}}));
-        awaitTask(registry->read(secureStoreProvider)
-                      .setSessionToken(QString::fromStdString(session["token"].get<std::string>())));
-        pair(paired["terminal"]);
+        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
         BundleHolder &bundle = registry->read(bundleProvider);
         MenuHolder &menu = registry->read(menuProvider);
         bundle.refresh();
@@ -132,34 +116,12 @@ struct FaultRunTill : FakeServiceTill {
     }
 
     CartLine line(std::int64_t productId, std::int64_t quantity) {
-        static int keys = 0;
-        for (const Product &product : menu()->products)
-            if (product.id == productId) {
-                const auto shared = std::make_shared<const Product>(product);
-                return CartLine({.key = u"run-%1"_s.arg(++keys),
-                                 .product = shared,
-                                 .variant = shared->variants.at(0),
-                                 .quantity = quantity});
-            }
-        qFatal("no such product on the menu");
+        const std::optional<CartLine> rung = lineOf(menu(), productId, quantity);
+        if (!rung) qFatal("no such product on the menu");
+        return *rung;
     }
 
-    // The till's passes, as its timer runs them, until nothing waits to go up.
-    QCoro::Task<bool> passUntilEmpty() {
-        SyncService &sync = registry->read(syncServiceProvider);
-        for (int pass = 0; pass < kTries; ++pass) {
-            auto running = sync.run();
-            co_await running;
-            auto counting = store().pendingCount();
-            auto holding = store().holdsToPush();
-            auto rounding = store().pendingRounds();
-            auto stepping = store().dispatchEventsToPush();
-            if (co_await counting == 0 && (co_await holding).empty() && (co_await rounding).empty() &&
-                (co_await stepping).empty())
-                co_return true;
-        }
-        co_return false;
-    }
+    QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
 };
 
 // What the run asked of the service, to be found there once.
@@ -208,11 +170,11 @@ private slots:
                 Cart cart;
                 cart.orderType = u"dine_in"_s;
                 cart.tableNumber = run.table;
-                cart.lines = {till.line(kZinger, 1)};
+                cart.lines = {till.line(zinger, 1)};
                 cart.saleUuid = run.key;
                 // The cashier taps again while the service refuses.
                 bool held = false;
-                for (int tap = 0; tap < kTries && !held; ++tap) {
+                for (int tap = 0; tap < tries && !held; ++tap) {
                     try {
                         awaitTask(till.holds.holdOrder(cart));
                         held = true;
@@ -227,9 +189,9 @@ private slots:
                     QVERIFY2(!order.is_null(), qPrintable(run.table));
                     run.orderId = order.value("id", std::int64_t(0));
                     Cart again = recalled(till, order);
-                    again.lines.push_back(till.line(kWater, 1));
+                    again.lines.push_back(till.line(water, 1));
                     bool sent = false;
-                    for (int tap = 0; tap < kTries && !sent; ++tap) {
+                    for (int tap = 0; tap < tries && !sent; ++tap) {
                         try {
                             awaitTask(till.holds.sendRound(again));
                             sent = true;
@@ -242,8 +204,8 @@ private slots:
 
                 const Json order = serviceOrder(till, run.key);
                 // Every round is on the order before it is paid.
-                QCOMPARE(quantitiesOf(order), (std::map<std::int64_t, std::int64_t>{
-                                                  {kZingerVariant, 1}, {kWaterVariant, kRounds}}));
+                QCOMPARE(quantitiesOf(order),
+                         (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, kRounds}}));
                 run.paid = order.value("total", 0.0);
                 run.payKey = OfflineSale::newUuid();
                 OfflineSale sale(till.store());
@@ -278,7 +240,7 @@ private slots:
             QCOMPARE(found->second.size(), std::size_t(1));
             const Json &data = found->second.front()->data;
             QCOMPARE(quantitiesOf(data),
-                     (std::map<std::int64_t, std::int64_t>{{kZingerVariant, 1}, {kWaterVariant, kRounds}}));
+                     (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, kRounds}}));
             QCOMPARE(data.value("status", std::string()), std::string("completed"));
             QCOMPARE(found->second.front()->paidClientUuid, std::optional(run.payKey));
             double payments = 0;
@@ -309,10 +271,10 @@ private slots:
                 WaiterScreenController controller;
                 controller.clear();
                 controller.setTable(u"W%1"_s.arg(t + 1));
-                for (const std::int64_t product : {kZinger, kWater}) {
+                for (const std::int64_t product : {zinger, water}) {
                     till.ring(product);
                     bool sent = false;
-                    for (int tap = 0; tap < kTries && !sent; ++tap) {
+                    for (int tap = 0; tap < tries && !sent; ++tap) {
                         awaitTask(controller.place());
                         sent = controller.message().isEmpty() && controller.bound();
                         if (!sent) said.insert(controller.message());
@@ -329,7 +291,7 @@ private slots:
             const std::string table = order.data.value("table_number", std::string());
             ++byTable[table];
             QCOMPARE(quantitiesOf(order.data),
-                     (std::map<std::int64_t, std::int64_t>{{kZingerVariant, 1}, {kWaterVariant, 1}}));
+                     (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, 1}}));
         }
         QCOMPARE(int(byTable.size()), tables);
         for (const auto &[table, count] : byTable)
@@ -349,14 +311,14 @@ private slots:
             for (int d = 0; d < tablesOfThisRun(); ++d) {
                 Cart cart;
                 cart.orderType = u"delivery"_s;
-                cart.lines = {till.line(kZinger, 1)};
+                cart.lines = {till.line(zinger, 1)};
                 cart.customer = CartCustomer{.name = u"Dana %1"_s.arg(d),
                                              .phone = u"0700000%1"_s.arg(d, 3, 10, QChar(u'0')),
                                              .address = u"%1 Hill Road"_s.arg(d + 1)};
                 cart.saleUuid = OfflineSale::newUuid();
                 keys.push_back(*cart.saleUuid);
                 bool placed = false;
-                for (int tap = 0; tap < kTries && !placed; ++tap) {
+                for (int tap = 0; tap < tries && !placed; ++tap) {
                     try {
                         awaitTask(till.holds.placeDelivery(cart));
                         placed = true;
@@ -371,7 +333,7 @@ private slots:
             // left and opened again, as the cashier would.
             std::unique_ptr<DispatchScreenController> board;
             const auto loaded = [&] {
-                for (int tap = 0; tap < kTries; ++tap) {
+                for (int tap = 0; tap < tries; ++tap) {
                     if (!board || board->riders().isEmpty()) {
                         board = std::make_unique<DispatchScreenController>(till.registry.registry());
                         board->start();
@@ -391,7 +353,7 @@ private slots:
                 const QString card = u"o%1"_s.arg(row.value("id", std::int64_t(0)));
                 for (const QString &step : {u"assign"_s, u"out"_s}) {
                     bool taken = false;
-                    for (int tap = 0; tap < kTries && !taken; ++tap) {
+                    for (int tap = 0; tap < tries && !taken; ++tap) {
                         if (step == u"assign")
                             board->assign(card, rider);
                         else
@@ -419,15 +381,10 @@ private slots:
     }
 
 private:
-    // A held order of the service read back into a cart, as a recall from the open orders does.
     static Cart recalled(FaultRunTill &till, const Json &order) {
-        static int keys = 0;
-        const Cart current;
-        return recallHeld(order, {.menu = till.menu(),
-                                  .current = current,
-                                  .nextKey = [] { return u"recall-%1"_s.arg(++keys); }})
-            .cart;
+        return order_run::recalled(till.menu(), order);
     }
+
     // The order the service holds under `key`, as its list gives it, read without the proxy.
     static Json serviceOrder(FaultRunTill &till, const QString &key) {
         const Json answer = awaitTask(till.direct.get(u"orders/%1"_s.arg(orderIdOf(till, key))));
