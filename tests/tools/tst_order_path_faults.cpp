@@ -1,0 +1,402 @@
+// The till's order paths run against the local service through a proxy that spoils a third of the
+// requests (a request or an answer lost, 503, 401, 429, an answer cut short, a portal's page): the
+// tables held, their rounds and their payments. A refusal the cashier sees is tapped again, as a
+// cashier would, and the till's passes run as its timer runs them. In the end every table is one
+// order on the service, every round on it once, every payment once, and nothing is left on the
+// till. The proxy's draws come from a seed, printed; TAVRILO_FAULT_SEED replays a run, and
+// TAVRILO_FAULT_TABLES sets how many tables it runs (a longer run by hand).
+
+#include "core/api_failure.h"
+#include "domain/cart_controller.h"
+#include "domain/cart_recall.h"
+#include "domain/menu_bundle.h"
+#include "features/auth/session.h"
+#include "features/dispatch/dispatch_screen_controller.h"
+#include "features/holds/hold_service.h"
+#include "features/outbox/offline_sale.h"
+#include "features/outbox/sync_service.h"
+#include "features/shifts/current_shift.h"
+#include "features/shifts/shift_service.h"
+#include "features/waiter/waiter_screen_controller.h"
+#include "local_service/local_service.h"
+#include "local_service/service_state.h"
+#include "support/await_task.h"
+#include "support/fake_service_till.h"
+#include "support/fault_proxy.h"
+#include "support/order_run.h"
+#include "support/patience.h"
+
+#include <QTest>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using namespace order_run;
+
+constexpr int kRounds = 2;
+
+quint32 seedOfThisRun() {
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("TAVRILO_FAULT_SEED").toUInt(&given);
+    return given ? seed : std::random_device{}();
+}
+
+int tablesOfThisRun() {
+    bool given = false;
+    const int tables = qEnvironmentVariable("TAVRILO_FAULT_TABLES").toInt(&given);
+    return given && tables > 0 ? tables : 12;
+}
+
+// A till paired with the local service and signed in as its cashier, its drawer open, whose
+// service address is the fault proxy's.
+struct FaultRunTill : FakeServiceTill {
+    std::unique_ptr<local_service::LocalService> central;
+    std::unique_ptr<FaultProxy> proxy;
+    // The service without the proxy, for what the test reads itself.
+    TavriloApi direct{registry->read(secureStoreProvider)};
+    HoldService holds{registry.registry()};
+    LocalShift drawer;
+
+    FaultRunTill(quint32 seed, const QString &stateFile) {
+        local_service::Options options;
+        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
+        options.stateFile = stateFile;
+        central = std::make_unique<local_service::LocalService>(std::move(options));
+        if (central->listenOnLoopback(0) == 0) qFatal("the local service could not listen");
+        proxy = std::make_unique<FaultProxy>(central->baseUrl(), seed);
+        if (!proxy->listen()) qFatal("the proxy could not listen");
+        proxy->setFaulting(false);
+        TavriloApi &api = registry->read(apiProvider);
+        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
+            qFatal("the till refused the service's address");
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
+
+        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
+        BundleHolder &bundle = registry->read(bundleProvider);
+        MenuHolder &menu = registry->read(menuProvider);
+        bundle.refresh();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
+                },
+                patient(60'000)) ||
+            !menu.value())
+            qFatal("the menu did not load");
+        ShiftService shifts(api, store(), *clock);
+        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
+        registry->read(currentShiftProvider).replace(drawer);
+        proxy->setFaulting(true);
+    }
+    ~FaultRunTill() {
+        awaitTask(database->close());
+        database = nullptr;
+    }
+
+    std::int64_t branch() { return registry->read(terminalProvider).terminal()->branchId; }
+    std::int64_t terminalId() { return registry->read(terminalProvider).terminal()->id; }
+    std::shared_ptr<const Menu> menu() { return registry->read(menuProvider).value(); }
+
+    // Rings a unit of the product into the till's cart, as a tap on its tile does.
+    void ring(std::int64_t productId) {
+        const std::shared_ptr<const Menu> shown = menu();
+        for (const Product &product : shown->products)
+            if (product.id == productId) {
+                registry->read(cartProvider)
+                    .add(std::shared_ptr<const Product>(shown, &product), product.variants.at(0));
+                return;
+            }
+        qFatal("no such product on the menu");
+    }
+
+    CartLine line(std::int64_t productId, std::int64_t quantity) {
+        const std::optional<CartLine> rung = lineOf(menu(), productId, quantity);
+        if (!rung) qFatal("no such product on the menu");
+        return *rung;
+    }
+
+    QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
+};
+
+// What the run asked of the service, to be found there once.
+struct RunTable {
+    QString table;
+    QString key;
+    QString payKey;
+    std::int64_t orderId = 0;
+    double paid = 0;
+};
+
+local_service::ServiceState stateIn(const QString &stateFile) {
+    return local_service::StateStore(stateFile).open();
+}
+
+// The quantities of an order's lines by variant.
+std::map<std::int64_t, std::int64_t> quantitiesOf(const Json &order) {
+    std::map<std::int64_t, std::int64_t> quantities;
+    for (const Json &item : order.value("items", Json::array()))
+        quantities[item.value("product_variant_id", std::int64_t(0))] +=
+            item.value("quantity", std::int64_t(0));
+    return quantities;
+}
+
+void tellFaults(const FaultProxy &proxy) {
+    for (const auto &[fault, count] : proxy.counts())
+        qInfo("%s: %d", proxyFaultName(fault), count);
+}
+
+} // namespace
+
+class TestOrderPathFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyOrderRoundAndPaymentOnceThroughFaults() {
+        const quint32 seed = seedOfThisRun();
+        qInfo("seed %u (TAVRILO_FAULT_SEED=%u replays it)", seed, seed);
+        std::vector<RunTable> tables;
+        QTemporaryDir serviceFolder;
+        const QString stateFile = serviceFolder.filePath(u"state.json"_s);
+        {
+            FaultRunTill till(seed, stateFile);
+            for (int t = 0; t < tablesOfThisRun(); ++t) {
+                RunTable run{.table = u"F%1"_s.arg(t + 1), .key = OfflineSale::newUuid(), .payKey = {}};
+                Cart cart;
+                cart.orderType = u"dine_in"_s;
+                cart.tableNumber = run.table;
+                cart.lines = {till.line(zinger, 1)};
+                cart.saleUuid = run.key;
+                // The cashier taps again while the service refuses.
+                bool held = false;
+                for (int tap = 0; tap < tries && !held; ++tap) {
+                    try {
+                        awaitTask(till.holds.holdOrder(cart));
+                        held = true;
+                    } catch (const ApiFailure &) {
+                    }
+                }
+                QVERIFY2(held, qPrintable(run.table));
+                QVERIFY(awaitTask(till.passUntilEmpty()));
+
+                for (int round = 0; round < kRounds; ++round) {
+                    const Json order = serviceOrder(till, run.key);
+                    QVERIFY2(!order.is_null(), qPrintable(run.table));
+                    run.orderId = order.value("id", std::int64_t(0));
+                    Cart again = recalled(till, order);
+                    again.lines.push_back(till.line(water, 1));
+                    bool sent = false;
+                    for (int tap = 0; tap < tries && !sent; ++tap) {
+                        try {
+                            awaitTask(till.holds.sendRound(again));
+                            sent = true;
+                        } catch (const ApiFailure &) {
+                        }
+                    }
+                    QVERIFY2(sent, qPrintable(run.table));
+                    QVERIFY(awaitTask(till.passUntilEmpty()));
+                }
+
+                const Json order = serviceOrder(till, run.key);
+                // Every round is on the order before it is paid.
+                QCOMPARE(quantitiesOf(order),
+                         (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, kRounds}}));
+                run.paid = order.value("total", 0.0);
+                run.payKey = OfflineSale::newUuid();
+                OfflineSale sale(till.store());
+                // Recalled to the cart and paid, as the pay sheet takes the open order.
+                const Cart paying = recalled(till, order);
+                awaitTask(sale.take({.branchId = till.branch(),
+                                     .cart = paying,
+                                     .clientUuid = run.payKey,
+                                     .payments = {{u"cash"_s, run.paid}},
+                                     .quoted = {.itemsTotal = run.paid, .total = run.paid},
+                                     .rungAt = {till.clock->now(), 0},
+                                     .settlesOrderId = run.orderId,
+                                     .shiftClientUuid = till.drawer.clientUuid,
+                                     .terminalName = u"Front till"_s}));
+                QVERIFY(awaitTask(till.passUntilEmpty()));
+                tables.push_back(run);
+            }
+            QVERIFY(awaitTask(till.store().allHeld()).empty() ||
+                    std::ranges::all_of(awaitTask(till.store().allHeld()), [](const OutboxOrder &row) {
+                        return row.serverOrderId.has_value();
+                    }));
+            tellFaults(*till.proxy);
+        }
+
+        const local_service::ServiceState state = stateIn(stateFile);
+        std::map<QString, std::vector<const local_service::OrderRecord *>> byKey;
+        for (const local_service::OrderRecord &order : state.orders)
+            if (order.clientUuid) byKey[*order.clientUuid].push_back(&order);
+        for (const RunTable &run : tables) {
+            const auto found = byKey.find(run.key);
+            QVERIFY2(found != byKey.end(), qPrintable(run.table + u" is not on the service"_s));
+            QCOMPARE(found->second.size(), std::size_t(1));
+            const Json &data = found->second.front()->data;
+            QCOMPARE(quantitiesOf(data),
+                     (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, kRounds}}));
+            QCOMPARE(data.value("status", std::string()), std::string("completed"));
+            QCOMPARE(found->second.front()->paidClientUuid, std::optional(run.payKey));
+            double payments = 0;
+            for (const Json &payment : data.value("payments", Json::array()))
+                payments += payment.value("amount", 0.0);
+            QCOMPARE(payments, run.paid);
+        }
+        QCOMPARE(state.orders.size(), tables.size());
+    }
+
+    // The waiter's first send of a table places its order, the next sends its lines again; a send
+    // the service did not take is tapped again.
+    void everyWaiterSendOnceThroughFaults() {
+        const quint32 seed = seedOfThisRun();
+        qInfo("seed %u (TAVRILO_FAULT_SEED=%u replays it)", seed, seed);
+        QTemporaryDir serviceFolder;
+        const QString stateFile = serviceFolder.filePath(u"state.json"_s);
+        const int tables = tablesOfThisRun();
+        {
+            FaultRunTill till(seed, stateFile);
+            Session waiter;
+            waiter.userName = u"Walt"_s;
+            waiter.role = u"waiter"_s;
+            waiter.branchId = till.branch();
+            till.registry->set(sessionProvider, std::optional<Session>(waiter));
+            std::set<QString> said;
+            for (int t = 0; t < tables; ++t) {
+                WaiterScreenController controller;
+                controller.clear();
+                controller.setTable(u"W%1"_s.arg(t + 1));
+                for (const std::int64_t product : {zinger, water}) {
+                    till.ring(product);
+                    bool sent = false;
+                    for (int tap = 0; tap < tries && !sent; ++tap) {
+                        awaitTask(controller.place());
+                        sent = controller.message().isEmpty() && controller.bound();
+                        if (!sent) said.insert(controller.message());
+                    }
+                    QVERIFY2(sent, qPrintable(controller.message()));
+                }
+            }
+            for (const QString &sentence : said)
+                qInfo("the waiter was told: %s", qPrintable(sentence));
+            tellFaults(*till.proxy);
+        }
+        std::map<std::string, int> byTable;
+        for (const local_service::OrderRecord &order : stateIn(stateFile).orders) {
+            const std::string table = order.data.value("table_number", std::string());
+            ++byTable[table];
+            QCOMPARE(quantitiesOf(order.data),
+                     (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, 1}}));
+        }
+        QCOMPARE(int(byTable.size()), tables);
+        for (const auto &[table, count] : byTable)
+            QVERIFY2(count == 1, table.c_str());
+    }
+
+    // Deliveries placed, then each given to the rider and sent out from the dispatch board; a step
+    // the service refused is tapped again, a step kept on the till goes with the next pass.
+    void everyDispatchStepOnceThroughFaults() {
+        const quint32 seed = seedOfThisRun();
+        qInfo("seed %u (TAVRILO_FAULT_SEED=%u replays it)", seed, seed);
+        QTemporaryDir serviceFolder;
+        const QString stateFile = serviceFolder.filePath(u"state.json"_s);
+        std::vector<QString> keys;
+        {
+            FaultRunTill till(seed, stateFile);
+            for (int d = 0; d < tablesOfThisRun(); ++d) {
+                Cart cart;
+                cart.orderType = u"delivery"_s;
+                cart.lines = {till.line(zinger, 1)};
+                cart.customer = CartCustomer{.name = u"Dana %1"_s.arg(d),
+                                             .phone = u"0700000%1"_s.arg(d, 3, 10, QChar(u'0')),
+                                             .address = u"%1 Hill Road"_s.arg(d + 1)};
+                cart.saleUuid = OfflineSale::newUuid();
+                keys.push_back(*cart.saleUuid);
+                bool placed = false;
+                for (int tap = 0; tap < tries && !placed; ++tap) {
+                    try {
+                        awaitTask(till.holds.placeDelivery(cart));
+                        placed = true;
+                    } catch (const ApiFailure &) {
+                    }
+                }
+                QVERIFY(placed);
+            }
+            QVERIFY(awaitTask(till.passUntilEmpty()));
+
+            // The riders are read when the board opens: a board that could not read them is
+            // left and opened again, as the cashier would.
+            std::unique_ptr<DispatchScreenController> board;
+            const auto loaded = [&] {
+                for (int tap = 0; tap < tries; ++tap) {
+                    if (!board || board->riders().isEmpty()) {
+                        board = std::make_unique<DispatchScreenController>(till.registry.registry());
+                        board->start();
+                    } else {
+                        board->load();
+                    }
+                    if (!QTest::qWaitFor([&] { return !board->loading(); }, patient(20'000))) return false;
+                    if (!board->offline() && !board->riders().isEmpty()) return true;
+                }
+                return false;
+            };
+            QVERIFY(loaded());
+            const QString rider = board->riders().front().toMap().value(u"id"_s).toString();
+            const Json rows = awaitTask(till.direct.get(u"dispatch/board"_s))["data"];
+            QCOMPARE(rows.size(), keys.size());
+            for (const Json &row : rows) {
+                const QString card = u"o%1"_s.arg(row.value("id", std::int64_t(0)));
+                for (const QString &step : {u"assign"_s, u"out"_s}) {
+                    bool taken = false;
+                    for (int tap = 0; tap < tries && !taken; ++tap) {
+                        if (step == u"assign")
+                            board->assign(card, rider);
+                        else
+                            board->sendOut(card);
+                        QVERIFY(QTest::qWaitFor([&] { return !board->isBusy(card); }, patient(20'000)));
+                        taken = board->error().isEmpty();
+                        if (!taken) QVERIFY(loaded());
+                    }
+                    QVERIFY2(taken, qPrintable(board->error()));
+                    QVERIFY(awaitTask(till.passUntilEmpty()));
+                    QVERIFY(loaded());
+                }
+            }
+            tellFaults(*till.proxy);
+        }
+        const local_service::ServiceState state = stateIn(stateFile);
+        QCOMPARE(state.orders.size(), keys.size());
+        for (const local_service::OrderRecord &order : state.orders) {
+            QVERIFY(order.clientUuid && std::ranges::find(keys, *order.clientUuid) != keys.end());
+            QCOMPARE(order.data.value("dispatch_status", std::string()), std::string("out"));
+            QVERIFY(order.data.value("rider_id", Json()).is_number_integer());
+            const std::set<QString> distinct(order.stepKeys.begin(), order.stepKeys.end());
+            QCOMPARE(distinct.size(), order.stepKeys.size());
+        }
+    }
+
+private:
+    static Cart recalled(FaultRunTill &till, const Json &order) {
+        return order_run::recalled(till.menu(), order);
+    }
+
+    // The order the service holds under `key`, as its list gives it, read without the proxy.
+    static Json serviceOrder(FaultRunTill &till, const QString &key) {
+        const Json answer = awaitTask(till.direct.get(u"orders/%1"_s.arg(orderIdOf(till, key))));
+        return answer.value("data", Json());
+    }
+    static std::int64_t orderIdOf(FaultRunTill &till, const QString &key) {
+        const Json answer = awaitTask(till.direct.get(u"orders"_s, {{u"status"_s, u"held,confirmed"_s}}));
+        for (const Json &order : answer.value("data", Json::array()))
+            if (order.value("client_uuid", std::string()) == key.toStdString()) return order.value("id", 0);
+        return 0;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestOrderPathFaults)
+#include "tst_order_path_faults.moc"
