@@ -17,6 +17,7 @@
 // filling, so the instructions of one call are the total over the iterations; TAVRILO_HOLDS=N in
 // the environment makes that N holds at each size (100 by default, 10 at 100,000).
 
+#include "callgrind_marks.h"
 #include "features/outbox/offline_sale.h"
 #include "store_ground.h"
 
@@ -30,13 +31,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
 
 namespace {
 using Bench = StoreGround;

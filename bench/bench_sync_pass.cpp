@@ -14,6 +14,7 @@
 // counted, not the start, the topping up or the counting between them: instructions per sale are
 // the total over the sales sent, whatever the machine's load.
 
+#include "callgrind_marks.h"
 #include "features/outbox/background_sync.h"
 #include "features/outbox/outbox_notifier.h"
 #include "local_service_till.h"
@@ -24,13 +25,6 @@
 #include <QElapsedTimer>
 
 #include <iterator>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_STOP_INSTRUMENTATION
-#endif
 
 namespace {
 

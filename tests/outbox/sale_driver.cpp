@@ -17,6 +17,7 @@
 #include "data/db/tavrilo_database.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/sync_service.h"
+#include "support/driver_failure.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -111,13 +112,7 @@ QCoro::Task<> drive(QStringList args, int &status) {
     auto closing = till.db.close();
     co_await closing;
     if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "sale driver: %s\n", e.what());
-        } catch (...) {
-            std::fputs("sale driver: an unknown error\n", stderr);
-        }
+        reportDriverFailure("sale driver", error);
         status = 1;
     }
 }

@@ -18,6 +18,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/holds/hold_service.h"
 #include "features/outbox/offline_sale.h"
+#include "support/driver_failure.h"
 #include "support/order_run.h"
 #include "support/test_registry.h"
 
@@ -159,13 +160,7 @@ QCoro::Task<> drive(QStringList args, int &status) {
     auto closing = db.close();
     co_await closing;
     if (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "order driver: %s\n", e.what());
-        } catch (...) {
-            std::fputs("order driver: an unknown error\n", stderr);
-        }
+        reportDriverFailure("order driver", error);
         status = 1;
     }
 }
