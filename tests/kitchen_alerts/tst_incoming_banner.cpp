@@ -286,26 +286,31 @@ private slots:
     }
 
     // An accept whose answer was lost is read back: taken, its tickets print as a reprint renders
-    // them and the banner says so; not taken, the failure stands. A refusal with no answer lost
-    // before it is not read back.
+    // them and the banner says so; not taken, the banner says so and to accept again (nothing of it
+    // is kept on the till). A refusal with no answer lost before it is not read back.
     void anAcceptWhoseAnswerWasLost_data() {
         QTest::addColumn<int>("acceptStatus");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QByteArray>("printed");
         QTest::addColumn<QString>("note");
+        QTest::addColumn<QString>("error");
         QTest::addColumn<int>("readBacks");
         QTest::newRow("lost and taken")
-            << 0 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << 1;
+            << 0 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << QString() << 1;
         QTest::newRow("a service error and taken")
-            << 502 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << 1;
-        QTest::newRow("lost and still waiting") << 0 << false << QByteArray() << QString() << 1;
-        QTest::newRow("refused") << 422 << true << QByteArray() << QString() << 0;
+            << 502 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << QString() << 1;
+        QTest::newRow("lost and still waiting")
+            << 0 << false << QByteArray() << QString()
+            << u"Not accepted: the service did not take it. Accept it again."_s << 1;
+        QTest::newRow("refused") << 422 << true << QByteArray() << QString()
+                                 << u"This order is no longer waiting to be accepted."_s << 0;
     }
     void anAcceptWhoseAnswerWasLost() {
         QFETCH(int, acceptStatus);
         QFETCH(bool, taken);
         QFETCH(QByteArray, printed);
         QFETCH(QString, note);
+        QFETCH(QString, error);
         QFETCH(int, readBacks);
         IncomingTill till;
         if (acceptStatus == 0)
@@ -332,7 +337,7 @@ private slots:
         if (taken) till.listWithout(1);
         QVERIFY(h.click(u"incoming-accept-1"_s));
         if (note.isEmpty()) {
-            QTRY_VERIFY(!shownText(h, u"incoming-error"_s).startsWith(u'<'));
+            QTRY_COMPARE(shownText(h, u"incoming-error"_s), error);
             QVERIFY(!h.findVisible(u"incoming-accepted-note"_s));
             QVERIFY(enabledControl(h, u"incoming-accept-1"_s));
         } else {
