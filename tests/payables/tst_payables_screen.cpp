@@ -50,7 +50,9 @@ Json openBills() {
 struct PayablesTill : FakeServiceTill {
     QmlHarness h{{1366, 768}};
 
-    explicit PayablesTill(const QString &role = u"cashier"_s) {
+    // On files of its own, or on those `kept` holds: a till started again.
+    explicit PayablesTill(const QString &role = u"cashier"_s, KeptTill *kept = nullptr)
+        : FakeServiceTill(kept) {
         Session session;
         session.userName = u"Ayesha"_s;
         session.role = role;
@@ -468,6 +470,53 @@ private slots:
         t.form()->cancel();
         QTRY_VERIFY(!t.form());
         QTRY_COMPARE_WITH_TIMEOUT(t.service.count("GET", kList), 2, 60'000);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
+    // A payment whose answer was lost, or that was under way when the till stopped, is on the till
+    // after a restart: the supplier's sheet holds it, and sends it again as it first went, under
+    // its key. Answered, it is gone from the till.
+    void aPaymentWithoutAnOutcomeOutlivesARestart_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("its answer lost") << true;
+        QTest::newRow("stopped before an answer") << false;
+    }
+    void aPaymentWithoutAnOutcomeOutlivesARestart() {
+        QFETCH(bool, answered);
+        KeptTill kept;
+        Json first;
+        {
+            PayablesTill t(u"cashier"_s, &kept);
+            auto gate = std::make_shared<FakeGate>();
+            if (answered)
+                t.service.on("POST", u"suppliers/2/payments"_s).drop();
+            else
+                t.service.on("POST", u"suppliers/2/payments"_s).waitFor(gate);
+            QVERIFY(t.show());
+            QVERIFY(t.openSheet());
+            t.type(u"pay-supplier-amount"_s, u"10"_s);
+            QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+            if (answered)
+                QTRY_VERIFY_WITH_TIMEOUT(t.form()->locked(), 60'000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(t.service.count("POST", u"suppliers/2/payments"_s), 1, 60'000);
+            first = t.service.requestsTo("POST", u"suppliers/2/payments"_s).last().json;
+        }
+
+        PayablesTill t(u"cashier"_s, &kept);
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        QVERIFY(t.form()->locked());
+        QCOMPARE(t.form()->error(), PaySupplierSheetForm::unknownOutcomeMessage);
+        QCOMPARE(t.text(u"pay-supplier-amount"_s), u"10"_s);
+        t.form()->pay();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+        const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
+        QCOMPARE(sent.size(), 1);
+        COMPARE_JSON(sent[0].json, first);
+
+        QVERIFY(t.openSheet());
+        QVERIFY(!t.form()->locked());
         QML_VERIFY_CLEAN(t.h);
     }
 

@@ -417,7 +417,13 @@ private slots:
             QVERIFY(waiting);
             QCOMPARE(waiting->expectedLinesVersion, u"3"_s);
         } else {
-            const HeldOrder held = awaitTask(till.holds.sendRound(cart));
+            // Refused as a change made elsewhere, the round the service holds would wait for good.
+            HeldOrder held;
+            try {
+                held = awaitTask(till.holds.sendRound(cart));
+            } catch (const ApiFailure &failure) {
+                QFAIL(qPrintable(u"refused: "_s + failure.message));
+            }
             QCOMPARE(held.orderNo, u"A-55"_s);
             QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
             QCOMPARE(awaitTask(till.store().rememberedHolds(3)).size(), std::size_t(1));

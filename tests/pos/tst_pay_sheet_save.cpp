@@ -225,11 +225,14 @@ private slots:
         QTRY_VERIFY(!sheet->saving());
         QVERIFY(sheet->paid());
         QCOMPARE(sheet->orderNo(), u"A-77"_s);
+        // Paid only by completing the order the service answered the hold with: its answer to the
+        // hold is that order still unpaid, not the sale.
+        QCOMPARE(till.service.count("POST", u"orders/77/complete"_s), qsizetype(1));
 
         QCOMPARE(till.service.count("POST", u"orders"_s), qsizetype(1));
         const Json hold = till.service.requestsTo("POST", u"orders"_s).front().json;
-        COMPARE_JSON(hold["client_uuid"], "park-1");
-        COMPARE_JSON(hold["hold"], true);
+        COMPARE_JSON(hold.value("client_uuid", Json()), "park-1");
+        COMPARE_JSON(hold.value("hold", Json()), true);
         QVERIFY(!hold.contains("payments"));
         const Json paid = till.service.requestsTo("POST", u"orders/77/complete"_s).front().json;
         // The payment goes under a key of its own, not the hold's.
