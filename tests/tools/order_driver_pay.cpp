@@ -3,8 +3,8 @@
 // one the service holds from the service's order. Whatever the sheet cannot send is held in the
 // outbox and goes with the passes. It prints "held <table> <client UUID>" once a hold has
 // returned and "paid <table> parked|held online|outbox" once the sheet shows it paid (recalled from
-// the till's parked copy or the service's held order; saved on the service or held here); after a restart it
-// first pays the tables the service still shows open.
+// the till's parked copy or the service's held order; saved on the service or held here); after a
+// restart it first pays the tables the open orders board still shows.
 
 #include "order_driver.h"
 
@@ -12,9 +12,11 @@
 #include "core/json_values.h"
 #include "data/db/offline_store.h"
 #include "domain/cart_controller.h"
+#include "domain/terminal_notifier.h"
 #include "features/holds/hold_service.h"
 #include "features/outbox/offline_sale.h"
 #include "features/pay_sheet/pay_sheet_controller.h"
+#include "features/sales/tables_reads.h"
 
 #include <stdexcept>
 
@@ -86,11 +88,17 @@ QCoro::Task<> payTable(Registry &registry, QString table, QString key) {
 
 QCoro::Task<> payTables(Registry &registry, int first, int count) {
     TavriloApi &api = registry.read(apiProvider);
-    // What the cashier finds still open after the restart is paid first.
-    auto listing = openOrders(api);
-    for (const Json &open : co_await listing) {
-        if (!open.value("table_number", std::string()).starts_with('P')) continue;
-        auto reading = serviceOrder(api, open.value("id", std::int64_t(0)));
+    // What the cashier finds still open on the open orders board after the restart is paid first.
+    const std::int64_t branch = registry.read(terminalProvider).terminal()->branchId;
+    std::optional<TablesRead> board;
+    for (int tap = 0; !board || board->error || board->notice; ++tap) {
+        if (tap >= order_run::tries) throw std::runtime_error("the open orders could not be read");
+        auto reading = readOpenOrders(registry, branch);
+        board = co_await reading;
+    }
+    for (const OpenOrder &open : board->orders) {
+        if (open.isLocal() || !open.tableNumber().value_or(QString()).startsWith(u'P')) continue;
+        auto reading = serviceOrder(api, *open.orderId());
         auto paying = payServiceOrder(registry, co_await reading);
         co_await paying;
     }

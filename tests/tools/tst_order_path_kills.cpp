@@ -140,9 +140,10 @@ void runWithKills(KillRun &run, const PathRun &path) {
             QVERIFY2(++starts <= 4 * killsOfThisRun(), "too few starts were killed");
             const QStringList arguments{base, tillFolder.path(), path.path, QString::number(starts * 100),
                                         QString::number(path.items)};
-            // The pass of what was left prints a line first.
+            // The pass of what was left prints a line first. A kill comes up to a quarter second
+            // after a line, so that it meets the till inside the requests of the next step too.
             const DriverRun driven =
-                runDriver(arguments, pick(1, path.linesPerItem * path.items + 1), pick(0, 40));
+                runDriver(arguments, pick(1, path.linesPerItem * path.items + 1), pick(0, 250));
             QVERIFY2(!driven.failed, qPrintable(driven.errors));
             if (driven.killed) ++kills;
             run.lines << driven.lines;
@@ -173,13 +174,14 @@ QString tableOf(const local_service::OrderRecord &order) {
 
 // Nothing is left on the till: no sale, hold, round or step to send, none refused or to check.
 void tillHoldsNothing(const KillRun &run, const QStringList &also = {}) {
+    QStringList held;
     for (const QString &what :
          QStringList{u"unsent"_s, u"rejected"_s, u"discrepancy"_s, u"holds"_s, u"rounds"_s, u"steps"_s} +
              also) {
         QVERIFY2(run.left.contains(what), qPrintable(what));
-        QVERIFY2(run.left.at(what) == 0,
-                 qPrintable(u"the till still holds %1 %2"_s.arg(run.left.at(what)).arg(what)));
+        if (run.left.at(what) != 0) held << u"%1 %2"_s.arg(run.left.at(what)).arg(what);
     }
+    QVERIFY2(held.isEmpty(), qPrintable(u"the till still holds "_s + held.join(u", "_s)));
 }
 
 } // namespace
