@@ -132,9 +132,12 @@ QCoro::Task<> setUp(Registry &registry) {
     co_await loading;
     BundleHolder &bundle = registry.read(bundleProvider);
     MenuHolder &menu = registry.read(menuProvider);
-    for (int tap = 0; !menu.value(); ++tap) {
-        if (tap >= order_run::tries) throw std::runtime_error("the menu did not load");
-        if (bundle.status() != LoadStatus::loading) bundle.refresh();
+    // Only a read that ended counts as a tap: on a busy machine one read may take seconds.
+    for (int tap = 0; !menu.value();) {
+        if (bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading) {
+            if (++tap > order_run::tries) throw std::runtime_error("the menu did not load");
+            bundle.refresh();
+        }
         co_await QCoro::sleepFor(50ms);
     }
 }

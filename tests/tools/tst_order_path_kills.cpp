@@ -103,11 +103,14 @@ std::vector<QStringList> linesOf(const KillRun &run, const QString &word) {
 }
 
 // A path of the driver: each start takes on `items` new tables or deliveries, each of which prints
-// `linesPerItem` lines; the keys the last start is given are the third words of its `keyWord` lines.
+// `linesPerItem` lines; a kill comes up to `killWithinMs` after a line, long enough on a path whose
+// next step sends its requests a while after the line to meet the till inside them; the keys the
+// last start is given are the third words of its `keyWord` lines.
 struct PathRun {
     QString path;
     int items = 4;
     int linesPerItem = 1;
+    int killWithinMs = 40;
     QString keyWord{};
 };
 
@@ -140,10 +143,9 @@ void runWithKills(KillRun &run, const PathRun &path) {
             QVERIFY2(++starts <= 4 * killsOfThisRun(), "too few starts were killed");
             const QStringList arguments{base, tillFolder.path(), path.path, QString::number(starts * 100),
                                         QString::number(path.items)};
-            // The pass of what was left prints a line first. A kill comes up to a quarter second
-            // after a line, so that it meets the till inside the requests of the next step too.
+            // The pass of what was left prints a line first.
             const DriverRun driven =
-                runDriver(arguments, pick(1, path.linesPerItem * path.items + 1), pick(0, 250));
+                runDriver(arguments, pick(1, path.linesPerItem * path.items + 1), pick(0, path.killWithinMs));
             QVERIFY2(!driven.failed, qPrintable(driven.errors));
             if (driven.killed) ++kills;
             run.lines << driven.lines;
@@ -228,7 +230,7 @@ private slots:
     void everyPaymentOnceThroughKillsAndFaults() {
         KillRun run;
         // Each table prints three lines: held, paid, pass.
-        runWithKills(run, {.path = u"pay"_s, .linesPerItem = 3, .keyWord = u"held"_s});
+        runWithKills(run, {.path = u"pay"_s, .linesPerItem = 3, .killWithinMs = 250, .keyWord = u"held"_s});
         if (QTest::currentTestFailed()) return;
         tillHoldsNothing(run, {u"remembered"_s, u"unknown"_s});
 
@@ -293,7 +295,7 @@ private slots:
     void everyDispatchStepOnceAndInOrderThroughKillsAndFaults() {
         KillRun run;
         // Each delivery prints seven lines: placed, pass, and a step and a pass for each of three.
-        runWithKills(run, {.path = u"dispatch"_s, .items = 2, .linesPerItem = 7});
+        runWithKills(run, {.path = u"dispatch"_s, .items = 2, .linesPerItem = 7, .killWithinMs = 120});
         if (QTest::currentTestFailed()) return;
         tillHoldsNothing(run);
 
