@@ -3,6 +3,8 @@
 // pending count the service hears, and that one unreadable or failing row does not hold the
 // outbox back.
 
+#include "data/db/unknown_outcomes.h"
+#include "features/outbox/parked_order.h"
 #include "support/json_of.h"
 #include "support/metatypes.h"
 #include "support/sync_ground.h"
@@ -1270,6 +1272,39 @@ private slots:
         QVERIFY(!round.contains("client_uuid"));
         QCOMPARE(awaitTask(t.g.store.pendingRound(70)), std::nullopt);
         QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
+    }
+
+    // A parked table goes up as its hold, and the service answers with the order as it now is: paid
+    // already when the till was stopped after its payment reached the service and before it could
+    // note it. The parked copy is gone from then on, so the key its payment goes under can never go
+    // again and is let go; only an order still open is remembered as open.
+    void aParkedTableGoneUpLetsItsPaymentKeyGo_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("remembered");
+        QTest::newRow("still held") << u"held"_s << true;
+        QTest::newRow("paid already") << u"completed"_s << false;
+    }
+    void aParkedTableGoneUpLetsItsPaymentKeyGo() {
+        QFETCH(QString, status);
+        QFETCH(bool, remembered);
+        SyncGround t;
+        awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                                      Json{{"type", "dine_in"}, {"table_number", "4"}}, Json::object(),
+                                      std::nullopt, u"4"_s));
+        UnknownOutcomes outcomes(t.g.store);
+        awaitTask(parkedCompletionKey(outcomes, u"hold-1"_s));
+        t.service.on("POST", "orders")
+            .reply(200, {{"data",
+                          {{"id", 70},
+                           {"status", status.toStdString()},
+                           {"client_uuid", "hold-1"},
+                           {"type", "dine_in"},
+                           {"table_number", "4"}}}});
+
+        t.run();
+        QVERIFY(!awaitTask(t.g.store.localHold(u"hold-1"_s)));
+        QCOMPARE(!awaitTask(t.g.store.rememberedHolds(3)).empty(), remembered);
+        QCOMPARE(awaitTask(outcomes.find(u"parked_completion:hold-1"_s)), std::nullopt);
     }
 
     void theSentenceSaysWhatThePassDid_data() {

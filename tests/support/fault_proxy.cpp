@@ -188,14 +188,14 @@ void FaultProxy::handle(QTcpSocket *socket, QByteArray head, QByteArray body) {
     case ProxyFault::none:
     case ProxyFault::dropAnswer:
     case ProxyFault::cutBody:
-        forward(socket, method, target, headers, body, fault);
+        forward(socket, method, target, headers, body, fault, m_carried.size() - 1);
         return;
     }
 }
 
 void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QString &target,
                          const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body,
-                         ProxyFault fault) {
+                         ProxyFault fault, qsizetype carried) {
     QUrl url = m_upstream;
     const QUrl asked(target);
     url.setPath(asked.path());
@@ -204,10 +204,15 @@ void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QSt
     for (const auto &[name, value] : headers)
         if (!hopByHop(name)) request.setRawHeader(name, value);
     QNetworkReply *reply = m_network.sendCustomRequest(request, method, body);
-    connect(reply, &QNetworkReply::finished, this, [reply, socket = QPointer(socket), fault] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, socket = QPointer(socket), fault, carried] {
         reply->deleteLater();
-        if (!socket) return;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QByteArray body = reply->readAll();
+        if (status.isValid()) {
+            m_carried[carried].status = status.toInt();
+            m_carried[carried].answer = body;
+        }
+        if (!socket) return;
         if (!status.isValid() || fault == ProxyFault::dropAnswer) {
             socket->abort();
             return;
@@ -215,8 +220,7 @@ void FaultProxy::forward(QTcpSocket *socket, const QByteArray &method, const QSt
         QList<QPair<QByteArray, QByteArray>> kept;
         for (const auto &[name, value] : reply->rawHeaderPairs())
             if (!hopByHop(name)) kept.append({name, value});
-        const QByteArray answer =
-            answerBytes(status.toInt(), kept, reply->readAll(), fault == ProxyFault::cutBody);
+        const QByteArray answer = answerBytes(status.toInt(), kept, body, fault == ProxyFault::cutBody);
         if (fault == ProxyFault::cutBody)
             closeAfterWriting(socket, answer);
         else

@@ -47,6 +47,10 @@ public:
         QByteArray method;
         QString path; // as the till asked, query included
         ProxyFault fault = ProxyFault::none;
+        // What the service answered, when the request reached it (also when the answer was then
+        // dropped or cut on its way to the till); 0 and empty otherwise.
+        int status = 0;
+        QByteArray answer{};
     };
 
     // Forwards to `upstream` ("http://127.0.0.1:<port>/api/v1/"); spoils one request in `every`.
@@ -75,7 +79,7 @@ private:
     ProxyFault draw(const QByteArray &method, const QString &path);
     void forward(QTcpSocket *socket, const QByteArray &method, const QString &target,
                  const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body,
-                 ProxyFault fault);
+                 ProxyFault fault, qsizetype carried);
 
     QUrl m_upstream;
     QTcpServer m_server;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <map>
 #include <memory>
 
 namespace order_run {
@@ -74,6 +75,15 @@ inline Cart recalled(const std::shared_ptr<const Menu> &menu, const nlohmann::or
                               .current = current,
                               .nextKey = [] { return QStringLiteral("recall-%1").arg(++keys); }})
         .cart;
+}
+
+// The quantities of an order's lines by variant, as the service lists them.
+inline std::map<std::int64_t, std::int64_t> linesByVariant(const nlohmann::ordered_json &order) {
+    std::map<std::int64_t, std::int64_t> quantities;
+    for (const nlohmann::ordered_json &item : order.value("items", nlohmann::ordered_json::array()))
+        quantities[item.value("product_variant_id", std::int64_t(0))] +=
+            item.value("quantity", std::int64_t(0));
+    return quantities;
 }
 
 // The till's passes, as its timer runs them, until nothing waits to go up; false when something

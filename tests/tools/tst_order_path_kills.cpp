@@ -1,14 +1,15 @@
-// The till killed without warning (SIGKILL) while it holds tables and sends their rounds through a
-// proxy that spoils a third of the requests, started again each time on the same files, then once
-// more to send what it still holds. In the end every table it reported held is one order on the
-// service, no table is there twice, a round it reported sent is on its order once (one it was
-// killed in is there once or not at all), and the till holds nothing more to send. The kill points
-// and the proxy's draws come from a seed, printed; TAVRILO_KILL_SEED replays a run and
-// TAVRILO_FAULT_KILLS sets how many kills it makes (a longer run by hand).
+// The till killed without warning (SIGKILL) while it works an order path through a proxy that
+// spoils a third of the requests, started again each time on the same files, then once more to
+// finish what it still holds: tables held with a round, tables paid from the pay sheet, the
+// waiter's sends and the dispatch board's steps. In the end each is on the service exactly once and
+// the till holds nothing more to send. The kill points and the proxy's draws come from a seed,
+// printed; TAVRILO_KILL_SEED replays a run and TAVRILO_FAULT_KILLS sets how many kills it makes (a
+// longer run by hand).
 
 #include "local_service/local_service.h"
 #include "local_service/service_state.h"
 #include "support/fault_proxy.h"
+#include "support/json_of.h"
 #include "support/order_run.h"
 #include "support/patience.h"
 
@@ -20,13 +21,12 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-constexpr int kTablesPerRun = 4;
 
 quint32 killSeed() {
     bool given = false;
@@ -85,79 +85,251 @@ DriverRun runDriver(const QStringList &arguments, std::optional<int> killAt, int
     return run;
 }
 
+// A path's run through kills: every line each start printed, the last start's report of what the
+// till still holds, and what the service holds in the end.
+struct KillRun {
+    QStringList lines;
+    std::map<QString, int> left;
+    local_service::ServiceState state;
+    QList<FaultProxy::Carried> carried;
+};
+
+// The words of a line that starts with `word`, each line once, in the order printed.
+std::vector<QStringList> linesOf(const KillRun &run, const QString &word) {
+    std::vector<QStringList> found;
+    for (const QString &line : run.lines)
+        if (const QStringList words = line.split(u' '); words.value(0) == word) found.push_back(words);
+    return found;
+}
+
+// A path of the driver: each start takes on `items` new tables or deliveries, each of which prints
+// `linesPerItem` lines; a kill comes up to `killWithinMs` after a line, long enough on a path whose
+// next step sends its requests a while after the line to meet the till inside them; the keys the
+// last start is given are the third words of its `keyWord` lines.
+struct PathRun {
+    QString path;
+    int items = 4;
+    int linesPerItem = 1;
+    int killWithinMs = 40;
+    QString keyWord{};
+};
+
+// Starts the driver on the path with kills at seeded points until it was killed often enough, then
+// once more with nothing new, to finish the work and report what the till still holds.
+void runWithKills(KillRun &run, const PathRun &path) {
+    const quint32 seed = killSeed();
+    qInfo("seed %u (TAVRILO_KILL_SEED=%u replays it)", seed, seed);
+    std::mt19937 random(seed);
+    const auto pick = [&random](int low, int high) {
+        return std::uniform_int_distribution(low, high)(random);
+    };
+
+    QTemporaryDir serviceFolder;
+    QTemporaryDir tillFolder;
+    const QString stateFile = serviceFolder.filePath(u"state.json"_s);
+    int kills = 0;
+    int starts = 0;
+    {
+        local_service::Options options;
+        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
+        options.stateFile = stateFile;
+        local_service::LocalService central(std::move(options));
+        QVERIFY(central.listenOnLoopback(0) != 0);
+        FaultProxy proxy(central.baseUrl(), ~seed);
+        QVERIFY(proxy.listen());
+        const QString base = proxy.baseUrl().toString();
+
+        while (kills < killsOfThisRun()) {
+            QVERIFY2(++starts <= 4 * killsOfThisRun(), "too few starts were killed");
+            const QStringList arguments{base, tillFolder.path(), path.path, QString::number(starts * 100),
+                                        QString::number(path.items)};
+            // The pass of what was left prints a line first.
+            const DriverRun driven =
+                runDriver(arguments, pick(1, path.linesPerItem * path.items + 1), pick(0, path.killWithinMs));
+            QVERIFY2(!driven.failed, qPrintable(driven.errors));
+            if (driven.killed) ++kills;
+            run.lines << driven.lines;
+        }
+        QStringList arguments{base, tillFolder.path(), path.path, QString::number(++starts * 100), u"0"_s};
+        for (const QStringList &words : linesOf(run, path.keyWord))
+            arguments << words.value(2);
+        const DriverRun last = runDriver(arguments, std::nullopt, 0);
+        QVERIFY2(!last.failed, qPrintable(last.errors));
+        run.lines << last.lines;
+        const QStringList report = last.lines.value(last.lines.size() - 1).split(u' ');
+        QCOMPARE(report.value(0), u"left"_s);
+        for (const QString &pair : report.mid(1))
+            run.left[pair.section(u'=', 0, 0)] = pair.section(u'=', 1).toInt();
+        qInfo("%d starts, %d kills", starts, kills);
+        for (const auto &[fault, count] : proxy.counts())
+            qInfo("%s: %d", proxyFaultName(fault), count);
+        run.carried = proxy.carried();
+    }
+    run.state = local_service::StateStore(stateFile).open();
+}
+
+QString tableOf(const local_service::OrderRecord &order) {
+    return QString::fromStdString(order.data.value("table_number", Json()).is_string()
+                                      ? order.data["table_number"].get<std::string>()
+                                      : std::string());
+}
+
+// Nothing is left on the till: no sale, hold, round or step to send, none refused or to check.
+void tillHoldsNothing(const KillRun &run, const QStringList &also = {}) {
+    QStringList held;
+    for (const QString &what :
+         QStringList{u"unsent"_s, u"rejected"_s, u"discrepancy"_s, u"holds"_s, u"rounds"_s, u"steps"_s} +
+             also) {
+        QVERIFY2(run.left.contains(what), qPrintable(what));
+        if (run.left.at(what) != 0) held << u"%1 %2"_s.arg(run.left.at(what)).arg(what);
+    }
+    QVERIFY2(held.isEmpty(), qPrintable(u"the till still holds "_s + held.join(u", "_s)));
+}
+
 } // namespace
 
 class TestOrderPathKills : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every table reported held is one order on the service, no table is there twice, a round
+    // reported sent is on its order once (one the till was killed in is there once or not at all).
     void everyTableOnceThroughKillsAndFaults() {
-        const quint32 seed = killSeed();
-        qInfo("seed %u (TAVRILO_KILL_SEED=%u replays it)", seed, seed);
-        std::mt19937 random(seed);
-        const auto pick = [&random](int low, int high) {
-            return std::uniform_int_distribution(low, high)(random);
-        };
+        KillRun run;
+        // Each table prints four lines: held, pass, round, pass.
+        runWithKills(run, {.path = u"tables"_s, .linesPerItem = 4});
+        if (QTest::currentTestFailed()) return;
+        tillHoldsNothing(run);
 
-        QTemporaryDir serviceFolder;
-        QTemporaryDir tillFolder;
-        const QString stateFile = serviceFolder.filePath(u"state.json"_s);
-        std::map<QString, QString> held;   // table -> client UUID
-        std::map<QString, bool> roundSent; // table -> its round reported sent
-        int kills = 0;
-        int starts = 0;
-        {
-            local_service::Options options;
-            options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
-            options.stateFile = stateFile;
-            local_service::LocalService central(std::move(options));
-            QVERIFY(central.listenOnLoopback(0) != 0);
-            FaultProxy proxy(central.baseUrl(), ~seed);
-            QVERIFY(proxy.listen());
-            const QString base = proxy.baseUrl().toString();
-
-            while (kills < killsOfThisRun()) {
-                QVERIFY2(++starts <= 4 * killsOfThisRun(), "too few starts were killed");
-                const QStringList arguments{base, tillFolder.path(), u"tables"_s,
-                                            QString::number(starts * 100), QString::number(kTablesPerRun)};
-                // Each table prints four lines (held, pass, round, pass), after the pass of what was left.
-                const DriverRun run = runDriver(arguments, pick(1, 4 * kTablesPerRun + 1), pick(0, 40));
-                QVERIFY2(!run.failed, qPrintable(run.errors));
-                if (run.killed) ++kills;
-                for (const QString &line : run.lines) {
-                    const QStringList words = line.split(u' ');
-                    if (words.value(0) == u"held" && words.size() == 3) held[words[1]] = words[2];
-                    if (words.value(0) == u"round" && words.size() == 2) roundSent[words[1]] = true;
-                }
-            }
-            const DriverRun last = runDriver({base, tillFolder.path(), u"drain"_s}, std::nullopt, 0);
-            QVERIFY2(!last.failed, qPrintable(last.errors));
-            QCOMPARE(last.lines.value(last.lines.size() - 1), u"drained"_s);
-            qInfo("%d starts, %d kills, %zu tables reported held", starts + 1, kills, held.size());
-            for (const auto &[fault, count] : proxy.counts())
-                qInfo("%s: %d", proxyFaultName(fault), count);
-        }
-
-        const local_service::ServiceState state = local_service::StateStore(stateFile).open();
-        std::map<std::string, int> byTable;
+        std::map<QString, int> byTable;
         std::map<QString, const local_service::OrderRecord *> byKey;
-        for (const local_service::OrderRecord &order : state.orders) {
-            ++byTable[order.data.value("table_number", std::string())];
+        for (const local_service::OrderRecord &order : run.state.orders) {
+            ++byTable[tableOf(order)];
             QVERIFY(order.clientUuid);
             QVERIFY2(!byKey.contains(*order.clientUuid), "an order's key is on the service twice");
             byKey[*order.clientUuid] = &order;
         }
         for (const auto &[table, count] : byTable)
-            QVERIFY2(count == 1, (table + " is on the service more than once").c_str());
-        for (const auto &[table, key] : held) {
-            QVERIFY2(byKey.contains(key), qPrintable(table + u" is not on the service"_s));
-            std::int64_t water = 0;
-            for (const Json &item : byKey[key]->data.value("items", Json::array()))
-                if (item.value("product_variant_id", std::int64_t(0)) == order_run::waterVariant)
-                    water += item.value("quantity", std::int64_t(0));
+            QVERIFY2(count == 1, qPrintable(table + u" is on the service more than once"_s));
+        std::set<QString> roundSent;
+        for (const QStringList &words : linesOf(run, u"round"_s))
+            roundSent.insert(words.value(1));
+        for (const QStringList &words : linesOf(run, u"held"_s)) {
+            const QString table = words.value(1);
+            QVERIFY2(byKey.contains(words.value(2)), qPrintable(table + u" is not on the service"_s));
+            const std::int64_t water =
+                order_run::linesByVariant(byKey[words.value(2)]->data)[order_run::waterVariant];
             QVERIFY2(water <= 1, qPrintable(table + u"'s round is on it twice"_s));
-            if (roundSent[table]) QVERIFY2(water == 1, qPrintable(table + u"'s round is lost"_s));
+            if (roundSent.contains(table)) QVERIFY2(water == 1, qPrintable(table + u"'s round is lost"_s));
         }
+    }
+
+    // Tables held and paid from the pay sheet, online or held in the outbox when the service did
+    // not answer, some parked here first: each table is paid once, its payments come to its
+    // total, and no sale, parked table or payment key of unknown outcome is left on the till.
+    void everyPaymentOnceThroughKillsAndFaults() {
+        KillRun run;
+        // Each table prints three lines: held, paid, pass.
+        runWithKills(run, {.path = u"pay"_s, .linesPerItem = 3, .killWithinMs = 250, .keyWord = u"held"_s});
+        if (QTest::currentTestFailed()) return;
+        tillHoldsNothing(run, {u"remembered"_s, u"unknown"_s});
+
+        std::map<QString, int> byTable;
+        std::set<QString> keys;
+        for (const local_service::OrderRecord &order : run.state.orders) {
+            const QString table = tableOf(order);
+            ++byTable[table];
+            if (order.clientUuid) keys.insert(*order.clientUuid);
+            QCOMPARE(order.data.value("status", std::string()), std::string("completed"));
+            QCOMPARE(order_run::linesByVariant(order.data),
+                     (std::map<std::int64_t, std::int64_t>{{order_run::zingerVariant, 1},
+                                                           {order_run::waterVariant, 2}}));
+            double payments = 0;
+            for (const Json &payment : order.data.value("payments", Json::array()))
+                payments += payment.value("amount", 0.0);
+            QVERIFY2(
+                qFuzzyCompare(payments, order.data.value("total", 0.0)),
+                qPrintable(table + u" is paid %1 of %2"_s.arg(payments).arg(order.data.value("total", 0.0))));
+        }
+        for (const auto &[table, count] : byTable)
+            QVERIFY2(count == 1, qPrintable(table + u" is on the service more than once"_s));
+        for (const QStringList &words : linesOf(run, u"held"_s))
+            QVERIFY2(keys.contains(words.value(2)), qPrintable(words.value(1) + u" is not on the service"_s));
+        std::map<QString, int> paidHow;
+        for (const QStringList &words : linesOf(run, u"paid"_s))
+            ++paidHow[words.mid(2).join(u' ')];
+        qInfo("%zu tables paid on the service", run.state.orders.size());
+        for (const auto &[how, count] : paidHow)
+            qInfo("reported paid, %s: %d", qPrintable(how), count);
+    }
+
+    // The waiter's screen sends a dish, then a drink, per table; after a restart the waiter opens
+    // the open tables and sends what each lacks. Each table's lines are on the service exactly once.
+    void everyWaiterSendOnceThroughKillsAndFaults() {
+        KillRun run;
+        // Each table prints two lines: its dish sent, its drink sent.
+        runWithKills(run, {.path = u"waiter"_s, .linesPerItem = 2});
+        if (QTest::currentTestFailed()) return;
+        tillHoldsNothing(run);
+
+        std::map<QString, int> byTable;
+        for (const local_service::OrderRecord &order : run.state.orders) {
+            const QString table = tableOf(order);
+            ++byTable[table];
+            QVERIFY2(order_run::linesByVariant(order.data) ==
+                         (std::map<std::int64_t, std::int64_t>{{order_run::zingerVariant, 1},
+                                                               {order_run::waterVariant, 1}}),
+                     qPrintable(table + u" holds "_s + QString::fromStdString(order.data["items"].dump())));
+        }
+        for (const auto &[table, count] : byTable)
+            QVERIFY2(count == 1, qPrintable(table + u" is on the service more than once"_s));
+        for (const QStringList &words : linesOf(run, u"sent"_s))
+            QVERIFY2(byTable.contains(words.value(1)),
+                     qPrintable(words.value(1) + u" is not on the service"_s));
+        qInfo("%zu tables on the service", byTable.size());
+    }
+
+    // Deliveries taken through the board's steps (assign, out, delivered), live or kept on the till
+    // under their keys. Each order ends delivered with its rider, each step taken once under one
+    // key, and the service's answers to the steps show each order going forward only.
+    void everyDispatchStepOnceAndInOrderThroughKillsAndFaults() {
+        KillRun run;
+        // Each delivery prints seven lines: placed, pass, and a step and a pass for each of three.
+        runWithKills(run, {.path = u"dispatch"_s, .items = 2, .linesPerItem = 7, .killWithinMs = 120});
+        if (QTest::currentTestFailed()) return;
+        tillHoldsNothing(run);
+
+        std::map<std::int64_t, QStringList> statuses;
+        for (const FaultProxy::Carried &carried : run.carried) {
+            const QStringList parts = QUrl(carried.path).path().split(u'/');
+            const qsizetype at = parts.indexOf(u"dispatch"_s);
+            if (carried.method != "POST" || at < 2 || carried.status != 200) continue;
+            // The service answers every step with its JSON.
+            const Json answer = jsonOf(carried.answer);
+            const Json data = answer.is_object() ? answer.value("data", Json()) : Json();
+            if (!data.is_object()) continue;
+            QStringList &seen = statuses[parts.value(at - 1).toLongLong()];
+            const QString status = QString::fromStdString(data.value("dispatch_status", std::string()));
+            if (seen.isEmpty() || seen.back() != status) seen << status;
+        }
+        std::map<QString, int> byCustomer;
+        for (const local_service::OrderRecord &order : run.state.orders) {
+            const QString customer = QString::fromStdString(
+                order.data.value("customer", Json::object()).value("name", std::string()));
+            ++byCustomer[customer];
+            QCOMPARE(order.data.value("dispatch_status", std::string()), std::string("delivered"));
+            QVERIFY(order.data.value("rider_id", Json()).is_number_integer());
+            const std::set<QString> distinct(order.stepKeys.begin(), order.stepKeys.end());
+            QVERIFY2(distinct.size() == order.stepKeys.size() && distinct.size() == 3,
+                     qPrintable(customer + u" took %1 steps"_s.arg(order.stepKeys.size())));
+            QCOMPARE(statuses[order.id], (QStringList{u"assigned"_s, u"out"_s, u"delivered"_s}));
+        }
+        for (const auto &[customer, count] : byCustomer)
+            QVERIFY2(count == 1, qPrintable(customer + u" is on the service more than once"_s));
+        for (const QStringList &words : linesOf(run, u"placed"_s))
+            QVERIFY2(byCustomer.contains(words.value(1)),
+                     qPrintable(words.value(1) + u" is not on the service"_s));
+        qInfo("%zu deliveries on the service", byCustomer.size());
     }
 };
 

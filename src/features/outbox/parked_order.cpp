@@ -1,5 +1,7 @@
 #include "features/outbox/parked_order.h"
 
+#include "core/client_uuid.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/order_lines.h"
 #include "features/outbox/sync_json.h"
 
@@ -8,6 +10,8 @@ using namespace sync_json;
 namespace {
 
 std::optional<Json> parkedPayload(const LocalHold &hold) { return storedObject(hold.payload); }
+
+QString completionOf(const QString &parkedUuid) { return QStringLiteral("parked_completion:") + parkedUuid; }
 
 bool isConfirmed(const Json &payload) {
     const Json &status = at(payload, "status");
@@ -39,4 +43,18 @@ std::optional<Json> parkedRoundsMissing(const LocalHold &hold, const Json &order
     // A round says what the order holds, not how it was placed.
     payload->erase("status");
     return payload;
+}
+
+QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString parkedUuid) {
+    auto finding = outcomes.find(completionOf(parkedUuid));
+    if (const std::optional<UnknownOutcomes::Write> kept = co_await finding) co_return kept->clientUuid;
+    const UnknownOutcomes::Write made{.clientUuid = newUuid(), .body = Json::object()};
+    auto keeping = outcomes.keep(completionOf(parkedUuid), made);
+    co_await keeping;
+    co_return made.clientUuid;
+}
+
+QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString parkedUuid) {
+    auto forgetting = outcomes.forget(completionOf(parkedUuid));
+    co_await forgetting;
 }

@@ -6,6 +6,7 @@
 // service may refuse a step it took). Each queue keeps its own rule for what a refusal is;
 // expenses and cash movements go as the held drawer money sends them.
 
+#include "data/db/unknown_outcomes.h"
 #include "domain/dispatch_step.h"
 #include "domain/order_lines.h"
 #include "features/outbox/parked_order.h"
@@ -39,6 +40,17 @@ QCoro::Task<> queueMissingRounds(OfflineStore &store, LocalHold hold, Json order
     auto queueing = store.queueRound(hold.branchId, expected, *wholeNumber(at(order, "id")),
                                      std::move(*round), hold.tableNumber);
     co_await queueing;
+}
+
+bool paidAlready(const Json &order) {
+    const Json &status = at(order, "status");
+    return status.is_string() && status.get_ref<const std::string &>() == "completed";
+}
+
+QCoro::Task<> letCompletionKeyGo(OfflineStore &store, QString parkedUuid) {
+    UnknownOutcomes outcomes(store);
+    auto forgetting = forgetParkedCompletion(outcomes, std::move(parkedUuid));
+    co_await forgetting;
 }
 
 // A round carries no key of its own, only the version of the order's lines it was made against. Sent
@@ -76,8 +88,10 @@ KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
         },
         .whenTaken =
             {
+                // Paid already when its payment reached the service before the till could note it.
                 [&store, branchId = hold.branchId](const Json &order) {
-                    return store.rememberServerHold(branchId, order);
+                    return paidAlready(order) ? store.forgetServerHold(*wholeNumber(at(order, "id")))
+                                              : store.rememberServerHold(branchId, order);
                 },
                 // The rounds it took here go up as a round of that order, later in this same pass.
                 [&store, hold](const Json &order) { return queueMissingRounds(store, hold, order); },
@@ -85,6 +99,8 @@ KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
                     return store.linkHold(uuid, *wholeNumber(at(order, "id")));
                 },
                 [&store, uuid = hold.clientUuid](const Json &) { return store.dropHold(uuid); },
+                // Gone up, it is no parked order any more, and no payment goes under that key again.
+                [&store, uuid = hold.clientUuid](const Json &) { return letCompletionKeyGo(store, uuid); },
             },
     };
     std::optional<Json> body = parkedOrderBody(hold);

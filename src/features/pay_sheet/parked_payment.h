@@ -7,14 +7,12 @@
 // same key, and the payment completes the order the service answers with, with every line of the
 // cart. The answer is the paid sale, or the payment failed as its request did.
 //
-// The completion is a request of its own and goes under a key of its own, made at its first
-// attempt and kept on the till until its outcome is known: a completion whose answer was lost goes
-// again under it, from this sheet or as the sale held here, and the service takes it once.
+// The completion is a request of its own and goes under a key of its own, `parkedCompletionKey`,
+// kept on the till until its outcome is known.
 
 #include "core/registry.h"
 #include "domain/cart.h"
-
-class UnknownOutcomes;
+#include "features/outbox/parked_order.h"
 
 #include <QString>
 
@@ -27,9 +25,3 @@ class UnknownOutcomes;
 // still unpaid fails as a stray answer does (kind server), so the sale is held as after a lost one.
 QCoro::Task<nlohmann::ordered_json> payParkedOrder(Registry &registry, Cart cart,
                                                    nlohmann::ordered_json sale);
-
-// The key the completion of parked order `parkedUuid` goes under: the one kept on the till, or a
-// new one, kept before it is answered.
-QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString parkedUuid);
-// The completion's outcome is known (or its sale kept here under its key): its key is let go.
-QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString parkedUuid);
