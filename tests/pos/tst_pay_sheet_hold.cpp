@@ -230,23 +230,48 @@ private slots:
         QCOMPARE(till.outbox().size(), std::size_t(1));
     }
 
-    void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
+    // A recalled order of the service was created under its own key; its payment is another
+    // request. Held here, the sale completes the order under the sale's key, on every attempt and
+    // from a sync service started afresh, never under the key the order was created with.
+    void aRecalledServiceOrderIsCompletedUnderTheSalesOwnKey() {
         PayHoldTill till;
         const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
             "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().rememberServerHold(3, held));
         till.cart().loadHeld(held, till.menu());
         till.quoteAt(500);
-        till.service.on("POST", u"orders/42/complete"_s).drop();
+        bool answering = false;
+        till.service.on("POST", u"orders/42/complete"_s).handle([&](const ReceivedRequest &) {
+            return answering
+                       ? FakeReply::json(
+                             200,
+                             {{"data",
+                               {{"id", 42}, {"order_no", "LS-42"}, {"status", "completed"}, {"total", 500}}}})
+                       : FakeReply::dropped();
+        });
         auto sheet = till.openPriced();
+        const QString saleKey = till.cart().saleUuid();
         sheet->charge();
 
         QTRY_VERIFY(sheet->paid());
         const std::vector<OutboxOrder> rows = till.outbox();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].clientUuid, u"held-42"_s);
+        QCOMPARE(rows[0].clientUuid, saleKey);
         QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(42));
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+
+        awaitTask(till.registry->read(syncServiceProvider).run());
+        SyncService restarted(till.registry->read(apiProvider), till.store(),
+                              till.registry->read(deviceClockProvider));
+        answering = true;
+        awaitTask(restarted.run());
+        QCOMPARE(till.outbox().front().status, u"synced"_s);
+        QStringList keys;
+        for (const ReceivedRequest &payment : till.service.requestsTo("POST", u"orders/42/complete"_s))
+            keys << QString::fromStdString(payment.json.value("client_uuid", std::string()));
+        // The sheet's own attempt goes without a key; the held sale's, twice, under the sale's.
+        QCOMPARE(keys, (QStringList{QString(), saleKey, saleKey}));
+        QVERIFY(saleKey != u"held-42"_s);
     }
 
     // A pass reads the parked tables when it starts. A table the cashier recalls and pays here while

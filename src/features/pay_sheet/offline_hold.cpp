@@ -71,6 +71,9 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     const bool parked = co_await looking;
     alive.check();
 
+    // The sale's own key. A recalled order of the service keeps the key it was created under for
+    // that request alone: its completion goes under the sale's key, which the row keeps for every
+    // resend.
     QString clientUuid = sale.attemptUuid;
     if (cart.parkedUuid && parked) {
         // It goes up as the completion of that order, under the completion's own key: the one an
@@ -80,8 +83,6 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
         alive.check();
     } else if (cart.parkedUuid) {
         clientUuid = *cart.parkedUuid;
-    } else if (cart.orderId && cart.clientUuid) {
-        clientUuid = *cart.clientUuid;
     }
     std::map<QString, std::int64_t> accounts;
     for (const auto &[method, account] : sale.landsIn)
