@@ -1,9 +1,12 @@
 #include "features/outbox/parked_order.h"
 
+#include "core/client_uuid.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/order_lines.h"
 #include "features/outbox/sync_json.h"
 
 using namespace sync_json;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -13,6 +16,8 @@ bool isConfirmed(const Json &payload) {
     const Json &status = at(payload, "status");
     return status.is_string() && status.get_ref<const std::string &>() == "confirmed";
 }
+
+QString completionOf(const QString &orderKey) { return u"parked_completion:"_s + orderKey; }
 
 } // namespace
 
@@ -39,4 +44,24 @@ std::optional<Json> parkedRoundsMissing(const LocalHold &hold, const Json &order
     // A round says what the order holds, not how it was placed.
     payload->erase("status");
     return payload;
+}
+
+QCoro::Task<std::optional<QString>> keptCompletionKey(UnknownOutcomes &outcomes, QString orderKey) {
+    auto finding = outcomes.find(completionOf(orderKey));
+    const std::optional<UnknownOutcomes::Write> kept = co_await finding;
+    co_return kept ? std::optional(kept->clientUuid) : std::nullopt;
+}
+
+QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString orderKey) {
+    auto finding = keptCompletionKey(outcomes, orderKey);
+    if (const std::optional<QString> kept = co_await finding) co_return *kept;
+    const UnknownOutcomes::Write made{.clientUuid = newUuid(), .body = Json::object()};
+    auto keeping = outcomes.keep(completionOf(orderKey), made);
+    co_await keeping;
+    co_return made.clientUuid;
+}
+
+QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString orderKey) {
+    auto forgetting = outcomes.forget(completionOf(orderKey));
+    co_await forgetting;
 }

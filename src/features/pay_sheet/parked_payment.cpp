@@ -1,7 +1,6 @@
 #include "features/pay_sheet/parked_payment.h"
 
 #include "core/api_failure.h"
-#include "core/client_uuid.h"
 #include "core/json_values.h"
 #include "core/posted_record.h"
 #include "core/tavrilo_api.h"
@@ -23,23 +22,7 @@ Registry &stillThere(const GenerationGuard &alive) {
     return alive.registry();
 }
 
-QString completionOf(const QString &parkedUuid) { return u"parked_completion:"_s + parkedUuid; }
-
 } // namespace
-
-QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString parkedUuid) {
-    auto finding = outcomes.find(completionOf(parkedUuid));
-    if (const std::optional<UnknownOutcomes::Write> kept = co_await finding) co_return kept->clientUuid;
-    const UnknownOutcomes::Write made{.clientUuid = newUuid(), .body = Json::object()};
-    auto keeping = outcomes.keep(completionOf(parkedUuid), made);
-    co_await keeping;
-    co_return made.clientUuid;
-}
-
-QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString parkedUuid) {
-    auto forgetting = outcomes.forget(completionOf(parkedUuid));
-    co_await forgetting;
-}
 
 QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
     const GenerationGuard alive(registry);

@@ -14,8 +14,6 @@
 #include "core/registry.h"
 #include "domain/cart.h"
 
-class UnknownOutcomes;
-
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -27,9 +25,3 @@ class UnknownOutcomes;
 // still unpaid fails as a stray answer does (kind server), so the sale is held as after a lost one.
 QCoro::Task<nlohmann::ordered_json> payParkedOrder(Registry &registry, Cart cart,
                                                    nlohmann::ordered_json sale);
-
-// The key the completion of parked order `parkedUuid` goes under: the one kept on the till, or a
-// new one, kept before it is answered.
-QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString parkedUuid);
-// The completion's outcome is known (or its sale kept here under its key): its key is let go.
-QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString parkedUuid);
