@@ -764,7 +764,8 @@ private slots:
         QCOMPARE(sheet->prints()->state().kitchenJobs.size(), std::size_t(2));
     }
 
-    // The sale is on the service; a parked copy that cannot be tidied is no reason to ring it again.
+    // The sale is on the service; a parked copy that cannot be tidied, nor the payment's key let go,
+    // is no reason to ring it again.
     void aFailedTidyUpStillShowsThePaidView() {
         PayTill till;
         till.serveBundle();
@@ -773,11 +774,15 @@ private slots:
             "items": [{"product_variant_id": 10, "quantity": 1}]})");
         till.cart().loadHeld(held, menu);
         till.quoteAt(500);
+        auto gate = std::make_shared<FakeGate>();
         till.service.on("POST", u"orders/42/complete"_s)
+            .waitFor(gate)
             .reply(200, {{"data", {{"id", 42}, {"order_no", "A-42"}}}});
         auto sheet = till.openPriced();
-        awaitTask(till.database->close());
         sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders/42/complete"_s), 1);
+        awaitTask(till.database->close());
+        gate->open();
         QTRY_VERIFY(sheet->paid());
         QCOMPARE(sheet->error(), QString());
         QVERIFY(till.cart().cart().isEmpty());

@@ -10,12 +10,16 @@
 #include "features/holds/hold_service.h"
 #include "features/outbox/parked_order.h"
 
+#include <QLoggingCategory>
+
+#include <exception>
 #include <optional>
 
 using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
+Q_LOGGING_CATEGORY(lcParkedPayment, "tavrilo.sale")
 
 Registry &stillThere(const GenerationGuard &alive) {
     if (!alive) throw HoldInterrupted();
@@ -40,8 +44,15 @@ QCoro::Task<Json> completeOrder(Registry &registry, std::int64_t orderId, QStrin
         refused.emplace(failure);
     }
     if (!refused && orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
-    auto forgetting = forgetParkedCompletion(stillThere(alive).read(unknownOutcomesProvider), orderKey);
-    co_await forgetting;
+    UnknownOutcomes &outcomes = stillThere(alive).read(unknownOutcomesProvider);
+    try {
+        auto forgetting = forgetParkedCompletion(outcomes, orderKey);
+        co_await forgetting;
+    } catch (const std::exception &error) {
+        // The outcome is known all the same, and the service answers a key it took with the order
+        // it paid.
+        qCWarning(lcParkedPayment) << "a paid order's completion key could not be let go:" << error.what();
+    }
     if (refused) throw *refused;
     co_return answer;
 }
