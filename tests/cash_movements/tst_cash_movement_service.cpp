@@ -251,8 +251,9 @@ private slots:
         QCOMPARE(changed.id, std::optional<std::int64_t>(5));
     }
 
-    // An answer without the movement says nothing of what the service did: the drawer's list is
-    // read, and only the movement there as the change makes it is the changed movement.
+    // An answer without the movement, a lost one or one that is not the service's says nothing of
+    // what the service did: the drawer's list is read, and only the movement there as the change
+    // makes it is the changed movement.
     void aChangeAnsweredWithoutTheMovementIsReadBack_data() {
         QTest::addColumn<FakeReply>("answer");
         QTest::addColumn<FakeReply>("list");
@@ -269,8 +270,18 @@ private slots:
             << FakeReply::json(204) << shows << drawer << QString();
         QTest::newRow("no movement, the list shows the change")
             << FakeReply::json(200, Json::object()) << shows << drawer << QString();
-        QTest::newRow("a portal's page") << FakeReply::raw(200, "<html></html>", "text/html") << shows
-                                         << drawer << TavriloApi::unreadableAnswerMessage;
+        QTest::newRow("a portal's page, the list shows the change")
+            << FakeReply::raw(200, "<html></html>", "text/html") << shows << drawer << QString();
+        QTest::newRow("the answer lost, the list shows the change")
+            << FakeReply::dropped() << shows << drawer << QString();
+        QTest::newRow("the answer lost, the list shows it as it was")
+            << FakeReply::dropped() << FakeReply::json(200, {{"data", Json::array({serviceMove(5, "u-5")})}})
+            << drawer << unknown;
+        QTest::newRow("the answer lost, the list lost too")
+            << FakeReply::dropped() << FakeReply::dropped() << drawer << unknown;
+        QTest::newRow("a portal's page, the list a page too")
+            << FakeReply::raw(200, "<html></html>", "text/html")
+            << FakeReply::raw(200, "<html></html>", "text/html") << drawer << unknown;
         QTest::newRow("no body, the list shows it as it was")
             << FakeReply::json(204) << FakeReply::json(200, {{"data", Json::array({serviceMove(5, "u-5")})}})
             << drawer << unknown;

@@ -360,8 +360,10 @@ private slots:
         QTest::newRow("approved") << u"token"_s << 2 << QString();
         QTest::newRow("approved on the till")
             << u"no token"_s << 1 << u"Changing a cash in or cash out needs the internet."_s;
-        QTest::newRow("offline") << u"offline"_s << 1
-                                 << u"Changing a cash in or cash out needs the internet."_s;
+        // Sent, its answer lost: the drawer's list is read back, and it does not show the change.
+        QTest::newRow("the answer lost") << u"lost"_s << 1 << CashMovementService::changeUnknownMessage;
+        QTest::newRow("the link down")
+            << u"link down"_s << 0 << u"Changing a cash in or cash out needs the internet."_s;
     }
     void changingAMovement() {
         QFETCH(QString, manager);
@@ -372,7 +374,7 @@ private slots:
         int answered = 0;
         t.service.on("PUT", u"cash-movements/1"_s).handle([&](const ReceivedRequest &request) {
             ++answered;
-            if (manager == u"offline") return FakeReply::dropped();
+            if (manager == u"lost") return FakeReply::dropped();
             if (manager != u"-" && !request.json.contains("approval_token"))
                 return FakeReply::json(422, {{"message", "A manager must approve this."},
                                              {"errors", {{"approval_token", {"Required."}}}}});
@@ -402,6 +404,7 @@ private slots:
         t.h.find(u"cash-amount"_s)->setProperty("text", u"80"_s);
         QVERIFY(t.enabled(u"cash-save"_s));
         t.serveMoves(Json::array({serviceMove(1, "u-1", "out", "80", true, true)}));
+        if (manager == u"link down") t.registry->read(linkProvider).saw(false);
         QVERIFY(t.h.click(u"cash-save"_s));
         if (manager == u"token" || manager == u"no token") {
             QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"manager-pin-field"_s), 60'000);
@@ -422,11 +425,12 @@ private slots:
         }
         const auto sent = t.service.requestsTo("PUT", u"cash-movements/1"_s);
         QCOMPARE(sent.size(), puts);
-        COMPARE_JSON(sent[0].json, (Json{{"direction", "out"},
-                                         {"amount", 80.0},
-                                         {"cash_movement_reason_id", 11},
-                                         {"note", "Till 2"},
-                                         {"reason", "Miscounted"}}));
+        if (puts > 0)
+            COMPARE_JSON(sent[0].json, (Json{{"direction", "out"},
+                                             {"amount", 80.0},
+                                             {"cash_movement_reason_id", 11},
+                                             {"note", "Till 2"},
+                                             {"reason", "Miscounted"}}));
         if (puts == 2) QCOMPARE(sent[1].json["approval_token"].get<std::string>(), "ap-1");
         // A change prints nothing and leaves the drawer shut.
         QTest::qWait(100);

@@ -89,6 +89,41 @@ private slots:
         QCOMPARE(names(controller.reasonList()), reasons);
     }
 
+    // A read of the riders that failed is made again on the board's next poll, not only when the
+    // board is opened again; once they are read, a poll does not ask for them again.
+    void theRidersAreReadAgainAfterAFailedRead_data() {
+        QTest::addColumn<FakeReply>("failed");
+        QTest::newRow("a lost answer") << FakeReply::dropped();
+        QTest::newRow("a portal's page") << FakeReply::raw(200, "<html>Sign in</html>", "text/html");
+        QTest::newRow("a service in trouble") << FakeReply::json(503);
+    }
+    void theRidersAreReadAgainAfterAFailedRead() {
+        QFETCH(FakeReply, failed);
+        DispatchTill till;
+        int asked = 0;
+        bool failing = true;
+        const Json riders = Json::array({{{"id", 8}, {"name", "Bilal Khan"}}});
+        till.service.on("GET", u"dispatch/riders"_s).handle([&](const ReceivedRequest &) {
+            ++asked;
+            return failing ? failed : FakeReply::json(200, {{"data", riders}});
+        });
+        const auto controller = till.board();
+        QVERIFY(controller->riderList().empty());
+        failing = false;
+        const int before = asked;
+
+        const auto polled = [&](int boards) {
+            controller->reloadQuietly();
+            QTRY_COMPARE_WITH_TIMEOUT(till.service.count("GET", u"dispatch/board"_s), boards, kPatience);
+            QTRY_VERIFY_WITH_TIMEOUT(!controller->loading(), kPatience);
+        };
+        polled(2);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->riderList().size(), std::size_t(1), kPatience);
+        QCOMPARE(controller->riderList().front().name, u"Bilal Khan"_s);
+        polled(3);
+        QCOMPARE(asked, before + 1);
+    }
+
     // The board goes up as soon as its own answer is in: a pick list or the riders' cash still on
     // its way holds nothing back, and fills in when it comes.
     void theBoardShowsBeforeItsListsAreIn_data() {

@@ -548,6 +548,36 @@ private slots:
         QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
     }
 
+    // A sale sent under a parked order's key that the service answers with the held order pays that
+    // order. The payment is another request than the one that created it: it goes under a key of
+    // its own, kept on the till while its outcome is unknown, so that it goes again under the same
+    // key from a sync service started afresh, and never under the order's key.
+    void aSaleAnsweredWithTheHeldOrderCompletesItUnderAKeyOfItsOwn() {
+        SyncGround t;
+        t.sale(u"park-1"_s);
+        t.service.on("POST", "orders").reply(200, {{"data", {{"id", 70}, {"status", "held"}}}});
+        bool answering = false;
+        t.service.on("POST", "orders/70/complete").handle([&](const ReceivedRequest &) {
+            return answering ? FakeReply::json(
+                                   200, {{"data", {{"id", 70}, {"status", "completed"}, {"total", 10}}}})
+                             : FakeReply::dropped();
+        });
+        t.run();
+        QCOMPARE(t.row(u"park-1"_s).settlesOrderId, std::optional<std::int64_t>(70));
+
+        SyncService restarted{t.api, t.g.store, t.g.clock};
+        answering = true;
+        QCOMPARE(awaitTask(restarted.run()).sentence(), u"1 sent."_s);
+        QCOMPARE(pathsOf(t.service.requests()),
+                 (QStringList{u"POST orders"_s, u"POST orders/70/complete"_s, u"POST orders/70/complete"_s}));
+        const QList<ReceivedRequest> payments = t.service.requestsTo("POST", u"orders/70/complete"_s);
+        const std::string key = payments[0].json.value("client_uuid", std::string());
+        QVERIFY(!key.empty());
+        QVERIFY(key != "park-1");
+        COMPARE_JSON(payments[1].json["client_uuid"], key);
+        QCOMPARE(t.row(u"park-1"_s).status, u"synced"_s);
+    }
+
     void eachFailureSettlesTheSale_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<Json>("body");

@@ -230,23 +230,58 @@ private slots:
         QCOMPARE(till.outbox().size(), std::size_t(1));
     }
 
-    void aRecalledServiceOrderKeepsItsUuidAndIsSettled() {
+    // A recalled order of the service was created under its own key; its payment is another
+    // request, under a key of its own from the sheet's first attempt. A payment the service took
+    // whose answer was lost is held here under that key, and the resends, from a sync service
+    // started afresh too, are answered with the paid order: the row ends synced, the order paid once.
+    void aRecalledServiceOrderPaidWithItsAnswerLostEndsSynced() {
         PayHoldTill till;
         const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
             "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
         awaitTask(till.store().rememberServerHold(3, held));
         till.cart().loadHeld(held, till.menu());
         till.quoteAt(500);
-        till.service.on("POST", u"orders/42/complete"_s).drop();
+        // As the service does: the first completion pays the order, and its key is answered with the
+        // paid order from then on; any other key meets an order already paid.
+        std::optional<std::string> paidUnder;
+        bool answering = false;
+        till.service.on("POST", u"orders/42/complete"_s).handle([&](const ReceivedRequest &payment) {
+            const std::string key = payment.json.value("client_uuid", std::string());
+            if (!paidUnder) {
+                paidUnder = key;
+                return FakeReply::dropped();
+            }
+            if (key.empty() || key != *paidUnder)
+                return FakeReply::json(422, {{"message", "This order is already paid."}});
+            return answering
+                       ? FakeReply::json(
+                             200,
+                             {{"data",
+                               {{"id", 42}, {"order_no", "LS-42"}, {"status", "completed"}, {"total", 500}}}})
+                       : FakeReply::dropped();
+        });
         auto sheet = till.openPriced();
         sheet->charge();
 
         QTRY_VERIFY(sheet->paid());
         const std::vector<OutboxOrder> rows = till.outbox();
         QCOMPARE(rows.size(), std::size_t(1));
-        QCOMPARE(rows[0].clientUuid, u"held-42"_s);
         QCOMPARE(rows[0].settlesOrderId, std::optional<std::int64_t>(42));
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+
+        awaitTask(till.registry->read(syncServiceProvider).run());
+        QCOMPARE(till.outbox().front().status, u"pending"_s);
+        SyncService restarted(till.registry->read(apiProvider), till.store(),
+                              till.registry->read(deviceClockProvider));
+        answering = true;
+        awaitTask(restarted.run());
+        QCOMPARE(till.outbox().front().status, u"synced"_s);
+        const QList<ReceivedRequest> payments = till.service.requestsTo("POST", u"orders/42/complete"_s);
+        QCOMPARE(payments.size(), 3);
+        QVERIFY(!paidUnder->empty());
+        QVERIFY(*paidUnder != "held-42");
+        for (const ReceivedRequest &payment : payments)
+            QCOMPARE(payment.json.value("client_uuid", std::string()), *paidUnder);
     }
 
     // A pass reads the parked tables when it starts. A table the cashier recalls and pays here while

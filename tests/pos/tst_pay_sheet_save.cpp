@@ -184,10 +184,57 @@ private slots:
         QTRY_VERIFY(sheet->paid());
 
         const ReceivedRequest complete = till.service.requestsTo("POST", u"orders/42/complete"_s).front();
-        QVERIFY(!complete.json.contains("client_uuid"));
+        // The payment is a request of its own: never under the key the order was created with.
+        const std::string key = complete.json.value("client_uuid", std::string());
+        QVERIFY(!key.empty());
+        QVERIFY(key != "held-42");
         COMPARE_JSON(complete.json["order_id"], Json(42));
         QCOMPARE(till.service.count("POST", u"orders"_s), 0);
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
+    }
+
+    // A recalled order's payment whose answer was lost goes again under the key of its first
+    // attempt: tapped again, from a sheet opened again, or once the order is recalled afresh as it
+    // is after a restart, when the cart has forgotten the sale.
+    void aRecalledOrderIsPaidAgainUnderItsFirstKey_data() {
+        QTest::addColumn<int>("between");
+        QTest::newRow("tapped again") << 0;
+        QTest::newRow("sheet opened again") << 1;
+        QTest::newRow("order recalled afresh") << 2;
+    }
+    void aRecalledOrderIsPaidAgainUnderItsFirstKey() {
+        QFETCH(int, between);
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json held = jsonOf(R"({"id": 42, "client_uuid": "held-42", "type": "takeaway",
+            "status": "held", "items": [{"product_variant_id": 10, "quantity": 1}]})");
+        awaitTask(till.store().rememberServerHold(3, held));
+        till.cart().loadHeld(held, menu);
+        till.quoteAt(500);
+        int payments = 0;
+        till.service.on("POST", u"orders/42/complete"_s).handle([&](const ReceivedRequest &) {
+            return payments++ < 1 ? FakeReply::dropped()
+                                  : FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
+        });
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(payments, 1);
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(!sheet->error().isEmpty());
+        if (between >= 1) sheet.reset();
+        if (between == 2) {
+            till.cart().clear();
+            till.cart().loadHeld(held, menu);
+        }
+        if (between >= 1) sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders/42/complete"_s);
+        QCOMPARE(sent.size(), 2);
+        QVERIFY(!sent[0].json.value("client_uuid", std::string()).empty());
+        COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
     }
 
     // A parked table's hold may be on the service under its key, its answer lost. The payment never
@@ -720,7 +767,8 @@ private slots:
         QCOMPARE(sheet->prints()->state().kitchenJobs.size(), std::size_t(2));
     }
 
-    // The sale is on the service; a parked copy that cannot be tidied is no reason to ring it again.
+    // The sale is on the service; a parked copy that cannot be tidied, nor the payment's key let go,
+    // is no reason to ring it again.
     void aFailedTidyUpStillShowsThePaidView() {
         PayTill till;
         till.serveBundle();
@@ -729,11 +777,15 @@ private slots:
             "items": [{"product_variant_id": 10, "quantity": 1}]})");
         till.cart().loadHeld(held, menu);
         till.quoteAt(500);
+        auto gate = std::make_shared<FakeGate>();
         till.service.on("POST", u"orders/42/complete"_s)
+            .waitFor(gate)
             .reply(200, {{"data", {{"id", 42}, {"order_no", "A-42"}}}});
         auto sheet = till.openPriced();
-        awaitTask(till.database->close());
         sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders/42/complete"_s), 1);
+        awaitTask(till.database->close());
+        gate->open();
         QTRY_VERIFY(sheet->paid());
         QCOMPARE(sheet->error(), QString());
         QVERIFY(till.cart().cart().isEmpty());

@@ -1979,6 +1979,85 @@ private slots:
         if (!rider.is_null()) QCOMPARE(sentAgain.body["data"]["rider_id"], rider);
     }
 
+    // One request of a kind under a key: "create" places a delivery, "complete" pays `orderId`,
+    // any other kind is that dispatch step on it.
+    static Reply keyedRequest(Client &client, const QString &kind, std::int64_t orderId, const char *key) {
+        if (kind == u"create")
+            return client.post(u"orders"_s, {{"branch_id", 1},
+                                             {"type", "delivery"},
+                                             {"items", Json::array({{{"variant_id", 201}, {"quantity", 1}}})},
+                                             {"status", "confirmed"},
+                                             {"client_uuid", key}});
+        if (kind == u"complete")
+            return client.post(u"orders/%1/complete"_s.arg(orderId),
+                               {{"branch_id", 1},
+                                {"shift_client_uuid", "d-1"},
+                                {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}}})},
+                                {"client_uuid", key}});
+        return client.post(u"orders/%1/dispatch/%2"_s.arg(orderId).arg(kind),
+                           {{"rider_id", 1}, {"client_uuid", key}});
+    }
+
+    // A key is one request. Sent again for that same request on the same order (its answer lost),
+    // it is answered with the order as that request left it; sent for another kind of request, or
+    // on another order, it is refused, and nothing is done under it.
+    void aKeyAnswersOnlyItsOwnRequest_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<bool>("onAnotherOrder");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("an order created again") << u"create"_s << u"create"_s << false << true;
+        QTest::newRow("an order paid again") << u"complete"_s << u"complete"_s << false << true;
+        QTest::newRow("a step taken again") << u"assign"_s << u"assign"_s << false << true;
+        QTest::newRow("the creation key pays the order") << u"create"_s << u"complete"_s << false << false;
+        QTest::newRow("the creation key as a step") << u"create"_s << u"assign"_s << false << false;
+        QTest::newRow("the payment key creates an order") << u"complete"_s << u"create"_s << false << false;
+        QTest::newRow("the payment key as a step") << u"complete"_s << u"out"_s << false << false;
+        QTest::newRow("the payment key pays another order")
+            << u"complete"_s << u"complete"_s << true << false;
+        QTest::newRow("a step's key for another step") << u"assign"_s << u"out"_s << false << false;
+        QTest::newRow("a step's key on another order") << u"assign"_s << u"assign"_s << true << false;
+        QTest::newRow("a step's key creates an order") << u"out"_s << u"create"_s << false << false;
+    }
+    void aKeyAnswersOnlyItsOwnRequest() {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(bool, onAnotherOrder);
+        QFETCH(bool, answered);
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        const auto placed = [&client](const char *key) {
+            const Reply reply = keyedRequest(client, u"create"_s, 0, key);
+            return reply.status == 201 ? reply.body["data"].value("id", std::int64_t(0)) : std::int64_t(0);
+        };
+        const std::int64_t order = placed("placed-1");
+        const std::int64_t other = placed("placed-2");
+        QVERIFY(order && other);
+
+        const Reply taken = keyedRequest(client, first, order, "key-1");
+        QVERIFY2(taken.status == 200 || taken.status == 201, qPrintable(taken.message()));
+        const std::int64_t takenOn = taken.body["data"].value("id", std::int64_t(0));
+        const Json before = client.get(u"orders/%1"_s.arg(takenOn)).body;
+        const Json otherBefore = client.get(u"orders/%1"_s.arg(other)).body;
+
+        Reply again = keyedRequest(client, then, onAnotherOrder ? other : takenOn, "key-1");
+        if (answered) {
+            QCOMPARE(again.status, 200);
+            QCOMPARE(again.body["data"], taken.body["data"]);
+        } else {
+            QCOMPARE(again.status, 422);
+            QCOMPARE(again.message(), u"This client uuid was already used for another request."_s);
+            QCOMPARE(errorsOf(again, "client_uuid"), Json::array({again.message().toStdString()}));
+        }
+        QCOMPARE(client.get(u"orders/%1"_s.arg(takenOn)).body, before);
+        QCOMPARE(client.get(u"orders/%1"_s.arg(other)).body, otherBefore);
+        const std::int64_t next = std::max(takenOn, other) + 1;
+        QCOMPARE(client.get(u"orders/%1"_s.arg(next)).status, 404);
+    }
+
     void expensesAndCashMovementsAreKeptOncePerClientUuid() {
         auto service = start();
         QVERIFY(service);

@@ -375,7 +375,9 @@ private slots:
             QVERIFY(order.clientUuid && std::ranges::find(keys, *order.clientUuid) != keys.end());
             QCOMPARE(order.data.value("dispatch_status", std::string()), std::string("out"));
             QVERIFY(order.data.value("rider_id", Json()).is_number_integer());
-            const std::set<QString> distinct(order.stepKeys.begin(), order.stepKeys.end());
+            std::set<QString> distinct;
+            for (const local_service::StepKey &step : order.stepKeys)
+                distinct.insert(step.clientUuid);
             QCOMPARE(distinct.size(), order.stepKeys.size());
         }
     }

@@ -319,7 +319,9 @@ private slots:
             ++byCustomer[customer];
             QCOMPARE(order.data.value("dispatch_status", std::string()), std::string("delivered"));
             QVERIFY(order.data.value("rider_id", Json()).is_number_integer());
-            const std::set<QString> distinct(order.stepKeys.begin(), order.stepKeys.end());
+            std::set<QString> distinct;
+            for (const local_service::StepKey &key : order.stepKeys)
+                distinct.insert(key.clientUuid);
             QVERIFY2(distinct.size() == order.stepKeys.size() && distinct.size() == 3,
                      qPrintable(customer + u" took %1 steps"_s.arg(order.stepKeys.size())));
             QCOMPARE(statuses[order.id], (QStringList{u"assigned"_s, u"out"_s, u"delivered"_s}));

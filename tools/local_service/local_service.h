@@ -256,8 +256,20 @@ private:
     // without one); a 422 with a "shift" field error when the named drawer has not been opened here.
     std::optional<Answer> drawerOf(const Context &context, ShiftRecord **drawer);
     OrderRecord *orderById(std::int64_t id);
-    // The order created or paid under that client UUID.
-    OrderRecord *orderByKey(const QString &clientUuid);
+    // A key is one request: creating an order, completing one, or one dispatch step on one.
+    struct TakenKey {
+        // The order the same request was taken on under this key: it is answered as it is.
+        OrderRecord *order = nullptr;
+        // The key was taken for another request, or on another order.
+        std::optional<Answer> refused;
+    };
+    // What a request under `key` meets: `request` as `createRequest`, `completeRequest` or
+    // `stepRequest` make it, on the order the path names (none when it creates one).
+    TakenKey takenKey(const std::optional<QString> &key, const QString &request,
+                      std::optional<std::int64_t> orderId);
+    static QString createRequest();
+    static QString completeRequest();
+    static QString stepRequest(const QString &action);
     // An order's items, amounts, taxes and discount written into its answer from `body` in the shape
     // a till sends; false when it names no product of the menu.
     bool priceInto(Json &data, const Json &body) const;

@@ -132,11 +132,12 @@ LocalService::Answer LocalService::dispatchOrder(Context &context) {
     // A step sent again, under the key it was taken with or (without one) as the step the order
     // last took, is the one already taken: answered with the order as it is, not taken twice.
     const std::optional<QString> key = textIn(body, "client_uuid");
-    if (key && !key->isEmpty() && std::ranges::find(order->stepKeys, *key) != order->stepKeys.end())
-        return answered(order->data);
+    const TakenKey taken = takenKey(key, stepRequest(context.pathAction), order->id);
+    if (taken.refused) return *taken.refused;
+    if (taken.order) return answered(order->data);
     if (tookAlready(order->data, context.pathAction, body)) {
         if (key && !key->isEmpty()) {
-            order->stepKeys.push_back(*key);
+            order->stepKeys.push_back({*key, context.pathAction});
             persist();
         }
         return answered(order->data);
@@ -166,7 +167,7 @@ LocalService::Answer LocalService::dispatchOrder(Context &context) {
     // A delivery that came back is voided: nothing is taken and the stock goes back.
     if (context.pathAction == u"failed" && !paidFor(data)) data["status"] = "voided";
     order->data = data;
-    if (key && !key->isEmpty()) order->stepKeys.push_back(*key);
+    if (key && !key->isEmpty()) order->stepKeys.push_back({*key, context.pathAction});
     persist();
     return answered(data);
 }

@@ -1,6 +1,7 @@
 // Orders, kitchen rounds, payments, delivery steps, expenses and cash movements as the service
 // takes them. A till sends a write again until it hears an answer, so every record that carries a
 // "client_uuid" is kept once: the same key is answered with the stored record, as the service does.
+// A key is one request: sent for another request, or on another order, it is refused.
 
 #include "local_service/local_service.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 const char *const notOnMenu = "A product of this order is not on the menu.";
 const char *const drawerNotOpened = "This drawer's opening has not reached the service yet.";
+const char *const keyOfAnotherRequest = "This client uuid was already used for another request.";
 // A figure below a cent rounds to nothing: no money moves, so no record is made of it.
 constexpr double minimumAmount = 0.01;
 
@@ -87,13 +89,34 @@ OrderRecord *LocalService::orderById(std::int64_t id) {
     return nullptr;
 }
 
-OrderRecord *LocalService::orderByKey(const QString &clientUuid) {
-    for (OrderRecord &order : m_state.orders)
-        if (order.clientUuid == clientUuid || order.paidClientUuid == clientUuid) {
+QString LocalService::createRequest() { return QStringLiteral("create"); }
+QString LocalService::completeRequest() { return QStringLiteral("complete"); }
+QString LocalService::stepRequest(const QString &action) { return QStringLiteral("step ") + action; }
+
+LocalService::TakenKey LocalService::takenKey(const std::optional<QString> &key, const QString &request,
+                                              std::optional<std::int64_t> orderId) {
+    if (!key || key->isEmpty()) return {};
+    for (OrderRecord &order : m_state.orders) {
+        std::optional<QString> takenFor;
+        if (order.clientUuid == key)
+            takenFor = createRequest();
+        else if (order.paidClientUuid == key)
+            takenFor = completeRequest();
+        for (const StepKey &step : order.stepKeys)
+            if (step.clientUuid == *key) takenFor = stepRequest(step.action);
+        if (!takenFor) continue;
+        // A step's key kept without its step names a step, whichever it was.
+        const bool sameRequest = *takenFor == request || (*takenFor == stepRequest(QString()) &&
+                                                          request.startsWith(stepRequest(QString())));
+        if (sameRequest && (!orderId || *orderId == order.id)) {
             m_touchedOrders.insert(order.id);
-            return &order;
+            return {&order, std::nullopt};
         }
-    return nullptr;
+        Refusal refusal;
+        refusal.add("client_uuid", keyOfAnotherRequest);
+        return {nullptr, Answer{422, refusal.body()}};
+    }
+    return {};
 }
 
 std::optional<LocalService::Answer> LocalService::drawerOf(const Context &context, ShiftRecord **drawer) {
@@ -171,9 +194,9 @@ void LocalService::refreshFigures(std::optional<std::int64_t> shiftId) {
 LocalService::Answer LocalService::createOrder(Context &context) {
     const Json &body = context.call.body;
     const std::optional<QString> key = textIn(body, "client_uuid");
-    if (key) {
-        if (const OrderRecord *kept = orderByKey(*key)) return {200, {{"data", kept->data}}};
-    }
+    const TakenKey taken = takenKey(key, createRequest(), std::nullopt);
+    if (taken.refused) return *taken.refused;
+    if (taken.order) return {200, {{"data", taken.order->data}}};
     ShiftRecord *drawer = nullptr;
     const Json payments = paymentsOf(body);
     if (auto refused = drawerOf(context, &drawer); refused && !payments.empty()) return *refused;
@@ -235,10 +258,9 @@ LocalService::Answer LocalService::createOrder(Context &context) {
 LocalService::Answer LocalService::completeOrder(Context &context) {
     const Json &body = context.call.body;
     const std::optional<QString> key = textIn(body, "client_uuid");
-    if (key) {
-        if (const OrderRecord *kept = orderByKey(*key); kept && isPaid(kept->data))
-            return {200, {{"data", kept->data}}};
-    }
+    const TakenKey taken = takenKey(key, completeRequest(), context.pathId);
+    if (taken.refused) return *taken.refused;
+    if (taken.order) return {200, {{"data", taken.order->data}}};
     OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     if (isPaid(order->data)) return {422, {{"message", "This order is already paid."}}};

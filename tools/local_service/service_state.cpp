@@ -81,21 +81,24 @@ const Json &laterList(const Json &json, const char *key) {
     return json.contains(key) ? listField(json, key) : none;
 }
 
-// Texts that files written before the list was kept do not have.
-std::vector<QString> laterTexts(const Json &json, const char *key) {
-    std::vector<QString> texts;
-    const Json &list = laterList(json, key);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].is_string()) malformed(std::string("\"") + key + "\" holds something but text");
-        texts.push_back(QString::fromStdString(list[i].get<std::string>()));
+// A step's key with its step; a bare text is a key kept before steps were kept with their keys.
+std::vector<StepKey> laterStepKeys(const Json &json) {
+    std::vector<StepKey> keys;
+    for (const Json &kept : laterList(json, "step_keys")) {
+        if (kept.is_string())
+            keys.push_back({QString::fromStdString(kept.get<std::string>()), QString()});
+        else if (kept.is_object())
+            keys.push_back({textField(kept, "client_uuid"), textField(kept, "action")});
+        else
+            malformed("\"step_keys\" holds something but a step's key");
     }
-    return texts;
+    return keys;
 }
 
-Json textList(const std::vector<QString> &texts) {
+Json stepKeyList(const std::vector<StepKey> &keys) {
     Json list = Json::array();
-    for (const QString &t : texts)
-        list.push_back(text(t));
+    for (const StepKey &key : keys)
+        list.push_back({{"client_uuid", text(key.clientUuid)}, {"action", text(key.action)}});
     return list;
 }
 
@@ -178,7 +181,7 @@ Json orderJson(const OrderRecord &o) {
             {"client_uuid", optionalText(o.clientUuid)},
             {"paid_client_uuid", optionalText(o.paidClientUuid)},
             {"data", o.data},
-            {"step_keys", textList(o.stepKeys)}};
+            {"step_keys", stepKeyList(o.stepKeys)}};
 }
 } // namespace
 
@@ -243,7 +246,7 @@ ServiceState ServiceState::fromJson(const Json &json) {
         state.orders.push_back({integerField(o, "id"), integerField(o, "terminal_id"),
                                 optionalIntegerField(o, "shift_id"), optionalTextField(o, "client_uuid"),
                                 optionalTextField(o, "paid_client_uuid"), field(o, "data"),
-                                laterTexts(o, "step_keys")});
+                                laterStepKeys(o)});
     for (const Json &m : laterList(json, "cash_movements"))
         state.cashMovements.push_back(keptFrom(m));
     for (const Json &e : laterList(json, "expenses"))

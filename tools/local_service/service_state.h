@@ -57,6 +57,13 @@ struct ShiftRecord {
     Json totals; // null until closed
 };
 
+// A dispatch step taken on an order under a key, so that the key is that step's and no other's.
+struct StepKey {
+    QString clientUuid;
+    // The step taken; empty for a key kept before steps were kept with their keys.
+    QString action;
+};
+
 // An order the service took: held, placed for delivery, or paid. `data` is the order as answered.
 struct OrderRecord {
     std::int64_t id = 0;
@@ -68,7 +75,7 @@ struct OrderRecord {
     std::optional<QString> paidClientUuid;
     Json data;
     // The keys of the dispatch steps taken on it, so that a step sent again is not taken twice.
-    std::vector<QString> stepKeys{};
+    std::vector<StepKey> stepKeys{};
 };
 
 // A cash movement or an expense; `data` is the record as answered.

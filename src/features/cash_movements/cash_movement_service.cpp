@@ -24,6 +24,14 @@ std::optional<QString> trimmedNote(const QString &note) {
     return trimmed;
 }
 
+// The request went and no answer of the service's was read: the link dropped it on the way (or
+// before it went; the till cannot tell), or what came back was not the service's. Either way what
+// became of it is not known.
+bool answerUnread(const ApiFailure &failure) {
+    return failure.kind == ApiFailureKind::offline ||
+           (failure.kind == ApiFailureKind::server && !failure.status);
+}
+
 } // namespace
 
 CashMovementService::CashMovementService(TavriloApi &api, OfflineStore &store, const TrustedClock &clock)
@@ -151,14 +159,20 @@ QCoro::Task<CashMove> CashMovementService::edit(CashMove move, std::optional<QSt
     body["reason"] = utf8Of(reasonForChange);
     if (approvalToken) body["approval_token"] = utf8Of(*approvalToken);
 
-    auto putting = m_api.put(u"cash-movements/"_s + QString::number(*move.id), body);
-    const Json answer = co_await putting;
+    Json answer;
+    try {
+        auto putting = m_api.put(u"cash-movements/"_s + QString::number(*move.id), body);
+        answer = co_await putting;
+    } catch (const ApiFailure &failure) {
+        if (!answerUnread(failure)) throw;
+    }
     alive.check();
     if (const std::optional<Json> changed = json_values::recordIn(answer))
         co_return CashMove::fromJson(*changed);
 
-    // Taken without the movement in the answer (a bodyless one included): what the service did is
-    // not known until its list of the drawer shows the movement as it was to become.
+    // Taken without the movement in the answer (a bodyless one included), or sent with no answer
+    // read (lost on the way back, or a page that is not the service's): what the service did is not
+    // known until its list of the drawer shows the movement as it was to become.
     if (!shiftId) throw ApiFailure(ApiFailureKind::server, changeUnknownMessage);
     Json listed;
     try {

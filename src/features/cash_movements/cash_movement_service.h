@@ -55,7 +55,8 @@ public:
                                  LocalShift shift);
     // Only on the service: a movement it does not have yet fails with `notOnServiceMessage`
     // (offline), and every failure reaches the caller. A refusal naming "approval_token" asks for
-    // a manager. An answer without the movement is read back from the list of drawer `shiftId`
+    // a manager. An answer without the movement, or none read at all (lost, or not the service's),
+    // is read back from the list of drawer `shiftId`
     // (the service's id): the movement there as it was to become; else it fails with
     // `changeUnknownMessage` (server).
     QCoro::Task<CashMove> edit(CashMove move, std::optional<QString> approvalToken, CashDirection direction,

@@ -197,6 +197,10 @@ QCoro::Task<> CashMovementSheetForm::saveWith(std::optional<QString> token, QPoi
                                             *reason, r->read(cashierNameProvider), *figure, *drawer);
             saved = co_await recording;
         } else {
+            // A change goes to the service or nowhere: with no link it is not sent at all. One that
+            // went and got no answer is read back by the service rather than said to need the link.
+            if (!r->read(linkProvider).online())
+                throw ApiFailure(ApiFailureKind::offline, needsInternetMessage);
             auto editing =
                 service.edit(*m_editing, token, m_state.direction, m_state.note, reason->id, *figure,
                              m_state.why.trimmed(), drawer ? drawer->serverId : std::nullopt);
@@ -210,7 +214,7 @@ QCoro::Task<> CashMovementSheetForm::saveWith(std::optional<QString> token, QPoi
         emit finished();
         co_return;
     } catch (const ApiFailure &apiFailure) {
-        // A change goes to the service or nowhere; a new movement out of reach is held on the till.
+        // A new movement out of reach is held on the till.
         const std::optional<QString> offline = m_editing ? std::optional(needsInternetMessage) : std::nullopt;
         if (m_editing && !token && apiFailure.fieldErrors.contains(QStringLiteral("approval_token")))
             askManager = true;

@@ -347,7 +347,11 @@ void DispatchScreenController::start() {
 }
 
 void DispatchScreenController::startLoad(bool quiet) {
-    if (live()) runLoad(quiet);
+    if (!live()) return;
+    // One read of the riders that failed does not leave the board without them until it is opened
+    // again: the next poll asks for them again.
+    if (m_ridersUnread) readRiders();
+    runLoad(quiet);
 }
 
 QCoro::Task<> DispatchScreenController::runPickers() {
@@ -355,20 +359,33 @@ QCoro::Task<> DispatchScreenController::runPickers() {
     if (branch <= 0) co_return;
     TavriloApi &api = m_registry->read(apiProvider);
     // Both are asked at once, and each fills in when its own answer comes.
-    auto riders = fillPickList(api.get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}}),
-                               &DispatchScreenController::m_riders, "riders");
+    auto riders = readRiders();
     auto reasons = fillPickList(api.get(u"delivery-failure-reasons"_s, {{u"active_only"_s, u"1"_s}}),
                                 &DispatchScreenController::m_reasons, "delivery_failure_reasons");
     co_await riders;
     co_await reasons;
 }
 
-QCoro::Task<> DispatchScreenController::fillPickList(QCoro::Task<Json> asking,
-                                                     std::vector<Rider> DispatchScreenController::*list,
-                                                     const char *bundleKey) {
+QCoro::Task<> DispatchScreenController::readRiders() {
+    QPointer self(this);
+    const std::int64_t branch = branchId();
+    if (branch <= 0) co_return;
+    // Not asked again by a poll while this read is on its way.
+    m_ridersUnread = false;
+    auto filling = fillPickList(
+        m_registry->read(apiProvider).get(u"dispatch/riders"_s, {{u"branch_id"_s, QString::number(branch)}}),
+        &DispatchScreenController::m_riders, "riders");
+    const bool read = co_await filling;
+    if (self) m_ridersUnread = !read;
+}
+
+QCoro::Task<bool> DispatchScreenController::fillPickList(QCoro::Task<Json> asking,
+                                                         std::vector<Rider> DispatchScreenController::*list,
+                                                         const char *bundleKey) {
     QPointer self(this);
     std::optional<std::vector<Rider>> read = co_await pickList(std::move(asking));
-    if (!self || !live()) co_return;
+    if (!self || !live()) co_return false;
+    const bool fromService = read.has_value();
     // A list the service would not give comes from the menu bundle.
     if (!read) {
         const std::shared_ptr<const CachedMenuBundle> bundle = m_registry->read(bundleProvider).value();
@@ -376,6 +393,7 @@ QCoro::Task<> DispatchScreenController::fillPickList(QCoro::Task<Json> asking,
     }
     this->*list = std::move(*read);
     changed();
+    co_return fromService;
 }
 
 QCoro::Task<DispatchLocalWork> DispatchScreenController::localWork(std::int64_t branch) {

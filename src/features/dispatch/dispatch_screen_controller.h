@@ -228,8 +228,10 @@ private:
     QVariantList makeCashRows() const;
     void say(const QString &text, int tone);
 
-    QCoro::Task<> fillPickList(QCoro::Task<nlohmann::ordered_json> asking,
-                               std::vector<Rider> DispatchScreenController::*list, const char *bundleKey);
+    // True when the service gave the list; else the menu bundle's stands in.
+    QCoro::Task<bool> fillPickList(QCoro::Task<nlohmann::ordered_json> asking,
+                                   std::vector<Rider> DispatchScreenController::*list, const char *bundleKey);
+    QCoro::Task<> readRiders();
     QCoro::Task<DispatchLocalWork> localWork(std::int64_t branch);
     // This controller has written to the till's own work: the last read of it no longer stands in.
     void localWorkWritten();
@@ -251,6 +253,8 @@ private:
     std::vector<DeliveryOrder> m_orders;
     std::vector<RiderRun> m_runs;
     std::vector<Rider> m_riders;
+    // The last read of the riders failed: the next poll reads them again.
+    bool m_ridersUnread = false;
     std::vector<Rider> m_reasons;
     std::optional<QString> m_businessDate;
     int m_lateCount = 0;

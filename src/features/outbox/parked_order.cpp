@@ -6,17 +6,18 @@
 #include "features/outbox/sync_json.h"
 
 using namespace sync_json;
+using namespace Qt::StringLiterals;
 
 namespace {
 
 std::optional<Json> parkedPayload(const LocalHold &hold) { return storedObject(hold.payload); }
 
-QString completionOf(const QString &parkedUuid) { return QStringLiteral("parked_completion:") + parkedUuid; }
-
 bool isConfirmed(const Json &payload) {
     const Json &status = at(payload, "status");
     return status.is_string() && status.get_ref<const std::string &>() == "confirmed";
 }
+
+QString completionOf(const QString &orderKey) { return u"parked_completion:"_s + orderKey; }
 
 } // namespace
 
@@ -45,16 +46,22 @@ std::optional<Json> parkedRoundsMissing(const LocalHold &hold, const Json &order
     return payload;
 }
 
-QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString parkedUuid) {
-    auto finding = outcomes.find(completionOf(parkedUuid));
-    if (const std::optional<UnknownOutcomes::Write> kept = co_await finding) co_return kept->clientUuid;
+QCoro::Task<std::optional<QString>> keptCompletionKey(UnknownOutcomes &outcomes, QString orderKey) {
+    auto finding = outcomes.find(completionOf(orderKey));
+    const std::optional<UnknownOutcomes::Write> kept = co_await finding;
+    co_return kept ? std::optional(kept->clientUuid) : std::nullopt;
+}
+
+QCoro::Task<QString> parkedCompletionKey(UnknownOutcomes &outcomes, QString orderKey) {
+    auto finding = keptCompletionKey(outcomes, orderKey);
+    if (const std::optional<QString> kept = co_await finding) co_return *kept;
     const UnknownOutcomes::Write made{.clientUuid = newUuid(), .body = Json::object()};
-    auto keeping = outcomes.keep(completionOf(parkedUuid), made);
+    auto keeping = outcomes.keep(completionOf(orderKey), made);
     co_await keeping;
     co_return made.clientUuid;
 }
 
-QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString parkedUuid) {
-    auto forgetting = outcomes.forget(completionOf(parkedUuid));
+QCoro::Task<> forgetParkedCompletion(UnknownOutcomes &outcomes, QString orderKey) {
+    auto forgetting = outcomes.forget(completionOf(orderKey));
     co_await forgetting;
 }

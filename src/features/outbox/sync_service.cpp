@@ -2,6 +2,7 @@
 
 #include "core/failure_sentence.h"
 #include "domain/order_lines.h"
+#include "features/outbox/parked_order.h"
 #include "features/outbox/sync_json.h"
 #include "features/shifts/shift_service.h"
 
@@ -154,11 +155,19 @@ QCoro::Task<UploadResult> SyncService::upload(OutboxOrder row, std::int64_t wait
 
 QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload, std::int64_t waiting) {
     const auto alive = m_lifetime.token();
+    // A sale sent under the key of the order it turned out to pay completes that order under the
+    // completion's own key, kept on the till since its first attempt.
+    std::optional<QString> completionKey;
+    if (row.settlesOrderId) {
+        auto finding = keptCompletionKey(m_outcomes, row.clientUuid);
+        completionKey = co_await finding;
+        alive.check();
+    }
     Json body = Json::object();
     body["branch_id"] = row.branchId;
     for (const auto &[key, value] : payload.items())
         body[key] = value;
-    body["client_uuid"] = utf8(row.clientUuid);
+    body["client_uuid"] = utf8(completionKey.value_or(row.clientUuid));
     body["rung_at"] = isoUtc(row.rungAt);
     const Json &type = at(body, "type");
     if (type.is_string() && type.get_ref<const std::string &>() == "delivery" &&
@@ -194,7 +203,11 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
             if (!row.settlesOrderId && orderId) {
                 // The parked order this sale pays went up under the same uuid (a pass posted it
                 // while the cashier recalled and paid it here), and the service answered the sale
-                // with it: the payment goes to that order instead.
+                // with it: the payment goes to that order instead, as a request of its own under a
+                // key of its own, kept before the row points at the order.
+                auto keying = parkedCompletionKey(m_outcomes, row.clientUuid);
+                co_await keying;
+                alive.check();
                 auto pointing = m_store.settleOrder(row.id, *orderId);
                 co_await pointing;
                 alive.check();
@@ -214,7 +227,15 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
             co_return UploadResult{SyncOutcome::deferred};
         }
         auto settling = settle(row, std::move(data));
-        co_return co_await settling;
+        const UploadResult settled = co_await settling;
+        alive.check();
+        // Paid, the completion's outcome is known.
+        if (completionKey && settled.outcome != SyncOutcome::deferred) {
+            auto forgetting = forgetParkedCompletion(m_outcomes, row.clientUuid);
+            co_await forgetting;
+            alive.check();
+        }
+        co_return settled;
     }
 
     const ApiFailure &f = *posted.failure;

@@ -17,6 +17,7 @@
 #include "core/service_lifetime.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
+#include "data/db/unknown_outcomes.h"
 #include "features/outbox/sync_queue.h"
 #include "features/outbox/sync_report.h"
 #include "features/shifts/held_drawer_money.h"
@@ -93,6 +94,7 @@ private:
     bool m_drawersHeldBack = false;
     std::unique_ptr<ShiftService> m_drawers;
     HeldDrawerMoney m_held{m_api, m_store};
+    UnknownOutcomes m_outcomes{m_store};
     ServiceLifetime m_lifetime{"the sync service"};
 };
 

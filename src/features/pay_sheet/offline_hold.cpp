@@ -14,6 +14,7 @@
 #include "features/outbox/offline_receipt.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/outbox/parked_order.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/pay_sheet/parked_payment.h"
 #include "features/printing/current_print_service.h"
@@ -71,17 +72,22 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     const bool parked = co_await looking;
     alive.check();
 
+    // The sale's own key. A recalled order of the service keeps the key it was created under for
+    // that request alone, as a parked order does: the sale goes up as the order's completion, under
+    // the completion's own key, the one an attempt from the sheet went under, whose answer may have
+    // been lost. The row keeps it for every resend.
     QString clientUuid = sale.attemptUuid;
-    if (cart.parkedUuid && parked) {
-        // It goes up as the completion of that order, under the completion's own key: the one an
-        // attempt from the sheet went under, whose answer may have been lost.
-        auto keying = parkedCompletionKey(registry.read(unknownOutcomesProvider), *cart.parkedUuid);
+    std::optional<QString> completing;
+    if (cart.orderId)
+        completing = recalledOrderKey(*cart.orderId);
+    else if (cart.parkedUuid && parked)
+        completing = *cart.parkedUuid;
+    else if (cart.parkedUuid)
+        clientUuid = *cart.parkedUuid;
+    if (completing) {
+        auto keying = parkedCompletionKey(registry.read(unknownOutcomesProvider), *completing);
         clientUuid = co_await keying;
         alive.check();
-    } else if (cart.parkedUuid) {
-        clientUuid = *cart.parkedUuid;
-    } else if (cart.orderId && cart.clientUuid) {
-        clientUuid = *cart.clientUuid;
     }
     std::map<QString, std::int64_t> accounts;
     for (const auto &[method, account] : sale.landsIn)
@@ -108,11 +114,10 @@ QCoro::Task<HoldAnswer> OfflineHold::hold(SaleToHold sale) {
     });
     const HeldSale stored = co_await taking;
     alive.check();
-    if (cart.parkedUuid && parked) {
+    if (completing) {
         // The sale keeps the completion's key from here on; one left kept as well only waits.
         try {
-            auto forgetting =
-                forgetParkedCompletion(registry.read(unknownOutcomesProvider), *cart.parkedUuid);
+            auto forgetting = forgetParkedCompletion(registry.read(unknownOutcomesProvider), *completing);
             co_await forgetting;
         } catch (const std::exception &error) {
             qCWarning(lcOfflineHold) << "a held sale's completion key could not be let go:" << error.what();

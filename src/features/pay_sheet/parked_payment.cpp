@@ -10,16 +10,51 @@
 #include "features/holds/hold_service.h"
 #include "features/outbox/parked_order.h"
 
+#include <QLoggingCategory>
+
+#include <exception>
 #include <optional>
 
 using Json = nlohmann::ordered_json;
 using namespace Qt::StringLiterals;
 
 namespace {
+Q_LOGGING_CATEGORY(lcParkedPayment, "tavrilo.sale")
 
 Registry &stillThere(const GenerationGuard &alive) {
     if (!alive) throw HoldInterrupted();
     return alive.registry();
+}
+
+// Completes order `orderId`, created under `orderKey`, under the completion's kept key.
+QCoro::Task<Json> completeOrder(Registry &registry, std::int64_t orderId, QString orderKey, Json sale) {
+    const GenerationGuard alive(registry);
+    auto keying = parkedCompletionKey(stillThere(alive).read(unknownOutcomesProvider), orderKey);
+    sale["client_uuid"] = (co_await keying).toStdString();
+    Json answer;
+    std::optional<ApiFailure> refused;
+    try {
+        auto paying = stillThere(alive)
+                          .read(apiProvider)
+                          .postObject(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
+        answer = co_await paying;
+    } catch (const ApiFailure &failure) {
+        // Refused, the key was not taken: the outcome is known. Any other failure leaves it unknown.
+        if (!posted_record::refusesTheRecord(failure)) throw;
+        refused.emplace(failure);
+    }
+    if (!refused && orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
+    UnknownOutcomes &outcomes = stillThere(alive).read(unknownOutcomesProvider);
+    try {
+        auto forgetting = forgetParkedCompletion(outcomes, orderKey);
+        co_await forgetting;
+    } catch (const std::exception &error) {
+        // The outcome is known all the same, and the service answers a key it took with the order
+        // it paid.
+        qCWarning(lcParkedPayment) << "a paid order's completion key could not be let go:" << error.what();
+    }
+    if (refused) throw *refused;
+    co_return answer;
 }
 
 } // namespace
@@ -37,24 +72,13 @@ QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
     const std::int64_t orderId = *json_values::wholeId(json_values::at(*order, "id"));
 
     // The order's own payment goes under a key of its own, the parked order's staying with its hold.
-    auto keying = parkedCompletionKey(stillThere(alive).read(unknownOutcomesProvider), parked->clientUuid);
-    sale["client_uuid"] = (co_await keying).toStdString();
-    Json answer;
-    std::optional<ApiFailure> refused;
-    try {
-        auto paying = stillThere(alive)
-                          .read(apiProvider)
-                          .postObject(u"orders/%1/complete"_s.arg(orderId), std::move(sale));
-        answer = co_await paying;
-    } catch (const ApiFailure &failure) {
-        // Refused, the key was not taken: the outcome is known. Any other failure leaves it unknown.
-        if (!posted_record::refusesTheRecord(failure)) throw;
-        refused.emplace(failure);
-    }
-    if (!refused && orderStillOpen(json_values::at(answer, "data"))) throw TavriloApi::strayAnswer();
-    auto forgetting =
-        forgetParkedCompletion(stillThere(alive).read(unknownOutcomesProvider), parked->clientUuid);
-    co_await forgetting;
-    if (refused) throw *refused;
-    co_return answer;
+    auto completing = completeOrder(stillThere(alive), orderId, parked->clientUuid, std::move(sale));
+    co_return co_await completing;
+}
+
+QString recalledOrderKey(std::int64_t orderId) { return u"order %1"_s.arg(orderId); }
+
+QCoro::Task<Json> payRecalledOrder(Registry &registry, std::int64_t orderId, Json sale) {
+    auto completing = completeOrder(registry, orderId, recalledOrderKey(orderId), std::move(sale));
+    co_return co_await completing;
 }

@@ -1,23 +1,26 @@
 #pragma once
 
-// Paying an order parked on this till. It was parked under the key its hold went to the service
-// with, and a hold whose answer was lost may be on the service under that key: sent there again,
-// a payment would be answered with that order as it was first held, unpaid. So the payment never
+// Paying an order parked on this till, or one of the service's recalled here. It was parked under the key its
+// hold went to the service with, and a hold whose answer was lost may be on the service under that key: sent
+// there again, a payment would be answered with that order as it was first held, unpaid. So the payment never
 // goes under the parked order's key: the parked order goes up first, as the same hold under the
 // same key, and the payment completes the order the service answers with, with every line of the
 // cart. The answer is the paid sale, or the payment failed as its request did.
 //
-// The completion is a request of its own and goes under a key of its own, `parkedCompletionKey`,
-// kept on the till until its outcome is known.
+// The completion is a request of its own and goes under a key of its own, made at its first
+// attempt and kept on the till until its outcome is known: a completion whose answer was lost goes
+// again under it, from this sheet (also once the order is recalled again after a restart) or as the
+// sale held here, and the service takes it once.
 
 #include "core/registry.h"
 #include "domain/cart.h"
-#include "features/outbox/parked_order.h"
 
 #include <QString>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+
+#include <cstdint>
 
 // `sale` is the pay sheet's body of the sale; `cart` recalls a parked order and settles no order
 // of the service. Throws `ApiFailure`, of kind refused with the hold service's parked-gone
@@ -25,3 +28,10 @@
 // still unpaid fails as a stray answer does (kind server), so the sale is held as after a lost one.
 QCoro::Task<nlohmann::ordered_json> payParkedOrder(Registry &registry, Cart cart,
                                                    nlohmann::ordered_json sale);
+
+// The key the completion of a recalled order of the service is kept under on the till: the order's
+// id, as an order created elsewhere may carry no key of its own.
+QString recalledOrderKey(std::int64_t orderId);
+// Completes recalled order `orderId` with `sale`; fails as `payParkedOrder`'s completion does.
+QCoro::Task<nlohmann::ordered_json> payRecalledOrder(Registry &registry, std::int64_t orderId,
+                                                     nlohmann::ordered_json sale);

@@ -677,7 +677,6 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     }
     // The cart's own: a sheet closed and opened again, or a retry, sends the same sale.
     const QString clientUuid = m_cart.saleUuid();
-    const QString path = cart->orderId ? u"orders/%1/complete"_s.arg(*cart->orderId) : u"orders"_s;
     const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
     // The sheet's state may go with the sheet; what the rest of the save needs is held here.
     AfterSale &afterSale = m_registry->read(afterSaleProvider);
@@ -699,9 +698,9 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     try {
         // Only the service's own object is an answer: a bodyless 204 or a portal's page says nothing
         // of the sale, which is then held here under its key as after a lost answer.
-        auto posting = cart->parkedUuid && !cart->orderId
-                           ? payParkedOrder(*m_registry, *cart, body)
-                           : m_registry->read(apiProvider).postObject(path, body);
+        auto posting = cart->orderId      ? payRecalledOrder(*m_registry, *cart->orderId, body)
+                       : cart->parkedUuid ? payParkedOrder(*m_registry, *cart, body)
+                                          : m_registry->read(apiProvider).postObject(u"orders"_s, body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
         refusal.emplace(failure);
