@@ -1,15 +1,17 @@
-// The till's delivery paths run against the local service through a proxy that spoils a third of
-// the requests, as the order paths' own run does: call-centre orders accepted from the banner, the
-// rider's own steps from the phone, and the riders' cash counted in at the dispatch board. What the
-// cashier or the rider is shown as not done is tapped again; in the end every accept, step and count
-// is on the service once, every accepted order's kitchen ticket printed once, and nothing waits on
-// the till. TAVRILO_FAULT_SEED replays a run, TAVRILO_FAULT_TABLES sizes it.
+// The till's delivery and cash paths run against the local service through a proxy that spoils a
+// third of the requests, as the order paths' own run does: call-centre orders accepted from the
+// banner, the rider's own steps from the phone, the riders' cash counted in at the dispatch board and
+// suppliers paid out of the till. What the cashier or the rider is shown as not done is tapped again;
+// in the end every accept, step, count and payment is on the service once, every accepted order's
+// kitchen ticket printed once, and nothing waits on the till. TAVRILO_FAULT_SEED replays a run,
+// TAVRILO_FAULT_TABLES sizes it.
 
 #include "core/api_failure.h"
 #include "features/auth/session.h"
 #include "features/dispatch/dispatch_screen_controller.h"
 #include "features/kitchen_alerts/incoming_banner_controller.h"
 #include "features/outbox/offline_sale.h"
+#include "features/payables/pay_supplier_sheet_form.h"
 #include "features/printing/local_printers.h"
 #include "features/rider/rider_tracker.h"
 #include "platform/rider_device.h"
@@ -84,7 +86,7 @@ int stepRank(const QString &status) {
 
 } // namespace
 
-class TestDeliveryPathFaults : public QObject {
+class TestDeliveryAndCashFaults : public QObject {
     Q_OBJECT
 
 private slots:
@@ -314,7 +316,53 @@ private slots:
                      qPrintable(u"%1 recorded %2 times"_s.arg(figure).arg(recorded[figure])));
         QCOMPARE(state.riderCounts.size(), counted.size());
     }
+    // The cashier pays suppliers out of the till, each payment on a sheet opened for it; a sheet
+    // that says the payment is not known is opened again and sends that same payment.
+    void everySupplierPaymentOnceThroughFaults() {
+        const quint32 seed = seedOfThisRun();
+        qInfo("seed %u (TAVRILO_FAULT_SEED=%u replays it)", seed, seed);
+        QTemporaryDir serviceFolder;
+        FaultRunTill till(seed, serviceFolder.filePath(u"state.json"_s));
+        const auto balances = [&] {
+            std::map<std::int64_t, double> owed;
+            const Json listed = awaitTask(till.direct.get(u"suppliers"_s));
+            for (const Json &supplier : listed["data"])
+                owed[supplier["id"].get<std::int64_t>()] = supplier["balance"].get<double>();
+            return owed;
+        };
+        std::map<std::int64_t, double> expected = balances();
+        const std::vector<PayableSupplier> suppliers{{.id = 1, .name = u"Karachi Flour Mills"_s},
+                                                     {.id = 2, .name = u"Green Valley Dairy"_s}};
+        std::set<QString> said;
+        for (int p = 0; p < tablesOfThisRun(); ++p) {
+            const PayableSupplier &supplier = suppliers[std::size_t(p) % suppliers.size()];
+            const double amount = 10 + p;
+            expected[supplier.id] -= amount;
+            bool recorded = false;
+            for (int tap = 0; tap < tries && !recorded; ++tap) {
+                PaySupplierSheetForm sheet(till.registry.registry(), supplier);
+                sheet.start();
+                QVERIFY(QTest::qWaitFor([&] { return !sheet.loading(); }, patient(20'000)));
+                // Held by a payment not known yet, the sheet sends that one again as it was.
+                if (!sheet.locked()) sheet.setAmount(QString::number(amount));
+                QCOMPARE(sheet.amount(), QString::number(amount));
+                sheet.pay();
+                QVERIFY(QTest::qWaitFor([&] { return !sheet.paying(); }, patient(20'000)));
+                recorded = sheet.result() == std::optional(true);
+                if (!recorded) said.insert(sheet.error());
+                QVERIFY2(sheet.recordedNote().isEmpty(), qPrintable(sheet.recordedNote()));
+            }
+            QVERIFY2(recorded, qPrintable(supplier.name));
+        }
+        for (const QString &sentence : said)
+            qInfo("the cashier was told: %s", qPrintable(sentence));
+        tellFaults(*till.proxy);
+        till.proxy->setFaulting(false);
+        const std::map<std::int64_t, double> owed = balances();
+        for (const PayableSupplier &supplier : suppliers)
+            QCOMPARE(owed.at(supplier.id), expected.at(supplier.id));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestDeliveryPathFaults)
-#include "tst_delivery_path_faults.moc"
+QTEST_GUILESS_MAIN(TestDeliveryAndCashFaults)
+#include "tst_delivery_and_cash_faults.moc"
