@@ -13,6 +13,7 @@
 #include "features/dispatch/dispatch_screen_controller.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/sync_service.h"
+#include "features/pay_sheet/pay_sheet_controller.h"
 #include "features/waiter/waiter_screen_controller.h"
 #include "tools/fault_run_till.h"
 
@@ -261,6 +262,78 @@ private slots:
             QVERIFY(order.data.value("rider_id", Json()).is_number_integer());
             const std::set<QString> distinct(order.stepKeys.begin(), order.stepKeys.end());
             QCOMPARE(distinct.size(), order.stepKeys.size());
+        }
+    }
+
+    // Tables held on the service, each recalled into the cart and paid on the pay sheet, which
+    // completes the order on the service; a sheet that says the sale was not made is opened again
+    // and charged again, and a sale held on the till goes up with the till's passes.
+    void everyHeldOrderPaidOnceOnThePaySheetThroughFaults() {
+        const quint32 seed = seedOfThisRun();
+        qInfo("seed %u (TAVRILO_FAULT_SEED=%u replays it)", seed, seed);
+        QTemporaryDir serviceFolder;
+        const QString stateFile = serviceFolder.filePath(u"state.json"_s);
+        std::vector<QString> keys;
+        {
+            FaultRunTill till(seed, stateFile);
+            till.proxy->setFaulting(false);
+            for (int t = 0; t < tablesOfThisRun(); ++t) {
+                Cart cart;
+                cart.orderType = u"dine_in"_s;
+                cart.tableNumber = u"P%1"_s.arg(t + 1);
+                cart.lines = {till.line(zinger, 1), till.line(water, 2)};
+                cart.saleUuid = OfflineSale::newUuid();
+                keys.push_back(*cart.saleUuid);
+                awaitTask(till.holds.holdOrder(cart));
+            }
+            QVERIFY(awaitTask(till.passUntilEmpty()));
+            till.proxy->setFaulting(true);
+
+            CartController &cart = till.registry->read(cartProvider);
+            std::set<QString> said;
+            for (const QString &key : keys) {
+                // Recalled from the open orders, as the cashier takes the table to pay.
+                const Json order = serviceOrder(till, key);
+                QVERIFY2(!order.is_null(), qPrintable(key));
+                awaitTask(till.store().rememberServerHold(till.branch(), order));
+                cart.loadHeld(order, till.menu());
+                bool paid = false;
+                QString last;
+                for (int tap = 0; tap < tries && !paid; ++tap) {
+                    PaySheetController sheet(till.registry.registry(),
+                                             {.holdOffline = holdOnTill(till.registry.registry())});
+                    QVERIFY(QTest::qWaitFor([&] { return !sheet.quoting(); }, patient(20'000)));
+                    last = sheet.error();
+                    if (!sheet.hasQuote()) {
+                        said.insert(last);
+                        continue;
+                    }
+                    sheet.charge();
+                    QVERIFY(QTest::qWaitFor([&] { return !sheet.saving(); }, patient(20'000)));
+                    paid = sheet.paid();
+                    last =
+                        sheet.error() +
+                        u" (charge %1, lines %2)"_s.arg(sheet.chargeEnabled()).arg(cart.cart().lines.size());
+                    if (!paid) said.insert(last);
+                }
+                QVERIFY2(paid, qPrintable(last));
+                QVERIFY(awaitTask(till.passUntilEmpty()));
+            }
+            for (const QString &sentence : said)
+                qInfo("the cashier was told: %s", qPrintable(sentence));
+            tellFaults(*till.proxy);
+        }
+        const local_service::ServiceState state = stateIn(stateFile);
+        QCOMPARE(state.orders.size(), keys.size());
+        for (const local_service::OrderRecord &order : state.orders) {
+            QVERIFY(order.clientUuid && std::ranges::find(keys, *order.clientUuid) != keys.end());
+            QCOMPARE(order.data.value("status", std::string()), std::string("completed"));
+            QCOMPARE(quantitiesOf(order.data),
+                     (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, 2}}));
+            double payments = 0;
+            for (const Json &payment : order.data.value("payments", Json::array()))
+                payments += payment.value("amount", 0.0);
+            QCOMPARE(payments, order.data.value("total", 0.0));
         }
     }
 
