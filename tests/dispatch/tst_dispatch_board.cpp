@@ -538,6 +538,34 @@ private slots:
         QVERIFY(again[4].json["client_uuid"] != again[3].json["client_uuid"]);
     }
 
+    // A count sent again after a lost answer, then turned away before the service looked at it (a
+    // session refused, too many requests), may still have been taken the first time: its key stays
+    // and the count goes under it once more. Only a refusal of the count itself lets the key go.
+    void aResentCountTurnedAwayKeepsItsKey_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("session refused") << 401 << true;
+        QTest::newRow("too many requests") << 429 << true;
+        QTest::newRow("the count refused") << 422 << false;
+    }
+    void aResentCountTurnedAwayKeepsItsKey() {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        DispatchTill till;
+        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        const auto controller = till.board();
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        till.service.on("POST", u"dispatch/settlements"_s).reply(status, {{"message", "Not now."}});
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QVERIFY(!controller->error().isEmpty());
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 4}}}});
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QVERIFY(controller->error().isEmpty());
+        const auto sent = till.service.requestsTo("POST", u"dispatch/settlements"_s);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[2].json["client_uuid"] == sent[0].json["client_uuid"], kept);
+    }
+
     // A count whose answer was lost, or that was under way when the till stopped, is on the till
     // after a restart: the board starts its rider's count at that figure, and the count sent again
     // is the first one as it went, under its key. Answered, it is gone from the till.

@@ -7,6 +7,7 @@
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/money.h"
+#include "core/posted_record.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -806,6 +807,8 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
     const QString what = countOutcomeKey(riderId);
     std::optional<UnknownOutcomes::Write> previous;
     UnknownOutcomes::Write write;
+    // Sent again under the key of a count whose outcome is not known.
+    bool resent = false;
     std::exception_ptr failed;
     try {
         auto finding = generation.registry().read(unknownOutcomesProvider).find(what);
@@ -815,6 +818,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
                                json_values::at(previous->body, "branch_id") == body["branch_id"] &&
                                json_values::at(previous->body, "declared_cash") == body["declared_cash"];
         write = sameCount ? *previous : UnknownOutcomes::Write{.clientUuid = newUuid(), .body = body};
+        resent = sameCount;
         auto keeping = generation.registry().read(unknownOutcomesProvider).keep(what, write);
         co_await keeping;
     } catch (...) {
@@ -834,7 +838,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
         }
         if (!generation) co_return;
         std::optional<UnknownOutcomes::Write> left = write;
-        if (!outcomeUnknown(failed)) {
+        if (!posted_record::keyOutcomeUnknown(failed, resent)) {
             // A refused count of another figure leaves the count before it as it was.
             left = failed && previous && *previous != write ? previous : std::nullopt;
             try {
