@@ -146,7 +146,13 @@ private slots:
                     lines.append(u"%1 x%2"_s.arg(reference).arg(count));
                 return lines;
             };
-            (void)QTest::qWaitFor([&] { return printed().size() >= expected.size(); }, patient(20'000));
+            // Every ticket in and its connection closed by the till: no print is left on its way.
+            (void)QTest::qWaitFor(
+                [&] {
+                    return printed().size() >= expected.size() &&
+                           kitchen.closedCount() == kitchen.connections().size();
+                },
+                patient(20'000));
             QCOMPARE(printed(), expected);
             for (const QString &sentence : said)
                 qInfo("the cashier was told: %s", qPrintable(sentence));
@@ -291,9 +297,15 @@ private slots:
                 counted[figure] = rider;
                 bool recorded = false;
                 for (int tap = 0; tap < tries && !recorded; ++tap) {
+                    QSignalSpy reloaded(board.get(), &DispatchScreenController::loaded);
                     awaitTask(board->runSettle(rider, figure, QString()));
                     recorded = board->error().isEmpty();
-                    if (recorded) continue;
+                    if (recorded) {
+                        // A count taken reads the board again, which clears its sentence line: the
+                        // next count starts once that read is in.
+                        QVERIFY(!reloaded.isEmpty() || reloaded.wait(patient(20'000)));
+                        continue;
+                    }
                     said.insert(board->error());
                     if (++failures % 2 == 0)
                         board = std::make_unique<DispatchScreenController>(till.registry.registry());
