@@ -506,6 +506,41 @@ private slots:
         QCOMPARE(till.service.count("GET", u"dispatch/settlements"_s), reads);
     }
 
+    // A board read under way when a count fails ends after it: the count's sentence stays, whatever
+    // the read brought, until the cashier acts again. A read clears only what a read said.
+    void aCountsSentenceOutlivesABoardReadUnderWay_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("the board read") << 200;
+        QTest::newRow("the board refused") << 403;
+    }
+    void aCountsSentenceOutlivesABoardReadUnderWay() {
+        QFETCH(int, status);
+        DispatchTill till;
+        const auto controller = till.board();
+        const auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", u"dispatch/board"_s)
+            .reply(status, {{"data", Json::array({DispatchTill::row(55, "pending")})},
+                            {"message", "Dispatch is not on this plan."}})
+            .waitFor(gate);
+        const qsizetype reads = till.service.count("GET", u"dispatch/board"_s);
+        TaskWatch reading(controller->runLoad(false));
+        QTRY_VERIFY_WITH_TIMEOUT(till.service.count("GET", u"dispatch/board"_s) > reads, kPatience);
+        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isDone(), kPatience);
+        QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+
+        // The read's own sentence goes with the next good read; the count's only when counted again.
+        till.answerBoard(Json::array({DispatchTill::row(55, "pending")}));
+        awaitTask(controller->runLoad(false));
+        QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 4}}}});
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QCOMPARE(controller->error(), QString());
+    }
+
     // A count sent again after an answer that never came carries the key of its first attempt, also
     // from a board opened again, which starts the count at the figure that got no answer; another
     // figure is a count of its own. Once the count is answered its key is done with.

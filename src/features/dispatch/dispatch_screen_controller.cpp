@@ -403,7 +403,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     const std::int64_t branch = branchId();
     if (branch <= 0) {
         m_loading = false;
-        m_error = notPairedError;
+        m_readError = notPairedError;
         publish();
         co_return;
     }
@@ -446,8 +446,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         m_loads.take(ticket);
         m_loading = false;
         if (!quiet || m_orders.empty())
-            m_error = failureSentence(*boardFailure, unexpectedFailureSentence,
-                                      {.doing = "reading the dispatch board"});
+            m_readError = failureSentence(*boardFailure, unexpectedFailureSentence,
+                                          {.doing = "reading the dispatch board"});
         publish();
         emit loaded();
         co_return;
@@ -489,7 +489,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     m_lateCount = lateCount;
     if (offline) m_settleEnabled = false;
     m_loading = false;
-    m_error.reset();
+    m_readError.reset();
     publish();
     emit loaded();
 
