@@ -297,15 +297,9 @@ private slots:
                 counted[figure] = rider;
                 bool recorded = false;
                 for (int tap = 0; tap < tries && !recorded; ++tap) {
-                    QSignalSpy reloaded(board.get(), &DispatchScreenController::loaded);
                     awaitTask(board->runSettle(rider, figure, QString()));
                     recorded = board->error().isEmpty();
-                    if (recorded) {
-                        // A count taken reads the board again, which clears its sentence line: the
-                        // next count starts once that read is in.
-                        QVERIFY(!reloaded.isEmpty() || reloaded.wait(patient(20'000)));
-                        continue;
-                    }
+                    if (recorded) continue;
                     said.insert(board->error());
                     if (++failures % 2 == 0)
                         board = std::make_unique<DispatchScreenController>(till.registry.registry());

@@ -559,6 +559,7 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
     }
     m_busy.insert(key);
     m_error.reset();
+    m_readError.reset();
     publish();
 
     // One key for the step from its first sending on: kept with it when its outcome is not known,
@@ -794,6 +795,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
     QPointer self(this);
     const GenerationGuard generation(*m_registry);
     m_error.reset();
+    m_readError.reset();
     publish();
     const QString trimmed = notes.trimmed();
     const Json body{{"branch_id", branchId()},

@@ -261,7 +261,7 @@ private:
     std::set<QString> m_busy;
     // What the cashier's last step or count came to, kept until they act again, and apart from it
     // what the last board read said: a read ends after a count as often as before it, and clears
-    // only its own sentence.
+    // only its own sentence. The cashier acting again clears both.
     std::optional<QString> m_error;
     std::optional<QString> m_readError;
     // By rider, the figure of a count whose outcome is not known, as last read or sent.
