@@ -1,5 +1,6 @@
 #include "core/posted_record.h"
 
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 
 namespace posted_record {
@@ -42,6 +43,19 @@ bool refusesTheRecord(const ApiFailure &f) {
     default:
         return false;
     }
+}
+
+bool keyOutcomeUnknown(const std::exception_ptr &failure, bool resent) {
+    if (!failure) return false;
+    if (outcomeUnknown(failure)) return true;
+    if (!resent) return false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiFailure &service) {
+        return !refusesTheRecord(service);
+    } catch (...) {
+    }
+    return true;
 }
 
 } // namespace posted_record

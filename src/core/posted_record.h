@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 namespace posted_record {
@@ -41,6 +42,13 @@ std::optional<Json> recordOf(const ApiAnswer &answer, std::optional<std::int64_t
 // other 4xx but "too slow" and "too many", which say to come back later. Sent again unchanged it
 // would be refused again, so it waits for somebody to look at it.
 bool refusesTheRecord(const ApiFailure &failure);
+
+// Whether a write kept under its key until its outcome is known must stay kept after it ended in
+// `failure`: no answer, or a service that failed without saying what it kept (`outcomeUnknown`).
+// One `resent` under the key of an earlier attempt whose outcome was not known stays kept also
+// when it was turned away before the service looked at its key (a refused session or pairing, "too
+// slow", "too many"): only a refusal of the record itself says the earlier attempt was not taken.
+bool keyOutcomeUnknown(const std::exception_ptr &failure, bool resent);
 
 // What a kept record whose stored payload cannot be read is marked with.
 inline QString unreadableRecordMessage() {

@@ -541,6 +541,41 @@ private slots:
         QCOMPARE(till.service.count("GET", u"dispatch/settlements"_s), reads);
     }
 
+    // A board read under way when a count fails ends after it: the count's sentence stays, whatever
+    // the read brought, until the cashier acts again. A read clears only what a read said.
+    void aCountsSentenceOutlivesABoardReadUnderWay_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("the board read") << 200;
+        QTest::newRow("the board refused") << 403;
+    }
+    void aCountsSentenceOutlivesABoardReadUnderWay() {
+        QFETCH(int, status);
+        DispatchTill till;
+        const auto controller = till.board();
+        const auto gate = std::make_shared<FakeGate>();
+        till.service.on("GET", u"dispatch/board"_s)
+            .reply(status, {{"data", Json::array({DispatchTill::row(55, "pending")})},
+                            {"message", "Dispatch is not on this plan."}})
+            .waitFor(gate);
+        const qsizetype reads = till.service.count("GET", u"dispatch/board"_s);
+        TaskWatch reading(controller->runLoad(false));
+        QTRY_VERIFY_WITH_TIMEOUT(till.service.count("GET", u"dispatch/board"_s) > reads, kPatience);
+        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+        gate->open();
+        QTRY_VERIFY_WITH_TIMEOUT(reading.isDone(), kPatience);
+        QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+
+        // The read's own sentence goes with the next good read; the count's only when counted again.
+        till.answerBoard(Json::array({DispatchTill::row(55, "pending")}));
+        awaitTask(controller->runLoad(false));
+        QCOMPARE(controller->error(), DispatchScreenController::unknownCountMessage);
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 4}}}});
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QCOMPARE(controller->error(), QString());
+    }
+
     // A count sent again after an answer that never came carries the key of its first attempt, also
     // from a board opened again, which starts the count at the figure that got no answer; another
     // figure is a count of its own. Once the count is answered its key is done with.
@@ -571,6 +606,34 @@ private slots:
         const auto again = till.service.requestsTo("POST", u"dispatch/settlements"_s);
         QCOMPARE(again.size(), 5);
         QVERIFY(again[4].json["client_uuid"] != again[3].json["client_uuid"]);
+    }
+
+    // A count sent again after a lost answer, then turned away before the service looked at it (a
+    // session refused, too many requests), may still have been taken the first time: its key stays
+    // and the count goes under it once more. Only a refusal of the count itself lets the key go.
+    void aResentCountTurnedAwayKeepsItsKey_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("session refused") << 401 << true;
+        QTest::newRow("too many requests") << 429 << true;
+        QTest::newRow("the count refused") << 422 << false;
+    }
+    void aResentCountTurnedAwayKeepsItsKey() {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        DispatchTill till;
+        till.service.on("POST", u"dispatch/settlements"_s).drop();
+        const auto controller = till.board();
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        till.service.on("POST", u"dispatch/settlements"_s).reply(status, {{"message", "Not now."}});
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QVERIFY(!controller->error().isEmpty());
+        till.service.on("POST", u"dispatch/settlements"_s).reply(201, {{"data", {{"id", 4}}}});
+        awaitTask(controller->runSettle(8, 1550, QString()));
+        QVERIFY(controller->error().isEmpty());
+        const auto sent = till.service.requestsTo("POST", u"dispatch/settlements"_s);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent[2].json["client_uuid"] == sent[0].json["client_uuid"], kept);
     }
 
     // A count whose answer was lost, or that was under way when the till stopped, is on the till

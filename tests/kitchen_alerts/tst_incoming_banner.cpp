@@ -149,6 +149,25 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
+    // An accepted order leaves the banner at once, also when the list cannot be read again just
+    // then: shown as waiting it would be accepted again, and its tickets printed twice.
+    void anAcceptedOrderLeavesWhenTheListCannotBeRead() {
+        IncomingTill till;
+        till.service()
+            .on("POST", u"orders/1/accept"_s)
+            .reply(200, {{"data", {{"id", 1}}}, {"kitchen", {incomingKitchenJob("GRILL\n")}}});
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+        till.service().on("GET", u"orders/incoming"_s).reply(503);
+        QVERIFY(h.click(u"incoming-accept-1"_s));
+        QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
+        QTRY_COMPARE(shownText(h, u"incoming-title"_s), u"1 order waiting to be accepted"_s);
+        QTRY_VERIFY(!h.findVisible(u"incoming-row-1"_s));
+        QVERIFY(h.findVisible(u"incoming-accept-2"_s));
+        QML_VERIFY_CLEAN(h);
+    }
+
     // What went wrong with the kitchen print, each sentence once; "Try again" prints every job
     // again; a close clears it. Bytes the till cannot read print nothing.
     void thePrintNote_data() {

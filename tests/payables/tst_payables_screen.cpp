@@ -425,6 +425,42 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
+    // A payment sent again after a lost answer, then turned away before the service looked at it (a
+    // session refused, too many requests), may still have been recorded the first time: the sheet
+    // holds it under its key and sends it so once more. Only a refusal of the payment itself lets
+    // the key go, and the next payment goes under a key of its own.
+    void aResentPaymentTurnedAwayKeepsItsKey_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("session refused") << 401 << true;
+        QTest::newRow("too many requests") << 429 << true;
+        QTest::newRow("the payment refused") << 422 << false;
+    }
+    void aResentPaymentTurnedAwayKeepsItsKey() {
+        QFETCH(int, status);
+        QFETCH(bool, kept);
+        PayablesTill t;
+        t.service.on("POST", u"suppliers/2/payments"_s).drop();
+        QVERIFY(t.show());
+        QVERIFY(t.openSheet());
+        t.type(u"pay-supplier-amount"_s, u"10"_s);
+        QVERIFY(t.h.click(u"pay-supplier-pay"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(t.form()->locked(), 60'000);
+        t.service.on("POST", u"suppliers/2/payments"_s).reply(status, {{"message", "Not now."}});
+        t.form()->pay();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->paying(), 60'000);
+        QCOMPARE(t.form()->locked(), kept);
+        t.service.on("POST", u"suppliers/2/payments"_s).reply(201, {{"data", {{"id", 1}}}});
+        // The error line has pushed the button below the window's edge: paid again from the form.
+        t.form()->pay();
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form(), 60'000);
+        const auto sent = t.service.requestsTo("POST", u"suppliers/2/payments"_s);
+        QCOMPARE(sent.size(), 3);
+        COMPARE_JSON(sent[2].json["amount"], Json(10.0));
+        QCOMPARE(sent[2].json["client_uuid"] == sent[0].json["client_uuid"], kept);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
     // The service recorded a payment out of the till, and then the disk under the till's database
     // is full, so the cash that left the drawer cannot be written into its figures here. The sheet
     // says the payment was recorded and why the drawer's figures leave it out; it sends nothing

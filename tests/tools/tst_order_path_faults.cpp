@@ -9,120 +9,23 @@
 #include "core/api_failure.h"
 #include "domain/cart_controller.h"
 #include "domain/cart_recall.h"
-#include "domain/menu_bundle.h"
 #include "features/auth/session.h"
 #include "features/dispatch/dispatch_screen_controller.h"
-#include "features/holds/hold_service.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/sync_service.h"
-#include "features/shifts/current_shift.h"
-#include "features/shifts/shift_service.h"
+#include "features/pay_sheet/pay_sheet_controller.h"
 #include "features/waiter/waiter_screen_controller.h"
-#include "local_service/local_service.h"
-#include "local_service/service_state.h"
-#include "support/await_task.h"
-#include "support/fake_service_till.h"
-#include "support/fault_proxy.h"
-#include "support/order_run.h"
-#include "support/patience.h"
+#include "tools/fault_run_till.h"
 
-#include <QTest>
-
-#include <map>
-#include <memory>
-#include <random>
 #include <set>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-using namespace order_run;
+using namespace fault_run;
 
 constexpr int kRounds = 2;
-
-quint32 seedOfThisRun() {
-    bool given = false;
-    const quint32 seed = qEnvironmentVariable("TAVRILO_FAULT_SEED").toUInt(&given);
-    return given ? seed : std::random_device{}();
-}
-
-int tablesOfThisRun() {
-    bool given = false;
-    const int tables = qEnvironmentVariable("TAVRILO_FAULT_TABLES").toInt(&given);
-    return given && tables > 0 ? tables : 12;
-}
-
-// A till paired with the local service and signed in as its cashier, its drawer open, whose
-// service address is the fault proxy's.
-struct FaultRunTill : FakeServiceTill {
-    std::unique_ptr<local_service::LocalService> central;
-    std::unique_ptr<FaultProxy> proxy;
-    // The service without the proxy, for what the test reads itself.
-    TavriloApi direct{registry->read(secureStoreProvider)};
-    HoldService holds{registry.registry()};
-    LocalShift drawer;
-
-    FaultRunTill(quint32 seed, const QString &stateFile) {
-        local_service::Options options;
-        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
-        options.stateFile = stateFile;
-        central = std::make_unique<local_service::LocalService>(std::move(options));
-        if (central->listenOnLoopback(0) == 0) qFatal("the local service could not listen");
-        proxy = std::make_unique<FaultProxy>(central->baseUrl(), seed);
-        if (!proxy->listen()) qFatal("the proxy could not listen");
-        proxy->setFaulting(false);
-        TavriloApi &api = registry->read(apiProvider);
-        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
-            qFatal("the till refused the service's address");
-        api.setTimeouts(
-            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
-
-        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
-        BundleHolder &bundle = registry->read(bundleProvider);
-        MenuHolder &menu = registry->read(menuProvider);
-        bundle.refresh();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
-                },
-                patient(60'000)) ||
-            !menu.value())
-            qFatal("the menu did not load");
-        ShiftService shifts(api, store(), *clock);
-        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
-        registry->read(currentShiftProvider).replace(drawer);
-        proxy->setFaulting(true);
-    }
-    ~FaultRunTill() {
-        awaitTask(database->close());
-        database = nullptr;
-    }
-
-    std::int64_t branch() { return registry->read(terminalProvider).terminal()->branchId; }
-    std::int64_t terminalId() { return registry->read(terminalProvider).terminal()->id; }
-    std::shared_ptr<const Menu> menu() { return registry->read(menuProvider).value(); }
-
-    // Rings a unit of the product into the till's cart, as a tap on its tile does.
-    void ring(std::int64_t productId) {
-        const std::shared_ptr<const Menu> shown = menu();
-        for (const Product &product : shown->products)
-            if (product.id == productId) {
-                registry->read(cartProvider)
-                    .add(std::shared_ptr<const Product>(shown, &product), product.variants.at(0));
-                return;
-            }
-        qFatal("no such product on the menu");
-    }
-
-    CartLine line(std::int64_t productId, std::int64_t quantity) {
-        const std::optional<CartLine> rung = lineOf(menu(), productId, quantity);
-        if (!rung) qFatal("no such product on the menu");
-        return *rung;
-    }
-
-    QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
-};
 
 // What the run asked of the service, to be found there once.
 struct RunTable {
@@ -132,24 +35,6 @@ struct RunTable {
     std::int64_t orderId = 0;
     double paid = 0;
 };
-
-local_service::ServiceState stateIn(const QString &stateFile) {
-    return local_service::StateStore(stateFile).open();
-}
-
-// The quantities of an order's lines by variant.
-std::map<std::int64_t, std::int64_t> quantitiesOf(const Json &order) {
-    std::map<std::int64_t, std::int64_t> quantities;
-    for (const Json &item : order.value("items", Json::array()))
-        quantities[item.value("product_variant_id", std::int64_t(0))] +=
-            item.value("quantity", std::int64_t(0));
-    return quantities;
-}
-
-void tellFaults(const FaultProxy &proxy) {
-    for (const auto &[fault, count] : proxy.counts())
-        qInfo("%s: %d", proxyFaultName(fault), count);
-}
 
 } // namespace
 
@@ -204,7 +89,7 @@ private slots:
 
                 const Json order = serviceOrder(till, run.key);
                 // Every round is on the order before it is paid.
-                QCOMPARE(quantitiesOf(order),
+                QCOMPARE(order_run::linesByVariant(order),
                          (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, kRounds}}));
                 run.paid = order.value("total", 0.0);
                 run.payKey = OfflineSale::newUuid();
@@ -239,7 +124,7 @@ private slots:
             QVERIFY2(found != byKey.end(), qPrintable(run.table + u" is not on the service"_s));
             QCOMPARE(found->second.size(), std::size_t(1));
             const Json &data = found->second.front()->data;
-            QCOMPARE(quantitiesOf(data),
+            QCOMPARE(order_run::linesByVariant(data),
                      (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, kRounds}}));
             QCOMPARE(data.value("status", std::string()), std::string("completed"));
             QCOMPARE(found->second.front()->paidClientUuid, std::optional(run.payKey));
@@ -290,7 +175,7 @@ private slots:
         for (const local_service::OrderRecord &order : stateIn(stateFile).orders) {
             const std::string table = order.data.value("table_number", std::string());
             ++byTable[table];
-            QCOMPARE(quantitiesOf(order.data),
+            QCOMPARE(order_run::linesByVariant(order.data),
                      (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, 1}}));
         }
         QCOMPARE(int(byTable.size()), tables);
@@ -382,18 +267,96 @@ private slots:
         }
     }
 
+    // Tables held on the service, each recalled into the cart and paid on the pay sheet, which
+    // completes the order on the service; a sheet that says the sale was not made is opened again
+    // and charged again, and a sale held on the till goes up with the till's passes.
+    void everyHeldOrderPaidOnceOnThePaySheetThroughFaults() {
+        const quint32 seed = seedOfThisRun();
+        qInfo("seed %u (TAVRILO_FAULT_SEED=%u replays it)", seed, seed);
+        QTemporaryDir serviceFolder;
+        const QString stateFile = serviceFolder.filePath(u"state.json"_s);
+        std::vector<QString> keys;
+        {
+            FaultRunTill till(seed, stateFile);
+            till.proxy->setFaulting(false);
+            for (int t = 0; t < tablesOfThisRun(); ++t) {
+                Cart cart;
+                cart.orderType = u"dine_in"_s;
+                cart.tableNumber = u"P%1"_s.arg(t + 1);
+                cart.lines = {till.line(zinger, 1), till.line(water, 2)};
+                cart.saleUuid = OfflineSale::newUuid();
+                keys.push_back(*cart.saleUuid);
+                awaitTask(till.holds.holdOrder(cart));
+            }
+            QVERIFY(awaitTask(till.passUntilEmpty()));
+            till.proxy->setFaulting(true);
+
+            CartController &cart = till.registry->read(cartProvider);
+            std::set<QString> said;
+            for (const QString &key : keys) {
+                // Recalled from the open orders, as the cashier takes the table to pay.
+                const Json order = serviceOrder(till, key);
+                QVERIFY2(!order.is_null(), qPrintable(key));
+                awaitTask(till.store().rememberServerHold(till.branch(), order));
+                cart.loadHeld(order, till.menu());
+                bool paid = false;
+                QString last;
+                for (int tap = 0; tap < tries && !paid; ++tap) {
+                    PaySheetController sheet(till.registry.registry(),
+                                             {.holdOffline = holdOnTill(till.registry.registry())});
+                    QVERIFY(QTest::qWaitFor([&] { return !sheet.quoting(); }, patient(20'000)));
+                    last = sheet.error();
+                    if (!sheet.hasQuote()) {
+                        said.insert(last);
+                        continue;
+                    }
+                    sheet.charge();
+                    QVERIFY(QTest::qWaitFor([&] { return !sheet.saving(); }, patient(20'000)));
+                    paid = sheet.paid();
+                    last =
+                        sheet.error() +
+                        u" (charge %1, lines %2)"_s.arg(sheet.chargeEnabled()).arg(cart.cart().lines.size());
+                    if (!paid) said.insert(last);
+                }
+                QVERIFY2(paid, qPrintable(last));
+                QVERIFY(awaitTask(till.passUntilEmpty()));
+            }
+            for (const QString &sentence : said)
+                qInfo("the cashier was told: %s", qPrintable(sentence));
+            tellFaults(*till.proxy);
+        }
+        const local_service::ServiceState state = stateIn(stateFile);
+        QCOMPARE(state.orders.size(), keys.size());
+        for (const local_service::OrderRecord &order : state.orders) {
+            QVERIFY(order.clientUuid && std::ranges::find(keys, *order.clientUuid) != keys.end());
+            QCOMPARE(order.data.value("status", std::string()), std::string("completed"));
+            QCOMPARE(order_run::linesByVariant(order.data),
+                     (std::map<std::int64_t, std::int64_t>{{zingerVariant, 1}, {waterVariant, 2}}));
+            double payments = 0;
+            for (const Json &payment : order.data.value("payments", Json::array()))
+                payments += payment.value("amount", 0.0);
+            QCOMPARE(payments, order.data.value("total", 0.0));
+        }
+    }
+
 private:
     static Cart recalled(FaultRunTill &till, const Json &order) {
         return order_run::recalled(till.menu(), order);
     }
 
-    // The order the service holds under `key`, as its list gives it, read without the proxy.
+    // The order the service holds under `key`, as its list gives it, read without the proxy; null
+    // when the service lists no open order under it.
     static Json serviceOrder(FaultRunTill &till, const QString &key) {
-        const Json answer = awaitTask(till.direct.get(u"orders/%1"_s.arg(orderIdOf(till, key))));
+        const std::int64_t id = orderIdOf(till, key);
+        if (id == 0) return Json();
+        const Json answer = awaitTask(till.direct.get(u"orders/%1"_s.arg(id)));
         return answer.value("data", Json());
     }
+    // The list gives the newest 50 unless asked for more: a run holding more tables than that at
+    // once would not find its oldest. 200 is the most the service lists.
     static std::int64_t orderIdOf(FaultRunTill &till, const QString &key) {
-        const Json answer = awaitTask(till.direct.get(u"orders"_s, {{u"status"_s, u"held,confirmed"_s}}));
+        const Json answer = awaitTask(
+            till.direct.get(u"orders"_s, {{u"status"_s, u"held,confirmed"_s}, {u"per_page"_s, u"200"_s}}));
         for (const Json &order : answer.value("data", Json::array()))
             if (order.value("client_uuid", std::string()) == key.toStdString()) return order.value("id", 0);
         return 0;

@@ -7,6 +7,7 @@
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/money.h"
+#include "core/posted_record.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -420,7 +421,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     const std::int64_t branch = branchId();
     if (branch <= 0) {
         m_loading = false;
-        m_error = notPairedError;
+        m_readError = notPairedError;
         publish();
         co_return;
     }
@@ -463,8 +464,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         m_loads.take(ticket);
         m_loading = false;
         if (!quiet || m_orders.empty())
-            m_error = failureSentence(*boardFailure, unexpectedFailureSentence,
-                                      {.doing = "reading the dispatch board"});
+            m_readError = failureSentence(*boardFailure, unexpectedFailureSentence,
+                                          {.doing = "reading the dispatch board"});
         publish();
         emit loaded();
         co_return;
@@ -506,7 +507,7 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
     m_lateCount = lateCount;
     if (offline) m_settleEnabled = false;
     m_loading = false;
-    m_error.reset();
+    m_readError.reset();
     publish();
     emit loaded();
 
@@ -576,6 +577,7 @@ QCoro::Task<std::optional<Json>> DispatchScreenController::act(QString key, QStr
     }
     m_busy.insert(key);
     m_error.reset();
+    m_readError.reset();
     publish();
 
     // One key for the step from its first sending on: kept with it when its outcome is not known,
@@ -811,6 +813,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
     QPointer self(this);
     const GenerationGuard generation(*m_registry);
     m_error.reset();
+    m_readError.reset();
     publish();
     const QString trimmed = notes.trimmed();
     const Json body{{"branch_id", branchId()},
@@ -824,6 +827,8 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
     const QString what = countOutcomeKey(riderId);
     std::optional<UnknownOutcomes::Write> previous;
     UnknownOutcomes::Write write;
+    // Sent again under the key of a count whose outcome is not known.
+    bool resent = false;
     std::exception_ptr failed;
     try {
         auto finding = generation.registry().read(unknownOutcomesProvider).find(what);
@@ -833,6 +838,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
                                json_values::at(previous->body, "branch_id") == body["branch_id"] &&
                                json_values::at(previous->body, "declared_cash") == body["declared_cash"];
         write = sameCount ? *previous : UnknownOutcomes::Write{.clientUuid = newUuid(), .body = body};
+        resent = sameCount;
         auto keeping = generation.registry().read(unknownOutcomesProvider).keep(what, write);
         co_await keeping;
     } catch (...) {
@@ -852,7 +858,7 @@ QCoro::Task<> DispatchScreenController::runSettle(std::int64_t riderId, double c
         }
         if (!generation) co_return;
         std::optional<UnknownOutcomes::Write> left = write;
-        if (!outcomeUnknown(failed)) {
+        if (!posted_record::keyOutcomeUnknown(failed, resent)) {
             // A refused count of another figure leaves the count before it as it was.
             left = failed && previous && *previous != write ? previous : std::nullopt;
             try {

@@ -139,7 +139,7 @@ public:
     explicit DispatchScreenController(Registry &registry, QObject *parent = nullptr);
 
     bool loading() const { return m_loading; }
-    QString error() const { return m_error.value_or(QString()); }
+    QString error() const { return m_error.value_or(m_readError.value_or(QString())); }
     bool offline() const { return m_offline; }
     bool hasCards() const { return !m_orders.empty(); }
     QString offlineNotice() const;
@@ -263,7 +263,11 @@ private:
     std::optional<QDateTime> m_snapshotAt;
     bool m_loading = true;
     std::set<QString> m_busy;
+    // What the cashier's last step or count came to, kept until they act again, and apart from it
+    // what the last board read said: a read ends after a count as often as before it, and clears
+    // only its own sentence. The cashier acting again clears both.
     std::optional<QString> m_error;
+    std::optional<QString> m_readError;
     // By rider, the figure of a count whose outcome is not known, as last read or sent.
     std::map<std::int64_t, double> m_unanswered;
     QVariantList m_cashRows;

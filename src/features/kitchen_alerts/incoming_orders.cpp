@@ -181,6 +181,11 @@ void IncomingNotifier::ring() {
 QCoro::Task<> IncomingNotifier::answered(qint64 id) {
     m_lastRung.remove(id);
     m_alerts.cancel(id);
+    // Off the list at once: should the list not read again now, an order left on it as waiting
+    // would be answered again, an accept's tickets printed twice.
+    IncomingState next = m_state;
+    next.orders.removeIf([id](const IncomingOrder &order) { return order.id == id; });
+    publish(std::move(next));
     // A poll already on its way may still list the order as waiting.
     m_poller.dropPending();
     auto polling = refresh();

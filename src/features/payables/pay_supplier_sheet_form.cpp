@@ -4,6 +4,7 @@
 #include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/money.h"
+#include "core/posted_record.h"
 #include "core/tavrilo_api.h"
 #include "data/db/unknown_outcomes.h"
 #include "domain/menu_bundle.h"
@@ -244,9 +245,8 @@ QCoro::Task<> PaySupplierSheetForm::send(Json payment) {
     // One key from the first attempt on: a payment whose answer was lost and is sent again is taken
     // by the service as the one it has, not paid twice. The payment is kept on the till before it
     // goes, and stays there, restarts included, until its outcome is known.
-    const UnknownOutcomes::Write write{
-        .clientUuid = m_state.heldUuid && m_state.lockedBody == payment ? *m_state.heldUuid : newUuid(),
-        .body = payment};
+    const bool resent = m_state.heldUuid && m_state.lockedBody == payment;
+    const UnknownOutcomes::Write write{.clientUuid = resent ? *m_state.heldUuid : newUuid(), .body = payment};
     Json sent = payment;
     sent["client_uuid"] = write.clientUuid.toStdString();
     const bool fromTill = json_values::at(payment, "paid_from") == "till";
@@ -266,7 +266,7 @@ QCoro::Task<> PaySupplierSheetForm::send(Json payment) {
         failed = std::current_exception();
     }
     if (!generation) co_return;
-    const bool unknown = wentOut && outcomeUnknown(failed);
+    const bool unknown = wentOut && posted_record::keyOutcomeUnknown(failed, resent);
     // The record, or a refusal: the outcome is known and the key done with. A payment that could
     // not be kept here did not go.
     if (wentOut && !unknown) {

@@ -1,0 +1,123 @@
+#pragma once
+
+// What the fault runs over the till's order paths share: a till paired with the local service
+// through the fault proxy, the run's seed and size from the environment (TAVRILO_FAULT_SEED replays
+// a run, TAVRILO_FAULT_TABLES sizes it), and readings of the service's state file.
+
+#include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
+#include "features/holds/hold_service.h"
+#include "features/shifts/current_shift.h"
+#include "features/shifts/shift_service.h"
+#include "local_service/local_service.h"
+#include "local_service/service_state.h"
+#include "support/await_task.h"
+#include "support/fake_service_till.h"
+#include "support/fault_proxy.h"
+#include "support/order_run.h"
+#include "support/patience.h"
+
+#include <QTest>
+
+#include <memory>
+#include <random>
+
+namespace fault_run {
+
+using namespace Qt::StringLiterals;
+using namespace order_run;
+using Json = nlohmann::ordered_json;
+
+inline quint32 seedOfThisRun() {
+    bool given = false;
+    const quint32 seed = qEnvironmentVariable("TAVRILO_FAULT_SEED").toUInt(&given);
+    return given ? seed : std::random_device{}();
+}
+
+inline int tablesOfThisRun() {
+    bool given = false;
+    const int tables = qEnvironmentVariable("TAVRILO_FAULT_TABLES").toInt(&given);
+    return given && tables > 0 ? tables : 12;
+}
+
+// A till paired with the local service and signed in as its cashier, its drawer open, whose
+// service address is the fault proxy's.
+struct FaultRunTill : FakeServiceTill {
+    std::unique_ptr<local_service::LocalService> central;
+    std::unique_ptr<FaultProxy> proxy;
+    // The service without the proxy, for what the test reads itself.
+    TavriloApi direct{registry->read(secureStoreProvider)};
+    HoldService holds{registry.registry()};
+    LocalShift drawer;
+
+    FaultRunTill(quint32 seed, const QString &stateFile) {
+        local_service::Options options;
+        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
+        options.stateFile = stateFile;
+        central = std::make_unique<local_service::LocalService>(std::move(options));
+        if (central->listenOnLoopback(0) == 0) qFatal("the local service could not listen");
+        proxy = std::make_unique<FaultProxy>(central->baseUrl(), seed);
+        if (!proxy->listen()) qFatal("the proxy could not listen");
+        proxy->setFaulting(false);
+        TavriloApi &api = registry->read(apiProvider);
+        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
+            qFatal("the till refused the service's address");
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
+
+        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
+        BundleHolder &bundle = registry->read(bundleProvider);
+        MenuHolder &menu = registry->read(menuProvider);
+        bundle.refresh();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
+                },
+                patient(60'000)) ||
+            !menu.value())
+            qFatal("the menu did not load");
+        ShiftService shifts(api, store(), *clock);
+        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
+        registry->read(currentShiftProvider).replace(drawer);
+        proxy->setFaulting(true);
+    }
+    ~FaultRunTill() {
+        awaitTask(database->close());
+        database = nullptr;
+    }
+
+    std::int64_t branch() { return registry->read(terminalProvider).terminal()->branchId; }
+    std::int64_t terminalId() { return registry->read(terminalProvider).terminal()->id; }
+    std::shared_ptr<const Menu> menu() { return registry->read(menuProvider).value(); }
+
+    // Rings a unit of the product into the till's cart, as a tap on its tile does.
+    void ring(std::int64_t productId) {
+        const std::shared_ptr<const Menu> shown = menu();
+        for (const Product &product : shown->products)
+            if (product.id == productId) {
+                registry->read(cartProvider)
+                    .add(std::shared_ptr<const Product>(shown, &product), product.variants.at(0));
+                return;
+            }
+        qFatal("no such product on the menu");
+    }
+
+    CartLine line(std::int64_t productId, std::int64_t quantity) {
+        const std::optional<CartLine> rung = lineOf(menu(), productId, quantity);
+        if (!rung) qFatal("no such product on the menu");
+        return *rung;
+    }
+
+    QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
+};
+
+inline local_service::ServiceState stateIn(const QString &stateFile) {
+    return local_service::StateStore(stateFile).open();
+}
+
+inline void tellFaults(const FaultProxy &proxy) {
+    for (const auto &[fault, count] : proxy.counts())
+        qInfo("%s: %d", proxyFaultName(fault), count);
+}
+
+} // namespace fault_run
