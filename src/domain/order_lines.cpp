@@ -56,6 +56,11 @@ bool orderStillOpen(const Json &order) {
                                   status.get_ref<const std::string &>() == "confirmed");
 }
 
+bool orderPaid(const Json &order) {
+    const Json &status = at(order, "status");
+    return status.is_string() && status.get_ref<const std::string &>() == "completed";
+}
+
 QCoro::Task<Json> readHeldOrder(TavriloApi &api, std::int64_t orderId) {
     auto reading = api.getObject(QStringLiteral("orders/%1").arg(orderId));
     const Json answer = co_await reading;

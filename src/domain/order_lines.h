@@ -19,6 +19,8 @@ bool orderHoldsLines(const nlohmann::ordered_json &order, const nlohmann::ordere
 // An order still open on the service: held, or placed and not paid. An answer naming one is no
 // sale taken.
 bool orderStillOpen(const nlohmann::ordered_json &order);
+// An order the service holds as paid.
+bool orderPaid(const nlohmann::ordered_json &order);
 
 // The order as the service holds it now ("orders/" + id): its record, the "data" with that id.
 // A failed read throws its ApiFailure; an answer without the order throws `TavriloApi::strayAnswer`,

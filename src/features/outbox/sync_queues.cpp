@@ -42,11 +42,6 @@ QCoro::Task<> queueMissingRounds(OfflineStore &store, LocalHold hold, Json order
     co_await queueing;
 }
 
-bool paidAlready(const Json &order) {
-    const Json &status = at(order, "status");
-    return status.is_string() && status.get_ref<const std::string &>() == "completed";
-}
-
 QCoro::Task<> letCompletionKeyGo(OfflineStore &store, QString parkedUuid) {
     UnknownOutcomes outcomes(store);
     auto forgetting = forgetParkedCompletion(outcomes, std::move(parkedUuid));
@@ -90,8 +85,8 @@ KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
             {
                 // Paid already when its payment reached the service before the till could note it.
                 [&store, branchId = hold.branchId](const Json &order) {
-                    return paidAlready(order) ? store.forgetServerHold(*wholeNumber(at(order, "id")))
-                                              : store.rememberServerHold(branchId, order);
+                    return orderPaid(order) ? store.forgetServerHold(*wholeNumber(at(order, "id")))
+                                            : store.rememberServerHold(branchId, order);
                 },
                 // The rounds it took here go up as a round of that order, later in this same pass.
                 [&store, hold](const Json &order) { return queueMissingRounds(store, hold, order); },
