@@ -511,7 +511,8 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
-    // A reject the service did not answer says so, and what to do.
+    // A reject the service did not answer may have been taken: the banner says it is not known,
+    // and that rejecting again is safe.
     void aRejectWithoutAnAnswer() {
         IncomingTill till;
         till.service().on("POST", u"orders/2/reject"_s).drop();
@@ -524,7 +525,8 @@ private slots:
         QVERIFY(h.click(u"incoming-reject-confirm"_s));
         QTRY_COMPARE(
             shownText(h, u"incoming-error"_s),
-            u"Not rejected: the service did not answer. If the order is still here, reject it again."_s);
+            u"The service did not answer, so this till cannot tell whether the order was rejected. If it "
+            u"is still here, reject it again: it cannot be rejected twice."_s);
         QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
         QVERIFY(!h.screenshot(u"incoming-banner-not-rejected"_s).isEmpty());
         QML_VERIFY_CLEAN(h);

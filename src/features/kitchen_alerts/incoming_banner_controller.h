@@ -68,8 +68,10 @@ public:
     static inline const QString acceptUnknownText =
         QStringLiteral("Not known yet whether the order was accepted: the service did not answer. It stays "
                        "here until the service says, and its kitchen tickets print then.");
-    static inline const QString rejectUnknownText = QStringLiteral(
-        "Not rejected: the service did not answer. If the order is still here, reject it again.");
+    // The service may have taken a reject it did not answer; a second one is refused.
+    static inline const QString rejectUnknownText =
+        QStringLiteral("The service did not answer, so this till cannot tell whether the order was rejected. "
+                       "If it is still here, reject it again: it cannot be rejected twice.");
 
     explicit IncomingBannerController(QObject *parent = nullptr);
     ~IncomingBannerController() override;
