@@ -16,8 +16,12 @@ using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
 namespace {
-const Json onlineTill = {
-    {"id", 7}, {"name", "Front till"}, {"branch_id", 3}, {"branch", "Westlands"}, {"offline_selling", false}};
+// The same till as the held sales', but not selling offline.
+Json onlineTill() {
+    Json till = PayHoldTill::offlineTill;
+    till["offline_selling"] = false;
+    return till;
+}
 
 const QString saleNotKnown =
     u"The service did not answer, so this till cannot tell whether the sale was saved. Tap Charge again: "
@@ -36,7 +40,7 @@ QString lastKey(PayHoldTill &till) {
 }
 
 std::unique_ptr<PayHoldTill> onlineOnly(KeptTill *kept) {
-    return std::make_unique<PayHoldTill>(Json{{"kitchen.enabled", true}}, onlineTill, Json::array(), kept);
+    return std::make_unique<PayHoldTill>(Json{{"kitchen.enabled", true}}, onlineTill(), Json::array(), kept);
 }
 
 // Charges the cart on a new sheet and waits for the save to end.
