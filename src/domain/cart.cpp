@@ -17,7 +17,10 @@ template <class T> void replace(T &field, const std::optional<T> &given) {
 Cart Cart::copyWith(const Changes &c) const {
     Cart next = *this;
     replace(next.lines, c.lines);
-    if (c.lines) next.saleUuid.reset();
+    if (c.lines) {
+        next.saleUuid.reset();
+        next.saleOutcomeUnknown = false;
+    }
     replace(next.orderType, c.orderType);
     replace(next.tableNumber, c.tableNumber);
     replace(next.discount, c.discount);

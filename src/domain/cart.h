@@ -76,6 +76,9 @@ struct Cart {
     // knows the cart still holds what it sent, whatever else was changed on it meanwhile. A
     // cleared or recalled cart has none.
     std::optional<QString> saleUuid{};
+    // The service may have taken the sale sent under `saleUuid` though no answer said so: leaving
+    // the cart warns that it may already be paid. Dropped with the UUID.
+    bool saleOutcomeUnknown = false;
 
     // A given value replaces its field and an absent one keeps it, so only the clear flags empty a
     // field; a clear flag wins over a value given for the same field. Lines given make the cart

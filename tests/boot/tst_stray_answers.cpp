@@ -124,11 +124,11 @@ void strayWaiterSend(const FakeReply &reply) {
     till.ring(200);
     awaitTask(controller.place());
     QCOMPARE(till.service.count("POST", u"orders/41/lines"_s), 1);
-    // Nothing is kept on a waiter's device: the screen says the lines did not go and to send again.
+    // The lines may have reached the counter: the screen says so, and that sending again is safe.
     QCOMPARE(controller.sentNotice(), QString());
     QCOMPARE(controller.message(),
-             u"Not sent: the counter did not answer, and nothing is kept on this device. Send again; the "
-             u"kitchen is only told what is new."_s);
+             u"The counter did not answer, so this device cannot tell whether the order went through. "
+             u"Send again: it cannot be taken twice, and the kitchen is only told what is new."_s);
     QVERIFY(controller.bound());
     QCOMPARE(till.cart().cart().lines.size(), 2u);
 }

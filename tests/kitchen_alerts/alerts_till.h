@@ -21,7 +21,8 @@ struct AlertsTill {
     FakeSoundSink *sink = nullptr;
     FakeMonotonicClock *monotonic = nullptr;
 
-    AlertsTill() {
+    // On files of its own, or on those `kept` holds: a till started again.
+    explicit AlertsTill(KeptTill *kept = nullptr) : till(kept) {
         auto fake = std::make_unique<FakeSoundSink>();
         sink = fake.get();
         till.registry->put<SoundSink>(soundSinkProvider, std::move(fake));

@@ -30,7 +30,7 @@ struct IncomingTill {
     AlertsTill alerts;
     fake_printer::FakePrinter printer;
 
-    explicit IncomingTill(bool kitchenPrinter = true) {
+    explicit IncomingTill(bool kitchenPrinter = true, KeptTill *kept = nullptr) : alerts(kept) {
         alerts.till.pair(Json{{"id", 5}, {"name", "Front"}, {"branch_id", 7}, {"branch", "Centre"}});
         if (kitchenPrinter) {
             if (!printer.listen()) qFatal("the fake printer could not listen");

@@ -4,6 +4,7 @@
 // its own, and the service's refusals. Screenshots of the banner.
 
 #include "features/kitchen_alerts/incoming_banner_controller.h"
+#include "features/kitchen_alerts/kept_accepts.h"
 #include "features/printing/local_printers.h"
 #include "kitchen_alerts/incoming_till.h"
 #include "support/fake_printer.h"
@@ -448,7 +449,70 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
-    // A reject the service did not answer says so, and what to do.
+    // An accept whose outcome the till did not know when it stopped (its answer lost, or the till
+    // stopped before it came) is asked after once the till starts again, when the service no longer
+    // lists the order: taken, its tickets print once and the order goes; still waiting, it is shown
+    // as before and nothing prints.
+    void anAcceptOutlivesARestart_data() {
+        QTest::addColumn<bool>("answerLost");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("answer lost, taken") << true << true;
+        QTest::newRow("stopped before the answer, taken") << false << true;
+        QTest::newRow("answer lost, still waiting") << true << false;
+    }
+    void anAcceptOutlivesARestart() {
+        QFETCH(bool, answerLost);
+        QFETCH(bool, taken);
+        KeptTill kept;
+        {
+            IncomingTill till(true, &kept);
+            auto gate = std::make_shared<FakeGate>();
+            if (answerLost)
+                till.service().on("POST", u"orders/1/accept"_s).drop();
+            else
+                till.service().on("POST", u"orders/1/accept"_s).waitFor(gate);
+            till.service().on("GET", u"orders/1"_s).drop();
+            QmlHarness h({1000, 640});
+            QVERIFY(h.loadSource(incomingPart));
+            QTRY_VERIFY(h.findVisible(u"incoming-accept-1"_s));
+            QVERIFY(h.click(u"incoming-accept-1"_s));
+            if (answerLost)
+                QTRY_COMPARE(shownText(h, u"incoming-error"_s), IncomingBannerController::acceptUnknownText);
+            else
+                QTRY_COMPARE(till.service().requestsTo("POST", u"orders/1/accept"_s).size(), 1);
+            QML_VERIFY_CLEAN(h);
+        }
+
+        IncomingTill till(true, &kept);
+        if (taken) {
+            till.listWithout(1);
+            till.serveAccepted();
+        } else {
+            till.service()
+                .on("GET", u"orders/1"_s)
+                .reply(200, {{"data", {{"id", 1}, {"order_no", "CC-101"}, {"accepted_at", nullptr}}}});
+        }
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        if (taken) {
+            QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
+            QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), u"Order CC-101 was accepted."_s);
+            QTRY_VERIFY(!h.findVisible(u"incoming-row-1"_s));
+        } else {
+            QTRY_VERIFY(till.service().count("GET", u"orders/1"_s) >= 1);
+            QTRY_VERIFY(enabledControl(h, u"incoming-accept-1"_s));
+            QVERIFY(!h.findVisible(u"incoming-accepted-note"_s));
+        }
+        QVERIFY(!h.findVisible(u"incoming-error"_s));
+        // Known now: nothing is left to ask after at the next start.
+        QTRY_VERIFY(awaitTask(till.alerts.till.registry->read(keptAcceptsProvider).all()).isEmpty());
+        QCOMPARE(till.service().count("POST", u"orders/1/accept"_s), 0);
+        QCOMPARE(till.printer.received(), taken ? QByteArray("GRILL\n") : QByteArray());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A reject the service did not answer may have been taken: the banner says it is not known,
+    // and that rejecting again is safe.
     void aRejectWithoutAnAnswer() {
         IncomingTill till;
         till.service().on("POST", u"orders/2/reject"_s).drop();
@@ -461,7 +525,8 @@ private slots:
         QVERIFY(h.click(u"incoming-reject-confirm"_s));
         QTRY_COMPARE(
             shownText(h, u"incoming-error"_s),
-            u"Not rejected: the service did not answer. If the order is still here, reject it again."_s);
+            u"The service did not answer, so this till cannot tell whether the order was rejected. If it "
+            u"is still here, reject it again: it cannot be rejected twice."_s);
         QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
         QVERIFY(!h.screenshot(u"incoming-banner-not-rejected"_s).isEmpty());
         QML_VERIFY_CLEAN(h);

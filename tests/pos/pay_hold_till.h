@@ -30,8 +30,10 @@ struct PayHoldTill : FakeServiceTill {
     fake_printer::FakePrinter receiptPrinter;
     fake_printer::FakePrinter kitchenPrinter;
 
+    // On files of its own, or on those `kept` holds: a till started again.
     explicit PayHoldTill(Json settings = Json{{"kitchen.enabled", true}}, Json terminal = offlineTill,
-                         Json accounts = Json::array()) {
+                         Json accounts = Json::array(), KeptTill *kept = nullptr)
+        : FakeServiceTill(kept) {
         serveBundle(std::move(settings), std::move(accounts));
         pair(terminal);
         if (!receiptPrinter.listen() || !kitchenPrinter.listen()) qFatal("a fake printer could not listen");

@@ -143,7 +143,7 @@ private slots:
         QTest::newRow("device clock set back") << u"clock"_s << OfflineHold::rolledBackMessage;
         QTest::newRow("menu too old") << u"stale"_s << OfflineHold::staleMenuMessage;
         QTest::newRow("till may not sell offline")
-            << u"online only"_s << PaySheetController::notKeptOfflineMessage;
+            << u"online only"_s << PaySheetController::saleNotKnownMessage;
     }
     void holdingIsRefused() {
         QFETCH(QString, why);

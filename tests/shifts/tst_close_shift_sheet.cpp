@@ -361,8 +361,9 @@ private slots:
     }
 
     // The dialog starts with the float as it stands, so a save with only a reason keeps it; a
-    // manager's approval sends the same values again with its token; an approval without a token,
-    // or no service, says the change needs the internet.
+    // manager's approval sends the same values again with its token; an approval without a token
+    // says the change needs the internet; a lost answer that cannot be read back says the outcome is
+    // not known.
     void theOpeningAmountChanges_data() {
         QTest::addColumn<QString>("manager");
         QTest::addColumn<int>("posts");
@@ -372,7 +373,11 @@ private slots:
         QTest::newRow("no manager needed") << u"none"_s << 1 << QString() << 1000.49;
         QTest::newRow("a manager approves") << u"token"_s << 2 << QString() << 1000.49;
         QTest::newRow("approved on the till") << u"no token"_s << 1 << needsInternet << 1000.49;
-        QTest::newRow("no service") << u"offline"_s << 1 << needsInternet << 1000.49;
+        QTest::newRow("the answer lost")
+            << u"offline"_s << 1
+            << u"The service did not answer, so this till cannot tell whether the opening amount changed. "
+               u"Save it again: it is set to the same amount, so it cannot change twice."_s
+            << 1000.49;
     }
     void theOpeningAmountChanges() {
         QFETCH(QString, manager);

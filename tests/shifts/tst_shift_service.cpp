@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/fake_service.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/offline_store_ground.h"
 #include "support/stray_bodies.h"
 #include "support/task_watch.h"
@@ -22,6 +23,10 @@ namespace {
 
 // The ground's clock start, 1,700,000,000 s after the epoch, as the wire writes it.
 const std::string kStartText = "2023-11-14T22:13:20.000Z";
+
+const QString floatChangeUnknown =
+    u"The service did not answer, so this till cannot tell whether the opening amount changed. Save it "
+    u"again: it is set to the same amount, so it cannot change twice."_s;
 
 struct ShiftServiceTill {
     OfflineStoreGround g;
@@ -836,7 +841,8 @@ private slots:
     }
 
     // A 2xx that does not hold the drawer (a proxy's page, an answer without it) is a fault of the
-    // service: it says nothing of what was taken, so the float on the till stays as it was.
+    // service: it says nothing of what was taken, so while the drawer on the service shows the old
+    // amount the float on the till stays as it was and the outcome is said to be unknown.
     void anOpeningFloatAnswerWithoutTheDrawerChangesNothing_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("type");
@@ -852,11 +858,62 @@ private slots:
         ShiftServiceTill t;
         const LocalShift drawer = t.seed(u"d-1"_s, 0, 41, 1000);
         t.service.on("POST", "shifts/41/opening-float").replyRaw(200, body, type);
+        t.serviceDrawer({{"id", 41}, {"client_uuid", "d-1"}, {"opening_float", 1000}});
         const auto failure = apiFailureOf(t.shifts.changeOpeningFloat(drawer, std::nullopt, u"typo"_s, 700));
         QVERIFY(failure);
         QCOMPARE(failure->kind, ApiFailureKind::server);
-        QCOMPARE(failure->message, TavriloApi::unreadableAnswerMessage);
+        QCOMPARE(failure->message, floatChangeUnknown);
         QCOMPARE(t.stored(u"d-1"_s).openingFloat, 1000.0);
+    }
+
+    // A lost answer, or one that is not the service's, says nothing of what the service did: the
+    // till's drawer on the service is read, and the change is stored only when that drawer shows
+    // the new amount; otherwise the outcome is said to be unknown.
+    void anOpeningFloatChangeWithoutAnAnswerIsReadBack_data() {
+        QTest::addColumn<FakeReply>("answer");
+        QTest::addColumn<FakeReply>("current");
+        QTest::addColumn<double>("stored");
+        const auto drawerWith = [](std::int64_t id, double amount) {
+            return FakeReply::json(
+                200, {{"shift",
+                       {{"id", id}, {"client_uuid", id == 41 ? "d-1" : "d-2"}, {"opening_float", amount}}}});
+        };
+        const FakeReply page = FakeReply::raw(200, "<html><body>Hotel wifi</body></html>", "text/html");
+        QTest::newRow("the answer lost, the drawer shows it")
+            << FakeReply::dropped() << drawerWith(41, 700.13) << 700.13;
+        QTest::newRow("a page, the drawer shows it") << page << drawerWith(41, 700.13) << 700.13;
+        QTest::newRow("a 503, the drawer shows it")
+            << FakeReply::json(503) << drawerWith(41, 700.13) << 700.13;
+        QTest::newRow("the answer lost, the drawer as it was")
+            << FakeReply::dropped() << drawerWith(41, 1000) << 1000.0;
+        QTest::newRow("the answer lost, the read lost too")
+            << FakeReply::dropped() << FakeReply::dropped() << 1000.0;
+        QTest::newRow("the answer lost, the read a page") << FakeReply::dropped() << page << 1000.0;
+        QTest::newRow("the answer lost, another drawer current")
+            << FakeReply::dropped() << drawerWith(42, 700.13) << 1000.0;
+        QTest::newRow("the answer lost, no drawer current")
+            << FakeReply::dropped() << FakeReply::json(200, {{"shift", nullptr}}) << 1000.0;
+    }
+    void anOpeningFloatChangeWithoutAnAnswerIsReadBack() {
+        QFETCH(FakeReply, answer);
+        QFETCH(FakeReply, current);
+        QFETCH(double, stored);
+        ShiftServiceTill t;
+        const LocalShift drawer = t.seed(u"d-1"_s, 0, 41, 1000);
+        t.service.on("POST", "shifts/41/opening-float").handle([answer](const ReceivedRequest &) {
+            return answer;
+        });
+        t.service.on("GET", "shifts/current").handle([current](const ReceivedRequest &) { return current; });
+        auto changing = t.shifts.changeOpeningFloat(drawer, std::nullopt, u"typo"_s, 700.126);
+        if (stored == 1000.0) {
+            const auto failure = apiFailureOf(std::move(changing));
+            QVERIFY(failure);
+            QCOMPARE(failure->message, floatChangeUnknown);
+        } else {
+            QCOMPARE(awaitTask(std::move(changing)).openingFloat, stored);
+        }
+        QCOMPARE(t.stored(u"d-1"_s).openingFloat, stored);
+        QCOMPARE(t.service.count("POST", u"shifts/41/opening-float"_s), 1);
     }
 };
 

@@ -21,9 +21,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// Nothing waits on a waiter's device: a send without an answer says so.
-const QString waiterDropped = u"Not sent: the counter did not answer, and nothing is kept on this device. "
-                              u"Send again; the kitchen is only told what is new."_s;
+// A send without an answer may have reached the counter: it says so, and that sending again is safe.
+const QString waiterDropped =
+    u"The counter did not answer, so this device cannot tell whether the order went through. "
+    u"Send again: it cannot be taken twice, and the kitchen is only told what is new."_s;
 
 QStringList waiterRowKeys(WaiterScreenController &controller) {
     QStringList keys;

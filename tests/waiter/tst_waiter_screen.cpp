@@ -238,8 +238,8 @@ private slots:
         QVERIFY(screenTap(h, u"waiter-send"_s));
         QTRY_VERIFY(shown(h.find(u"waiter-message"_s)));
         QCOMPARE(h.find(u"waiter-message"_s)->property("message").toString(),
-                 u"Not sent: the counter did not answer, and nothing is kept on this device. Send again; the "
-                 u"kitchen is only told what is new."_s);
+                 u"The counter did not answer, so this device cannot tell whether the order went through. "
+                 u"Send again: it cannot be taken twice, and the kitchen is only told what is new."_s);
         QVERIFY(!shown(h.find(u"waiter-sent"_s)));
         QCOMPARE(screenText(h, u"waiter-cart-summary"_s), u"1 on 1 line"_s);
         QCOMPARE(screenText(h, u"waiter-table"_s), u"4"_s);

@@ -38,6 +38,11 @@ QString discountStripTextOf(const Cart &cart, const QString &symbol) {
 } // namespace
 
 QString clearOrderText(const Cart &cart) {
+    if (cart.saleOutcomeUnknown)
+        return QString::number(cart.itemCount()) +
+               QStringLiteral(" item(s) come off the screen. This sale may already be paid: the service did "
+                              "not answer when it was charged. Ring the same order again and charge it: it "
+                              "is found, not taken twice.");
     return QString::number(cart.itemCount()) +
            QStringLiteral(" item(s) come off the screen. Nothing has been paid for.");
 }

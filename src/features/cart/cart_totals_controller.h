@@ -42,7 +42,8 @@ struct CartTotalsView {
     bool operator==(const CartTotalsView &) const = default;
 };
 
-// "3 item(s) come off the screen. Nothing has been paid for."
+// "3 item(s) come off the screen. Nothing has been paid for.", or, for a sale the service may have
+// taken though no answer said so, that it may already be paid.
 QString clearOrderText(const Cart &cart);
 
 CartTotalsView cartTotalsOf(const Cart &cart, const PriceOverride &rights, const QString &symbol);

@@ -81,6 +81,34 @@ QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> re
     co_return order;
 }
 
+IncomingRow rowOf(const KeptAccept &kept) {
+    return IncomingRow{.key = QString::number(kept.orderId),
+                       .orderId = kept.orderId,
+                       .reference = kept.reference,
+                       .title = kept.title,
+                       .detail = kept.detail,
+                       .total = kept.total};
+}
+
+// Known at last: nothing is left to ask after. Should the database fail, the next start asks again
+// and the service tells it the order is no longer waiting.
+QCoro::Task<> forgetKept(QPointer<Registry> registry, qint64 orderId) {
+    if (!liveRegistry(registry)) co_return;
+    KeptAccepts &kept = registry->read(keptAcceptsProvider);
+    kept.release(orderId);
+    try {
+        auto forgetting = kept.forget(orderId);
+        co_await forgetting;
+    } catch (const std::exception &error) {
+        qCWarning(lcIncomingBanner) << "a settled accept could not be forgotten:" << error.what();
+    }
+}
+
+// Still not known: asked after again later, by this banner or the next start.
+void releaseKept(const QPointer<Registry> &registry, qint64 orderId) {
+    if (liveRegistry(registry)) registry->read(keptAcceptsProvider).release(orderId);
+}
+
 } // namespace
 
 QString IncomingBannerController::acceptedText(const QString &reference) {
@@ -125,6 +153,7 @@ IncomingBannerController::IncomingBannerController(QObject *parent) : QObject(pa
     // Tuned once the banner has been laid out, so a banner built and dropped at once polls nothing.
     QTimer::singleShot(0, this, &IncomingBannerController::tune);
     rebuild();
+    restoreKept(this, m_registry);
 }
 
 IncomingBannerController::~IncomingBannerController() {
@@ -151,11 +180,34 @@ QString IncomingBannerController::title() const {
 void IncomingBannerController::polled() {
     rebuild();
     // Every poll asks again after the accepts whose outcome is not known yet.
-    for (const qint64 orderId : m_unknownAccepts.keys()) {
-        if (m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) continue;
-        m_busy.insert(orderId);
-        settleAccept(this, m_notifier, m_registry, orderId, {.askedAgain = true});
+    for (const qint64 orderId : m_unknownAccepts.keys())
+        askAfter(orderId);
+}
+
+void IncomingBannerController::askAfter(qint64 orderId) {
+    if (m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) return;
+    if (!m_registry->read(keptAcceptsProvider).claim(orderId)) return;
+    m_busy.insert(orderId);
+    settleAccept(this, m_notifier, m_registry, orderId, {.askedAgain = true});
+}
+
+QCoro::Task<> IncomingBannerController::restoreKept(QPointer<IncomingBannerController> self,
+                                                    QPointer<Registry> registry) {
+    if (!liveRegistry(registry)) co_return;
+    QList<KeptAccept> kept;
+    try {
+        auto reading = registry->read(keptAcceptsProvider).all();
+        kept = co_await reading;
+    } catch (const std::exception &error) {
+        qCWarning(lcIncomingBanner) << "the kept accepts could not be read:" << error.what();
     }
+    if (!self || kept.isEmpty()) co_return;
+    for (const KeptAccept &accept : kept)
+        if (!self->m_unknownAccepts.contains(accept.orderId))
+            self->m_unknownAccepts.insert(accept.orderId, rowOf(accept));
+    self->rebuild();
+    for (const KeptAccept &accept : kept)
+        self->askAfter(accept.orderId);
 }
 
 void IncomingBannerController::rebuild() {
@@ -196,12 +248,22 @@ void IncomingBannerController::accept(const QString &orderText) {
     if (!id) return;
     const qint64 orderId = *id;
     if (m_busy.contains(orderId) || !m_notifier || !liveRegistry(m_registry)) return;
+    // Asked after by a banner that was here before: its answer is awaited, not sent twice.
+    if (!m_registry->read(keptAcceptsProvider).claim(orderId)) return;
+    KeptAccept kept{.orderId = orderId};
+    for (const IncomingRow &row : m_rows.rows())
+        if (row.orderId == orderId)
+            kept = {.orderId = orderId,
+                    .reference = row.reference,
+                    .title = row.title,
+                    .detail = row.detail,
+                    .total = row.total};
     m_busy.insert(orderId);
     m_error.reset();
     m_printNote.reset();
     m_acceptedNote.reset();
     rebuild();
-    acceptOrder(this, m_notifier, m_registry, orderId);
+    acceptOrder(this, m_notifier, m_registry, std::move(kept));
 }
 
 void IncomingBannerController::reject(const QString &orderText, const QString &reason) {
@@ -233,8 +295,24 @@ void IncomingBannerController::dismissAccepted() {
 
 QCoro::Task<> IncomingBannerController::acceptOrder(QPointer<IncomingBannerController> self,
                                                     QPointer<IncomingNotifier> notifier,
-                                                    QPointer<Registry> registry, qint64 orderId) {
+                                                    QPointer<Registry> registry, KeptAccept kept) {
+    const qint64 orderId = kept.orderId;
     AcceptOutcome outcome;
+    try {
+        // Kept before it goes: a till stopped before the answer came asks after it when started.
+        auto keeping = registry->read(keptAcceptsProvider).keep(std::move(kept));
+        co_await keeping;
+    } catch (const std::exception &error) {
+        qCWarning(lcIncomingBanner) << "an accept could not be kept, so it was not sent:" << error.what();
+        releaseKept(registry, orderId);
+        if (!self) co_return;
+        self->m_busy.remove(orderId);
+        self->m_error = failureSentence(std::current_exception(), unexpectedFailureSentence,
+                                        {.doing = "keeping an accept on the till"});
+        self->rebuild();
+        co_return;
+    }
+    if (!liveRegistry(registry)) co_return;
     try {
         // A stray page is no answer and throws; an object without "kitchen" has no tickets.
         auto posting =
@@ -282,7 +360,10 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
         }
     }
     if (self && !stillUnknown) self->m_unknownAccepts.remove(orderId);
+    if (stillUnknown) releaseKept(registry, orderId);
     if (letGo) {
+        auto forgetting = forgetKept(registry, orderId);
+        co_await forgetting;
         if (self) {
             self->m_busy.remove(orderId);
             if (self->m_error == acceptUnknownText) self->m_error.reset();
@@ -302,6 +383,10 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
         }
     }
     if (error) {
+        if (!stillUnknown) {
+            auto forgetting = forgetKept(registry, orderId);
+            co_await forgetting;
+        }
         // Asked again after a poll and still not known: the sentence on screen already says so.
         if (!self) co_return;
         self->m_busy.remove(orderId);
@@ -316,8 +401,11 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
         self->rebuild();
     }
     if (!liveRegistry(registry)) co_return;
+    // Forgotten once printed: a till stopped before then prints the tickets when started again.
     auto printing = printJobs(self, registry, std::move(jobs));
     co_await printing;
+    auto forgetting = forgetKept(registry, orderId);
+    co_await forgetting;
 }
 
 QCoro::Task<> IncomingBannerController::rejectOrder(QPointer<IncomingBannerController> self,

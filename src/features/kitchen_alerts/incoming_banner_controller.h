@@ -5,10 +5,12 @@
 // service sends back) or rejects one with a reason, and says what went wrong. An accept whose answer
 // was lost (or was no answer of the service's) is read back from the service: when it was taken, its
 // tickets print from the order; while the service cannot say, the order stays on the banner and is
-// asked after at every poll.
+// asked after at every poll. Each accept is kept in the till's database from before it goes until
+// its outcome is known, so a till stopped meanwhile asks after it when its banner shows again.
 
 #include "core/registry.h"
 #include "features/kitchen_alerts/incoming_orders.h"
+#include "features/kitchen_alerts/kept_accepts.h"
 #include "screen_kit/keyed_rows.h"
 
 #include <QMap>
@@ -60,14 +62,16 @@ class IncomingBannerController : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
 public:
     static inline const QString printFailedText = QStringLiteral("The kitchen ticket could not be printed.");
-    // Nothing of an accept or a reject is kept on the till: each says what became of it.
+    // A reject is not kept on the till; an accept is kept only until what became of it is known.
     static inline const QString notAcceptedText =
         QStringLiteral("Not accepted: the service did not take it. Accept it again.");
     static inline const QString acceptUnknownText =
         QStringLiteral("Not known yet whether the order was accepted: the service did not answer. It stays "
                        "here until the service says, and its kitchen tickets print then.");
-    static inline const QString rejectUnknownText = QStringLiteral(
-        "Not rejected: the service did not answer. If the order is still here, reject it again.");
+    // The service may have taken a reject it did not answer; a second one is refused.
+    static inline const QString rejectUnknownText =
+        QStringLiteral("The service did not answer, so this till cannot tell whether the order was rejected. "
+                       "If it is still here, reject it again: it cannot be rejected twice.");
 
     explicit IncomingBannerController(QObject *parent = nullptr);
     ~IncomingBannerController() override;
@@ -112,7 +116,10 @@ private:
     void rebuild();
     static QCoro::Task<> acceptOrder(QPointer<IncomingBannerController> self,
                                      QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
-                                     qint64 orderId);
+                                     KeptAccept kept);
+    // Shows the accepts a till stopped before their outcome was known, and asks after them.
+    static QCoro::Task<> restoreKept(QPointer<IncomingBannerController> self, QPointer<Registry> registry);
+    void askAfter(qint64 orderId);
     static QCoro::Task<> settleAccept(QPointer<IncomingBannerController> self,
                                       QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
                                       qint64 orderId, AcceptOutcome outcome);

@@ -5,6 +5,7 @@
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
+#include "core/posted_record.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "domain/cart_controller.h"
@@ -21,6 +22,7 @@
 #include "features/pay_sheet/parked_payment.h"
 #include "features/pay_sheet/pay_methods.h"
 #include "features/pay_sheet/quote_answer.h"
+#include "features/pay_sheet/unknown_sale.h"
 #include "features/shifts/current_shift.h"
 #include "screen_kit/qml_dialog.h"
 
@@ -675,9 +677,48 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         publish(std::move(next));
         co_return;
     }
+    // A recalled or parked order goes under a key of its own; a new sale is kept under what it is.
+    const bool newSale = !cart->orderId && !cart->parkedUuid;
+    const QString keptAs =
+        newSale
+            ? unknown_sale::keptAs(saveBody(*cart, *branch, quote, QString(), creditApproval, removeApproval))
+            : QString();
+    if (newSale && !cart->saleUuid) {
+        // The same order charged before without an answer: the service finds that sale by its key.
+        auto finding = unknown_sale::keptKey(*m_registry, keptAs);
+        const std::optional<QString> kept = co_await finding;
+        if (!open()) co_return;
+        if (m_cart.snapshot() != cart) {
+            // Changed while the key was looked for: what is charged is no longer what was priced.
+            next = m_state;
+            next.saving = false;
+            publish(std::move(next));
+            co_return;
+        }
+        if (kept) m_cart.resumeSale(*kept);
+    }
     // The cart's own: a sheet closed and opened again, or a retry, sends the same sale.
     const QString clientUuid = m_cart.saleUuid();
     const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
+    if (newSale) {
+        // Kept before it goes, so a till stopped before the answer came still has the key.
+        std::optional<QString> notKept;
+        try {
+            auto keeping = unknown_sale::keep(*m_registry, keptAs, clientUuid, body);
+            co_await keeping;
+        } catch (...) {
+            notKept = failureSentence(std::current_exception(), unexpectedMessage,
+                                      {.doing = "keeping the sale's key", .work = FailedWork::sale});
+        }
+        if (!open()) co_return;
+        if (notKept) {
+            next = m_state;
+            next.saving = false;
+            next.error = notKept;
+            publish(std::move(next));
+            co_return;
+        }
+    }
     // The sheet's state may go with the sheet; what the rest of the save needs is held here.
     AfterSale &afterSale = m_registry->read(afterSaleProvider);
     // The sale as the cashier charged it, should it have to be held on the till.
@@ -708,6 +749,11 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         failed = failureSentence(std::current_exception(), unexpectedMessage, {.doing = "saving the sale"});
     }
     if (!registry || registry->isTornDown()) co_return;
+    const bool outcomeKnown = answer || (refusal && posted_record::refusesTheRecord(*refusal));
+    if (newSale && outcomeKnown) unknown_sale::forget(registry, keptAs);
+    if (refusal && !outcomeKnown)
+        registry->read(cartProvider)
+            .setSaleOutcomeUnknown(clientUuid, outcomeUnknown(std::make_exception_ptr(*refusal)));
 
     if (answer) {
         const Json &data =
@@ -747,6 +793,8 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
                 failureSentence(std::current_exception(), unexpectedMessage,
                                 {.doing = "holding the sale on the till", .work = FailedWork::sale}));
         }
+        // The outbox keeps the sale under its key now, also once the sheet has gone.
+        if (newSale && answer.held) unknown_sale::forget(registry, keptAs);
         if (!open()) co_return;
         if (answer.held) {
             heldHere(*answer.held, quote);
@@ -791,9 +839,9 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         }
         if (approval) failed = needsRemove ? removeNeedsInternetMessage : creditNeedsInternetMessage;
     } else if (refusal) {
-        // A sale held on the till has returned above: what reaches here was not kept anywhere.
+        // A sale held on the till has returned above: of what reaches here only its key is kept.
         failed = failureSentence(*refusal, unexpectedMessage,
-                                 {.doing = "saving the sale", .offline = notKeptOfflineMessage});
+                                 {.doing = "saving the sale", .unknownOutcome = saleNotKnownMessage});
     }
     if (!self) co_return;
     next = m_state;

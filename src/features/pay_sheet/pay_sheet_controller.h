@@ -141,10 +141,11 @@ public:
     static inline const QString creditNeedsInternetMessage =
         QStringLiteral("Going past a credit limit needs the internet. Take the money now, or wait.");
     static inline const QString unexpectedMessage = QStringLiteral("Something went wrong.");
-    // The client's own sentence for no connection says the sale is kept; on a till that does not
-    // take sales offline nothing was.
-    static inline const QString notKeptOfflineMessage =
-        QStringLiteral("No connection, and this till does not take sales offline. The sale was not saved.");
+    // A sale whose answer was lost, or was not the service's, and that was not held on the till: the
+    // service may have it. Its key stays with the cart, and with what the order is, until it knows.
+    static inline const QString saleNotKnownMessage =
+        QStringLiteral("The service did not answer, so this till cannot tell whether the sale was saved. "
+                       "Tap Charge again: it is sent under the same number and cannot be taken twice.");
     // Extra quote rounds one change may spend settling a split.
     static constexpr int maxSettleRounds = 3;
 

@@ -3,6 +3,7 @@
 #include "core/bounded_json.h"
 #include "core/client_uuid.h"
 #include "core/date_time.h"
+#include "core/failure_sentence.h"
 #include "core/json_values.h"
 #include "core/money.h"
 #include "features/shifts/cash_json.h"
@@ -651,10 +652,25 @@ QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
     body["opening_float"] = rounded;
     body["reason"] = utf8(reason);
     if (approvalToken) body["approval_token"] = utf8(*approvalToken);
-    // Stored here only once the service answers with the drawer it changed.
-    auto posting = m_api.postRecord(u"shifts/%1/opening-float"_s.arg(*shift.serverId), std::move(body));
-    co_await posting;
+    // Stored here only once the service answers with the drawer it changed, or shows it changed.
+    Json answer;
+    try {
+        auto posting = m_api.postObject(u"shifts/%1/opening-float"_s.arg(*shift.serverId), std::move(body));
+        answer = co_await posting;
+    } catch (const ApiFailure &failure) {
+        if (!outcomeUnknown(std::current_exception())) throw;
+    }
     alive.check();
+    if (!json_values::recordIn(answer)) {
+        auto asking = currentOnService();
+        const std::optional<Json> current = co_await asking;
+        alive.check();
+        const Json &drawer = current ? json_values::at(*current, "shift") : Json();
+        const Json &amount = json_values::at(drawer, "opening_float");
+        const bool shown = json_values::wholeId(json_values::at(drawer, "id")) == shift.serverId &&
+                           amount.is_number() && Money::round(amount.get<double>()) == rounded;
+        if (!shown) throw ApiFailure(ApiFailureKind::server, floatChangeUnknownMessage);
+    }
 
     auto updating = m_store.updateShift(shift.clientUuid, {.openingFloat = rounded});
     co_await updating;

@@ -102,10 +102,17 @@ public:
     static inline const QString floatNotOnServiceMessage =
         QStringLiteral("This drawer has not reached the server yet. Change its opening amount once it has.");
 
+    static inline const QString floatChangeUnknownMessage =
+        QStringLiteral("The service did not answer, so this till cannot tell whether the opening amount "
+                       "changed. Save it again: it is set to the same amount, so it cannot change twice.");
+
     // Corrects the drawer's opening float on the service, then on the till; answers the row as
     // stored. Only on the service: a drawer it does not know yet fails (offline) sending nothing,
-    // and a failure of the request reaches the caller with the row unchanged. A refusal naming
-    // "approval_token" asks for a manager, whose token goes with the next call.
+    // and a refusal reaches the caller with the row unchanged. A refusal naming "approval_token"
+    // asks for a manager, whose token goes with the next call. An answer lost, or not the
+    // service's with the drawer, is read back: the change counts when the till's current drawer on
+    // the service shows the new amount, and otherwise fails (server) with
+    // `floatChangeUnknownMessage`.
     QCoro::Task<LocalShift> changeOpeningFloat(LocalShift shift, std::optional<QString> approvalToken,
                                                QString reason, double openingFloat);
 

@@ -49,10 +49,11 @@ namespace waiter_text {
 inline const QString offline = QStringLiteral(
     "No connection. An order has to reach the counter to be cooked and paid for, so it cannot be taken "
     "until the network is back.");
-// A send whose answer did not come (or was not the service's): nothing waits on this device.
+// A send whose answer did not come (or was not the service's) may have reached the counter; sent
+// again, it goes under the same key and the kitchen is told only what it lacks.
 inline const QString notSent =
-    QStringLiteral("Not sent: the counter did not answer, and nothing is kept on this device. Send again; "
-                   "the kitchen is only told what is new.");
+    QStringLiteral("The counter did not answer, so this device cannot tell whether the order went through. "
+                   "Send again: it cannot be taken twice, and the kitchen is only told what is new.");
 inline const QString noOutlet = QStringLiteral("This account is not bound to an outlet. Ask a manager.");
 inline const QString noTable = QStringLiteral("Which table is this for?");
 inline const QString menuUnloaded = QStringLiteral("The menu could not be loaded.");
