@@ -1,6 +1,7 @@
 // What belongs to the device: drawers, printers, offline credentials, and what the till still holds
 // before it may be reset.
 
+#include "data/db/unknown_outcomes.h"
 #include "support/offline_store_ground.h"
 
 #include <QTest>
@@ -220,14 +221,18 @@ private slots:
                                                     u"1 cash in or out not sent"_s,
                                                     u"1 delivery step not sent"_s,
                                                     u"1 drawer still open — close it first"_s,
-                                                    u"1 closed drawer not sent"_s};
+                                                    u"1 closed drawer not sent"_s,
+                                                    u"1 supplier payment not known to have reached the server"_s,
+                                                    u"1 rider's count not known to have reached the server"_s};
         QTest::newRow("three of each")
             << 3
             << QStringList{
                    u"3 sales not sent to the server"_s,        u"3 tables parked on this till alone"_s,
                    u"3 rounds for the kitchen not sent"_s,     u"3 spends out of the drawer not sent"_s,
                    u"3 cash ins and outs not sent"_s,          u"3 delivery steps not sent"_s,
-                   u"3 drawers still open — close it first"_s, u"3 closed drawers not sent"_s};
+                   u"3 drawers still open — close it first"_s, u"3 closed drawers not sent"_s,
+                   u"3 supplier payments not known to have reached the server"_s,
+                   u"3 riders' counts not known to have reached the server"_s};
     }
     void holdingForReset() {
         QFETCH(int, each);
@@ -244,6 +249,9 @@ private slots:
         awaitTask(g.store.markSynced(sales.at(0).id, std::nullopt, 1));
         awaitTask(g.store.markDiscrepancy(sales.at(1).id, std::nullopt, 2, Json::object()));
         awaitTask(g.store.rememberRead(u"rider:me"_s, Json::object()));
+        // A key kept for the completion of a held sale: the sale counts for itself.
+        UnknownOutcomes outcomes(g.store);
+        awaitTask(outcomes.keep(u"parked_completion:k"_s, {.clientUuid = u"k"_s, .body = Json::object()}));
         awaitTask(g.store.saveBundle(3, Json::object()));
         awaitTask(g.store.rememberBoard(3, std::nullopt, Json::array()));
         awaitTask(g.store.addRiderPing(std::nullopt, std::nullopt, std::nullopt, 1.0, 2.0, t, std::nullopt));
@@ -268,6 +276,8 @@ private slots:
             awaitTask(g.store.saveShift(drawer(u"open"_s + n, 4, t)));
             awaitTask(g.store.saveShift(drawer(u"closed"_s + n, 4, t)));
             awaitTask(g.store.updateShift(u"closed"_s + n, closing(t)));
+            awaitTask(outcomes.keep(UnknownOutcomes::supplierPayment(10 + i), {.clientUuid = n, .body = Json::object()}));
+            awaitTask(outcomes.keep(UnknownOutcomes::riderCount(20 + i), {.clientUuid = n, .body = Json::object()}));
             awaitTask(g.store.scopeTo(5 + i % 2 * 2));
         }
         // Delivery steps are dispatch events and rider steps together; a closed parked order counts.
@@ -281,7 +291,7 @@ private slots:
 
         const TillHolding holding = awaitTask(g.store.holdingForReset());
         const std::int64_t n = each;
-        QCOMPARE(holding, (TillHolding{n, n, n, n, n, n, n, n}));
+        QCOMPARE(holding, (TillHolding{n, n, n, n, n, n, n, n, n, n}));
         QVERIFY(!holding.isEmpty());
         QCOMPARE(holding.lines(), lines);
     }

@@ -7,6 +7,7 @@
 #include "auth/credential_fixtures.h"
 #include "core/image_store.h"
 #include "core/secure_store.h"
+#include "data/db/unknown_outcomes.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/approvals.h"
 #include "features/support/till_reset.h"
@@ -147,6 +148,68 @@ private slots:
                                                      std::nullopt, till.ground.clock.now(), u"d"_s));
         QCOMPARE(awaitTask(till.reset.holding()).cashMovements, 1);
         QCOMPARE(outcomeOf(till.reset.authorise(u"2468"_s)), u"refused "_s + TillReset::holdingMessage);
+        QCOMPARE(till.service.count("POST", u"terminals/reset"_s), 0);
+    }
+
+    // A payment to a supplier or a rider's count sent without an answer keeps its key on the till
+    // until the outcome is known; a reset would throw the key away and the next try would go under
+    // a new one. It counts as not sent, and the refusal names it.
+    void refusesWhileAWriteOfMoneyHasNoKnownOutcome_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("supplier payment")
+            << UnknownOutcomes::supplierPayment(7) << u"1 supplier payment not known to have reached the server"_s;
+        QTest::newRow("rider's count")
+            << UnknownOutcomes::riderCount(3) << u"1 rider's count not known to have reached the server"_s;
+    }
+    void refusesWhileAWriteOfMoneyHasNoKnownOutcome() {
+        QFETCH(QString, what);
+        QFETCH(QString, line);
+        ResetTill till;
+        till.rememberManager();
+        till.service.on("POST", u"terminals/reset"_s).reply(200);
+        UnknownOutcomes outcomes(till.ground.store);
+        awaitTask(outcomes.keep(what, {.clientUuid = u"k1"_s, .body = Json{{"amount", 500}}}));
+        QCOMPARE(awaitTask(till.reset.holding()).lines(), QStringList{line});
+        QCOMPARE(outcomeOf(till.reset.authorise(u"2468"_s)), u"refused "_s + TillReset::holdingMessage);
+        QCOMPARE(till.service.count("POST", u"terminals/reset"_s), 0);
+
+        // Its outcome learnt, the key goes, and nothing holds the reset back.
+        awaitTask(outcomes.forget(what));
+        QVERIFY(awaitTask(till.reset.holding()).isEmpty());
+        QCOMPARE(outcomeOf(till.reset.authorise(u"2468"_s)), u"approved Manager confirmed"_s);
+    }
+
+    // An open drawer is no record the service lacks: when it is all that holds the reset back,
+    // the refusal says so.
+    void refusalSaysWhatHoldsTheResetBack_data() {
+        QTest::addColumn<int>("openDrawers");
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the drawer alone")
+            << 1 << false
+            << u"This till's drawer is still open. Close it first, so that its count reaches the server "
+               u"before the reset."_s;
+        QTest::newRow("two drawers alone")
+            << 2 << false
+            << u"This till still has 2 drawers open. Close them first, so that their counts reach the "
+               u"server before the reset."_s;
+        QTest::newRow("the drawer and a sale") << 1 << true << TillReset::holdingMessage;
+        QTest::newRow("a sale alone") << 0 << true << TillReset::holdingMessage;
+    }
+    void refusalSaysWhatHoldsTheResetBack() {
+        QFETCH(int, openDrawers);
+        QFETCH(bool, sale);
+        QFETCH(QString, refusal);
+        ResetTill till;
+        till.service.on("POST", u"terminals/reset"_s).reply(200);
+        const UtcTime t = till.ground.clock.now();
+        for (int i = 0; i < openDrawers; ++i)
+            awaitTask(till.ground.store.saveShift(LocalShiftsCompanion::insert(u"d%1"_s.arg(i), 3, 4 + i, t)));
+        if (sale)
+            awaitTask(till.ground.store.holdSale(3, u"s"_s, u"L"_s, Json::object(), Json::object(), t,
+                                                 std::nullopt, std::nullopt));
+        QCOMPARE(outcomeOf(till.reset.authorise(u"2468"_s)), u"refused "_s + refusal);
         QCOMPARE(till.service.count("POST", u"terminals/reset"_s), 0);
     }
 

@@ -1335,6 +1335,8 @@ private slots:
                                       {"fail", false},
                                       {"refuse_sessions", false},
                                       {"lose_answers_to", ""},
+                                      {"fail_client_uuid", ""},
+                                      {"fail_path", ""},
                                       {"surcharge", 0.0}}));
         QCOMPARE(client.get(QStringLiteral("health")).status, 200);
     }

@@ -284,9 +284,12 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     }
 
     call.path = fullPath.mid(apiRoot.size());
+    const bool failed = m_switches.fail ||
+                        (!m_switches.failClientUuid.isEmpty() &&
+                         textIn(call.body, "client_uuid") == m_switches.failClientUuid &&
+                         (m_switches.failPath.isEmpty() || call.path == m_switches.failPath));
     const Answer answer =
-        m_switches.fail ? Answer{500, {{"message", "The local service was switched to fail every call."}}}
-                        : route(call);
+        failed ? Answer{500, {{"message", "The local service was switched to fail this call."}}} : route(call);
     emit answered(QString::fromLatin1(call.method), fullPath, answer.status);
     if (!m_switches.loseAnswersTo.isEmpty() && call.path == m_switches.loseAnswersTo) {
         dropLater(socket);
@@ -371,6 +374,8 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
                     {"fail", m_switches.fail},
                     {"refuse_sessions", m_switches.refuseSessions},
                     {"lose_answers_to", text(m_switches.loseAnswersTo)},
+                    {"fail_client_uuid", text(m_switches.failClientUuid)},
+                    {"fail_path", text(m_switches.failPath)},
                     {"surcharge", m_switches.surcharge}};
     };
     if (call.path == QLatin1String("switches") && call.method == "GET") return {200, switchesJson()};
@@ -395,6 +400,12 @@ LocalService::Answer LocalService::operatorCall(const Call &call) {
                     next.loseAnswersTo = QString::fromStdString(value.get<std::string>());
                 else
                     refusal.add("lose_answers_to", "Name a till path, or the empty text for none.");
+            } else if (key == "fail_client_uuid" || key == "fail_path") {
+                if (value.is_string())
+                    (key == "fail_path" ? next.failPath : next.failClientUuid) =
+                        QString::fromStdString(value.get<std::string>());
+                else
+                    refusal.add(key.c_str(), "Name one, or the empty text for none.");
             } else if (key == "refuse" || key == "fail" || key == "refuse_sessions") {
                 if (!value.is_boolean()) {
                     refusal.add(key.c_str(), "A switch is true or false.");

@@ -43,6 +43,10 @@ struct Switches {
     bool refuseSessions = false; // every call that needs a session is answered 401
     // Till calls to this path ("shifts/close") are carried out, then their answers lost on the way.
     QString loseAnswersTo{};
+    // Till calls whose body's "client_uuid" is this are answered 500 (a drawer's opening or close),
+    // those to `failPath` alone when it names a path.
+    QString failClientUuid{};
+    QString failPath{};
     double surcharge = 0; // added to every priced total above 0, quotes and sales alike
 };
 

@@ -4,6 +4,7 @@
 #include "data/db/offline_store.h"
 
 #include "data/db/offline_store_jobs.h"
+#include "data/db/unknown_outcomes.h"
 
 #include <array>
 #include <stdexcept>
@@ -142,6 +143,16 @@ QCoro::Task<std::vector<OfflineCredential>> OfflineStore::managers() {
 
 // ---- reset check --------------------------------------------------------------------------------
 
+namespace {
+// The rows of writes of unknown outcome kept under `what`, a prefix of what they are for.
+Condition keptUnder(const QString &what) {
+    const QString from = UnknownOutcomes::keyOf(what);
+    QString to = from;
+    to.back() = QChar(to.back().unicode() + 1);
+    return atLeast(&ServerRead::key, from) && below(&ServerRead::key, to);
+}
+} // namespace
+
 QCoro::Task<TillHolding> OfflineStore::holdingForReset() {
     return m_db.run([](SqlSession &s) {
         const std::array<QString, 2> wentUp{u"synced"_s, u"discrepancy"_s};
@@ -156,6 +167,8 @@ QCoro::Task<TillHolding> OfflineStore::holdingForReset() {
             .openDrawers = s.count<LocalShiftsTable>(open),
             .closedDrawersNotSent =
                 s.count<LocalShiftsTable>(!open && equals(&LocalShift::closeSynced, false)),
+            .supplierPayments = s.count<ServerReadsTable>(keptUnder(UnknownOutcomes::supplierPayments)),
+            .riderCounts = s.count<ServerReadsTable>(keptUnder(UnknownOutcomes::riderCounts)),
         };
     });
 }

@@ -12,8 +12,8 @@ struct Wording {
     QString rest;
 };
 
-const std::array<Wording, 8> &wordings() {
-    static const std::array<Wording, 8> all{{
+const std::array<Wording, 10> &wordings() {
+    static const std::array<Wording, 10> all{{
         {&TillHolding::unsentSales, u"sale"_s, u"sales"_s, u"not sent to the server"_s},
         {&TillHolding::parkedTables, u"table"_s, u"tables"_s, u"parked on this till alone"_s},
         {&TillHolding::kitchenRounds, u"round"_s, u"rounds"_s, u"for the kitchen not sent"_s},
@@ -22,6 +22,10 @@ const std::array<Wording, 8> &wordings() {
         {&TillHolding::deliverySteps, u"delivery step"_s, u"delivery steps"_s, u"not sent"_s},
         {&TillHolding::openDrawers, u"drawer"_s, u"drawers"_s, u"still open — close it first"_s},
         {&TillHolding::closedDrawersNotSent, u"closed drawer"_s, u"closed drawers"_s, u"not sent"_s},
+        {&TillHolding::supplierPayments, u"supplier payment"_s, u"supplier payments"_s,
+         u"not known to have reached the server"_s},
+        {&TillHolding::riderCounts, u"rider's count"_s, u"riders' counts"_s,
+         u"not known to have reached the server"_s},
     }};
     return all;
 }

@@ -16,6 +16,10 @@ struct TillHolding {
     std::int64_t deliverySteps = 0;
     std::int64_t openDrawers = 0;
     std::int64_t closedDrawersNotSent = 0;
+    // Payments to suppliers and riders' counts sent without an answer: their keys are kept here
+    // until the outcome is known, and a reset would have them sent again under new ones.
+    std::int64_t supplierPayments = 0;
+    std::int64_t riderCounts = 0;
 
     // True when every count is 0: nothing would be lost by a reset.
     bool isEmpty() const;

@@ -6,6 +6,12 @@ UnknownOutcomes::UnknownOutcomes(OfflineStore &store) : m_store(store) {}
 
 QString UnknownOutcomes::keyOf(const QString &what) { return QStringLiteral("unknown_outcome:") + what; }
 
+QString UnknownOutcomes::supplierPayment(std::int64_t supplierId) {
+    return supplierPayments + QString::number(supplierId) + QStringLiteral("/payments");
+}
+
+QString UnknownOutcomes::riderCount(std::int64_t riderId) { return riderCounts + QString::number(riderId); }
+
 QCoro::Task<std::optional<UnknownOutcomes::Write>> UnknownOutcomes::find(QString what) {
     auto reading = m_store.lastRead(keyOf(what));
     const std::optional<StoredRead> kept = co_await reading;

@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <optional>
 
 class UnknownOutcomes {
@@ -30,14 +31,21 @@ public:
     // `store` must outlive it.
     explicit UnknownOutcomes(OfflineStore &store);
 
+    // What a supplier's payment and a rider's count are kept under. A reset counts them as not
+    // sent, since it would throw their keys away.
+    static QString supplierPayment(std::int64_t supplierId);
+    static QString riderCount(std::int64_t riderId);
+    static inline const QString supplierPayments = QStringLiteral("suppliers/");
+    static inline const QString riderCounts = QStringLiteral("dispatch/settlements/");
+    // The key of the stored row of `what`.
+    static QString keyOf(const QString &what);
+
     QCoro::Task<std::optional<Write>> find(QString what);
     // Replaces what was kept under `what`.
     QCoro::Task<> keep(QString what, Write write);
     QCoro::Task<> forget(QString what);
 
 private:
-    static QString keyOf(const QString &what);
-
     OfflineStore &m_store;
 };
 

@@ -908,7 +908,7 @@ DispatchScreenController::unansweredCounts(std::vector<RiderRun> runs) {
 }
 
 QString DispatchScreenController::countOutcomeKey(std::int64_t riderId) {
-    return u"dispatch/settlements/"_s + QString::number(riderId);
+    return UnknownOutcomes::riderCount(riderId);
 }
 
 std::optional<double> DispatchScreenController::unansweredCount(std::int64_t riderId) const {

@@ -39,7 +39,7 @@ PaySupplierSheetForm::PaySupplierSheetForm(Registry &registry, PayableSupplier s
 }
 
 QString PaySupplierSheetForm::outcomeKey() const {
-    return QStringLiteral("suppliers/%1/payments").arg(m_supplier.id);
+    return UnknownOutcomes::supplierPayment(m_supplier.id);
 }
 
 void PaySupplierSheetForm::lockTo(State &state, const Json &body) const {

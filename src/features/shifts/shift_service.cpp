@@ -9,6 +9,7 @@
 #include "features/shifts/cash_json.h"
 #include "features/shifts/held_drawer_money.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <stdexcept>
@@ -115,7 +116,9 @@ QCoro::Task<LocalShift> ShiftService::open(std::int64_t branchId, std::optional<
     co_await inserting;
     alive.check();
 
-    auto pushing = pushOpen(uuid);
+    // In turn: an older drawer of this till still to go keeps this one held on the till, selling
+    // as a drawer opened offline does.
+    auto pushing = pushOpenInTurn(uuid);
     co_await pushing;
     alive.check();
     auto rereading = storedRow(uuid);
@@ -254,25 +257,71 @@ ShiftService::reconcileNow(std::int64_t branchId, std::int64_t terminalId, QStri
 }
 
 QCoro::Task<bool> ShiftService::pushOpen(QString clientUuid) {
+    auto opening = sendOpening(std::move(clientUuid));
+    co_return co_await opening == Opening::went;
+}
+
+QCoro::Task<ShiftService::Opening> ShiftService::sendOpening(QString clientUuid) {
     const auto alive = m_lifetime.token();
     auto reading = m_store.shiftFor(clientUuid);
     const std::optional<LocalShift> row = co_await reading;
     alive.check();
-    if (!row || row->openSynced) co_return true;
+    if (!row || row->openSynced) co_return Opening::went;
 
     Json body = Json::object();
     body["opening_float"] = row->openingFloat;
     body["opened_at"] = isoUtc(row->openedAt);
     body["client_uuid"] = utf8(clientUuid);
     auto posting = send(u"shifts/open"_s, body);
-    const std::optional<Json> data = co_await posting;
+    const Sent sent = co_await posting;
     alive.check();
-    if (!data) co_return false;
-    const std::optional<std::int64_t> serverId = json_values::wholeId(json_values::at(*data, "id"));
+    if (!sent.data) {
+        const bool unheard = sent.failed == ApiFailureKind::offline || sent.failed == ApiFailureKind::server;
+        co_return unheard ? Opening::unheard : Opening::refused;
+    }
+    const std::optional<std::int64_t> serverId = json_values::wholeId(json_values::at(*sent.data, "id"));
     auto updating = m_store.updateShift(clientUuid, {.serverId = serverId, .openSynced = true});
     co_await updating;
     alive.check();
-    co_return true;
+    co_return Opening::went;
+}
+
+QCoro::Task<bool> ShiftService::openMakingWay(LocalShift drawer, std::vector<LocalShift> waiting) {
+    const auto alive = m_lifetime.token();
+    auto opening = sendOpening(drawer.clientUuid);
+    const Opening first = co_await opening;
+    alive.check();
+    if (first != Opening::refused) co_return first == Opening::went;
+
+    // The service keeps one drawer of a till open: a younger drawer of this till opened there
+    // ahead of this one has it refused for as long as it stays open. Once that one is counted its
+    // close goes first, and this opening after it.
+    auto asking = currentOnService();
+    const std::optional<Json> answer = co_await asking;
+    alive.check();
+    if (!answer) co_return false;
+    const Json &shift = json_values::at(*answer, "shift");
+    if (!shift.is_object()) co_return false;
+    const Json &givenUuid = json_values::at(shift, "client_uuid");
+    const std::optional<std::int64_t> serviceId = json_values::wholeId(json_values::at(shift, "id"));
+    const auto older = std::ranges::find(waiting, drawer.clientUuid, &LocalShift::clientUuid);
+    if (older == waiting.end()) co_return false;
+    const auto younger = std::find_if(std::next(older), waiting.end(), [&](const LocalShift &row) {
+        if (givenUuid.is_string() && givenUuid.get_ref<const std::string &>() == utf8(row.clientUuid))
+            return true;
+        return serviceId && row.serverId == serviceId;
+    });
+    if (younger == waiting.end()) co_return false;
+    auto rereading = m_store.shiftFor(younger->clientUuid);
+    const std::optional<LocalShift> ahead = co_await rereading;
+    alive.check();
+    if (!ahead || ahead->status != kClosed || !ahead->countedCash || ahead->closeSynced) co_return false;
+    auto closing = pushClose(ahead->clientUuid);
+    const bool closed = co_await closing;
+    alive.check();
+    if (!closed) co_return false;
+    auto again = sendOpening(drawer.clientUuid);
+    co_return co_await again == Opening::went;
 }
 
 QCoro::Task<bool> ShiftService::pushOpenInTurn(QString clientUuid) {
@@ -287,6 +336,20 @@ QCoro::Task<bool> ShiftService::pushOpenInTurn(QString clientUuid) {
     if (!before.all) co_return false;
     auto opening = pushOpen(std::move(clientUuid));
     co_return co_await opening;
+}
+
+QCoro::Task<bool> ShiftService::pushCloseInTurn(QString clientUuid) {
+    const auto alive = m_lifetime.token();
+    auto reading = m_store.shiftFor(clientUuid);
+    const std::optional<LocalShift> row = co_await reading;
+    alive.check();
+    if (!row || row->closeSynced) co_return true;
+    auto pushing = pushInTurn(row->terminalId, clientUuid);
+    const InTurn before = co_await pushing;
+    alive.check();
+    if (!before.all) co_return false;
+    auto closing = pushClose(std::move(clientUuid));
+    co_return co_await closing;
 }
 
 QCoro::Task<std::optional<std::int64_t>> ShiftService::openedId(QString clientUuid) {
@@ -425,7 +488,7 @@ QCoro::Task<ShiftService::InTurn> ShiftService::pushInTurn(std::int64_t terminal
     for (const LocalShift &row : rows) {
         if (upTo && row.clientUuid == *upTo) break;
         if (!row.openSynced) {
-            auto opening = pushOpen(row.clientUuid);
+            auto opening = openMakingWay(row, rows);
             const bool opened = co_await opening;
             alive.check();
             if (!opened) co_return InTurn{.went = pushed.went, .all = false};
@@ -457,7 +520,7 @@ QCoro::Task<ShiftClose> ShiftService::close(LocalShift shift, double countedCash
                                                .totals = QString::fromStdString(declaration.dump())});
     co_await updating;
     alive.check();
-    auto pushing = pushClose(shift.clientUuid);
+    auto pushing = pushCloseInTurn(shift.clientUuid);
     co_await pushing;
     alive.check();
 
@@ -683,16 +746,15 @@ QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
 
 // ---- rows ---------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<Json>> ShiftService::send(QString path, Json body) {
+QCoro::Task<ShiftService::Sent> ShiftService::send(QString path, Json body) {
     Json answer;
     try {
         auto posting = m_api.postObject(std::move(path), std::move(body));
         answer = co_await posting;
-    } catch (const ApiFailure &) {
-        co_return std::nullopt;
+    } catch (const ApiFailure &failure) {
+        co_return Sent{.failed = failure.kind};
     }
-    Json data = json_values::at(answer, "data");
-    co_return data;
+    co_return Sent{.data = json_values::at(answer, "data")};
 }
 
 QCoro::Task<LocalShift> ShiftService::insertOpen(LocalShiftsCompanion row) {

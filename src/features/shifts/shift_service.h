@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <vector>
 
 // What closing a drawer gives.
 struct ShiftClose {
@@ -47,8 +48,8 @@ public:
     // The terminal's open drawer as the till keeps it; asks nothing of the service.
     QCoro::Task<std::optional<LocalShift>> current(std::int64_t terminalId);
     // The terminal's open drawer: the one the till has (the float is then ignored), else the one
-    // the service has, else a new one, whose opening is sent at once when the service answers.
-    // Service failures never fail it.
+    // the service has, else a new one, whose opening is sent in its turn (after what is held of
+    // the terminal's older drawers) when the service answers. Service failures never fail it.
     QCoro::Task<LocalShift> open(std::int64_t branchId, std::optional<QString> openedBy,
                                  std::int64_t terminalId, QString terminalName, double openingFloat);
     // Sends what is waiting, then matches the till's open drawer with the service's: the same
@@ -67,6 +68,9 @@ public:
     // their openings and closes oldest first, then its own opening. Stops at the first that does
     // not go; true when the drawer's opening is on the service.
     QCoro::Task<bool> pushOpenInTurn(QString clientUuid);
+    // Sends the drawer's close in its turn: first what is held of the terminal's older drawers,
+    // then its own opening when still missing, then its close. True when nothing is left to send.
+    QCoro::Task<bool> pushCloseInTurn(QString clientUuid);
     // The service's id of the drawer; none while its opening is not on the service or the service
     // gave it no id. Asks nothing of the service.
     QCoro::Task<std::optional<std::int64_t>> openedId(QString clientUuid);
@@ -77,8 +81,8 @@ public:
     // Sends the terminal's waiting openings and closes, oldest drawer first, up to the first that
     // does not go; how many went.
     QCoro::Task<int> pushAll(std::int64_t terminalId);
-    // Closes the drawer on the till with the counted cash, then tries to send the close. The
-    // declaration is built from the row as it was before the close.
+    // Closes the drawer on the till with the counted cash, then tries to send the close in its
+    // turn. The declaration is built from the row as it was before the close.
     QCoro::Task<ShiftClose> close(LocalShift shift, double countedCash, std::optional<QString> closedBy,
                                   bool movementLines);
 
@@ -123,17 +127,27 @@ private:
         // Nothing was left behind.
         bool all = true;
     };
+    // How an opening went: on the service, not heard (no link, the service in trouble), or refused.
+    enum class Opening { went, unheard, refused };
+    struct Sent {
+        // The answer's "data" (null when it has none); none when the write failed.
+        std::optional<Json> data{};
+        std::optional<ApiFailureKind> failed{};
+    };
     // The terminal's waiting openings and closes in order, those of the drawers before `upTo` when
     // it is named; stops at the first that does not go.
     QCoro::Task<InTurn> pushInTurn(std::int64_t terminalId, std::optional<QString> upTo);
+    QCoro::Task<Opening> sendOpening(QString clientUuid);
+    // Sends the drawer's opening; when the service refuses it for a younger drawer of `waiting`
+    // (the terminal's drawers still to send, oldest first) that is open there and counted here,
+    // that one's close goes first and the opening after it.
+    QCoro::Task<bool> openMakingWay(LocalShift drawer, std::vector<LocalShift> waiting);
     // Runs one reconcile for the terminal and hands its outcome to all who wait for it.
     QCoro::Task<> settleReconcile(Reconciling done, std::int64_t branchId, std::int64_t terminalId,
                                   QString terminalName);
     QCoro::Task<std::optional<LocalShift>> reconcileNow(std::int64_t branchId, std::int64_t terminalId,
                                                         QString terminalName);
-    // The answer's "data" to a drawer write (null when it has none); none when the service refused
-    // the write or could not be reached.
-    QCoro::Task<std::optional<Json>> send(QString path, Json body);
+    QCoro::Task<Sent> send(QString path, Json body);
     // Stores a new open drawer whose close has not been sent, and answers it as stored.
     QCoro::Task<LocalShift> insertOpen(LocalShiftsCompanion row);
     // The row of a drawer this service has just written.

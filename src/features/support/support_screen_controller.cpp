@@ -43,7 +43,7 @@ QCoro::Task<std::optional<bool>> askReset(QQuickItem *context, const QString &fi
 }
 
 QString blockedText(const TillHolding &held) {
-    QString text = TillReset::holdingMessage + u"\n"_s;
+    QString text = TillReset::refusalFor(held) + u"\n"_s;
     for (const QString &line : held.lines())
         text += u"\n•  "_s + line;
     return text;

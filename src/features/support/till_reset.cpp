@@ -25,12 +25,24 @@ TillReset::TillReset(TavriloApi &api, OfflineStore &store, ApprovalService &appr
                      TerminalNotifier &terminal)
     : m_api(api), m_store(store), m_approvals(approvals), m_terminal(terminal) {}
 
+QString TillReset::refusalFor(const TillHolding &held) {
+    TillHolding besidesDrawers = held;
+    besidesDrawers.openDrawers = 0;
+    if (held.openDrawers == 0 || !besidesDrawers.isEmpty()) return holdingMessage;
+    if (held.openDrawers == 1)
+        return QStringLiteral("This till's drawer is still open. Close it first, so that its count reaches the "
+                              "server before the reset.");
+    return QStringLiteral("This till still has %1 drawers open. Close them first, so that their counts reach "
+                          "the server before the reset.")
+        .arg(held.openDrawers);
+}
+
 QCoro::Task<TillHolding> TillReset::holding() { return m_store.holdingForReset(); }
 
 QCoro::Task<TillResetApproval> TillReset::authorise(QString pin) {
     auto counting = holding();
     const TillHolding held = co_await counting;
-    if (!held.isEmpty()) throw ApprovalRefused(holdingMessage);
+    if (!held.isEmpty()) throw ApprovalRefused(refusalFor(held));
 
     Json answer;
     bool askTill = false;

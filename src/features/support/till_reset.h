@@ -38,11 +38,15 @@ public:
         QStringLiteral("This till is still holding things the server has not got. Send them first — a reset "
                        "deletes the only copy.");
 
+    // Why the reset is refused while `held` is not empty: `holdingMessage`, unless all it holds is
+    // the drawer still open, which the service may well have: that is said as it is.
+    static QString refusalFor(const TillHolding &held);
+
     // All four must outlive the object.
     TillReset(TavriloApi &api, OfflineStore &store, ApprovalService &approvals, TerminalNotifier &terminal);
 
     QCoro::Task<TillHolding> holding();
-    // Counts again (still holding: ApprovalRefused with `holdingMessage`), then asks the service
+    // Counts again (still holding: ApprovalRefused with `refusalFor`), then asks the service
     // with the PIN, or the till when the service cannot be reached. A refusal of the service is
     // thrown as its ApiFailure, one of the till as ApprovalRefused; an answer whose "approver" is
     // not an object throws std::runtime_error.
