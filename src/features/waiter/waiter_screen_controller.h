@@ -54,6 +54,9 @@ inline const QString notSent =
     QStringLiteral("Not sent: the counter did not answer, and nothing is kept on this device. Send again; "
                    "the kitchen is only told what is new.");
 inline const QString noOutlet = QStringLiteral("This account is not bound to an outlet. Ask a manager.");
+// The order changed on another till while the waiter changed the cart too: nothing was sent.
+inline const QString changedElsewhere =
+    QStringLiteral("This table was changed on another till. Open it again from the tables and send again.");
 inline const QString noTable = QStringLiteral("Which table is this for?");
 inline const QString menuUnloaded = QStringLiteral("The menu could not be loaded.");
 inline const QString noTables = QStringLiteral("No tables are open. Punch an order and it will show here.");
