@@ -180,20 +180,21 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
         // (what it holds is not what this till sent, its own rounds included) is not paid as it
         // stands: a manager sees both lists.
         std::optional<Json> order;
+        std::optional<ApiFailure> unread;
         try {
             auto reading = readHeldOrder(m_api, *row.settlesOrderId);
             order = co_await reading;
         } catch (const ApiFailure &failure) {
             // Any other failure the completion meets as well, and says what to do with it.
-            if (failure.kind == ApiFailureKind::offline) {
-                alive.check();
-                auto failing = m_store.markFailed(row.id, failure.message);
-                co_await failing;
-                alive.check();
-                co_return UploadResult{SyncOutcome::deferred, connectionReason};
-            }
+            if (failure.kind == ApiFailureKind::offline) unread.emplace(failure);
         }
         alive.check();
+        if (unread) {
+            auto failing = m_store.markFailed(row.id, unread->message);
+            co_await failing;
+            alive.check();
+            co_return UploadResult{SyncOutcome::deferred, connectionReason};
+        }
         if (order && orderStillOpen(*order)) {
             if (!orderHoldsLines(*order, payload)) {
                 auto rejecting = m_store.markRejected(row.id, changedOrderMessage(payload, *order));
