@@ -313,6 +313,17 @@ RecallCounts CartController::loadHeld(const nlohmann::ordered_json &order,
         recallHeld(order, {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }}));
 }
 
+RecallCounts CartController::loadHeldKeeping(const nlohmann::ordered_json &order,
+                                             const std::shared_ptr<const Menu> &menu,
+                                             std::vector<CartLine> unsent) {
+    Recalled recalled =
+        recallHeld(order, {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }});
+    for (CartLine &line : unsent)
+        recalled.cart.lines.push_back(std::move(line));
+    recalled.counts.loaded = int(recalled.cart.lines.size());
+    return publishRecalled(std::move(recalled));
+}
+
 RecallCounts CartController::loadParked(const nlohmann::ordered_json &payload,
                                         const std::shared_ptr<const Menu> &menu, const QString &parkedUuid) {
     return publishRecalled(recallParked(

@@ -120,6 +120,10 @@ public:
     // Recalls a held order in the service's shape. What the kitchen has (its lines and a gift line
     // "free-<variant id>") becomes the cart's sent lines.
     RecallCounts loadHeld(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu);
+    // The same, with `unsent` (lines rung here that the order does not have yet) added after the
+    // order's own lines, still to be sent.
+    RecallCounts loadHeldKeeping(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu,
+                                 std::vector<CartLine> unsent);
     // Recalls an order this till kept as an order payload; `parkedUuid` is the parked table's
     // client UUID, "" for none.
     RecallCounts loadParked(const nlohmann::ordered_json &payload, const std::shared_ptr<const Menu> &menu,

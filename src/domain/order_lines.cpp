@@ -30,12 +30,11 @@ void count(Counts &counts, const Json &item, const char *variantKey) {
     counts[kind] += quantityOf(item);
 }
 
-} // namespace
-
-bool orderHoldsLines(const Json &order, const Json &payload) {
+// The lines of the order and of the payload by kind; none when either lists no items.
+std::optional<std::pair<Counts, Counts>> heldAndSent(const Json &order, const Json &payload) {
     const Json &held = at(order, "items");
     const Json &sent = at(payload, "items");
-    if (!held.is_array() || !sent.is_array()) return false;
+    if (!held.is_array() || !sent.is_array()) return std::nullopt;
 
     Counts wanted;
     for (const Json &item : sent)
@@ -47,7 +46,30 @@ bool orderHoldsLines(const Json &order, const Json &payload) {
         if (free.is_object() || (free.is_boolean() && free.get<bool>())) continue;
         count(there, item, "product_variant_id");
     }
-    return wanted == there;
+    return std::pair{std::move(there), std::move(wanted)};
+}
+
+} // namespace
+
+bool orderHoldsLines(const Json &order, const Json &payload) {
+    const auto counts = heldAndSent(order, payload);
+    return counts && counts->first == counts->second;
+}
+
+bool orderWithinLines(const Json &order, const Json &payload) {
+    const auto counts = heldAndSent(order, payload);
+    if (!counts) return false;
+    for (const auto &[kind, quantity] : counts->first) {
+        const auto sent = counts->second.find(kind);
+        if (sent == counts->second.end() || sent->second < quantity) return false;
+    }
+    return true;
+}
+
+std::optional<QString> linesVersionOf(const Json &order) {
+    const Json &version = at(order, "lines_version");
+    if (!version.is_string()) return std::nullopt;
+    return QString::fromStdString(version.get<std::string>());
 }
 
 bool orderStillOpen(const Json &order) {

@@ -9,12 +9,22 @@
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 
 class TavriloApi;
 
 // `order` as the service answers it (its "items"), `payload` as the till sends it (its "items").
 bool orderHoldsLines(const nlohmann::ordered_json &order, const nlohmann::ordered_json &payload);
+
+// Whether every line `order` holds is among the lines of `payload`, no more of each than it sends:
+// the order stands where an earlier send of this till left it, and `payload` only adds to it.
+bool orderWithinLines(const nlohmann::ordered_json &order, const nlohmann::ordered_json &payload);
+
+// The order's lines version, when it names one.
+std::optional<QString> linesVersionOf(const nlohmann::ordered_json &order);
 
 // An order still open on the service: held, or placed and not paid. An answer naming one is no
 // sale taken.

@@ -146,6 +146,37 @@ private slots:
         QCOMPARE(order.dropTitle, u"Drop the round on Order #42?"_s);
     }
 
+    // A refused round holds its table's payment back: its card says so while the payment waits,
+    // and only then.
+    void aRefusedRoundSaysThePaymentWaitsBehindIt_data() {
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<QString>("sale");
+        QTest::addColumn<std::int64_t>("pays");
+        QTest::addColumn<bool>("told");
+        const std::optional<QString> refused = u"This order was changed on another till."_s;
+        QTest::newRow("refused, its payment waits") << refused << u"pending"_s << std::int64_t(42) << true;
+        QTest::newRow("refused, another table's payment")
+            << refused << u"pending"_s << std::int64_t(43) << false;
+        QTest::newRow("refused, its payment sent") << refused << u"synced"_s << std::int64_t(42) << false;
+        QTest::newRow("waiting, its payment waits")
+            << std::optional<QString>() << u"pending"_s << std::int64_t(42) << false;
+    }
+    void aRefusedRoundSaysThePaymentWaitsBehindIt() {
+        QFETCH(std::optional<QString>, error);
+        QFETCH(QString, sale);
+        QFETCH(std::int64_t, pays);
+        QFETCH(bool, told);
+        OutboxState state;
+        state.rounds = {roundOf(42, u"7"_s, error)};
+        OutboxOrder row = saleRow(4, sale);
+        row.settlesOrderId = pays;
+        state.held = {row};
+        const QString alone = outboxRoundCard(state.rounds.front()).text;
+        QCOMPARE(outboxCardsOf(state).front().text,
+                 told ? alone + u" The table's payment waits behind this round: send it again or drop it."_s
+                      : alone);
+    }
+
     void summary_data() {
         QTest::addColumn<QStringList>("statuses");
         QTest::addColumn<bool>("refusedRound");

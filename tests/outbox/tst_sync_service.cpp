@@ -1275,6 +1275,124 @@ private slots:
         QVERIFY(awaitTask(t.g.store.rememberedHolds(3)).empty());
     }
 
+    // Round 2 reached the service with its answer lost, so it stayed queued against version 1, and
+    // round 3 was queued on top of it, still against version 1. Whatever the service then refuses
+    // the queued round for, the order read back decides: holding this till's own earlier lines
+    // only, the round goes again against the version the order has now; holding the round's lines,
+    // it is done (also in an order paid since); anything else another till did, and the refusal
+    // stays for the cashier, the table's payment waiting behind it. The payment goes only after
+    // its round, and carries the lines it charged.
+    void aRoundQueuedOnAQueuedRoundIsReadBack_data() {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<Json>("held");
+        QTest::addColumn<qsizetype>("posts");
+        QTest::addColumn<QString>("round");
+        QTest::addColumn<QString>("sale");
+        const Json ownEarlier = jsonOf(R"([{"product_variant_id": 100, "quantity": 2}])");
+        const Json all = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
+            {"product_variant_id": 200, "quantity": 1}])");
+        const Json otherTill = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
+            {"product_variant_id": 300, "quantity": 1}])");
+        const QString changed = u"This order was changed on another till. Open it again to see it."_s;
+        const QString paid = u"This order is already paid, so it takes no further round."_s;
+        QTest::newRow("own earlier round is there")
+            << u"held"_s << ownEarlier << qsizetype(2) << u"taken"_s << u"synced"_s;
+        QTest::newRow("another till added a line")
+            << u"held"_s << otherTill << qsizetype(1) << changed << u"pending"_s;
+        QTest::newRow("paid already, with the round")
+            << u"completed"_s << all << qsizetype(1) << u"taken"_s << u"synced"_s;
+        QTest::newRow("paid already, without the round")
+            << u"completed"_s << ownEarlier << qsizetype(1) << paid << u"pending"_s;
+    }
+    void aRoundQueuedOnAQueuedRoundIsReadBack() {
+        QFETCH(QString, status);
+        QFETCH(Json, held);
+        QFETCH(qsizetype, posts);
+        QFETCH(QString, round);
+        QFETCH(QString, sale);
+        SyncGround t;
+        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        awaitTask(t.g.store.queueRound(3, u"1"_s, 55, Json{{"items", Json::array()}}, u"4"_s));
+        awaitTask(t.g.store.queueRound(3, u"2"_s, 55, payload, u"4"_s));
+        t.sale(u"sale-1"_s, {.payload = payload, .settlesOrder = 55});
+        Json order = {{"id", 55}, {"status", status.toStdString()}, {"lines_version", "2"}, {"items", held}};
+        t.service.on("GET", "orders/55").handle([&](const ReceivedRequest &) {
+            return FakeReply::json(200, {{"data", order}});
+        });
+        t.service.on("POST", "orders/55/lines").handle([&](const ReceivedRequest &request) {
+            if (status == u"completed")
+                return FakeReply::json(
+                    422, {{"message", "This order is already paid, so it takes no further round."}});
+            if (request.json.value("expected_lines_version", std::string()) != "2")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            order["lines_version"] = "3";
+            order["items"] = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
+                {"product_variant_id": 200, "quantity": 1}])");
+            return FakeReply::json(200, {{"data", order}});
+        });
+        // A payment taken already answers its key with the paid order.
+        t.service.on("POST", "orders/55/complete").handle([&](const ReceivedRequest &) {
+            order["status"] = "completed";
+            return FakeReply::json(200, {{"data", {{"id", 55}, {"status", "completed"}, {"total", 10}}}});
+        });
+
+        t.run();
+        QCOMPARE(t.service.count("POST", u"orders/55/lines"_s), posts);
+        if (posts == 2) {
+            const QList<ReceivedRequest> rounds = t.service.requestsTo("POST", u"orders/55/lines"_s);
+            COMPARE_JSON(rounds[0].json.value("expected_lines_version", Json()), "1");
+            COMPARE_JSON(rounds[1].json.value("expected_lines_version", Json()), "2");
+            COMPARE_JSON(rounds[1].json["items"], payload["items"]);
+        }
+        QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), round);
+        QCOMPARE(t.row(u"sale-1"_s).status, sale);
+        QCOMPARE(t.service.count("POST", u"orders/55/complete"_s), qsizetype(sale == u"synced" ? 1 : 0));
+    }
+
+    // A payment held on the till for an order another till changed meanwhile is not sent as it
+    // stands: it would take that till's lines off the order, or bill the order without them. It
+    // waits for a manager with both lists; one whose order holds what it charged goes against the
+    // version it read, so a change between the read and the payment is turned away too.
+    void aHeldPaymentForAnOrderChangedElsewhereWaits_data() {
+        QTest::addColumn<Json>("held");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("the order holds what was charged")
+            << jsonOf(R"([{"product_variant_id": 100, "quantity": 2, "name": "Margherita"}])") << u"synced"_s
+            << QString();
+        QTest::newRow("another till added a cola")
+            << jsonOf(R"([{"product_variant_id": 100, "quantity": 2, "name": "Margherita"},
+                {"product_variant_id": 200, "quantity": 1, "name": "Cola"}])")
+            << u"rejected"_s
+            << u"Another till changed this order before this payment went up, so it was not sent. This till "
+               "charged: 2 × Margherita. The order holds: 2 × Margherita, 1 × Cola. A manager checks it."_s;
+    }
+    void aHeldPaymentForAnOrderChangedElsewhereWaits() {
+        QFETCH(Json, held);
+        QFETCH(QString, status);
+        QFETCH(QString, error);
+        SyncGround t;
+        t.sale(u"sale-1"_s,
+               {.payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2}]})"),
+                .settlesOrder = 55});
+        t.service.on("GET", "orders/55")
+            .reply(200,
+                   {{"data", {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", held}}}});
+        t.service.on("POST", "orders/55/complete")
+            .reply(200, {{"data", {{"id", 55}, {"status", "completed"}, {"total", 10}}}});
+        t.run();
+        const OutboxOrder row = t.row(u"sale-1"_s);
+        QCOMPARE(row.status, status);
+        QCOMPARE(row.lastError.value_or(QString()), error);
+        const QList<ReceivedRequest> payments = t.service.requestsTo("POST", u"orders/55/complete"_s);
+        QCOMPARE(payments.size(), qsizetype(error.isEmpty() ? 1 : 0));
+        for (const ReceivedRequest &payment : payments)
+            COMPARE_JSON(payment.json.value("expected_lines_version", Json()), "4");
+    }
+
     // A parked table whose hold reached the service with its answer lost goes up again under that
     // key, and the service answers with the order as it first took it. The rounds added here since
     // go up as a round of that order in the same pass, before the sale that pays it.

@@ -294,12 +294,15 @@ private slots:
                  u"Bar is offline. The oven printer is out of paper."_s);
     }
 
-    // Only a round that waited on the till sends the version it expects.
+    // Every round sends the version its lines were made against: the cart's, or the version the
+    // round that waited on the till expects. A round carries every line of the order, so one made
+    // from an older copy would take another till's lines back off.
     void roundOnTheService_data() {
         QTest::addColumn<bool>("waiting");
         QTest::addColumn<std::optional<QString>>("waitingVersion");
         QTest::addColumn<std::optional<QString>>("sent");
-        QTest::newRow("no round waits") << false << std::optional<QString>() << std::optional<QString>();
+        QTest::newRow("no round waits")
+            << false << std::optional<QString>() << std::optional<QString>(u"3"_s);
         QTest::newRow("a round waits")
             << true << std::optional<QString>(u"2"_s) << std::optional<QString>(u"2"_s);
         QTest::newRow("a round waits without a version")
@@ -372,13 +375,15 @@ private slots:
 
     // A round waits here after its answer was lost, though the service took it and moved the
     // order's version: the next round meets a changed order. The order read back says whether the
-    // service holds this round (done), the waiting one (done; this one goes against the new
-    // version), or neither (another till changed the order).
+    // service holds this round (done), the waiting one or a part of it (this till's own: this one
+    // goes against the new version), or lines this till never sent (another till changed the order).
     void roundAfterALostOneReadsTheOrderBack_data() {
         QTest::addColumn<QString>("holds");
         QTest::addColumn<qsizetype>("posts");
         QTest::addColumn<bool>("changed");
         QTest::newRow("the waiting round") << u"waiting"_s << qsizetype(2) << false;
+        // Two rounds queued one on the other wait as one; only the first of them went up.
+        QTest::newRow("the waiting round's first part") << u"part"_s << qsizetype(2) << false;
         QTest::newRow("this round") << u"this"_s << qsizetype(1) << false;
         QTest::newRow("neither") << u"neither"_s << qsizetype(1) << true;
     }
@@ -401,7 +406,8 @@ private slots:
         Json order = jsonOf(R"({"id": 55, "order_no": "A-55", "status": "held", "lines_version": "4",
             "items": [{"product_variant_id": 100, "quantity": 2}, {"product_variant_id": 200, "quantity": 1}]})");
         if (holds == u"this") order["items"][1]["quantity"] = 2;
-        if (holds == u"neither") order["items"][0]["quantity"] = 1;
+        if (holds == u"neither") order["items"][0]["quantity"] = 3;
+        if (holds == u"part") order["items"].erase(1);
         till.service.on("GET", u"orders/55"_s).reply(200, {{"data", order}});
         Cart cart = recalledCart(till);
         cart.lines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 2)};

@@ -193,6 +193,75 @@ private slots:
         QVERIFY(awaitTask(till.store().rememberedHolds(3)).empty());
     }
 
+    // The payment carries every line of the cart, so one made from an older copy of a table would
+    // bill the order without what was added since: another till's cola, or this till's own round
+    // that went up from the outbox after the list the table was recalled from was read. The order
+    // is read before the payment goes, and the payment carries the version its cart was recalled
+    // at, so the service turns it away when the order moves on between the two. Nothing is paid;
+    // the cart takes in the order as the service holds it, and the sheet says what changed.
+    void aRecalledOrderChangedSinceIsNotPaid_data() {
+        QTest::addColumn<Json>("added");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("movesLate");
+        QTest::addColumn<qsizetype>("payments");
+        const Json cola = jsonOf(R"([{"product_variant_id": 40, "quantity": 1}])");
+        const QString colaAdded = u"1 × Cola was added"_s;
+        QTest::newRow("another till added a cola") << cola << colaAdded << false << qsizetype(0);
+        QTest::newRow("own round went up after the list was read")
+            << jsonOf(
+                   R"([{"product_variant_id": 10, "quantity": 1}, {"product_variant_id": 40, "quantity": 2}])")
+            << u"1 × Burger was added, 2 × Cola were added"_s << false << qsizetype(0);
+        QTest::newRow("changed between the read and the payment")
+            << cola << colaAdded << true << qsizetype(1);
+    }
+    void aRecalledOrderChangedSinceIsNotPaid() {
+        QFETCH(Json, added);
+        QFETCH(QString, said);
+        QFETCH(bool, movesLate);
+        QFETCH(qsizetype, payments);
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
+            "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+        Json now = recalled;
+        now["lines_version"] = "3";
+        for (const Json &item : added)
+            now["items"].push_back(item);
+        till.service.on("GET", u"orders/42"_s).handle([&, reads = 0](const ReceivedRequest &) mutable {
+            return FakeReply::json(200, {{"data", movesLate && reads++ == 0 ? recalled : now}});
+        });
+        till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != "3")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
+        });
+        awaitTask(till.store().rememberServerHold(3, recalled));
+        till.cart().loadHeld(recalled, menu);
+        till.quoteAt(1000);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+
+        QVERIFY(!sheet->paid());
+        QCOMPARE(sheet->error(), u"Table 4 was changed on another till: "_s + said +
+                                     u". Check the order and charge again."_s);
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders/42/complete"_s);
+        QCOMPARE(sent.size(), payments);
+        for (const ReceivedRequest &payment : sent)
+            COMPARE_JSON(payment.json.value("expected_lines_version", Json()), "2");
+        const Cart &cart = till.cart().cart();
+        QCOMPARE(cart.orderId, std::optional<std::int64_t>(42));
+        QCOMPARE(cart.linesVersion, u"3"_s);
+        Json lines = Json::array();
+        for (const Json &item : now["items"])
+            lines.push_back(Json{{"variant_id", item["product_variant_id"]}, {"quantity", item["quantity"]}});
+        COMPARE_JSON(cart.toPayload(3)["items"], lines);
+        QCOMPARE(awaitTask(till.store().rememberedHolds(3)).size(), std::size_t(1));
+    }
+
     // A recalled order's payment whose answer was lost goes again under the key of its first
     // attempt: tapped again, from a sheet opened again, or once the order is recalled afresh as it
     // is after a restart, when the cart has forgotten the sale.

@@ -439,6 +439,65 @@ private slots:
         QVERIFY(!t.cart().cart().orderId);
     }
 
+    // A round carries every line of the table, so one made from an older copy would take another
+    // till's change back off (and the kitchen would get a cancellation for it). Turned away, the
+    // round sends nothing: the cart takes in the order as the service holds it, with the cola this
+    // till had not sent yet on top, and the notice says what changed. The cashier's next send goes
+    // against the order's version now.
+    void aRoundFromAnOlderCopyTakesInTheChange_data() {
+        QTest::addColumn<Json>("items");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("another till added a pizza")
+            << jsonOf(
+                   R"([{"product_variant_id": 100, "quantity": 1}, {"product_variant_id": 100, "quantity": 1}])")
+            << u"Table 4 was changed on another till: 1 × Margherita was added. Check the order and send again."_s;
+        QTest::newRow("another till took the pizza off")
+            << Json::array()
+            << u"Table 4 was changed on another till: 1 × Margherita was taken off. Check the order and send "
+               "again."_s;
+    }
+    void aRoundFromAnOlderCopyTakesInTheChange() {
+        QFETCH(Json, items);
+        QFETCH(QString, said);
+        PrimaryTill t;
+        Json order = primaryHeldTable;
+        order["lines_version"] = "4";
+        order["status"] = "held";
+        order["items"] = items;
+        t.till.service.on("GET", u"orders/55"_s).reply(200, {{"data", order}});
+        t.till.service.on("POST", u"orders/55/lines"_s).handle([](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != "4")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            return FakeReply::json(200,
+                                   {{"data", {{"id", 55}, {"order_no", "A-55"}, {"lines_version", "5"}}}});
+        });
+        t.recallHeldTable();
+        t.press(TillIntent::hold);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
+
+        QCOMPARE(t.notices().message(), said);
+        QCOMPARE(int(t.notices().tone()), int(NoticeTone::warning));
+        QCOMPARE(t.till.service.count("POST", u"orders/55/lines"_s), 1);
+        QCOMPARE(awaitTask(t.till.store().pendingRound(55)), std::nullopt);
+        QCOMPARE(t.till.kitchen.connections().size(), 0);
+        Json lines = Json::array();
+        for (const Json &item : items)
+            lines.push_back(Json{{"variant_id", item["product_variant_id"]}, {"quantity", item["quantity"]}});
+        lines.push_back(Json{{"variant_id", 200}, {"quantity", 1}});
+        COMPARE_JSON(t.cart().cart().toPayload(3)["items"], lines);
+        QCOMPARE(t.cart().cart().linesVersion, u"4"_s);
+
+        t.press(TillIntent::hold);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.action->busy(), kPatience);
+        QCOMPARE(t.notices().message(), u"Sent to the kitchen. The table stays open."_s);
+        const Json again = t.till.service.requestsTo("POST", u"orders/55/lines"_s).last().json;
+        COMPARE_JSON(again.value("expected_lines_version", Json()), "4");
+        COMPARE_JSON(again["items"], lines);
+        QVERIFY(t.cart().cart().isEmpty());
+    }
+
     // The service wants a manager before lines come off: the PIN is asked once, the controls are
     // live while it is asked, and an approval sends the round again with its token.
     void aRoundThatNeedsAManager_data() {

@@ -1670,11 +1670,25 @@ private slots:
         QCOMPARE(stale.status, 409);
         QCOMPARE(str(stale.body["code"]), QStringLiteral("order_changed"));
 
-        // The sale that pays it, sent twice by the sync; then a third time without its key.
-        const Json paying{
+        // A payment made from a copy older than the order would bill it without the later round:
+        // it is turned away as the round is, and the order stays open.
+        Json payingStale{
             {"branch_id", 1},         {"type", "dine_in"},
-            {"items", twoColas},      {"payments", Json::array({{{"method", "cash"}, {"amount", 348}}})},
-            {"client_uuid", "pay-1"}, {"rung_at", "2024-03-05T15:00:00.000Z"}};
+            {"items", oneCola},       {"payments", Json::array({{{"method", "cash"}, {"amount", 174}}})},
+            {"client_uuid", "pay-0"}, {"expected_lines_version", "1"}};
+        Reply stalePayment = client.post(path + u"/complete"_s, payingStale);
+        QCOMPARE(stalePayment.status, 409);
+        QCOMPARE(str(stalePayment.body["code"]), QStringLiteral("order_changed"));
+        QCOMPARE(str(client.get(path).body["data"]["status"]), QStringLiteral("held"));
+
+        // The sale that pays it, sent twice by the sync; then a third time without its key.
+        const Json paying{{"branch_id", 1},
+                          {"type", "dine_in"},
+                          {"items", twoColas},
+                          {"payments", Json::array({{{"method", "cash"}, {"amount", 348}}})},
+                          {"client_uuid", "pay-1"},
+                          {"rung_at", "2024-03-05T15:00:00.000Z"},
+                          {"expected_lines_version", "2"}};
         Reply paid = client.post(path + u"/complete"_s, paying);
         QCOMPARE(paid.status, 200);
         QCOMPARE(str(paid.body["data"]["status"]), QStringLiteral("completed"));

@@ -230,6 +230,103 @@ private slots:
         QCOMPARE(till.service.count("POST", u"orders"_s), 2);
     }
 
+    // Every send carries the whole list, and the version of the order it was made from: from an
+    // older copy it would take another till's lines back off. Turned away, the order read back
+    // decides: holding this send's lines, it is done (its first answer was lost); holding only what
+    // this waiter sent before, the list goes again against the order's version now; changed by
+    // another till, nothing goes, the cart takes in the order with the waiter's new lines on top,
+    // and the screen says what changed.
+    void aSendFromAnOlderCopyIsReadBack_data() {
+        QTest::addColumn<Json>("held");
+        QTest::addColumn<bool>("lostFirst");
+        QTest::addColumn<bool>("ringMore");
+        QTest::addColumn<qsizetype>("posts");
+        QTest::addColumn<QString>("lastVersion");
+        QTest::addColumn<QString>("message");
+        const Json own = jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
+            {"product_variant_id": 200, "quantity": 1}])");
+        QTest::newRow("another till added a pizza")
+            << jsonOf(
+                   R"([{"product_variant_id": 100, "quantity": 1}, {"product_variant_id": 100, "quantity": 1}])")
+            << false << false << qsizetype(1) << u"1"_s
+            << u"Table 4 was changed on another till: 1 × Margherita was added. Check the order and send again."_s;
+        QTest::newRow("own send's answer lost")
+            << own << true << false << qsizetype(2) << u"1"_s << QString();
+        QTest::newRow("own send's answer lost, more rung since")
+            << own << true << true << qsizetype(3) << u"2"_s << QString();
+    }
+    void aSendFromAnOlderCopyIsReadBack() {
+        QFETCH(Json, held);
+        QFETCH(bool, lostFirst);
+        QFETCH(bool, ringMore);
+        QFETCH(qsizetype, posts);
+        QFETCH(QString, lastVersion);
+        QFETCH(QString, message);
+        WaiterTill till;
+        Json order = WaiterTill::order(41, "A-41", "4", 1);
+        order["lines_version"] = "1";
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", order}});
+        WaiterScreenController controller;
+        till.ring(100);
+        controller.setTable(u"4"_s);
+        awaitTask(controller.place());
+        QVERIFY(controller.bound());
+
+        // Meanwhile the order moved on: another till's doing, or this waiter's own send whose
+        // answer was lost.
+        order["lines_version"] = "2";
+        order["items"] = held;
+        till.service.on("GET", u"orders/41"_s).handle([&](const ReceivedRequest &) {
+            return FakeReply::json(200, {{"data", order}});
+        });
+        till.service.on("POST", u"orders/41/lines"_s)
+            .handle([&, tries = 0](const ReceivedRequest &request) mutable {
+                if (lostFirst && tries++ == 0) return FakeReply::dropped();
+                if (request.json.value("expected_lines_version", std::string()) != order["lines_version"])
+                    return FakeReply::json(409,
+                                           {{"message", "This order was changed on another till. Open it "
+                                                        "again to see it."},
+                                            {"code", "order_changed"}});
+                order["lines_version"] = "3";
+                order["items"] = Json::array();
+                for (const Json &item : request.json["items"])
+                    order["items"].push_back(
+                        {{"product_variant_id", item["variant_id"]}, {"quantity", item["quantity"]}});
+                return FakeReply::json(200, {{"data", order}});
+            });
+        till.ring(200);
+        awaitTask(controller.place());
+        if (lostFirst) {
+            QCOMPARE(controller.message(), waiterDropped);
+            if (ringMore) till.ring(200);
+            awaitTask(controller.place());
+        }
+
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders/41/lines"_s);
+        QCOMPARE(sent.size(), posts);
+        COMPARE_JSON(sent.front().json.value("expected_lines_version", Json()), "1");
+        COMPARE_JSON(sent.last().json.value("expected_lines_version", Json()), lastVersion.toStdString());
+        QCOMPARE(controller.message(), message);
+        QVERIFY(controller.bound());
+        QVERIFY(!controller.sending());
+        if (message.isEmpty()) {
+            QVERIFY(controller.sentNotice().contains(u"A-41"_s));
+            return;
+        }
+        // The order as the service holds it, and the cola this waiter rang on top; the next send
+        // goes against the order's version now.
+        COMPARE_JSON(till.cart().cart().toPayload(3)["items"],
+                     jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 100, "quantity": 1},
+                         {"variant_id": 200, "quantity": 1}])"));
+        awaitTask(controller.place());
+        COMPARE_JSON(till.service.requestsTo("POST", u"orders/41/lines"_s)
+                         .last()
+                         .json.value("expected_lines_version", Json()),
+                     "2");
+        QCOMPARE(controller.message(), QString());
+        QCOMPARE(order["items"].size(), 3u);
+    }
+
     // A refused round keeps the cart, the table and the binding; the service's sentence shows.
     void aRefusedRoundChangesNothing() {
         WaiterTill till;

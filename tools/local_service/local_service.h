@@ -280,6 +280,8 @@ private:
     // What a kept order is priced from when a till sends more of it: the order as the service has it,
     // with what `body` gives in place of its own.
     static Json keptWith(const Json &order, const Json &body);
+    // A 409 "order_changed" when the body expects another lines version than the order has.
+    static std::optional<Answer> changedSince(const OrderRecord &order, const Json &body);
     // The payments of a till's body as the service keeps them.
     Json paymentsOf(const Json &body) const;
     QString methodLabel(const QString &method, const Json &accountId) const;

@@ -255,6 +255,17 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     return {201, {{"data", std::move(data)}, {"kitchen", kitchen}}};
 }
 
+std::optional<LocalService::Answer> LocalService::changedSince(const OrderRecord &order, const Json &body) {
+    // Both a round and a payment carry every line of the order: one made from an older copy would
+    // take another till's lines off it.
+    const std::string version = order.data.value("lines_version", std::string("1"));
+    const auto expected = textIn(body, "expected_lines_version");
+    if (!expected || text(*expected) == version) return std::nullopt;
+    return Answer{409,
+                  {{"message", "This order was changed on another till. Open it again to see it."},
+                   {"code", "order_changed"}}};
+}
+
 LocalService::Answer LocalService::completeOrder(Context &context) {
     const Json &body = context.call.body;
     const std::optional<QString> key = textIn(body, "client_uuid");
@@ -264,6 +275,7 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
     OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     if (isPaid(order->data)) return {422, {{"message", "This order is already paid."}}};
+    if (auto changed = changedSince(*order, body)) return *changed;
     ShiftRecord *drawer = nullptr;
     if (auto refused = drawerOf(context, &drawer)) return *refused;
 
@@ -299,11 +311,8 @@ LocalService::Answer LocalService::addLines(Context &context) {
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     if (isPaid(order->data))
         return {422, {{"message", "This order is already paid, so it takes no further round."}}};
+    if (auto changed = changedSince(*order, body)) return *changed;
     const std::string version = order->data.value("lines_version", std::string("1"));
-    if (const auto expected = textIn(body, "expected_lines_version"); expected && text(*expected) != version)
-        return {409,
-                {{"message", "This order was changed on another till. Open it again to see it."},
-                 {"code", "order_changed"}}};
 
     // A recalled order's round carries every line as it now stands, but not the discount or the
     // free of charge the order was held with: those stay.

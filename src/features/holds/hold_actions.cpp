@@ -2,6 +2,7 @@
 
 #include "core/failure_sentence.h"
 #include "features/auth/manager_pin_dialog_controller.h"
+#include "features/holds/changed_elsewhere.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -13,6 +14,13 @@ namespace {
 
 HoldNotice holdRefusedNotice(const ApiFailure &failure, const char *doing) {
     return {failureSentence(failure, unexpectedFailureSentence, {.doing = doing}), NoticeTone::danger, false};
+}
+
+HoldNotice changedNotice(const ChangedElsewhere &changed) {
+    HoldNotice notice = holdRefusedNotice(changed, "sending a round");
+    notice.tone = NoticeTone::warning;
+    notice.changedOrder = changed.order;
+    return notice;
 }
 
 // The service wants a manager's word before lines come off the placed order.
@@ -80,6 +88,8 @@ QCoro::Task<std::optional<HoldNotice>> HoldActions::sendRound(HoldService &servi
     try {
         auto sending = service.sendRound(cart);
         co_return roundNotice(co_await sending);
+    } catch (const ChangedElsewhere &changed) {
+        co_return changedNotice(changed);
     } catch (const ApiFailure &failure) {
         if (!holdWantsRemoveApproval(failure) || !askApproval)
             co_return holdRefusedNotice(failure, "sending a round");
@@ -93,6 +103,8 @@ QCoro::Task<std::optional<HoldNotice>> HoldActions::sendRound(HoldService &servi
     try {
         auto sending = service.sendRound(std::move(cart), approval->token);
         co_return roundNotice(co_await sending);
+    } catch (const ChangedElsewhere &changed) {
+        co_return changedNotice(changed);
     } catch (const ApiFailure &failure) {
         co_return holdRefusedNotice(failure, "sending a round");
     }

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
@@ -28,6 +30,9 @@ struct HoldNotice {
     NoticeTone tone = NoticeTone::info;
     // The order went to the service or was kept on this till: the cart is done with.
     bool clearsCart = false;
+    // Turned away for an order another till changed: the order as the service holds it now, for
+    // the cart to take in (the text then says only that it was changed).
+    std::optional<nlohmann::ordered_json> changedOrder{};
 
     bool operator==(const HoldNotice &) const = default;
 };

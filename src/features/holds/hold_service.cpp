@@ -11,6 +11,7 @@
 #include "domain/menu_bundle.h"
 #include "domain/order_lines.h"
 #include "domain/terminal_notifier.h"
+#include "features/holds/changed_elsewhere.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
@@ -206,8 +207,9 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
 
     const Json payload = cart.toPayload(branch);
     Json body = payload;
-    // Only a round that waited here knows the version the service last confirmed to this till.
-    if (waiting && expected) body["expected_lines_version"] = expected->toStdString();
+    // The round carries every line of the order: made from an older copy, it would take back off
+    // what another till added since. The service turns it away when the order moved on.
+    if (expected) body["expected_lines_version"] = expected->toStdString();
     if (removeApprovalToken) body["remove_approval_token"] = removeApprovalToken->toStdString();
 
     std::optional<Json> answer;
@@ -218,14 +220,15 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
         auto posting = registry().read(apiProvider).postObject(roundPath(orderId), body);
         answer = co_await posting;
     } catch (const ApiFailure &failure) {
-        // A waiting round may have gone up already, its answer lost, and moved the version itself.
-        if (waiting && failure.kind == ApiFailureKind::orderChanged)
+        // A waiting round may have gone up already, its answer lost, and moved the version itself;
+        // else another till changed the order.
+        if (failure.kind == ApiFailureKind::orderChanged)
             changed.emplace(failure);
         else if (!failure.mayFallBackOffline())
             throw;
     }
     if (changed) {
-        auto looking = afterAChange(*changed, orderId, *waiting, payload, std::move(body));
+        auto looking = afterAChange(*changed, orderId, waiting, payload, std::move(body));
         RoundAgain again = co_await looking;
         answer = std::move(again.answer);
         if (again.waitingTaken) {
@@ -248,8 +251,8 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
 }
 
 QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure changed, std::int64_t orderId,
-                                                               PendingRound waiting, Json payload,
-                                                               Json body) {
+                                                               std::optional<PendingRound> waiting,
+                                                               Json payload, Json body) {
     Json order;
     try {
         auto reading = readHeldOrder(registry().read(apiProvider), orderId);
@@ -260,15 +263,15 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
     // This very round is there: it went up with the waiting one's answer lost, or another till
     // made the same change.
     if (orderHoldsLines(order, payload)) co_return RoundAgain{.answer = Json{{"data", std::move(order)}}};
-    const Json waitingPayload = bounded_json::parse(waiting.payload.toUtf8());
-    if (!orderHoldsLines(order, waitingPayload)) throw changed;
+    // Only this till's own earlier round (or the first of two queued one on the other) moved the
+    // order on: it holds no line the waiting round does not send.
+    if (!waiting || !orderWithinLines(order, bounded_json::parse(waiting->payload.toUtf8())))
+        throw ChangedElsewhere(changed, std::move(order));
 
     // The waiting round is on the service: it is done, and this one goes on what it made.
     auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
     co_await dropping;
-    RoundAgain again{.waitingTaken = true};
-    if (const Json &version = json_values::at(order, "lines_version"); version.is_string())
-        again.version = QString::fromStdString(version.get<std::string>());
+    RoundAgain again{.waitingTaken = true, .version = linesVersionOf(order)};
     if (again.version)
         body["expected_lines_version"] = again.version->toStdString();
     else

@@ -73,7 +73,8 @@ public:
     QCoro::Task<HeldOrder> holdOrder(Cart cart);
     QCoro::Task<HeldOrder> placeDelivery(Cart cart);
     // `removeApprovalToken` is a manager's approval for taking lines off the placed order; none on
-    // the first try.
+    // the first try. A round the service turns away for an order another till changed throws
+    // `ChangedElsewhere`, and nothing is kept here.
     QCoro::Task<HeldOrder> sendRound(Cart cart, std::optional<QString> removeApprovalToken = std::nullopt);
 
     // The distinct sentences of the prints that failed, in the order first met, joined by " ".
@@ -92,11 +93,12 @@ private:
         bool waitingTaken = false;
         std::optional<QString> version{};
     };
-    // After a round that found its order changed while a round of it waited here: the order read
-    // back tells whether this round, or the waiting one, is on the service already. Neither throws
-    // `changed`: another till changed the order.
-    QCoro::Task<RoundAgain> afterAChange(ApiFailure changed, std::int64_t orderId, PendingRound waiting,
-                                         nlohmann::ordered_json payload, nlohmann::ordered_json body);
+    // After a round that found its order changed: the order read back tells whether this round,
+    // or the round that waited here, is on the service already. Neither throws `ChangedElsewhere`
+    // with the order (another till changed it); an order that cannot be read throws `changed`.
+    QCoro::Task<RoundAgain> afterAChange(ApiFailure changed, std::int64_t orderId,
+                                         std::optional<PendingRound> waiting, nlohmann::ordered_json payload,
+                                         nlohmann::ordered_json body);
     QCoro::Task<HeldOrder> roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,
                                         nlohmann::ordered_json payload,
                                         std::optional<QString> expectedVersion);

@@ -1,6 +1,8 @@
 #include "features/holds/till_orders.h"
 
 #include "domain/cart_controller.h"
+#include "domain/menu_bundle.h"
+#include "features/holds/changed_elsewhere.h"
 #include "features/holds/hold_service.h"
 #include "screen_kit/notices/notice_messenger.h"
 
@@ -122,9 +124,14 @@ QCoro::Task<> TillOrders::sendingRound(Claim claim, AskRemoveApproval askPin, Re
 
 void TillOrders::tell(const QString &sale, const HoldNotice &notice) {
     if (!m_registry || m_registry->isTornDown()) return;
-    if (notice.clearsCart && !m_registry->read(cartProvider).clearSale(sale))
+    CartController &carts = m_registry->read(cartProvider);
+    if (notice.clearsCart && !carts.clearSale(sale))
         qCWarning(lcTillOrders) << "the cart changed while its order was on its way; it was left as it is";
-    m_registry->read(noticeMessengerProvider).showNotice(notice.text, notice.tone);
+    QString text = notice.text;
+    // A cart the cashier has changed meanwhile is left as it is; the order is opened again by hand.
+    if (notice.changedOrder && carts.carries(sale))
+        text = takeInTheChange(carts, *notice.changedOrder, m_registry->read(menuProvider).value());
+    m_registry->read(noticeMessengerProvider).showNotice(text, notice.tone);
 }
 
 std::unique_ptr<TillOrders> buildTillOrders(Registry &registry) {

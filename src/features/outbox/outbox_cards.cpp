@@ -1,5 +1,7 @@
 #include "features/outbox/outbox_cards.h"
 
+#include <algorithm>
+
 #include "core/money.h"
 #include "features/outbox/sync_json.h"
 
@@ -106,8 +108,18 @@ OutboxCard outboxRoundCard(const PendingRound &round) {
 std::vector<OutboxCard> outboxCardsOf(const OutboxState &state) {
     std::vector<OutboxCard> cards;
     cards.reserve(state.rounds.size() + state.held.size());
-    for (const PendingRound &round : state.rounds)
-        cards.push_back(outboxRoundCard(round));
+    for (const PendingRound &round : state.rounds) {
+        OutboxCard card = outboxRoundCard(round);
+        // The table's payment goes up only after its rounds: a refused round holds it back, and
+        // says so.
+        const bool paymentWaits = std::ranges::any_of(state.held, [&](const OutboxOrder &row) {
+            const OutboxStatus status = outboxStatusFrom(row.status);
+            return row.settlesOrderId == round.orderId &&
+                   (status == OutboxStatus::pending || status == OutboxStatus::syncing);
+        });
+        if (card.refused && paymentWaits) card.text += u' ' + outboxPaymentBehindText;
+        cards.push_back(std::move(card));
+    }
     for (const OutboxOrder &row : state.held)
         cards.push_back(outboxSaleCard(row));
     return cards;

@@ -55,6 +55,9 @@ struct OutboxSummary {
 
 inline const QString outboxRoundWaitingText =
     QStringLiteral("The kitchen has it. The bill goes up with the next sync.");
+// Said on a refused round whose table's payment waits behind it.
+inline const QString outboxPaymentBehindText =
+    QStringLiteral("The table's payment waits behind this round: send it again or drop it.");
 inline const QString outboxRefusedText = QStringLiteral("The server would not take this sale.");
 
 // "07/03 09:05 PM": day and month, then the hour on a 12-hour clock, whatever the locale.

@@ -48,12 +48,15 @@ QCoro::Task<> letCompletionKeyGo(OfflineStore &store, QString parkedUuid) {
     co_await forgetting;
 }
 
-// A round carries no key of its own, only the version of the order's lines it was made against. Sent
-// again after its answer was lost, it meets the version it moved itself: the order read back tells
-// whether the service already holds its lines, which makes the round done.
-QCoro::Task<RowRecord> roundHeldAlready(TavriloApi &api, std::int64_t orderId, Json payload,
+// A round carries no key of its own, only the version of the order's lines it was made against, and
+// every line of the order as this till has it. Whatever the service refuses it for, the order read
+// back tells how it stands: holding the round's lines, the round is done (sent again after its
+// answer was lost, it met the version it moved itself, or the order it went into was paid since).
+// Holding only lines of this till's own earlier rounds (one whose answer was lost before this one
+// was queued on top of it), the round goes again against the version the order has now. Anything
+// else another till did: the refusal stays for the cashier.
+QCoro::Task<RowRecord> roundHeldAlready(TavriloApi &api, std::int64_t orderId, Json body,
                                         ApiFailure failure) {
-    if (failure.kind != ApiFailureKind::orderChanged) co_return RowRecord{.refusal = failure.message};
     std::optional<Json> order;
     try {
         auto reading = readHeldOrder(api, orderId);
@@ -64,8 +67,20 @@ QCoro::Task<RowRecord> roundHeldAlready(TavriloApi &api, std::int64_t orderId, J
         if (refusesTheRecord(reading)) co_return RowRecord{.refusal = failure.message};
         co_return RowRecord{};
     }
-    if (orderHoldsLines(*order, payload)) co_return RowRecord{.record = std::move(order)};
-    co_return RowRecord{.refusal = failure.message};
+    if (orderHoldsLines(*order, body)) co_return RowRecord{.record = std::move(order)};
+    const std::optional<QString> now = linesVersionOf(*order);
+    if (failure.kind != ApiFailureKind::orderChanged || !orderStillOpen(*order) || !now ||
+        !orderWithinLines(*order, body))
+        co_return RowRecord{.refusal = failure.message};
+
+    body["expected_lines_version"] = utf8(*now);
+    auto posting = post(api, u"orders/%1/lines"_s.arg(orderId), std::move(body));
+    const Posted posted = co_await posting;
+    if (posted.answer)
+        co_return recordOrKept(recordOf(*posted.answer, orderId), lcSync, "a kitchen round sent again");
+    // Not now: the round goes again on a later pass, and is read back again if it is refused again.
+    if (!refusesTheRecord(*posted.failure)) co_return RowRecord{};
+    co_return RowRecord{.refusal = posted.failure->message};
 }
 
 KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
@@ -123,8 +138,10 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
             },
         .whenTaken =
             {
+                // Read back paid, the order is no open one of this till's any more.
                 [&store, branchId = round.branchId](const Json &order) {
-                    return store.rememberServerHold(branchId, order);
+                    return orderPaid(order) ? store.forgetServerHold(*wholeNumber(at(order, "id")))
+                                            : store.rememberServerHold(branchId, order);
                 },
                 [&store, orderId = round.orderId](const Json &) { return store.dropRound(orderId); },
             },
@@ -135,10 +152,10 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
         row.unsendable = SyncService::unreadableRecordMessage;
         return row;
     }
-    row.heldAlready = [&api, orderId = round.orderId, payload = *body](ApiFailure failure) {
-        return roundHeldAlready(api, orderId, payload, std::move(failure));
-    };
     if (round.expectedLinesVersion) (*body)["expected_lines_version"] = utf8(*round.expectedLinesVersion);
+    row.heldAlready = [&api, orderId = round.orderId, sent = *body](ApiFailure failure) {
+        return roundHeldAlready(api, orderId, sent, std::move(failure));
+    };
     row.body = std::move(*body);
     return row;
 }

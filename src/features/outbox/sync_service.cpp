@@ -12,6 +12,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <map>
 
 using namespace Qt::StringLiterals;
 using namespace sync_json;
@@ -174,6 +175,39 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
         !body.contains("delivery_charge"))
         body["delivery_charge"] = 0;
 
+    if (row.settlesOrderId) {
+        // The payment carries every line the till charged. An order another till changed since
+        // (what it holds is not what this till sent, its own rounds included) is not paid as it
+        // stands: a manager sees both lists.
+        std::optional<Json> order;
+        std::optional<ApiFailure> unread;
+        try {
+            auto reading = readHeldOrder(m_api, *row.settlesOrderId);
+            order = co_await reading;
+        } catch (const ApiFailure &failure) {
+            // Any other failure the completion meets as well, and says what to do with it.
+            if (failure.kind == ApiFailureKind::offline) unread.emplace(failure);
+        }
+        alive.check();
+        if (unread) {
+            auto failing = m_store.markFailed(row.id, unread->message);
+            co_await failing;
+            alive.check();
+            co_return UploadResult{SyncOutcome::deferred, connectionReason};
+        }
+        if (order && orderStillOpen(*order)) {
+            if (!orderHoldsLines(*order, payload)) {
+                auto rejecting = m_store.markRejected(row.id, changedOrderMessage(payload, *order));
+                co_await rejecting;
+                alive.check();
+                co_return UploadResult{SyncOutcome::rejected};
+            }
+            // Changed between this read and the payment, the order is refused the same way.
+            if (const std::optional<QString> version = linesVersionOf(*order))
+                body["expected_lines_version"] = utf8(*version);
+        }
+    }
+
     // This sale still counts while it is on its way: the service hears how many wait behind it.
     setPendingSync(waiting - 1);
 
@@ -268,6 +302,39 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     }
     alive.check();
     co_return result;
+}
+
+namespace {
+
+// "2 × Margherita, 1 × Cola": a list of lines by their names on the order, or their variant where
+// the order does not name it.
+QString linesListed(const Json &items, const Json &order) {
+    std::map<std::int64_t, QString> names;
+    for (const Json &item : at(order, "items").is_array() ? at(order, "items") : Json::array()) {
+        const std::optional<std::int64_t> variant = wholeNumber(at(item, "product_variant_id"));
+        const Json &name = at(item, "name");
+        if (variant && name.is_string()) names[*variant] = QString::fromStdString(name.get<std::string>());
+    }
+    QStringList listed;
+    for (const Json &item : items.is_array() ? items : Json::array()) {
+        std::optional<std::int64_t> variant = wholeNumber(at(item, "variant_id"));
+        if (!variant) variant = wholeNumber(at(item, "product_variant_id"));
+        const std::optional<double> quantity = amount(at(item, "quantity"));
+        const auto named = variant ? names.find(*variant) : names.end();
+        listed.append(
+            QString::number(quantity.value_or(1)) + u" × "_s +
+            (named != names.end() ? named->second : u"item "_s + QString::number(variant.value_or(0))));
+    }
+    return listed.isEmpty() ? u"nothing"_s : listed.join(u", "_s);
+}
+
+} // namespace
+
+QString SyncService::changedOrderMessage(const Json &charged, const Json &order) {
+    return u"Another till changed this order before this payment went up, so it was not sent. This till "
+           "charged: "_s +
+           linesListed(at(charged, "items"), order) + u". The order holds: "_s +
+           linesListed(at(order, "items"), order) + u". A manager checks it."_s;
 }
 
 QCoro::Task<UploadResult> SyncService::settle(const OutboxOrder &row, Json data) {

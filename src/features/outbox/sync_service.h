@@ -44,6 +44,9 @@ public:
     // The service answered a sale with its order still unpaid.
     static inline const QString notPaidMessage =
         QStringLiteral("The server answered with the order still unpaid; the payment goes again.");
+    // "Another till changed this order before this payment went up, so it was not sent. This till
+    // charged: 2 × Margherita. The order holds: 2 × Margherita, 1 × Cola. A manager checks it."
+    static QString changedOrderMessage(const Json &charged, const Json &order);
     static inline const QString unreadableSaleMessage =
         QStringLiteral("This sale could not be read on this till.");
     // A sale stopped by an error that is neither the service's nor one of the till's own sentences.

@@ -7,6 +7,7 @@
 #include "data/db/offline_store.h"
 #include "data/db/unknown_outcomes.h"
 #include "domain/order_lines.h"
+#include "features/holds/changed_elsewhere.h"
 #include "features/holds/hold_service.h"
 #include "features/outbox/parked_order.h"
 
@@ -21,9 +22,24 @@ using namespace Qt::StringLiterals;
 namespace {
 Q_LOGGING_CATEGORY(lcParkedPayment, "tavrilo.sale")
 
+const QString changedOrderMessage = u"This order was changed on another till. Open it again to see it."_s;
+
 Registry &stillThere(const GenerationGuard &alive) {
     if (!alive) throw HoldInterrupted();
     return alive.registry();
+}
+
+// Throws `ChangedElsewhere` with the order read back after `refusal`; `refusal` itself when the
+// order cannot be read.
+QCoro::Task<> changedSince(Registry &registry, std::int64_t orderId, ApiFailure refusal) {
+    std::optional<Json> order;
+    try {
+        auto reading = readHeldOrder(registry.read(apiProvider), orderId);
+        order = co_await reading;
+    } catch (const ApiFailure &) {
+        throw refusal;
+    }
+    throw ChangedElsewhere(refusal, std::move(*order));
 }
 
 // Completes order `orderId`, created under `orderKey`, under the completion's kept key.
@@ -53,6 +69,10 @@ QCoro::Task<Json> completeOrder(Registry &registry, std::int64_t orderId, QStrin
         // it paid.
         qCWarning(lcParkedPayment) << "a paid order's completion key could not be let go:" << error.what();
     }
+    if (refused && refused->kind == ApiFailureKind::orderChanged) {
+        auto reading = changedSince(stillThere(alive), orderId, *refused);
+        co_await reading;
+    }
     if (refused) throw *refused;
     co_return answer;
 }
@@ -78,7 +98,27 @@ QCoro::Task<Json> payParkedOrder(Registry &registry, Cart cart, Json sale) {
 
 QString recalledOrderKey(std::int64_t orderId) { return u"order %1"_s.arg(orderId); }
 
-QCoro::Task<Json> payRecalledOrder(Registry &registry, std::int64_t orderId, Json sale) {
-    auto completing = completeOrder(registry, orderId, recalledOrderKey(orderId), std::move(sale));
+QCoro::Task<Json> payRecalledOrder(Registry &registry, std::int64_t orderId,
+                                   std::optional<QString> linesVersion, Json sale) {
+    const GenerationGuard alive(registry);
+    if (linesVersion) {
+        // Paid as the cart holds it, an order another till added to since would be billed without
+        // those lines. A payment already taken under the kept key finds the order paid, and goes
+        // again to be answered with it.
+        std::optional<Json> order;
+        try {
+            auto reading = readHeldOrder(registry.read(apiProvider), orderId);
+            order = co_await reading;
+        } catch (const ApiFailure &failure) {
+            // No answer holds the sale here, as a lost payment would; any other the completion
+            // meets as well, and the service reads the version it carries.
+            if (failure.mayFallBackOffline()) throw;
+        }
+        if (order && orderStillOpen(*order) && linesVersionOf(*order) != linesVersion)
+            throw ChangedElsewhere(ApiFailure(ApiFailureKind::orderChanged, changedOrderMessage),
+                                   std::move(*order));
+        sale["expected_lines_version"] = linesVersion->toStdString();
+    }
+    auto completing = completeOrder(stillThere(alive), orderId, recalledOrderKey(orderId), std::move(sale));
     co_return co_await completing;
 }

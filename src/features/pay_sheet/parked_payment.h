@@ -21,6 +21,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <optional>
 
 // `sale` is the pay sheet's body of the sale; `cart` recalls a parked order and settles no order
 // of the service. Throws `ApiFailure`, of kind refused with the hold service's parked-gone
@@ -32,6 +33,9 @@ QCoro::Task<nlohmann::ordered_json> payParkedOrder(Registry &registry, Cart cart
 // The key the completion of a recalled order of the service is kept under on the till: the order's
 // id, as an order created elsewhere may carry no key of its own.
 QString recalledOrderKey(std::int64_t orderId);
-// Completes recalled order `orderId` with `sale`; fails as `payParkedOrder`'s completion does.
+// Completes recalled order `orderId` with `sale`; fails as `payParkedOrder`'s completion does. The
+// sale carries every line of the cart, recalled at `linesVersion`: an order another till changed
+// since is read first and not paid, and fails with `ChangedElsewhere`.
 QCoro::Task<nlohmann::ordered_json> payRecalledOrder(Registry &registry, std::int64_t orderId,
+                                                     std::optional<QString> linesVersion,
                                                      nlohmann::ordered_json sale);

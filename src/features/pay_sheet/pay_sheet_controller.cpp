@@ -16,6 +16,7 @@
 #include "domain/terminal_notifier.h"
 #include "features/auth/discount_approval.h"
 #include "features/auth/manager_pin_dialog_controller.h"
+#include "features/holds/changed_elsewhere.h"
 #include "features/holds/till_orders.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/pay_sheet/fiscal_question.h"
@@ -736,13 +737,18 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     std::optional<QString> failed;
     std::optional<Json> answer;
     std::optional<ApiFailure> refusal;
+    // The order as another till left it, when the payment was turned away for that.
+    std::optional<Json> changedOrder;
     try {
         // Only the service's own object is an answer: a bodyless 204 or a portal's page says nothing
         // of the sale, which is then held here under its key as after a lost answer.
-        auto posting = cart->orderId      ? payRecalledOrder(*m_registry, *cart->orderId, body)
+        auto posting = cart->orderId ? payRecalledOrder(*m_registry, *cart->orderId, cart->linesVersion, body)
                        : cart->parkedUuid ? payParkedOrder(*m_registry, *cart, body)
                                           : m_registry->read(apiProvider).postObject(u"orders"_s, body);
         answer = co_await posting;
+    } catch (const ChangedElsewhere &changed) {
+        refusal.emplace(changed);
+        changedOrder = changed.order;
     } catch (const ApiFailure &failure) {
         refusal.emplace(failure);
     } catch (...) {
@@ -838,6 +844,9 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
             co_return;
         }
         if (approval) failed = needsRemove ? removeNeedsInternetMessage : creditNeedsInternetMessage;
+    } else if (changedOrder && open() && m_cart.carries(clientUuid)) {
+        // Nothing was paid: the cart takes in the order as it is now, and the cashier charges again.
+        failed = takeInTheChange(m_cart, *changedOrder, m_menu, SendAgain::charge);
     } else if (refusal) {
         // A sale held on the till has returned above: of what reaches here only its key is kept.
         failed = failureSentence(*refusal, unexpectedMessage,

@@ -1,6 +1,8 @@
 #include "features/waiter/waiter_orders.h"
 
 #include "core/tavrilo_api.h"
+#include "domain/order_lines.h"
+#include "features/holds/changed_elsewhere.h"
 
 #include <cmath>
 #include <limits>
@@ -117,6 +119,24 @@ QCoro::Task<WaiterSent> waiter_orders::addLines(TavriloApi &api, std::int64_t or
     auto posting = api.postObject(QStringLiteral("orders/%1/lines").arg(orderId), std::move(body));
     const Json answer = co_await posting;
     co_return WaiterSent::fromAnswer(answer);
+}
+
+QCoro::Task<WaiterSent> waiter_orders::afterAChange(TavriloApi &api, std::int64_t orderId, Json body,
+                                                    Json knew, ApiFailure refusal) {
+    Json order;
+    try {
+        auto reading = readHeldOrder(api, orderId);
+        order = co_await reading;
+    } catch (const ApiFailure &) {
+        throw refusal;
+    }
+    if (orderHoldsLines(order, body)) co_return WaiterSent::fromAnswer(Json{{"data", std::move(order)}});
+    const std::optional<QString> now = linesVersionOf(order);
+    if (!now || !orderWithinLines(order, body) || !holdsEvery(order, knew))
+        throw ChangedElsewhere(refusal, std::move(order));
+    body["expected_lines_version"] = now->toStdString();
+    auto adding = addLines(api, orderId, std::move(body));
+    co_return co_await adding;
 }
 
 std::vector<WaiterOpenOrder> waiter_orders::openOrdersIn(const Json &answer) {

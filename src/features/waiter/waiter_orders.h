@@ -5,6 +5,7 @@
 // branch's held and confirmed orders (one page of 50). The waiter device keeps nothing for later:
 // each call needs the service and fails with its ApiFailure.
 
+#include "core/api_failure.h"
 #include "domain/cart.h"
 
 #include <QString>
@@ -61,6 +62,14 @@ bool holdsEvery(const nlohmann::ordered_json &order, const nlohmann::ordered_jso
 
 QCoro::Task<WaiterSent> placeOrder(TavriloApi &api, nlohmann::ordered_json body);
 QCoro::Task<WaiterSent> addLines(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body);
+
+// After a send to open order `orderId` was turned away as changed (`refusal`): the order read back
+// holding `body`'s lines is the send done (its answer was lost); holding only what this waiter had
+// sent before (`knew`, the order as the waiter last had it, and no line `body` lacks), `body` goes
+// again against the version the order has now. Anything else another till did: throws
+// `ChangedElsewhere` with the order; an order that cannot be read throws `refusal`.
+QCoro::Task<WaiterSent> afterAChange(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body,
+                                     nlohmann::ordered_json knew, ApiFailure refusal);
 
 // The open dine-in orders in the order the service lists them.
 std::vector<WaiterOpenOrder> openOrdersIn(const nlohmann::ordered_json &answer);

@@ -10,8 +10,10 @@
 #include "domain/cart_controller.h"
 #include "domain/cart_line_card.h"
 #include "domain/menu_bundle.h"
+#include "domain/order_lines.h"
 #include "features/auth/auth_service.h"
 #include "features/auth/session.h"
+#include "features/holds/changed_elsewhere.h"
 #include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
 #include "screen_kit/notices/notice_messenger.h"
@@ -283,10 +285,23 @@ QCoro::Task<> WaiterScreenController::place() {
     TavriloApi &api = r->read(apiProvider);
     std::optional<WaiterSent> answer;
     std::optional<QString> failed;
+    // The order as another till left it, when the send was turned away for that.
+    std::optional<Json> changedOrder;
     try {
         if (open) {
-            auto posting = waiter_orders::addLines(api, open->id, waiter_orders::linesBody(*sent, *branch));
-            answer = co_await posting;
+            Json body = waiter_orders::linesBody(*sent, *branch);
+            // Every line goes: sent from a copy older than the order's, it would take what another
+            // till added back off. The service turns it away when the order moved on.
+            if (const std::optional<QString> version = linesVersionOf(open->order))
+                body["expected_lines_version"] = version->toStdString();
+            try {
+                auto posting = waiter_orders::addLines(api, open->id, body);
+                answer = co_await posting;
+            } catch (const ApiFailure &failure) {
+                if (failure.kind != ApiFailureKind::orderChanged) throw;
+                auto again = waiter_orders::afterAChange(api, open->id, body, open->order, failure);
+                answer = co_await again;
+            }
         } else {
             Json body = waiter_orders::newOrderBody(*sent, *branch, table, m_pendingUuid);
             auto posting = waiter_orders::placeOrder(api, body);
@@ -301,6 +316,8 @@ QCoro::Task<> WaiterScreenController::place() {
                 answer = co_await adding;
             }
         }
+    } catch (const ChangedElsewhere &changed) {
+        changedOrder = changed.order;
     } catch (const ApiFailure &failure) {
         failed = failureSentence(failure, unexpectedFailureSentence,
                                  {.doing = "sending an order", .unknownOutcome = waiter_text::notSent});
@@ -315,7 +332,17 @@ QCoro::Task<> WaiterScreenController::place() {
     if (!self || !registry()) co_return;
     State after = m_state;
     after.sending = false;
-    if (failed) {
+    if (changedOrder) {
+        // Nothing went: the cart takes in the order as it is now, this waiter's new lines on top,
+        // and the next send goes against its version.
+        const WaiterSent now = WaiterSent::fromAnswer(Json{{"data", *changedOrder}});
+        if (cart.snapshot() == sent && now.id)
+            after.message = takeInTheChange(cart, *changedOrder, registry()->read(menuProvider).value(),
+                                            SendAgain::send, &open->order);
+        else
+            after.message = waiter_text::changedElsewhere;
+        if (now.id) after = boundTo(std::move(after), now, table);
+    } else if (failed) {
         after.message = failed;
     } else {
         after.sentNumber = answer->number;

@@ -55,6 +55,9 @@ inline const QString notSent =
     QStringLiteral("The counter did not answer, so this device cannot tell whether the order went through. "
                    "Send again: it cannot be taken twice, and the kitchen is only told what is new.");
 inline const QString noOutlet = QStringLiteral("This account is not bound to an outlet. Ask a manager.");
+// The order changed on another till while the waiter changed the cart too: nothing was sent.
+inline const QString changedElsewhere =
+    QStringLiteral("This table was changed on another till. Open it again from the tables and send again.");
 inline const QString noTable = QStringLiteral("Which table is this for?");
 inline const QString menuUnloaded = QStringLiteral("The menu could not be loaded.");
 inline const QString noTables = QStringLiteral("No tables are open. Punch an order and it will show here.");
