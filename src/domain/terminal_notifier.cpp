@@ -95,6 +95,13 @@ QCoro::Task<> TerminalNotifier::load() {
     co_await refreshing;
 }
 
+void TerminalNotifier::noteBusinessDate(const QString &date) {
+    if (date.isEmpty() || !m_state.terminal || m_state.terminal->businessDate == date || m_movedTo == date)
+        return;
+    m_movedTo = date;
+    auto refreshing = refresh();
+}
+
 QString unknownBranchMessage(const TerminalNotifier &notifier) {
     if (const auto &reason = notifier.reason())
         return QStringLiteral("This till does not know which branch it belongs to yet — ") + *reason;

@@ -53,6 +53,10 @@ public:
     QCoro::Task<> refresh();
     // loadCached, then refresh.
     QCoro::Task<> load();
+    // A read of the service named this business date (year-month-day). When a record is kept and
+    // its date is another, the day has moved on (past midnight): a refresh is started, once for
+    // each date named, so a service that still answers the old date is not asked again and again.
+    void noteBusinessDate(const QString &date);
 
 signals:
     // Any change of the state, the reason included.
@@ -72,6 +76,8 @@ private:
     LatestAnswer m_refreshes;
     // Moves on as a record is published, so a slow read of the stored copy does not undo a newer one.
     LatestAnswer m_publishes;
+    // The last business date that started a refresh.
+    std::optional<QString> m_movedTo;
 };
 
 // The sentence for a till that does not know its branch.

@@ -146,6 +146,24 @@ private slots:
         QCOMPARE(published.count(), 2);
     }
 
+    // Past midnight a read names a business date other than the kept one: the record is read
+    // again, once for each date named. The kept date, no date, or no record kept, asks nothing.
+    void aMovedBusinessDateReadsTheRecordAgain() {
+        TerminalTill till;
+        till.notifier->noteBusinessDate(u"2024-05-02"_s);
+        till.keep(kKeptRecord);
+        ordered_json moved = parsed(kKeptRecord);
+        moved["business_date"] = "2024-05-02";
+        till.service.on("GET", "terminals/mine").reply(200, {{"terminal", moved}});
+        till.notifier->noteBusinessDate(u"2024-05-01"_s);
+        till.notifier->noteBusinessDate(QString());
+        till.notifier->noteBusinessDate(u"2024-05-02"_s);
+        till.notifier->noteBusinessDate(u"2024-05-02"_s);
+        QTRY_COMPARE(shown(till.notifier->terminal()->businessDate), u"2024-05-02"_s);
+        QCOMPARE(till.service.count("GET", "terminals/mine"), 1);
+        QTRY_COMPARE(shown(till.stored()), QString::fromStdString(moved.dump()));
+    }
+
     void answerWithoutTerminalForgetsTheRecord_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("no terminal key") << QByteArray(R"({"ok":true})");

@@ -4,6 +4,7 @@
 
 #include "expense_till.h"
 #include "features/expenses/expenses_screen_controller.h"
+#include "features/outbox/outbox_notifier.h"
 #include "support/await_task.h"
 #include "support/qml_harness.h"
 
@@ -208,6 +209,72 @@ private slots:
         QCOMPARE(till.text(u"expenses-total-amount"_s), u"Rs 110.00"_s);
         QVERIFY(!till.h.screenshot(u"expenses-screen-offline"_s).isEmpty());
         QML_VERIFY_CLEAN(till.h);
+    }
+
+    // Offline the drawer's expenses are those of the last read, kept, and those held here since,
+    // also on a screen opened again; once the held one has gone up, the screen reads the list again
+    // by itself.
+    void offlineTheLastReadIsKeptAndReadAgainOnceUp() {
+        ScreenTill till(true);
+        till.keepDrawer(u"drawer-1"_s, 41, true);
+        QVERIFY(till.show());
+        QTRY_COMPARE(till.numbers(), (QStringList{u"EX-0011"_s, u"EX-0012"_s}));
+
+        till.goOffline();
+        till.holdSpend(u"h1"_s, u"drawer-1"_s, 120);
+        QVERIFY(till.show());
+        QTRY_COMPARE(till.numbers(), (QStringList{u"Waiting to go up"_s, u"EX-0011"_s, u"EX-0012"_s}));
+        QCOMPARE(till.text(u"expenses-total-amount"_s), u"Rs 270.00"_s);
+        QVERIFY(!till.shown(u"expenses-empty"_s));
+        QVERIFY(!till.h.screenshot(u"expenses-screen-offline-kept"_s).isEmpty());
+
+        Json rows = kRows;
+        rows.insert(rows.begin(), Json{{"id", 13},
+                                       {"expense_no", "EX-0013"},
+                                       {"amount", 120},
+                                       {"paid_from_label", "Till"},
+                                       {"client_uuid", "h1"},
+                                       {"may_void", true}});
+        till.service.on("POST", u"expenses"_s).reply(201, {{"data", rows[0]}});
+        till.service.on("GET", u"expenses"_s).reply(200, {{"data", rows}});
+        till.registry->read(linkProvider).saw(true);
+        till.registry->read(outboxProvider).startSync();
+        QTRY_COMPARE_WITH_TIMEOUT(till.service.count("POST", u"expenses"_s), 1, patient(kExpenseStepTimeout));
+        QTRY_COMPARE_WITH_TIMEOUT(till.numbers(), (QStringList{u"EX-0013"_s, u"EX-0011"_s, u"EX-0012"_s}),
+                                  patient(kExpenseStepTimeout));
+        QCOMPARE(till.text(u"expenses-total-amount"_s), u"Rs 270.00"_s);
+        QML_VERIFY_CLEAN(till.h);
+    }
+
+    // What came out of the back safe or the bank did not leave the drawer: it is not among the
+    // drawer's expenses, but it is among the day's.
+    void aSpendFromTheSafeIsNotTheDrawers_data() {
+        QTest::addColumn<bool>("drawers");
+        QTest::addColumn<QStringList>("numbers");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("the open drawer") << true << QStringList{u"EX-0011"_s, u"EX-0012"_s} << u"Rs 150.00"_s;
+        QTest::newRow("the day") << false << QStringList{u"EX-0014"_s, u"EX-0011"_s, u"EX-0012"_s}
+                                 << u"Rs 650.00"_s;
+    }
+    void aSpendFromTheSafeIsNotTheDrawers() {
+        QFETCH(bool, drawers);
+        QFETCH(QStringList, numbers);
+        QFETCH(QString, total);
+        ScreenTill till(drawers);
+        if (drawers) till.keepDrawer(u"drawer-1"_s, 41, true);
+        Json rows = kRows;
+        for (Json &row : rows)
+            row["paid_from"] = "till";
+        rows.insert(rows.begin(), Json{{"id", 14},
+                                       {"expense_no", "EX-0014"},
+                                       {"amount", 500},
+                                       {"paid_from", "safe"},
+                                       {"paid_from_label", "Back safe"},
+                                       {"may_void", true}});
+        till.service.on("GET", u"expenses"_s).reply(200, {{"data", rows}});
+        QVERIFY(till.show());
+        QTRY_COMPARE(till.numbers(), numbers);
+        QCOMPARE(till.text(u"expenses-total-amount"_s), total);
     }
 
     // The open drawer's expenses, asked by its id; another drawer's held ones are not listed.

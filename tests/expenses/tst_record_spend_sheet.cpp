@@ -120,6 +120,31 @@ private slots:
         QML_VERIFY_CLEAN(till.h);
     }
 
+    // What the form says of the drawer follows the place chosen: out of the till the drawer will
+    // be short by it; out of the back safe or the bank it will not.
+    void theDrawerLineFollowsThePlace_data() {
+        QTest::addColumn<QString>("pile");
+        QTest::addColumn<QString>("line");
+        const QString notShort = u"The drawer will not be short by it: this does not come out of the till."_s;
+        QTest::newRow("till") << u"till"_s << u"The drawer will be expected to be short by exactly this much."_s;
+        QTest::newRow("back safe") << u"safe"_s << notShort;
+        QTest::newRow("bank") << u"bank"_s << notShort;
+    }
+    void theDrawerLineFollowsThePlace() {
+        QFETCH(QString, pile);
+        QFETCH(QString, line);
+        SheetTill till;
+        till.keepDrawer(u"drawer-1"_s, 41, true);
+        till.serveChoices(Json::array({{{"value", "till"}, {"label", "Till"}},
+                                       {{"value", "safe"}, {"label", "Back safe"}},
+                                       {{"value", "bank"}, {"label", "Bank account"}}}));
+        QVERIFY(till.show());
+        QVERIFY(till.h.click(u"record-spend-pile-"_s + pile));
+        QTRY_COMPARE(till.text(u"record-spend-drawer-line"_s), line);
+        if (pile == u"safe") QVERIFY(!till.h.screenshot(u"record-spend-sheet-safe"_s).isEmpty());
+        QML_VERIFY_CLEAN(till.h);
+    }
+
     // Where the shop requires a drawer and none is open, a spend out of the till waits for one:
     // the open-drawer sheet comes first and the spend goes up in the drawer opened there; dismissed,
     // nothing goes. A spend from the bank needs no drawer.

@@ -123,7 +123,7 @@ private slots:
         SalesTill till;
         QmlHarness h(window);
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
-        TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        TaskWatch<bool> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
 
         QCOMPARE(orderDetailText(h, u"screen-scaffold-title"_s), u"A-1041"_s);
@@ -170,7 +170,7 @@ private slots:
         SalesTill till;
         QmlHarness h(QSize(1366, 768));
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
-        TaskWatch<> page(openOrder(h.root(),
+        TaskWatch<bool> page(openOrder(h.root(),
                                    Json{{"status", "voided"},
                                         {"void_reason", "Rung twice"},
                                         {"type_label", "Takeaway"},
@@ -198,7 +198,7 @@ private slots:
         till.service.on("GET", u"orders/41/kitchen-tickets"_s).reply(200, {{"data", Json::array()}});
         QmlHarness h(QSize(1366, 768));
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
-        TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        TaskWatch<bool> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
         QVERIFY(!shown(h.find(u"order-kitchen-slips"_s)));
         awaitTask(till.registry->read(localPrintersProvider)
@@ -220,7 +220,7 @@ private slots:
         QmlHarness h(QSize(500, 800));
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
         {
-            TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+            TaskWatch<bool> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
             QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
             QVERIFY(h.click(u"order-print-again"_s));
             QTRY_COMPARE(orderDetailText(h, u"order-message"_s), PrintService::noReceiptPrinter().sentence());
@@ -234,7 +234,7 @@ private slots:
                           .id = u"r1"_s, .name = u"Front receipt"_s, .host = u"127.0.0.1"_s, .port = 1}));
         auto gate = std::make_shared<FakeGate>();
         till.service.on("GET", u"orders/41/print"_s).waitFor(gate).reply(200, {{"data", nullptr}});
-        TaskWatch<> again(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        TaskWatch<bool> again(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
         QVERIFY(h.click(u"order-print-again"_s));
         QTRY_COMPARE(till.service.count("GET", u"orders/41/print"_s), 1);
@@ -259,7 +259,7 @@ private slots:
                          {"fiscal", {{"message", "Filed with the authority."}}}});
         QmlHarness h(QSize(1366, 768));
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
-        TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        TaskWatch<bool> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
         scrollInto(h.findVisible(u"order-detail-content"_s), h.find(u"send-to-authority-now"_s), 80);
         QVERIFY(h.click(u"send-to-authority-now"_s));
@@ -323,7 +323,7 @@ private slots:
             const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             return QRectF(QPointF(0, 0), QSizeF(size)).contains(box);
         };
-        TaskWatch<> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
+        TaskWatch<bool> page(openOrder(h.root(), orderDetailBusySale(), u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
         // Scrolled as a cashier would: just far enough that "Return items" shows at the window's foot.
         QQuickItem *content = h.findVisible(u"order-detail-content"_s);

@@ -2,6 +2,7 @@
 // screenshots), the cut lane opened, the problem view with "Try again", the two pickers, and the
 // page the rail opens and Back closes.
 
+#include "features/sales/order_detail_controller.h"
 #include "sales/sales_till.h"
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
@@ -174,6 +175,73 @@ private slots:
         QTRY_VERIFY2(figureLines(h).contains(u"Float Rs 1,500.00"_s),
                      qPrintable(figureLines(h).join(u" | "_s)));
         QVERIFY(!h.screenshot(u"sales-figures-float-changed"_s).isEmpty());
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // Back from a sale whose payment changed or that took a return, the day and the drawer's
+    // figures are read again (the refund and the drawer's cash follow); back from one where
+    // nothing went through, nothing is read.
+    void backFromASaleThatChanged_data() {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("a return went through") << true;
+        QTest::newRow("nothing went through") << false;
+    }
+    void backFromASaleThatChanged() {
+        QFETCH(bool, changed);
+        SalesTill till;
+        till.answerOrders(Json::array({SalesTill::sale(3, "takeaway", 11)}));
+        till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(h.findVisible(u"sales-sale-card"_s), 10'000);
+        // A whole read asks for the day's sales, the drawer's sales and the drawer's figures.
+        const auto reads = [&till] {
+            return u"%1 sales, %2 figures"_s.arg(till.service.count("GET", u"orders"_s))
+                .arg(till.service.count("GET", u"shifts/11/declaration"_s));
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(reads(), u"2 sales, 1 figures"_s, 10'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.find(u"sales-refresh"_s)->property("busy").toBool(), 10'000);
+
+        QVERIFY(h.tap(h.findVisible(u"sales-sale-card"_s)));
+        QObject *route = nullptr;
+        QTRY_VERIFY((route = h.view().contentItem()->findChild<QObject *>(u"order-route"_s)) &&
+                    route->property("opened").toBool());
+        auto *order = qvariant_cast<OrderDetailController *>(route->property("controller"));
+        QVERIFY(order);
+        // What a return's answer leaves on the page.
+        if (changed) order->state().merge({{"returns", Json::array({{{"id", 1}, {"total", 150}}})}});
+        QVERIFY(QMetaObject::invokeMethod(route, "close"));
+        QTRY_VERIFY(!h.view().contentItem()->findChild<QObject *>(u"order-route"_s));
+        // Without a change, the Refresh pressed after it is the one read that follows.
+        if (!changed) QVERIFY(h.click(u"sales-refresh"_s));
+        QTRY_COMPARE(reads(), u"4 sales, 2 figures"_s);
+        QTRY_VERIFY(!h.find(u"sales-refresh"_s)->property("busy").toBool());
+        QCOMPARE(reads(), u"4 sales, 2 figures"_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // Past midnight the next day's drawer opens: the till reads its business date again and the
+    // date picker offers the new day.
+    void theNewDayIsOfferedOnceADrawerOpens() {
+        SalesTill till(false);
+        till.answerOrders(Json::array());
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        auto *screen = qvariant_cast<QObject *>(h.root()->property("controller"));
+        QVERIFY(screen);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.find(u"sales-refresh"_s)->property("busy").toBool(), 10'000);
+        QCOMPARE(screen->property("latestDay").toString(), u"2024-03-05"_s);
+
+        till.service.on("GET", u"terminals/mine"_s)
+            .reply(200, {{"terminal",
+                          {{"id", 7}, {"name", "Front till"}, {"branch_id", 3}, {"business_date", "2024-03-06"}}}});
+        till.service.on("GET", u"shifts/current"_s).reply(200, {{"shift", nullptr}});
+        till.service.on("POST", u"shifts/open"_s).reply(201, {{"data", {{"id", 12}}}});
+        awaitTask(till.registry->read(currentShiftProvider).open(3, u"Asha"_s, 7, u"Front till"_s, 500));
+        QTRY_COMPARE_WITH_TIMEOUT(screen->property("latestDay").toString(), u"2024-03-06"_s, 10'000);
+        QVERIFY(h.click(u"sales-day"_s));
+        QTRY_VERIFY(h.find(u"sales-day-2024-03-06"_s) && h.find(u"sales-day-2024-03-06"_s)->isEnabled());
+        QVERIFY(!h.screenshot(u"sales-date-dialog-next-day"_s).isEmpty());
         QML_VERIFY_CLEAN(h);
     }
 

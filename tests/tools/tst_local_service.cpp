@@ -1795,7 +1795,7 @@ private slots:
     }
 
     // Holds, deliveries and rounds come back with the kitchen's tickets of what changed, for the
-    // shop's kitchen printer (2); a paid sale and a round that changes nothing with none.
+    // shop's kitchen printer (2); a round that changes nothing with none.
     void kitchenJobsOfHoldsAndRounds() {
         auto service = start();
         QVERIFY(service);
@@ -1850,9 +1850,77 @@ private slots:
         QVERIFY(ticketsOf(delivery.body)[0].contains(u"Type Delivery\n"_s));
         QVERIFY(tickets[0].contains(u"\nType Dine-in\n"_s));
 
+    }
+
+    // A sale paid at once is cooked too: its answer carries the kitchen's ticket, and so does the
+    // same sale sent again after a lost answer. Paying a held table tells the kitchen only what the
+    // cashier added at the pay sheet, again the same when the payment is sent twice.
+    void paidSalesTellTheKitchenOnce() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
         Reply paid = client.post(u"orders"_s, sale("k-1"));
         QCOMPARE(paid.status, 201);
-        QVERIFY(ticketsOf(paid.body).isEmpty());
+        QStringList tickets = ticketsOf(paid.body);
+        QCOMPARE(tickets.size(), 1);
+        for (const QString &part : {u"NEW ORDER"_s, u"Order LS-0001"_s, u"2 x Margherita Small"_s,
+                                    u"   + Olives"_s, u"Type Takeaway"_s})
+            QVERIFY2(tickets[0].contains(part), qPrintable(part));
+        Reply again = client.post(u"orders"_s, sale("k-1"));
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.body, paid.body);
+
+        const Json oneCola = Json::array({{{"variant_id", 301}, {"quantity", 1}}});
+        Reply held = client.post(u"orders"_s, {{"branch_id", 1},
+                                               {"type", "dine_in"},
+                                               {"table_number", "4"},
+                                               {"items", oneCola},
+                                               {"hold", true}});
+        QCOMPARE(held.status, 201);
+        const QString path = u"orders/%1/complete"_s.arg(held.body["data"]["id"].get<std::int64_t>());
+        Json paying{{"branch_id", 1},
+                    {"type", "dine_in"},
+                    {"items", Json::array({{{"variant_id", 301}, {"quantity", 1}},
+                                           {{"variant_id", 102}, {"quantity", 1}}})},
+                    {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}}})},
+                    {"client_uuid", "k-2"}};
+        Reply completed = client.post(path, paying);
+        QCOMPARE(completed.status, 200);
+        tickets = ticketsOf(completed.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY2(tickets[0].contains(u"ADDED TO ORDER"_s), qPrintable(tickets[0]));
+        QVERIFY2(tickets[0].contains(u"1 x Margherita Large"_s), qPrintable(tickets[0]));
+        QVERIFY2(!tickets[0].contains(u"Cola"_s), qPrintable(tickets[0]));
+        QCOMPARE(client.post(path, paying).body, completed.body);
+    }
+
+    // A call-centre delivery the till accepts waits on the dispatch board for a rider, with the
+    // caller's name; a takeaway from the call centre does not go on the board.
+    void anAcceptedDeliveryIsOnTheBoard() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        const auto called = [&](const Json &body) {
+            return client.post(u"/operator/incoming"_s, body).body["data"]["id"].get<std::int64_t>();
+        };
+        const std::int64_t delivery = called({{"customer", "Amina"}});
+        const std::int64_t takeaway = called({{"type", "takeaway"}});
+        QCOMPARE(client.get(u"dispatch/board?branch_id=1"_s).body["data"], Json::array());
+        QCOMPARE(client.post(u"orders/%1/accept"_s.arg(delivery)).status, 200);
+        QCOMPARE(client.post(u"orders/%1/accept"_s.arg(takeaway)).status, 200);
+
+        const Json rows = client.get(u"dispatch/board?branch_id=1"_s).body["data"];
+        QCOMPARE(rows.size(), std::size_t(1));
+        QCOMPARE(rows[0]["id"], Json(delivery));
+        QCOMPARE(rows[0]["dispatch_status"], Json("pending"));
+        QCOMPARE(rows[0]["rider_id"], Json(nullptr));
+        QCOMPARE(rows[0]["customer"]["name"], Json("Amina"));
+        Reply assigned = client.post(u"orders/%1/dispatch/assign"_s.arg(delivery), {{"rider_id", 1}});
+        QCOMPARE(assigned.status, 200);
+        QCOMPARE(assigned.body["data"]["dispatch_status"], Json("assigned"));
     }
 
     void aDeliveryGoesThroughItsDispatchSteps() {
@@ -2254,6 +2322,47 @@ private slots:
         Reply closed =
             client.post(QStringLiteral("shifts/close"), {{"counted_cash", 2699.5}, {"client_uuid", "d-1"}});
         QCOMPARE(closed.body["data"]["totals"]["cash_to_suppliers"], Json(2300.5));
+        QCOMPARE(closed.body["data"]["totals"]["cash_variance"], Json(0.0));
+    }
+
+    // What the suppliers were paid out of a drawer stays in its figures across a restart, and a
+    // payment sent again after the restart under its key is not taken out of the drawer twice.
+    void suppliersPaidOutOfTheTillSurviveARestart() {
+        QTemporaryDir dir;
+        local_service::Options options;
+        options.stateFile = dir.filePath(QStringLiteral("state.json"));
+        const Json payment{{"amount", 1200}, {"paid_from", "till"}, {"client_uuid", "p-9"}};
+        std::pair<QString, QString> tokens;
+        std::int64_t drawerId = 0;
+        Json taken;
+        {
+            auto service = start(options);
+            QVERIFY(service);
+            Client client(service->baseUrl());
+            QVERIFY(ready(client));
+            tokens = {client.deviceToken, client.sessionToken};
+            QVERIFY(openDrawer(client, 5000));
+            drawerId = client.get(QStringLiteral("shifts/current")).body["shift"]["id"].get<std::int64_t>();
+            Reply paid = client.post(QStringLiteral("suppliers/1/payments"), payment);
+            QCOMPARE(paid.status, 201);
+            taken = paid.body;
+        }
+        auto service = start(options);
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        std::tie(client.deviceToken, client.sessionToken) = tokens;
+        const QString declaration = u"shifts/%1/declaration"_s.arg(drawerId);
+        Json figures = client.get(declaration).body["figures"];
+        QCOMPARE(figures["cash_to_suppliers"], Json(1200.0));
+        QCOMPARE(figures["expected_cash"], Json(3800.0));
+
+        Reply again = client.post(QStringLiteral("suppliers/1/payments"), payment);
+        QCOMPARE(again.status, 201);
+        QCOMPARE(again.body, taken);
+        figures = client.get(declaration).body["figures"];
+        QCOMPARE(figures["cash_to_suppliers"], Json(1200.0));
+        Reply closed =
+            client.post(QStringLiteral("shifts/close"), {{"counted_cash", 3800}, {"client_uuid", "d-1"}});
         QCOMPARE(closed.body["data"]["totals"]["cash_variance"], Json(0.0));
     }
 
@@ -2694,6 +2803,50 @@ private slots:
         QCOMPARE(other.get(u"orders/%1"_s.arg(id)).status, 200);
         QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).status, 404);
         QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).status, 404);
+    }
+
+    // A deal's fixed items come with it whatever was picked: the order lists them among the deal's
+    // items, and its receipt, the kitchen's ticket and the ticket's reprint name them.
+    void aDealsFixedItemsAreListedAndPrinted() {
+        auto service = start();
+        QVERIFY(service);
+        Client client(service->baseUrl());
+        QVERIFY(ready(client));
+        QVERIFY(openDrawer(client));
+        Json feast = sale("deal-1");
+        feast["items"] = Json::array({{{"variant_id", 411},
+                                       {"quantity", 1},
+                                       {"deal_selections",
+                                        {{{"deal_item_id", 4}, {"product_variant_id", 124}, {"quantity", 1}},
+                                         {{"deal_item_id", 5}, {"product_variant_id", 201}, {"quantity", 2}}}}}});
+        Reply paid = client.post(u"orders"_s, feast);
+        QCOMPARE(paid.status, 201);
+        const std::int64_t id = paid.body["data"]["id"].get<std::int64_t>();
+        const Json components = client.get(u"orders/%1"_s.arg(id)).body["data"]["items"][0]["components"];
+        QCOMPARE(components.size(), std::size_t(3));
+        QCOMPARE(components[0]["deal_item_id"], Json(3));
+        QCOMPARE(components[0]["name"], Json("Cola"));
+        QCOMPARE(components[0]["variant_name"], Json("Can"));
+        QCOMPARE(components[0]["variant_id"], Json(301));
+        QCOMPARE(components[0]["quantity"], Json(2));
+        QCOMPARE(components[0]["price_delta"], Json(0.0));
+        QCOMPARE(components[1]["deal_item_id"], Json(4));
+        QCOMPARE(components[2]["deal_item_id"], Json(5));
+        // The fixed items cost nothing on top: the upgrades alone are added to the deal's price.
+        QCOMPARE(paid.body["data"]["items"][0]["unit_price_with_options"], Json(3200.0 + 150 + 2 * 250));
+
+        const auto bytesOf = [](const Reply &reply) {
+            return QString::fromLatin1(QByteArray::fromBase64(
+                QByteArray::fromStdString(str(reply.body["data"]["escpos"]).toStdString())));
+        };
+        const QString receipt = bytesOf(client.get(u"orders/%1/print?paper=80mm"_s.arg(id)));
+        QVERIFY2(receipt.contains(u"   2 x Cola"_s), qPrintable(receipt));
+        const QStringList tickets = ticketsOf(paid.body);
+        QCOMPARE(tickets.size(), 1);
+        QVERIFY2(tickets[0].contains(u"   2 x Cola Can\n"_s), qPrintable(tickets[0]));
+        const QString reprint =
+            bytesOf(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}));
+        QVERIFY2(reprint.contains(u"   2 x Cola Can\n"_s), qPrintable(reprint));
     }
 
     // A deal's pizza made of two halves: the receipt, the bill and the kitchen name both halves under

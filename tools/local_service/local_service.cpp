@@ -842,8 +842,7 @@ Json LocalService::totalsOf(const ShiftRecord &shift, const QString &terminalNam
         return list;
     };
 
-    const auto suppliersPaid = m_paidToSuppliers.find(shift.id);
-    const double toSuppliers = suppliersPaid == m_paidToSuppliers.end() ? 0.0 : suppliersPaid->second;
+    const double toSuppliers = paidToSuppliers(shift.id);
     const double expected =
         rounded(shift.openingFloat + cashSales + cashIn - cashOut - refunds - paidOut - toSuppliers);
     // A drawer still open has no count, and so no difference yet.

@@ -165,6 +165,11 @@ private:
     Json detailedOrder(const OrderRecord &order) const;
     // The kitchen jobs the order's lines make as a new order, one per kitchen printer.
     Json kitchenJobsOf(const OrderRecord &order) const;
+    // The kitchen jobs of what an order's lines changed from `before` to `after` (both as answered).
+    Json kitchenNews(const Json &before, const Json &after) const;
+    // The answer to a request sent again under its key: the order as it stands, with the kitchen
+    // jobs that request was first answered with.
+    Answer keptAnswer(const OrderRecord &order, const QString &request) const;
     // An order as a list answers it: its business day, its drawer and its items' names.
     Json listedOrder(const OrderRecord &order) const;
     // Orders, expenses and cash movements: local_service_orders.cpp.
@@ -248,6 +253,8 @@ private:
     Answer paySupplier(Context &);
     Json &supplierBooks();
     Json *supplierOf(const Context &context);
+    // The cash paid to suppliers out of a drawer.
+    double paidToSuppliers(std::int64_t shiftId) const;
 
     Answer signedIn(const StaffMember &staff, std::int64_t terminalId);
     Answer paired(const QString &serial, const QString &serialSource, const QString &label,
@@ -310,11 +317,6 @@ private:
     UpdateOffer m_update;
     // The suppliers with their bills as payments leave them; the demo's until the first call.
     Json m_suppliers;
-    std::int64_t m_supplierPayments = 0;
-    // The payments taken, by the key the till sent them under.
-    std::map<std::string, Json> m_supplierPaymentsTaken;
-    // The cash paid to suppliers out of each drawer, by the drawer's id, as the suppliers are kept.
-    std::map<std::int64_t, double> m_paidToSuppliers;
     int m_reportsReceived = 0;
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;

@@ -1,7 +1,8 @@
 // Orders the call centre takes for the demo branch, and the kitchen pass. The operator adds a
 // call-centre order ("/operator/incoming") or marks an order's lines ready ("/operator/kitchen/ready");
 // a till lists the orders that wait for it ("orders/incoming"), accepts one (it becomes a confirmed
-// order of that till, with the kitchen's tickets in the answer) or rejects it with a reason, and
+// order of that till, with the kitchen's tickets in the answer, and a delivery goes on the
+// dispatch board) or rejects it with a reason, and
 // reads the plates at the pass ("kitchen/pass", "mine" for its own orders' plates) and takes one off
 // ("kitchen/plates/{id}/collected").
 
@@ -129,6 +130,9 @@ LocalService::Answer LocalService::acceptIncoming(Context &context) {
     order->data["accepted_at"] = text(isoText(now()));
     order->data["accepted_by"] = text(context.user->name);
     order->data["terminal"] = text(context.terminal->name);
+    // An accepted delivery waits on the dispatch board for a rider, as one the till placed does.
+    if (order->data.value("type", Json()) == "delivery")
+        placeForDispatch(order->data, {{"customer", order->data.value("customer", Json::object())}});
     persist();
     const Json kitchen =
         kitchenJobs(m_data, Json::array(), order->data.value("items", Json::array()),

@@ -196,7 +196,7 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     const std::optional<QString> key = textIn(body, "client_uuid");
     const TakenKey taken = takenKey(key, createRequest(), std::nullopt);
     if (taken.refused) return *taken.refused;
-    if (taken.order) return {200, {{"data", taken.order->data}}};
+    if (taken.order) return keptAnswer(*taken.order, createRequest());
     ShiftRecord *drawer = nullptr;
     const Json payments = paymentsOf(body);
     if (auto refused = drawerOf(context, &drawer); refused && !payments.empty()) return *refused;
@@ -241,17 +241,14 @@ LocalService::Answer LocalService::createOrder(Context &context) {
     data["takes_rounds"] = status != u"completed" && type == u"dine_in";
     if (type == u"delivery") placeForDispatch(data, body);
     order.data = data;
+    // Every order the service takes goes to the kitchen, paid at once or not.
+    const Json kitchen = kitchenJobsOf(order);
+    if (key) order.kitchenTold[text(createRequest())] = kitchen;
 
     ++m_state.nextOrderId;
     m_state.orders.push_back(std::move(order));
     refreshFigures(m_state.orders.back().shiftId);
     persist();
-    // A paid order goes to the kitchen from the till's own receipt flow; a held or placed one here.
-    const Json kitchen = status == u"completed"
-                             ? Json::array()
-                             : kitchenJobs(m_data, Json::array(), data["items"],
-                                           QString::fromStdString(data["order_no"].get<std::string>()),
-                                           textIn(body, "table_number").value_or(QString()), type);
     return {201, {{"data", std::move(data)}, {"kitchen", kitchen}}};
 }
 
@@ -266,12 +263,25 @@ std::optional<LocalService::Answer> LocalService::changedSince(const OrderRecord
                    {"code", "order_changed"}}};
 }
 
+LocalService::Answer LocalService::keptAnswer(const OrderRecord &order, const QString &request) const {
+    return {200, {{"data", order.data}, {"kitchen", order.kitchenTold.value(text(request), Json::array())}}};
+}
+
+Json LocalService::kitchenNews(const Json &before, const Json &after) const {
+    const auto textOf = [&after](const char *key) {
+        const Json value = after.value(key, Json());
+        return QString::fromStdString(value.is_string() ? value.get<std::string>() : std::string());
+    };
+    return kitchenJobs(m_data, before.value("items", Json::array()), after.value("items", Json::array()),
+                       textOf("order_no"), textOf("table_number"), textOf("type"));
+}
+
 LocalService::Answer LocalService::completeOrder(Context &context) {
     const Json &body = context.call.body;
     const std::optional<QString> key = textIn(body, "client_uuid");
     const TakenKey taken = takenKey(key, completeRequest(), context.pathId);
     if (taken.refused) return *taken.refused;
-    if (taken.order) return {200, {{"data", taken.order->data}}};
+    if (taken.order) return keptAnswer(*taken.order, completeRequest());
     OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     if (isPaid(order->data)) return {422, {{"message", "This order is already paid."}}};
@@ -298,11 +308,14 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
     order->shiftId = drawer ? std::optional(drawer->id) : std::nullopt;
     data["shift_id"] = order->shiftId ? Json(*order->shiftId) : Json(nullptr);
     if (const auto rungAt = textIn(body, "rung_at")) data["rung_at"] = text(*rungAt);
+    // What the cashier added at the pay sheet is cooked too; the rest the kitchen already has.
+    const Json kitchen = kitchenNews(order->data, data);
+    if (key) order->kitchenTold[text(completeRequest())] = kitchen;
     order->paidClientUuid = key;
     order->data = data;
     refreshFigures(order->shiftId);
     persist();
-    return {200, {{"data", std::move(data)}}};
+    return {200, {{"data", std::move(data)}, {"kitchen", kitchen}}};
 }
 
 LocalService::Answer LocalService::addLines(Context &context) {
@@ -324,12 +337,7 @@ LocalService::Answer LocalService::addLines(Context &context) {
         return {422, refusal.body()};
     }
     data["lines_version"] = std::to_string(std::stoll(version) + 1);
-    const Json kitchen = kitchenJobs(m_data, order->data.value("items", Json::array()), data["items"],
-                                     QString::fromStdString(data.value("order_no", std::string())),
-                                     QString::fromStdString(data.value("table_number", Json()).is_string()
-                                                                ? data["table_number"].get<std::string>()
-                                                                : std::string()),
-                                     QString::fromStdString(data.value("type", std::string())));
+    const Json kitchen = kitchenNews(order->data, data);
     order->data = data;
     persist();
     return {200, {{"data", std::move(data)}, {"kitchen", kitchen}}};

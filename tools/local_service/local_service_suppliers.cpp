@@ -2,7 +2,7 @@
 // its open bills (purchases, a purchase's charges and fixed assets), and the payments a till
 // records against the account (oldest bill first) or one bill. The books start from the demo
 // suppliers below each time the service starts; a payment beyond what is open is kept as paid
-// ahead.
+// ahead. The payments themselves are kept in the state, so a drawer they left keeps its figures.
 
 #include "local_service/local_service.h"
 #include "local_service/service_text.h"
@@ -138,10 +138,10 @@ LocalService::Answer LocalService::paySupplier(Context &context) {
     const Json &body = context.call.body;
     if (body.is_null()) return {422, {{"message", "The request body must be a JSON object."}}};
     // A payment sent again under the key it was first sent with is the one already taken.
-    const Json uuid = body.value("client_uuid", Json());
-    const std::string key = uuid.is_string() ? uuid.get<std::string>() : std::string();
-    const auto taken = m_supplierPaymentsTaken.find(key);
-    if (!key.empty() && taken != m_supplierPaymentsTaken.end()) return {201, taken->second};
+    const std::optional<QString> key = textIn(body, "client_uuid");
+    if (key && !key->isEmpty())
+        for (const KeptRecord &taken : m_state.supplierPayments)
+            if (taken.clientUuid == key) return {201, taken.data.at("answer")};
     Refusal refusal;
     const Json amount = body.value("amount", Json());
     if (!amount.is_number() || !(amount.get<double>() > 0) || amount.get<double>() > 1e9)
@@ -195,12 +195,22 @@ LocalService::Answer LocalService::paySupplier(Context &context) {
     }
     (*supplier)["advance"] = (*supplier)["advance"].get<double>() + left;
     // Paid out of the till: the cash leaves the drawer open on it.
-    if (pile == "till")
-        if (const ShiftRecord *drawer = openShiftOf(context.terminal->id))
-            m_paidToSuppliers[drawer->id] = rounded(m_paidToSuppliers[drawer->id] + amount.get<double>());
-    Json answer = {{"data", {{"id", ++m_supplierPayments}, {"balance", balanceOf(*supplier)}}}};
-    if (!key.empty()) m_supplierPaymentsTaken[key] = answer;
+    const ShiftRecord *drawer = pile == "till" ? openShiftOf(context.terminal->id) : nullptr;
+    const auto id = std::int64_t(m_state.supplierPayments.size()) + 1;
+    Json answer = {{"data", {{"id", id}, {"balance", balanceOf(*supplier)}}}};
+    m_state.supplierPayments.push_back(
+        {id, context.terminal->id, drawer ? std::optional(drawer->id) : std::nullopt,
+         key && !key->isEmpty() ? key : std::nullopt,
+         {{"paid_from", pile}, {"amount", rounded(amount.get<double>())}, {"answer", answer}}});
+    persist();
     return {201, std::move(answer)};
+}
+
+double LocalService::paidToSuppliers(std::int64_t shiftId) const {
+    double paid = 0;
+    for (const KeptRecord &payment : m_state.supplierPayments)
+        if (payment.shiftId == shiftId) paid = rounded(paid + payment.data.value("amount", 0.0));
+    return paid;
 }
 
 } // namespace local_service

@@ -148,6 +148,51 @@ Json componentOf(const Json &selection, const Json &deal, const std::map<std::in
     return component;
 }
 
+// A fixed item of a deal, which comes with it unpicked: the variant the menu names by its product
+// and name, at no extra price.
+Json fixedComponentOf(const Json &dealItem, const std::map<std::int64_t, Sold> &variants) {
+    const Json &named = dealItem.value("variant", Json::object());
+    const std::int64_t productId = idOf(named, "product_id");
+    const std::string variantName = textOr(named, "name");
+    Json component{{"deal_item_id", idOf(dealItem, "id")}, {"variant_id", nullptr}};
+    std::string name = textOr(dealItem, "name");
+    for (const auto &[id, sold] : variants)
+        if (idOf(*sold.product, "id") == productId && textOr(*sold.variant, "name") == variantName) {
+            component["variant_id"] = id;
+            name = textOr(*sold.product, "name", name);
+        }
+    const double quantity = numberOr(dealItem, "quantity", 1);
+    component["name"] = name;
+    component["variant_name"] = variantName;
+    component["quantity"] = quantity == std::floor(quantity) ? Json(std::int64_t(quantity)) : Json(quantity);
+    component["price_delta"] = 0.0;
+    component["modifiers"] = Json::array();
+    return component;
+}
+
+// A deal's items in the menu's order: each fixed one as the menu has it, each choice as picked. A
+// pick that names a fixed item is the menu's already; one the deal does not know is listed last.
+Json dealComponentsOf(const Json &item, const Json &deal, const std::map<std::int64_t, Sold> &variants) {
+    const Json &selections = listOf(item, "deal_selections");
+    Json components = Json::array();
+    std::vector<bool> placed(selections.size(), false);
+    for (const Json &dealItem : listOf(deal, "deal_items")) {
+        const bool fixed = !flagOf(dealItem, "is_choice");
+        if (fixed) components.push_back(fixedComponentOf(dealItem, variants));
+        for (std::size_t at = 0; at < selections.size(); ++at) {
+            if (placed[at] || !selections[at].is_object() ||
+                idOf(selections[at], "deal_item_id") != idOf(dealItem, "id"))
+                continue;
+            placed[at] = true;
+            if (!fixed) components.push_back(componentOf(selections[at], deal, variants));
+        }
+    }
+    for (std::size_t at = 0; at < selections.size(); ++at)
+        if (!placed[at] && selections[at].is_object())
+            components.push_back(componentOf(selections[at], deal, variants));
+    return components;
+}
+
 struct PricedLine {
     const Json *product = nullptr;
     double amount = 0;
@@ -193,13 +238,10 @@ std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, 
             Json::array({{{"name", textOr(product, "name")}, {"modifiers", first}},
                          {{"name", textOr(*half->second.product, "name")}, {"modifiers", second}}});
     }
-    Json components = Json::array();
+    const Json components = dealComponentsOf(item, product, variants);
     double upgrades = 0;
-    for (const Json &selection : listOf(item, "deal_selections")) {
-        if (!selection.is_object()) continue;
-        components.push_back(componentOf(selection, product, variants));
-        upgrades += components.back()["price_delta"].get<double>() * numberOr(selection, "quantity", 1);
-    }
+    for (const Json &component : components)
+        upgrades += component["price_delta"].get<double>() * numberOr(component, "quantity", 1);
     out["modifiers"] = modifiers;
     out["components"] = components;
     if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string())

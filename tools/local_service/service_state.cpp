@@ -81,6 +81,13 @@ const Json &laterList(const Json &json, const char *key) {
     return json.contains(key) ? listField(json, key) : none;
 }
 
+// A map that files written before it was kept do not have.
+Json laterObject(const Json &json, const char *key) {
+    if (!json.contains(key)) return Json::object();
+    if (!json.at(key).is_object()) malformed(std::string("\"") + key + "\" is not an object");
+    return json.at(key);
+}
+
 // A step's key with its step; a bare text is a key kept before steps were kept with their keys.
 std::vector<StepKey> laterStepKeys(const Json &json) {
     std::vector<StepKey> keys;
@@ -171,6 +178,9 @@ Json shortPart(const ServiceState &state) {
     for (const PlateRecord &p : state.plates)
         plateList.push_back({{"id", p.id}, {"terminal_id", optionalInteger(p.terminalId)}, {"data", p.data}});
     out["rider_counts"] = Json(state.riderCounts);
+    Json &supplierList = out["supplier_payments"] = Json::array();
+    for (const KeptRecord &payment : state.supplierPayments)
+        supplierList.push_back(keptJson(payment));
     return out;
 }
 
@@ -181,7 +191,8 @@ Json orderJson(const OrderRecord &o) {
             {"client_uuid", optionalText(o.clientUuid)},
             {"paid_client_uuid", optionalText(o.paidClientUuid)},
             {"data", o.data},
-            {"step_keys", stepKeyList(o.stepKeys)}};
+            {"step_keys", stepKeyList(o.stepKeys)},
+            {"kitchen_told", o.kitchenTold}};
 }
 } // namespace
 
@@ -246,7 +257,7 @@ ServiceState ServiceState::fromJson(const Json &json) {
         state.orders.push_back({integerField(o, "id"), integerField(o, "terminal_id"),
                                 optionalIntegerField(o, "shift_id"), optionalTextField(o, "client_uuid"),
                                 optionalTextField(o, "paid_client_uuid"), field(o, "data"),
-                                laterStepKeys(o)});
+                                laterStepKeys(o), laterObject(o, "kitchen_told")});
     for (const Json &m : laterList(json, "cash_movements"))
         state.cashMovements.push_back(keptFrom(m));
     for (const Json &e : laterList(json, "expenses"))
@@ -259,6 +270,8 @@ ServiceState ServiceState::fromJson(const Json &json) {
         if (!count.is_object()) malformed("a rider's count is not an object");
         state.riderCounts.push_back(count);
     }
+    for (const Json &payment : laterList(json, "supplier_payments"))
+        state.supplierPayments.push_back(keptFrom(payment));
     return state;
 }
 

@@ -76,6 +76,9 @@ struct OrderRecord {
     Json data;
     // The keys of the dispatch steps taken on it, so that a step sent again is not taken twice.
     std::vector<StepKey> stepKeys{};
+    // The kitchen jobs answered to the request that created it and to the one that paid it ("create",
+    // "complete"), kept with their keys: a request sent again after a lost answer prints them.
+    Json kitchenTold = Json::object();
 };
 
 // A cash movement or an expense; `data` is the record as answered.
@@ -112,6 +115,9 @@ struct ServiceState {
     std::vector<PlateRecord> plates;
     // Riders' cash counts as the service took them, oldest first, each with the key it was sent under.
     std::vector<Json> riderCounts;
+    // Payments to suppliers, oldest first: `data` holds "paid_from", "amount" and the answer given,
+    // `shiftId` the drawer the cash left when it came out of the till.
+    std::vector<KeptRecord> supplierPayments;
 
     Json toJson() const;
     // Throws std::runtime_error when the value is not a state this program wrote.

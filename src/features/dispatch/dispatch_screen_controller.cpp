@@ -452,6 +452,8 @@ QCoro::Task<> DispatchScreenController::runLoad(bool quiet) {
         Json answer = co_await reading;
         if (!self || !live()) co_return;
         businessDate = textOf(metaOf(answer), "business_date");
+        // The board names the business day: past midnight it may be the next one.
+        if (businessDate) m_registry->read(terminalProvider).noteBusinessDate(*businessDate);
         lateCount = lateOf(metaOf(answer));
         rows = dispatchRows(std::move(answer));
     } catch (const ApiFailure &failure) {

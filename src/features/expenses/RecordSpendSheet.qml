@@ -77,11 +77,12 @@ Popup {
                     text: "What was paid out"
                 }
                 PlainText {
+                    objectName: "record-spend-drawer-line"
                     width: parent.width
                     wrapMode: Text.Wrap
                     style: TavriloTheme.bodyMedium
                     color: TavriloTheme.tokens.inkMuted
-                    text: "The drawer will be expected to be short by exactly this much."
+                    text: sheet.form.drawerLine
                 }
             }
 

@@ -48,6 +48,13 @@ ExpensesScreenController::ExpensesScreenController(QObject *parent)
     connect(&may, &DerivedValueBase::changed, this, &ExpensesScreenController::stateChanged);
     DerivedValue<bool> &required = r->read(shiftsRequiredProvider);
     connect(&required, &DerivedValueBase::changed, this, &ExpensesScreenController::stateChanged);
+    OutboxNotifier &outbox = r->read(outboxProvider);
+    connect(&outbox, &OutboxNotifier::stateChanged, this, [this, &outbox] {
+        const bool passEnded = m_outboxSyncing && !outbox.state().syncing;
+        m_outboxSyncing = outbox.state().syncing;
+        // The held ones listed may have gone up with that pass: the service's list says.
+        if (passEnded && !m_state.waitingRows.empty()) refresh();
+    });
 }
 
 Registry *ExpensesScreenController::registry() const {
@@ -103,7 +110,11 @@ std::vector<Spend> ExpensesScreenController::allRows() const {
     std::vector<Spend> all;
     for (const Spend &spend : m_state.waitingRows)
         if (!spend.clientUuid || !upThere.contains(*spend.clientUuid)) all.push_back(spend);
-    all.insert(all.end(), m_state.serverRows.begin(), m_state.serverRows.end());
+    // The service lists a drawer's expenses from every place; what came out of the safe or the bank
+    // left the drawer's cash alone.
+    const bool drawerOnly = !byDay();
+    std::ranges::copy_if(m_state.serverRows, std::back_inserter(all),
+                         [drawerOnly](const Spend &spend) { return !drawerOnly || spend.fromTill(); });
     return all;
 }
 
@@ -121,8 +132,7 @@ QString ExpensesScreenController::totalText() const {
 }
 
 QString ExpensesScreenController::emptyText() const {
-    if (m_state.loading || m_state.error || !m_state.waitingRows.empty() || !m_state.serverRows.empty())
-        return {};
+    if (m_state.loading || m_state.error || !allRows().empty()) return {};
     if (byDay()) return u"Nothing has been paid out today."_s;
     if (!m_state.viewed)
         return u"No drawer is open on this till. Pick an older drawer to read what it paid out."_s;
@@ -231,9 +241,11 @@ QCoro::Task<> ExpensesScreenController::load() {
     if (!self || !registry() || uuidOf(m_state.viewed) != key) co_return;
     State shown = m_state;
     shown.waitingRows = std::move(waiting);
+    const QString view = day ? u"day "_s + m_state.businessDate.value_or(QString()) : u"drawer "_s + key.value_or(QString());
 
     if (offline() || (!day && (!drawer || !drawer->serverId))) {
-        shown.serverRows.clear();
+        // Without the service, what it listed last still stands beside the held ones.
+        shown.serverRows = spends.lastListed(view);
         shown.loading = false;
         publish(std::move(shown));
         co_return;
@@ -268,6 +280,7 @@ QCoro::Task<> ExpensesScreenController::load() {
     State next = m_state;
     if (listed) {
         if (uuidOf(m_state.viewed) != key) co_return;
+        spends.keepListed(view, *listed);
         next.serverRows = std::move(*listed);
     } else {
         next.error = error;

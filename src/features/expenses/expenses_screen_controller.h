@@ -2,7 +2,9 @@
 
 // The Expenses screen's state: what was paid out of the drawer looked at (by default the till's
 // open one, followed as it changes) or, in a shop without drawers, on the business day, with the
-// expenses still held on the till listed first and counted in the total. From here an expense is
+// expenses still held on the till listed first and counted in the total; a drawer lists only what
+// left its cash. Offline the service's list as last read stands beside the held ones, and the list
+// is read again once a sync pass has run while held ones were listed. From here an expense is
 // recorded, an older drawer picked and an expense voided on the service.
 
 #include "core/registry.h"
@@ -119,4 +121,6 @@ private:
     QPointer<Registry> m_registry;
     State m_state;
     bool m_started = false;
+    // A sync pass was running when the outbox last changed.
+    bool m_outboxSyncing = false;
 };

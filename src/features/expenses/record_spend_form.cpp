@@ -104,6 +104,12 @@ QString RecordSpendForm::pileLine() const {
     return u"Out of the "_s + m_state.piles.front().label.toLower() + u'.';
 }
 
+QString RecordSpendForm::drawerLine() const {
+    if (!m_state.pile || *m_state.pile == Spend::tillValue)
+        return u"The drawer will be expected to be short by exactly this much."_s;
+    return u"The drawer will not be short by it: this does not come out of the till."_s;
+}
+
 double RecordSpendForm::amountOf(const QString &typed) {
     bool ok = false;
     const double value = QLocale::c().toDouble(typed.trimmed(), &ok);
@@ -220,7 +226,7 @@ void RecordSpendForm::record(QQuickItem *over) {
 QCoro::Task<> RecordSpendForm::send(QPointer<QQuickItem> over, std::int64_t branchId,
                                     std::optional<QString> categoryName) {
     QPointer self(this);
-    if (m_state.pile == u"till") {
+    if (m_state.pile == Spend::tillValue) {
         auto gating = drawerReadyOver(over);
         const bool ready = co_await gating;
         if (!self) co_return;

@@ -37,6 +37,8 @@ class RecordSpendForm : public QObject {
     Q_PROPERTY(QVariantList piles READ piles NOTIFY stateChanged)
     // "Out of the till." with exactly one place, else empty.
     Q_PROPERTY(QString pileLine READ pileLine NOTIFY stateChanged)
+    // What the spend does to the drawer's figures, for the place chosen.
+    Q_PROPERTY(QString drawerLine READ drawerLine NOTIFY stateChanged)
 public:
     struct State {
         std::vector<SpendCategory> heads;
@@ -83,6 +85,7 @@ public:
     QVariantList heads() const;
     QVariantList piles() const;
     QString pileLine() const;
+    QString drawerLine() const;
 
     // When the sheet is first shown: the choices, from the service while the till is online.
     Q_INVOKABLE void start();

@@ -22,6 +22,7 @@ struct Spend {
     static inline const QString waitingText = QStringLiteral("Waiting to go up");
     static inline const QString refusedText = QStringLiteral("Needs a manager");
     static inline const QString tillLabel = QStringLiteral("Till");
+    static inline const QString tillValue = QStringLiteral("till");
 
     // Held on this till; the service has not received it yet.
     bool waiting = false;
@@ -32,6 +33,8 @@ struct Spend {
     double amount = 0;
     // Where the money came from, as the service labels it.
     QString pileLabel{};
+    // Its wire value ("till", "safe"); none when the service did not say.
+    std::optional<QString> pile{};
     bool voided = false;
     // The service lets the signed-in user void it.
     bool mayVoid = false;
@@ -46,6 +49,8 @@ struct Spend {
 
     // The head, the place and the payee that are given and not empty, joined with " · ".
     QString detail() const;
+    // Paid out of a drawer's cash: from the till, or from a place the service did not name.
+    bool fromTill() const { return !pile || *pile == tillValue; }
 
     // One row of the service's list; none for a row without a numeric "id".
     static std::optional<Spend> fromJson(const nlohmann::ordered_json &row);

@@ -131,3 +131,12 @@ QCoro::Task<> SpendService::voidSpend(std::int64_t id, QString reason) {
     co_await posting;
     alive.check();
 }
+
+void SpendService::keepListed(const QString &view, std::vector<Spend> rows) {
+    m_lastListed[view] = std::move(rows);
+}
+
+std::vector<Spend> SpendService::lastListed(const QString &view) const {
+    const auto found = m_lastListed.find(view);
+    return found == m_lastListed.end() ? std::vector<Spend>() : found->second;
+}

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,11 @@ public:
     // Only on the service; every failure reaches the caller.
     QCoro::Task<> voidSpend(std::int64_t id, QString reason);
 
+    // The service's list as last read for one view (a drawer, or a day), named by the caller; kept
+    // while the till runs, so that offline what the service already had is still listed.
+    void keepListed(const QString &view, std::vector<Spend> rows);
+    std::vector<Spend> lastListed(const QString &view) const;
+
     // The drawer a held expense's payload names; none for a payload that is not a JSON object or
     // has no "shift_client_uuid".
     static std::optional<QString> shiftOf(const OutboxSpend &row);
@@ -72,6 +78,7 @@ private:
     OfflineStore &m_store;
     const TrustedClock &m_clock;
     ServiceLifetime m_lifetime{"the expense service"};
+    std::map<QString, std::vector<Spend>> m_lastListed;
 };
 
 inline const Provider<SpendService> spendServiceProvider{

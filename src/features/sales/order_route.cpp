@@ -4,12 +4,20 @@
 #include "features/sales/order_detail_controller.h"
 #include "screen_kit/qml_page.h"
 
-QCoro::Task<> openOrder(QQuickItem *context, nlohmann::ordered_json order, QString symbol) {
+#include <memory>
+
+QCoro::Task<bool> openOrder(QQuickItem *context, nlohmann::ordered_json order, QString symbol) {
     Registry *registry = Registry::currentOrNull();
-    if (!registry || registry->isTornDown()) co_return;
+    if (!registry || registry->isTornDown()) co_return false;
+    // The page and its state are gone when it closes; what went through is told here first.
+    auto changed = std::make_shared<bool>(false);
     co_await showQmlPage(context, QStringLiteral("features/sales/OrderRoute.qml"), "the order page",
-                         [registry, &order, &symbol]() -> std::unique_ptr<QObject> {
-                             return std::make_unique<OrderDetailController>(*registry, std::move(order),
-                                                                            std::move(symbol));
+                         [registry, &order, &symbol, changed]() -> std::unique_ptr<QObject> {
+                             auto page = std::make_unique<OrderDetailController>(*registry, std::move(order),
+                                                                                 std::move(symbol));
+                             QObject::connect(&page->state(), &OrderDetailState::orderChanged, page.get(),
+                                              [changed] { *changed = true; });
+                             return page;
                          });
+    co_return *changed;
 }

@@ -432,7 +432,15 @@ void SalesScreenController::openSale(QQuickItem *context, const QString &laneKey
     if (!cards || !live()) return;
     for (const SalesCard &card : cards->rows())
         if (card.key == cardKey && card.kind == SalesCard::Kind::sale) {
-            auto showing = openOrder(context, card.order, currencySymbol());
+            auto showing = showSale(context, card.order);
             return;
         }
+}
+
+QCoro::Task<> SalesScreenController::showSale(QQuickItem *context, SalesJson order) {
+    QPointer self(this);
+    auto showing = openOrder(context, std::move(order), currencySymbol());
+    const bool changed = co_await showing;
+    // A return or a change of payment moves the day's figures and the drawer's cash.
+    if (changed && self && live()) load();
 }

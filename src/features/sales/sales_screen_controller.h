@@ -112,7 +112,8 @@ public:
     // "Show n more": the lane stays whole for the screen's life.
     Q_INVOKABLE void openLane(const QString &key);
     // A sale card's tap: that sale, as the board read it, opens as a page over the window of
-    // `context`. Nothing is read again when the page closes.
+    // `context`. When an action of the page went through, everything is read again as the page
+    // closes, as "Refresh" does.
     Q_INVOKABLE void openSale(QQuickItem *context, const QString &laneKey, const QString &cardKey);
 
 signals:
@@ -137,6 +138,7 @@ private:
     QCoro::Task<> loadFigures();
     QCoro::Task<> reloadFigures();
     QCoro::Task<> runReprint(std::int64_t orderId);
+    QCoro::Task<> showSale(QQuickItem *context, SalesJson order);
 
     QPointer<Registry> m_registry;
     OfflineStore *m_store = nullptr;

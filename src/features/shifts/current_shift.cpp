@@ -91,7 +91,10 @@ QCoro::Task<LocalShift> CurrentShift::open(std::int64_t branchId, std::optional<
         m_registry.read(shiftServiceProvider)
             .open(branchId, std::move(openedBy), terminalId, std::move(terminalName), openingFloat);
     LocalShift shift = co_await opening;
-    if (self) publish(shift);
+    if (!self) co_return shift;
+    publish(shift);
+    // A drawer opened past midnight opens the next business day: the till's record says which.
+    auto refreshing = m_registry.read(terminalProvider).refresh();
     co_return shift;
 }
 
