@@ -248,7 +248,8 @@ void strayGiveBack(const FakeReply &reply) {
     });
     t.till.service.on("GET", u"orders/42"_s).reply(200, jsonOf(R"({"data": {"id": 42, "status": "completed",
         "returns": [{"id": 7, "return_no": "R-7", "reason": "Rung twice", "refund_method": "cash",
-                     "total": 850}], "net_after_returns": 0}})"));
+                     "total": 850, "items": [{"order_item_id": 502, "name": "Margherita", "quantity": 1,
+                                              "condition_label": "Good"}]}], "net_after_returns": 0}})"));
     TaskWatch<> watch(returnOrderItems(t.shown(), t.page()));
     QTRY_VERIFY_WITH_TIMEOUT(t.window.findVisible(u"confirm-return"_s), kPatience);
     QVERIFY(t.window.click(u"return-more-0"_s));

@@ -31,8 +31,9 @@ const Json actionReturnable = jsonOf(R"({"data": {"lines": [
 
 // Sale 42 as the service has it after the return.
 const Json actionAfterReturn = jsonOf(R"({"data": {"id": 42, "status": "completed",
-    "returns": [{"id": 7, "return_no": "R-7", "total": 850}], "net_after_returns": 0,
-    "may_return_at_till": false}})");
+    "returns": [{"id": 7, "return_no": "R-7", "reason": "Rung twice", "total": 850, "items": [
+        {"order_item_id": 502, "name": "Margherita", "quantity": 2, "condition_label": "Damaged"}]}],
+    "net_after_returns": 0, "may_return_at_till": false}})");
 
 // Takes two of the pizza back as damaged, with a reason typed with blanks around it.
 bool actionPickTwoDamagedPizzas(OrderActionsTill &t) {
@@ -223,24 +224,67 @@ private slots:
     }
 
     // A return whose outcome no answer gave is read back from the order before a word is said: a
-    // return the order did not have before, with the reason sent, is the one taken; none, and
-    // nothing was; no read, and the cashier is told not to give cash yet.
+    // return the order did not have before, with the items, quantities and reason sent, is the one
+    // taken; none, and nothing was; only returns of other items, and it is not known; no read, and
+    // the cashier is told not to give cash yet.
     void aReturnWithoutAnAnswerIsReadBack_data() {
         QTest::addColumn<FakeReply>("posted");
         QTest::addColumn<FakeReply>("reread");
         QTest::addColumn<QString>("sentence");
-        const Json returned = jsonOf(R"({"data": {"id": 42, "returns": [
-            {"id": 6, "return_no": "R-6", "reason": "Rung twice", "total": 120},
-            {"id": 7, "return_no": "R-7", "reason": "Cold", "total": 300},
-            {"id": 8, "return_no": "R-8", "reason": "Rung twice", "total": 850}]}})");
-        const Json unchanged = jsonOf(R"({"data": {"id": 42, "returns": [
-            {"id": 6, "return_no": "R-6", "reason": "Rung twice", "total": 120}]}})");
-        QTest::newRow("no answer, taken") << FakeReply::dropped() << FakeReply::json(200, returned)
-                                          << u"Taken back (R-8). Give Rs 850.00 back in cash."_s;
-        QTest::newRow("a server failure, taken") << FakeReply::json(502) << FakeReply::json(200, returned)
-                                                 << u"Taken back (R-8). Give Rs 850.00 back in cash."_s;
+        const auto withReturns = [](const Json &returns) {
+            Json returned = jsonOf(R"({"data": {"id": 42, "returns": [
+                {"id": 6, "return_no": "R-6", "reason": "Rung twice", "total": 120}]}})");
+            for (const Json &taken : returns)
+                returned["data"]["returns"].push_back(taken);
+            return FakeReply::json(200, returned);
+        };
+        // Two damaged pizzas, as sent; another till's cola, for the same reason.
+        const Json ours = jsonOf(R"({"id": 8, "return_no": "R-8", "reason": "Rung twice", "total": 850,
+            "items": [{"order_item_id": 502, "name": "Margherita", "quantity": 2, "condition_label": "Damaged"}]})");
+        const Json theirs = jsonOf(R"({"id": 9, "return_no": "R-9", "reason": "Rung twice", "total": 120,
+            "items": [{"order_item_id": 501, "name": "Cola", "quantity": 1, "condition_label": "Good"}]})");
+        const Json cold = jsonOf(R"({"id": 7, "return_no": "R-7", "reason": "Cold", "total": 300})");
+        const auto oursWith = [&ours](const char *key, const Json &value) {
+            Json changed = ours;
+            changed[key] = value;
+            return changed;
+        };
+        const QString ourSentence = u"Taken back (R-8). Give Rs 850.00 back in cash."_s;
+        QTest::newRow("no answer, taken")
+            << FakeReply::dropped() << withReturns(Json::array({ours, cold})) << ourSentence;
+        QTest::newRow("a server failure, taken")
+            << FakeReply::json(502) << withReturns(Json::array({ours, cold})) << ourSentence;
+        QTest::newRow("no answer, taken after another till's")
+            << FakeReply::dropped() << withReturns(Json::array({theirs, ours})) << ourSentence;
+        QTest::newRow("no answer, taken, its items named without ids")
+            << FakeReply::dropped() << withReturns(Json::array({oursWith("items", jsonOf(R"([
+                {"name": "Margherita", "quantity": 2.0, "condition_label": "Damaged"}])"))}))
+            << ourSentence;
+        QTest::newRow("no answer, taken, its quantity as text")
+            << FakeReply::dropped()
+            << withReturns(Json::array({oursWith("items", jsonOf(R"([{"order_item_id": 502,
+                "name": "Margherita", "quantity": "2.000", "condition_label": "Damaged"}])"))}))
+            << ourSentence;
         QTest::newRow("no answer, not taken")
-            << FakeReply::dropped() << FakeReply::json(200, unchanged) << order_returns::notTakenBackSentence;
+            << FakeReply::dropped() << withReturns(Json::array()) << order_returns::notTakenBackSentence;
+        QTest::newRow("no answer, another till's return for the same reason")
+            << FakeReply::dropped() << withReturns(Json::array({theirs}))
+            << order_returns::otherReturnSentence;
+        QTest::newRow("no answer, one pizza of the two")
+            << FakeReply::dropped() << withReturns(Json::array({oursWith("items", jsonOf(R"([
+                {"order_item_id": 502, "name": "Margherita", "quantity": 1, "condition_label": "Damaged"}])"))}))
+            << order_returns::otherReturnSentence;
+        QTest::newRow("no answer, the pizzas and a cola")
+            << FakeReply::dropped() << withReturns(Json::array({oursWith("items", jsonOf(R"([
+                {"order_item_id": 502, "name": "Margherita", "quantity": 2, "condition_label": "Damaged"},
+                {"order_item_id": 501, "name": "Cola", "quantity": 1, "condition_label": "Good"}])"))}))
+            << order_returns::otherReturnSentence;
+        QTest::newRow("no answer, a return without its items")
+            << FakeReply::dropped() << withReturns(Json::array({oursWith("items", Json::array())}))
+            << order_returns::otherReturnSentence;
+        QTest::newRow("no answer, the same items for another reason")
+            << FakeReply::dropped() << withReturns(Json::array({oursWith("reason", "Cold")}))
+            << order_returns::otherReturnSentence;
         QTest::newRow("no answer, no read")
             << FakeReply::dropped() << FakeReply::dropped() << order_returns::unknownReturnSentence;
         QTest::newRow("a portal's page, a portal's page")

@@ -3,6 +3,7 @@
 // cart (the question first, a waiting round, items no longer on the menu), the pre-payment bill,
 // dropping a parked table by role or PIN, and voiding with a manager's approval asked once.
 
+#include "domain/open_orders_read.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/printing/local_printers.h"
 #include "features/sales/tables_reads.h"
@@ -10,7 +11,10 @@
 #include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_printer.h"
 #include "support/metatypes.h"
+#include "support/open_order_pages.h"
+#include "support/patience.h"
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -112,6 +116,63 @@ private slots:
         QCOMPARE(read.queryValue(u"per_page"_s), u"50"_s);
         QCOMPARE(fieldOfRemembered(awaitTask(till.offline().rememberedHolds(3))),
                  (QList<std::int64_t>{7, 8}));
+    }
+
+    // Every page of the open orders is read, however the service says more follows, and the
+    // remembered copy holds them all; past a thousand the board says it shows the newest only.
+    void everyPageIsRead_data() {
+        using open_order_pages::Says;
+        QTest::addColumn<int>("total");
+        QTest::addColumn<Says>("says");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("one page") << 50 << Says::meta << 1 << 50 << false;
+        QTest::newRow("meta, 120 orders") << 120 << Says::meta << 3 << 120 << false;
+        QTest::newRow("meta, two full pages") << 100 << Says::meta << 2 << 100 << false;
+        QTest::newRow("links, 120 orders") << 120 << Says::links << 3 << 120 << false;
+        QTest::newRow("neither, 120 orders") << 120 << Says::nothing << 3 << 120 << false;
+        // With nothing to tell, a full page asks for the next, which comes back empty.
+        QTest::newRow("neither, two full pages") << 100 << Says::nothing << 3 << 100 << false;
+        QTest::newRow("an order slides over between two pages")
+            << 120 << Says::slidingMeta << 3 << 120 << false;
+        QTest::newRow("an empty page ends a list that claims more")
+            << 120 << Says::endlessMeta << 4 << 120 << false;
+        QTest::newRow("a thousand") << 1000 << Says::meta << 20 << 1000 << false;
+        QTest::newRow("more than a thousand") << 1200 << Says::meta << 20 << 1000 << true;
+        QTest::newRow("more than a thousand, nothing told") << 1200 << Says::nothing << 20 << 1000 << true;
+    }
+    void everyPageIsRead() {
+        QFETCH(int, total);
+        QFETCH(open_order_pages::Says, says);
+        QFETCH(int, asked);
+        QFETCH(int, shown);
+        QFETCH(bool, cut);
+        TablesTill till;
+        till.service.on("GET", u"orders"_s).handle(open_order_pages::pages(total, says, [](int id) {
+            return TablesTill::held(id, "takeaway", std::nullopt);
+        }));
+        TablesScreenController controller(till.registry.registry(), till.parts());
+        controller.load();
+        QTRY_VERIFY_WITH_TIMEOUT(tablesSettled(controller), kPatience);
+        QCOMPARE(controller.error(), QString());
+        QCOMPARE(controller.notice(), cut ? open_orders::cutNotice : QString());
+        const auto reads = till.service.requestsTo("GET", u"orders"_s);
+        QCOMPARE(reads.size(), asked);
+        for (int page = 0; page < asked; ++page) {
+            QCOMPARE(reads[page].queryValue(u"status"_s), u"held,confirmed"_s);
+            QCOMPARE(reads[page].queryValue(u"per_page"_s), u"50"_s);
+            QCOMPARE(reads[page].queryValue(u"page"_s), page == 0 ? QString() : QString::number(page + 1));
+        }
+        const QStringList keys = tablesKeys(controller);
+        QCOMPARE(keys.size(), shown);
+        QCOMPARE(keys.first(), u"server-%1"_s.arg(total));
+        QCOMPARE(keys.last(), u"server-%1"_s.arg(total - shown + 1));
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), shown);
+        const QList<std::int64_t> kept = fieldOfRemembered(awaitTask(till.offline().rememberedHolds(3)));
+        QCOMPARE(kept.size(), shown);
+        QCOMPARE(kept.first(), std::int64_t(total - shown + 1));
+        QCOMPARE(kept.last(), std::int64_t(total));
     }
 
     // An answer of another shape and a database that fails both end the spinner with a sentence.

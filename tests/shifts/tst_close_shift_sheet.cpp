@@ -338,6 +338,19 @@ private slots:
         QML_VERIFY_CLEAN(t.h);
     }
 
+    // Orders still open on the service are said before the close, which leaves them open.
+    void ordersStillOpenOnTheServiceAreSaid() {
+        CloseTill t;
+        t.service.on("GET", u"orders"_s)
+            .reply(200, {{"data", Json::array({{{"id", 3}}, {{"id", 2}}, {{"id", 1}}})}});
+        QVERIFY(t.show());
+        QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-pending"_s), 60'000);
+        QCOMPARE(t.text(u"close-shift-pending"_s, "message"),
+                 u"3 open order(s) are still on the server, not paid. They stay open after this drawer "
+                 "closes."_s);
+        QML_VERIFY_CLEAN(t.h);
+    }
+
     // Without a receipt printer the sheet says so, offers to close without printing and prints
     // nothing at the close.
     void withoutAPrinterTheCloseDoesNotPrint() {

@@ -11,6 +11,7 @@
 #include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_service_till.h"
 #include "support/json_of.h"
+#include "support/metatypes.h"
 #include "support/qml_harness.h"
 #include "support/till_ground.h"
 
@@ -168,6 +169,39 @@ private slots:
         QVERIFY(h.find(u"reset-till"_s)->isEnabled());
         QCOMPARE(supportText(h, u"reset-till"_s), u"Reset this till"_s);
         QCOMPARE(till.service.count("POST", u"terminals/reset"_s), 0);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // Orders still open on the service outlive the reset: the question says how many, and says
+    // nothing when there are none or they cannot be counted.
+    void theQuestionSaysHowManyOrdersStayOpen_data() {
+        QTest::addColumn<FakeReply>("listed");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("three open")
+            << FakeReply::json(200, jsonOf(R"({"data": [{"id": 3}, {"id": 2}, {"id": 1}]})"))
+            << u"3 open order(s) are still on the server, not paid. The reset leaves them there."_s;
+        QTest::newRow("none") << FakeReply::json(200, jsonOf(R"({"data": []})")) << QString();
+        QTest::newRow("not read") << FakeReply::dropped() << QString();
+    }
+    void theQuestionSaysHowManyOrdersStayOpen() {
+        QFETCH(FakeReply, listed);
+        QFETCH(QString, said);
+        FakeServiceTill till;
+        till.service.on("GET", u"pos/offline-bundle"_s).reply(500);
+        till.service.on("GET", u"app/version"_s).reply(200, {{"data", Json::object()}});
+        till.service.on("GET", u"orders"_s).handle([listed](const ReceivedRequest &) { return listed; });
+        QmlHarness h;
+        QVERIFY(h.load(u"features/support/SupportScreen.qml"_s));
+        QVERIFY(supportClick(h, u"reset-till"_s));
+        QTRY_VERIFY(h.findVisible(u"reset-till-confirm"_s));
+        QCOMPARE(till.service.count("GET", u"orders"_s), 1);
+        QCOMPARE(till.service.requestsTo("GET", u"orders"_s).last().queryValue(u"status"_s),
+                 u"held,confirmed"_s);
+        QCOMPARE(bool(h.findVisible(u"reset-confirm-open-orders"_s)), !said.isEmpty());
+        QCOMPARE(supportText(h, u"reset-confirm-open-orders"_s), said);
+        if (!said.isEmpty()) QVERIFY(!h.screenshot(u"support-reset-open-orders"_s).isEmpty());
+        QVERIFY(h.click(u"reset-till-keep"_s));
+        QTRY_VERIFY(!h.findVisible(u"reset-till-confirm"_s));
         QML_VERIFY_CLEAN(h);
     }
 

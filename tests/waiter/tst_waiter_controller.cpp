@@ -3,6 +3,7 @@
 // failures that change nothing, the open tables and their recall, "Done", the bill, and signing
 // out without the service.
 
+#include "core/failure_sentence.h"
 #include "core/secure_store.h"
 #include "features/auth/offline_credentials.h"
 #include "features/printing/local_printers.h"
@@ -10,6 +11,7 @@
 #include "screen_kit/notices/notice_messenger.h"
 #include "support/fake_printer.h"
 #include "support/metatypes.h"
+#include "support/open_order_pages.h"
 #include "waiter/waiter_till.h"
 
 #include <QAbstractItemModelTester>
@@ -377,6 +379,46 @@ private slots:
         QCOMPARE(rows[1].subtitle, u"1 item"_s);
         QVERIFY(!controller.loadingTables());
         QCOMPARE(till.service.count("GET", u"orders"_s), 1);
+    }
+
+    // The tables of every page are listed, however the service says more follows: the oldest of
+    // 120 open tables is there to recall as much as the newest.
+    void theOpenTablesOfEveryPage_data() {
+        QTest::addColumn<open_order_pages::Says>("says");
+        QTest::newRow("meta") << open_order_pages::Says::meta;
+        QTest::newRow("links") << open_order_pages::Says::links;
+        QTest::newRow("neither") << open_order_pages::Says::nothing;
+    }
+    void theOpenTablesOfEveryPage() {
+        QFETCH(open_order_pages::Says, says);
+        WaiterTill till;
+        const auto numbered = [](int id) {
+            const std::string text = std::to_string(id);
+            return WaiterTill::order(id, ("A-" + text).c_str(), text.c_str(), 1);
+        };
+        till.service.on("GET", u"orders"_s).handle(open_order_pages::pages(120, says, numbered));
+        WaiterScreenController controller;
+        awaitTask(controller.loadTables());
+        QCOMPARE(till.service.count("GET", u"orders"_s), 3);
+        const QStringList keys = waiterRowKeys(controller);
+        QCOMPARE(keys.size(), 120);
+        QCOMPARE(keys.first(), u"order-120"_s);
+        QCOMPARE(keys.last(), u"order-1"_s);
+        controller.recall(u"order-1"_s);
+        QVERIFY(controller.bound());
+        QCOMPARE(controller.table(), u"1"_s);
+    }
+
+    // A page that is no list is a sentence on the screen, and opens no sheet.
+    void aPageThatIsNoList() {
+        WaiterTill till;
+        till.service.on("GET", u"orders"_s).reply(200, {{"data", "none"}});
+        WaiterScreenController controller;
+        QSignalSpy ready(&controller, &WaiterScreenController::tablesReady);
+        awaitTask(controller.loadTables());
+        QCOMPARE(ready.size(), 0);
+        QCOMPARE(controller.message(), unexpectedFailureSentence);
+        QVERIFY(!controller.loadingTables());
     }
 
     // A refusal is the screen's message and opens no sheet; without an outlet nothing is asked.

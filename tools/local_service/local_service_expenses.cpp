@@ -3,7 +3,10 @@
 
 #include "local_service/local_service.h"
 
+#include "local_service/list_page.h"
 #include "local_service/service_text.h"
+
+#include <algorithm>
 
 namespace local_service {
 
@@ -66,9 +69,6 @@ LocalService::Answer LocalService::listExpenses(Context &context) {
     const std::int64_t shiftId = query.queryItemValue(QStringLiteral("shift_id")).toLongLong(&byDrawer);
     const QString from = query.queryItemValue(QStringLiteral("from"));
     const QString to = query.queryItemValue(QStringLiteral("to"));
-    bool paged = false;
-    const int perPage = query.queryItemValue(QStringLiteral("per_page")).toInt(&paged);
-
     Json data = Json::array();
     // Newest first, as the service lists them.
     for (auto kept = m_state.expenses.rbegin(); kept != m_state.expenses.rend(); ++kept) {
@@ -76,10 +76,12 @@ LocalService::Answer LocalService::listExpenses(Context &context) {
         const QString day = dayOf(kept->data);
         if (!from.isEmpty() && day < from) continue;
         if (!to.isEmpty() && day > to) continue;
-        if (paged && perPage > 0 && std::int64_t(data.size()) >= perPage) break;
         data.push_back(listedExpense(*kept));
     }
-    return {200, {{"data", std::move(data)}}};
+    // Without "per_page" the whole list is one page.
+    const auto everything = std::max<std::int64_t>(1, std::int64_t(data.size()));
+    return {200, pagedAnswer(data, pagingOf(query, everything, std::max<std::int64_t>(everything, 200)),
+                             context.call.path, query)};
 }
 
 LocalService::Answer LocalService::voidExpense(Context &context) {

@@ -3,6 +3,7 @@
 
 #include "local_service/local_service.h"
 
+#include "local_service/list_page.h"
 #include "local_service/service_text.h"
 
 #include <algorithm>
@@ -31,16 +32,10 @@ LocalService::Answer LocalService::channels(Context &context) {
 LocalService::Answer LocalService::customers(Context &context) {
     const QUrlQuery &query = context.call.query;
     const bool creditOnly = query.queryItemValue(QStringLiteral("credit_only")) == u"1";
-    bool paged = false;
-    const int perPage = query.queryItemValue(QStringLiteral("per_page")).toInt(&paged);
-    const std::size_t limit = paged && perPage > 0 ? std::size_t(std::min(perPage, 200)) : 50;
-    Json data = Json::array();
-    for (const Json &customer : m_data.customers) {
-        if (data.size() >= limit) break;
-        if (creditOnly && !(amountOf(customer, "credit_limit") > 0)) continue;
-        data.push_back(customer);
-    }
-    return {200, {{"data", std::move(data)}}};
+    Json listed = Json::array();
+    for (const Json &customer : m_data.customers)
+        if (!creditOnly || amountOf(customer, "credit_limit") > 0) listed.push_back(customer);
+    return {200, pagedAnswer(listed, pagingOf(query, 50, 200), context.call.path, query)};
 }
 
 LocalService::Answer LocalService::lookUpEmployee(Context &context) {

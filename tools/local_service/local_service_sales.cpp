@@ -3,6 +3,7 @@
 
 #include "local_service/local_service.h"
 
+#include "local_service/list_page.h"
 #include "local_service/service_text.h"
 
 #include <QStringList>
@@ -54,22 +55,21 @@ LocalService::Answer LocalService::listOrders(Context &context) {
     const auto terminalId = wholeQuery(query, "terminal_id");
     const auto shiftId = wholeQuery(query, "shift_id");
     const QString day = query.queryItemValue(QStringLiteral("business_date"));
-    const std::int64_t perPage = std::clamp<std::int64_t>(wholeQuery(query, "per_page").value_or(50), 1, 200);
+    const ListPaging paging = pagingOf(query, 50, 200);
 
-    Json data = Json::array();
+    Json listed = Json::array();
     // Newest first, as the service lists them.
     for (auto order = m_state.orders.rbegin(); order != m_state.orders.rend(); ++order) {
-        if (std::int64_t(data.size()) >= perPage) break;
         if (terminalId && order->terminalId != *terminalId) continue;
         if (shiftId && order->shiftId != *shiftId) continue;
-        const Json listed = listedOrder(*order);
+        Json shown = listedOrder(*order);
         if (!statuses.isEmpty() &&
-            !statuses.contains(QString::fromStdString(listed.value("status", std::string()))))
+            !statuses.contains(QString::fromStdString(shown.value("status", std::string()))))
             continue;
-        if (!day.isEmpty() && listed.value("business_date", std::string()) != text(day)) continue;
-        data.push_back(listed);
+        if (!day.isEmpty() && shown.value("business_date", std::string()) != text(day)) continue;
+        listed.push_back(std::move(shown));
     }
-    return {200, {{"data", std::move(data)}}};
+    return {200, pagedAnswer(listed, paging, context.call.path, query)};
 }
 
 LocalService::Answer LocalService::listShifts(Context &context) {

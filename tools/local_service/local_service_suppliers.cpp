@@ -5,6 +5,8 @@
 // ahead. The payments themselves are kept in the state, so a drawer they left keeps its figures.
 
 #include "local_service/local_service.h"
+
+#include "local_service/list_page.h"
 #include "local_service/service_text.h"
 
 #include <algorithm>
@@ -98,21 +100,17 @@ Json *LocalService::supplierOf(const Context &context) {
 
 LocalService::Answer LocalService::listSuppliers(Context &context) {
     const bool activeOnly = context.call.query.queryItemValue(QStringLiteral("active_only")) == u"1";
-    bool counted = false;
-    std::int64_t perPage = context.call.query.queryItemValue(QStringLiteral("per_page")).toLongLong(&counted);
-    if (!counted || perPage <= 0) perPage = 50;
-    perPage = std::min<std::int64_t>(perPage, 200);
-    Json data = Json::array();
+    Json listed = Json::array();
     for (const Json &supplier : supplierBooks()) {
         if (activeOnly && !supplier["is_active"].get<bool>()) continue;
-        if (std::int64_t(data.size()) == perPage) break;
-        data.push_back({{"id", supplier["id"]},
-                        {"name", supplier["name"]},
-                        {"balance", balanceOf(supplier)},
-                        {"payment_terms_days", supplier["payment_terms_days"]},
-                        {"is_active", supplier["is_active"]}});
+        listed.push_back({{"id", supplier["id"]},
+                          {"name", supplier["name"]},
+                          {"balance", balanceOf(supplier)},
+                          {"payment_terms_days", supplier["payment_terms_days"]},
+                          {"is_active", supplier["is_active"]}});
     }
-    return {200, {{"data", std::move(data)}}};
+    return {200, pagedAnswer(listed, pagingOf(context.call.query, 50, 200), context.call.path,
+                             context.call.query)};
 }
 
 LocalService::Answer LocalService::supplierOpenBills(Context &context) {

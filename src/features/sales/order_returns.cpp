@@ -2,6 +2,7 @@
 
 #include "core/api_failure.h"
 #include "core/failure_sentence.h"
+#include "core/json_values.h"
 #include "core/money.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
@@ -12,6 +13,8 @@
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace order_returns {
@@ -32,6 +35,32 @@ order_fields::Json returnBody(const ReturnChoice &choice, const std::optional<QS
     body["reason"] = choice.reason.toStdString();
     if (approvalToken) body["approval_token"] = approvalToken->toStdString();
     return body;
+}
+
+bool isThisReturn(const order_fields::Json &taken, const ReturnChoice &choice,
+                  const std::map<std::int64_t, QString> &names) {
+    const QString said = order_fields::text(order_fields::at(taken, "reason"));
+    if (!said.isEmpty() && said != choice.reason) return false;
+    const std::vector<order_fields::Json> items = order_fields::maps(order_fields::at(taken, "items"));
+    const bool byId = std::ranges::all_of(items, [](const order_fields::Json &item) {
+        return order_fields::id(order_fields::at(item, "order_item_id")) > 0;
+    });
+    const auto lineOf = [&](std::int64_t lineId) {
+        const auto named = names.find(lineId);
+        return byId ? QString::number(lineId) : named == names.end() ? QString() : named->second;
+    };
+    std::map<QString, double> sent;
+    for (const order_fields::Json &item : choice.items)
+        sent[lineOf(order_fields::id(order_fields::at(item, "order_item_id")))] +=
+            json_values::money(order_fields::at(item, "quantity"));
+    std::map<QString, double> held;
+    for (const order_fields::Json &item : items)
+        held[byId ? QString::number(order_fields::id(order_fields::at(item, "order_item_id")))
+                  : order_fields::text(order_fields::at(item, "name"))] +=
+            json_values::money(order_fields::at(item, "quantity"));
+    return std::ranges::equal(sent, held, [](const auto &one, const auto &other) {
+        return one.first == other.first && std::abs(one.second - other.second) < 1e-6;
+    });
 }
 
 QString takenBackSentence(const order_fields::Json &answer, const QString &symbol) {
@@ -76,35 +105,45 @@ QSet<QString> returnIdsOf(const order_fields::Json &order) {
     return ids;
 }
 
+// What a read-back found of a return whose outcome no answer gave.
+struct ReadBack {
+    // The return sent, as the "data" of an answer; none when the order does not hold it.
+    std::optional<order_fields::Json> answer{};
+    // The order holds a return it did not have before, which is not the one sent.
+    bool another = false;
+};
+
 // After a return whose outcome no answer gave: the order as the service now has it, merged over the
-// shown one, and the return it holds that was not there before (with the reason sent), as the
-// "data" of an answer. None when the service holds no such return; the state then says so. Throws
-// the read's failure, which leaves the outcome unknown.
-QCoro::Task<std::optional<order_fields::Json>> readBackReturn(GenerationGuard alive,
-                                                              QPointer<OrderDetailState> state,
-                                                              QSet<QString> before, QString reason) {
+// shown one, and the return it holds that was not there before with the items and reason sent.
+// Throws the read's failure, which leaves the outcome unknown.
+QCoro::Task<ReadBack> readBackReturn(GenerationGuard alive, QPointer<OrderDetailState> state,
+                                     QSet<QString> before, ReturnChoice choice,
+                                     std::map<std::int64_t, QString> names) {
     auto reading = alive.registry().read(apiProvider).getObject(order_actions::orderPath(state->orderId()));
     const order_fields::Json fresh = co_await reading;
-    if (!state || !alive) co_return std::nullopt;
+    if (!state || !alive) co_return ReadBack{};
     const order_fields::Json &order = order_fields::at(fresh, "data");
     if (!order.is_object()) throw TavriloApi::strayAnswer();
     state->merge(order);
+    ReadBack found;
     for (const order_fields::Json &taken : order_fields::maps(order_fields::at(order, "returns"))) {
         if (before.contains(order_fields::text(order_fields::at(taken, "id")))) continue;
-        const QString said = order_fields::text(order_fields::at(taken, "reason"));
-        if (said.isEmpty() || said == reason) co_return order_fields::Json{{"data", taken}};
+        // Another till may have taken items of this sale back meanwhile, for the same reason.
+        if (order_returns::isThisReturn(taken, choice, names))
+            co_return ReadBack{.answer = order_fields::Json{{"data", taken}}};
+        found.another = true;
     }
-    co_return std::nullopt;
+    co_return found;
 }
 
 // Posts one return (with a manager's PIN when the service asks for one) and says what came back.
 // Cash is never said before the service has the return: an outcome no answer gave (no answer, a
 // failure of the service, an answer without the return) is read back from the order first.
 QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state,
-                         QPointer<QQuickItem> context, ReturnChoice choice) {
+                         QPointer<QQuickItem> context, ReturnChoice choice,
+                         std::map<std::int64_t, QString> names) {
     const QString symbol = state->symbol();
     const QSet<QString> before = returnIdsOf(state->order());
-    const QString reason = choice.reason;
     auto posting = order_actions::postWithApproval(alive, state, context,
                                                    {.doing = "taking items back",
                                                     .tail = QStringLiteral("till-returns"),
@@ -122,19 +161,22 @@ QCoro::Task<> sendReturn(GenerationGuard alive, QPointer<OrderDetailState> state
     const bool unknown = posted.unknown || (answer && !order_fields::at(*answer, "data").is_object());
     if (!unknown && !answer) co_return;
     if (unknown) {
+        ReadBack found;
         try {
-            auto reading = readBackReturn(alive, state, before, reason);
-            answer = co_await reading;
+            auto reading = readBackReturn(alive, state, before, choice, std::move(names));
+            found = co_await reading;
         } catch (const std::exception &error) {
             qCWarning(lcReturns) << "a return whose answer was lost could not be read back:" << error.what();
             if (state && alive) state->finishAction(order_returns::unknownReturnSentence);
             co_return;
         }
         if (!state || !alive) co_return;
-        if (!answer) {
-            state->finishAction(order_returns::notTakenBackSentence);
+        if (!found.answer) {
+            state->finishAction(found.another ? order_returns::otherReturnSentence
+                                              : order_returns::notTakenBackSentence);
             co_return;
         }
+        answer = std::move(found.answer);
     }
     auto keeping = keepCashRefund(alive, state->orderId(), *answer);
     co_await keeping;
@@ -189,6 +231,10 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
     }
     state->setBusy(false);
     if (!context) co_return;
+    std::map<std::int64_t, QString> names;
+    for (const order_fields::Json &line : lines)
+        names[order_fields::id(order_fields::at(line, "order_item_id"))] =
+            order_fields::text(order_fields::at(line, "name"));
 
     std::optional<ReturnChoice> choice;
     try {
@@ -201,5 +247,5 @@ QCoro::Task<> returnOrderItems(QPointer<OrderDetailState> state, QPointer<QQuick
         co_return;
     }
     if (!choice || !state || !alive) co_return;
-    co_await sendReturn(alive, state, context, std::move(*choice));
+    co_await sendReturn(alive, state, context, std::move(*choice), std::move(names));
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -23,12 +24,22 @@ inline const QString notTakenBackSentence =
 inline const QString unknownReturnSentence = QStringLiteral(
     "Not known yet whether the items were taken back: the service did not answer. Give no cash back "
     "until this sale shows the return; open it again once the till is back online.");
+// After a lost answer, when the sale shows a new return that is not the one sent (another till's,
+// or other items): this one may or may not be on the service.
+inline const QString otherReturnSentence = QStringLiteral(
+    "Not known yet whether these items were taken back: the sale shows a return, but not of these "
+    "items. Give no cash back until you have looked at this sale again.");
 inline const QString approvalReason = QStringLiteral("taking items back off this sale");
 
 // The lines of the "till-returnable" answer that may still come back (returnable above 0), in order.
 std::vector<order_fields::Json> returnableLines(const order_fields::Json &answer);
 // The body of "till-returns": "items", "reason", then "approval_token" when there is one.
 order_fields::Json returnBody(const ReturnChoice &choice, const std::optional<QString> &approvalToken);
+// Whether `taken`, a return the order lists, is the one `choice` sent: its reason (when it gives
+// one) and, line by line, the quantities. A line is known by its "order_item_id" when every item of
+// the return gives one, else by its name, which `names` gives for each line id sent.
+bool isThisReturn(const order_fields::Json &taken, const ReturnChoice &choice,
+                  const std::map<std::int64_t, QString> &names);
 // "Taken back (<return_no>). Give <total> back in cash." from the answer's "data".
 QString takenBackSentence(const order_fields::Json &answer, const QString &symbol);
 

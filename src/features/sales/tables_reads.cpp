@@ -5,6 +5,7 @@
 #include "core/failure_sentence.h"
 #include "core/tavrilo_api.h"
 #include "data/db/offline_store.h"
+#include "domain/open_orders_read.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -30,18 +31,13 @@ QCoro::Task<TablesRead> readOpenOrders(Registry &registry, std::int64_t branchId
 
     std::optional<ApiFailure> failure;
     try {
-        auto asking = registry.read(apiProvider)
-                          .getObject(QStringLiteral("orders"),
-                                     {{QStringLiteral("status"), QStringLiteral("held,confirmed")},
-                                      {QStringLiteral("per_page"), QStringLiteral("50")}});
-        const Json answer = co_await asking;
+        auto asking = open_orders::readAll(registry.read(apiProvider));
+        PagedList answer = co_await asking;
         if (!alive) co_return TablesRead{};
         std::vector<Json> listed;
-        if (const auto data = answer.find("data"); data != answer.end() && !data->is_null()) {
-            if (!data->is_array()) throw TablesAnswerError("the open orders' \"data\" is not a list");
-            for (const Json &order : *data)
-                if (order.is_object()) listed.push_back(order);
-        }
+        for (Json &order : answer.entries)
+            if (order.is_object()) listed.push_back(std::move(order));
+        if (answer.cut) read.notice = open_orders::cutNotice;
         auto remembering = store.rememberServerHolds(branchId, listed);
         co_await remembering;
         if (!alive) co_return TablesRead{};

@@ -1,8 +1,8 @@
 #pragma once
 
 // The open-orders board's read: the tables parked on this till, then the service's held and
-// confirmed orders of the branch, which replace the ones the till remembers. Without a connection
-// the remembered ones stand in, with a notice that says what the board is; any other refusal of
+// confirmed orders of the branch, every page of them, which replace the ones the till remembers. Without a
+// connection the remembered ones stand in, with a notice that says what the board is; any other refusal of
 // the service is the board's error, and the parked tables are not shown under it.
 
 #include "core/registry.h"
@@ -14,21 +14,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
 #include <vector>
-
-// An answer whose "data" is not a list.
-class TablesAnswerError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct TablesRead {
     // The parked tables first, then the service's (or the remembered) orders.
     std::vector<OpenOrder> orders{};
     // Replaces the board; none when the list was read.
     std::optional<QString> error{};
-    // Above the board when it is an offline copy.
+    // Above the board when it is an offline copy, or when the list was cut short.
     std::optional<QString> notice{};
 };
 
@@ -45,7 +38,7 @@ inline const QString tablesRememberedNotice =
 inline const QString tablesUnreadableError =
     QStringLiteral("The open orders could not be read on this till. Try again in a moment.");
 
-// Reads the board of branch `branchId` on the services of `registry`. Throws TablesAnswerError for
+// Reads the board of branch `branchId` on the services of `registry`. Throws PagedListError for
 // an answer that is not a list, and passes on the database's failures. Once the registry's
 // generation is gone it answers an empty read and touches nothing more.
 QCoro::Task<TablesRead> readOpenOrders(Registry &registry, std::int64_t branchId);

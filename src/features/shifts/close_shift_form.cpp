@@ -4,6 +4,7 @@
 #include "core/json_values.h"
 #include "core/money.h"
 #include "domain/offline_approval.h"
+#include "domain/open_orders_read.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin_dialog_controller.h"
 #include "features/printing/current_print_service.h"
@@ -91,6 +92,8 @@ QString CloseShiftForm::pendingText() const {
         parts.append(QString::number(m_state.heldMoney) +
                      QStringLiteral(" cash movement(s) and expense(s) of this drawer have not reached the "
                                     "server yet. The close goes up after them, never before."));
+    if (const QString open = open_orders::stillOpenSentence(m_state.openOrders); !open.isEmpty())
+        parts.append(open + QStringLiteral(" They stay open after this drawer closes."));
     return parts.join(u' ');
 }
 
@@ -177,6 +180,14 @@ QCoro::Task<> CloseShiftForm::loadFigures() {
     next.pending = pending;
     next.heldMoney = heldMoney;
     publish(std::move(next));
+
+    // Said after the figures, which never wait for it.
+    auto countingOpen = open_orders::countOpen(r->read(apiProvider));
+    const std::optional<int> open = co_await countingOpen;
+    if (!self || !generation) co_return;
+    State counted = m_state;
+    counted.openOrders = open;
+    publish(std::move(counted));
 }
 
 QCoro::Task<> CloseShiftForm::checkPrinter() {

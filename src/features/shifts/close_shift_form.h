@@ -62,6 +62,8 @@ public:
         int pending = 0;
         // The drawer's cash movements and expenses still held on the till.
         int heldMoney = 0;
+        // The branch's orders still open on the service; none when they could not be counted.
+        std::optional<int> openOrders;
         std::optional<PrintOutcome> readiness;
         std::optional<PrintOutcome> printed;
         bool printing = false;

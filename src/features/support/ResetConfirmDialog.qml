@@ -45,6 +45,15 @@ Popup {
             wrapMode: Text.Wrap
             text: "Everything on this device is deleted: its pairing, the menu it keeps, its printers, past drawers and who may sign in. It then pairs again with the branch code, and the owner approves it as a new till.\n\nNothing on the server is lost — every sale this till sent stays where it is."
         }
+        PlainText {
+            objectName: "reset-confirm-open-orders"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            visible: text !== ""
+            style: TavriloTheme.bodyMedium
+            wrapMode: Text.Wrap
+            text: dialog.controller ? dialog.controller.text : ""
+        }
         RowLayout {
             Layout.fillWidth: true
             Layout.topMargin: 24

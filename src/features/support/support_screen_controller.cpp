@@ -2,6 +2,8 @@
 
 #include "core/app_restart.h"
 #include "core/failure_sentence.h"
+#include "core/tavrilo_api.h"
+#include "domain/open_orders_read.h"
 #include "domain/terminal_notifier.h"
 #include "features/auth/manager_pin_dialog_controller.h"
 #include "features/display/display_problem.h"
@@ -206,6 +208,13 @@ QCoro::Task<> SupportScreenController::reset(QPointer<QQuickItem> context) {
         co_return;
     }
     if (!self || !context || !live()) co_return;
+    // Orders open on the service outlive the reset; the question says how many.
+    QString openOrders;
+    if (held.isEmpty()) {
+        auto countingOpen = open_orders::countOpen(m_registry->read(apiProvider));
+        openOrders = open_orders::stillOpenSentence(co_await countingOpen);
+        if (!self || !context || !live()) co_return;
+    }
     next = m_state;
     next.resetChecking = false;
     publish(next);
@@ -216,7 +225,9 @@ QCoro::Task<> SupportScreenController::reset(QPointer<QQuickItem> context) {
             co_await blocked;
             co_return;
         }
-        auto asking = askReset(context, u"features/support/ResetConfirmDialog.qml"_s, QString());
+        auto asking =
+            askReset(context, u"features/support/ResetConfirmDialog.qml"_s,
+                     openOrders.isEmpty() ? QString() : openOrders + u" The reset leaves them there."_s);
         const std::optional<bool> go = co_await asking;
         if (!self || !context || !live() || go != true) co_return;
 

@@ -1,6 +1,7 @@
 #include "features/waiter/waiter_orders.h"
 
 #include "core/tavrilo_api.h"
+#include "domain/open_orders_read.h"
 #include "domain/order_lines.h"
 #include "features/holds/changed_elsewhere.h"
 
@@ -139,21 +140,12 @@ QCoro::Task<WaiterSent> waiter_orders::afterAChange(TavriloApi &api, std::int64_
     co_return co_await adding;
 }
 
-std::vector<WaiterOpenOrder> waiter_orders::openOrdersIn(const Json &answer) {
+QCoro::Task<std::vector<WaiterOpenOrder>> waiter_orders::openTables(TavriloApi &api) {
+    auto asking = open_orders::readAll(api);
+    const PagedList listed = co_await asking;
     std::vector<WaiterOpenOrder> orders;
-    if (!answer.is_object()) return orders;
-    const auto data = answer.find("data");
-    if (data == answer.end() || !data->is_array()) return orders;
-    for (const Json &entry : *data)
+    for (const Json &entry : listed.entries)
         if (std::optional<WaiterOpenOrder> order = WaiterOpenOrder::fromOrder(entry))
             orders.push_back(*order);
-    return orders;
-}
-
-QCoro::Task<std::vector<WaiterOpenOrder>> waiter_orders::openTables(TavriloApi &api) {
-    auto asking =
-        api.get(QStringLiteral("orders"), {{QStringLiteral("status"), QStringLiteral("held,confirmed")},
-                                           {QStringLiteral("per_page"), QStringLiteral("50")}});
-    const Json answer = co_await asking;
-    co_return openOrdersIn(answer);
+    co_return orders;
 }

@@ -2,7 +2,7 @@
 
 // The waiter's calls to the service: a table's first send places a confirmed dine-in order, every
 // later send posts the whole item list again as that order's lines, and the open tables are the
-// branch's held and confirmed orders (one page of 50). The waiter device keeps nothing for later:
+// branch's held and confirmed orders (every page). The waiter device keeps nothing for later:
 // each call needs the service and fails with its ApiFailure.
 
 #include "core/api_failure.h"
@@ -71,8 +71,8 @@ QCoro::Task<WaiterSent> addLines(TavriloApi &api, std::int64_t orderId, nlohmann
 QCoro::Task<WaiterSent> afterAChange(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body,
                                      nlohmann::ordered_json knew, ApiFailure refusal);
 
-// The open dine-in orders in the order the service lists them.
-std::vector<WaiterOpenOrder> openOrdersIn(const nlohmann::ordered_json &answer);
+// The open dine-in orders in the order the service lists them, from every page. Throws the
+// service's ApiFailure, and PagedListError for a page that is no list.
 QCoro::Task<std::vector<WaiterOpenOrder>> openTables(TavriloApi &api);
 
 } // namespace waiter_orders

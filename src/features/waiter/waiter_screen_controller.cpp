@@ -6,6 +6,7 @@
 #include "core/json_values.h"
 #include "core/link_monitor.h"
 #include "core/money.h"
+#include "core/paged_list.h"
 #include "core/tavrilo_api.h"
 #include "domain/cart_controller.h"
 #include "domain/cart_line_card.h"
@@ -402,6 +403,9 @@ QCoro::Task<> WaiterScreenController::loadTables() {
         orders = co_await asking;
     } catch (const ApiFailure &failure) {
         failed = failureSentence(failure, unexpectedFailureSentence, {.doing = "reading the open tables"});
+    } catch (const PagedListError &) {
+        failed = failureSentence(std::current_exception(), unexpectedFailureSentence,
+                                 {.doing = "reading the open tables"});
     } catch (...) {
         if (self) {
             State after = m_state;
