@@ -29,7 +29,7 @@ inline const QString unknownReturnSentence = QStringLiteral(
 inline const QString otherReturnSentence = QStringLiteral(
     "Not known yet whether these items were taken back: the sale shows a return, but not of these "
     "items. Give no cash back until you have looked at this sale again.");
-inline const QString approvalReason = QStringLiteral("taking items back off this sale");
+inline const QString approvalReason = QStringLiteral("Taking items back off this sale");
 
 // The lines of the "till-returnable" answer that may still come back (returnable above 0), in order.
 std::vector<order_fields::Json> returnableLines(const order_fields::Json &answer);
