@@ -214,25 +214,29 @@ private slots:
         QTest::addColumn<int>("each");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("one of each") << 1
-                                     << QStringList{u"1 sale not sent to the server"_s,
-                                                    u"1 table parked on this till alone"_s,
-                                                    u"1 round for the kitchen not sent"_s,
-                                                    u"1 spend out of the drawer not sent"_s,
-                                                    u"1 cash in or out not sent"_s,
-                                                    u"1 delivery step not sent"_s,
-                                                    u"1 drawer still open — close it first"_s,
-                                                    u"1 closed drawer not sent"_s,
-                                                    u"1 supplier payment not known to have reached the server"_s,
-                                                    u"1 rider's count not known to have reached the server"_s};
+                                     << QStringList{
+                                            u"1 sale not sent to the server"_s,
+                                            u"1 table parked on this till alone"_s,
+                                            u"1 round for the kitchen not sent"_s,
+                                            u"1 spend out of the drawer not sent"_s,
+                                            u"1 cash in or out not sent"_s,
+                                            u"1 delivery step not sent"_s,
+                                            u"1 drawer still open — close it first"_s,
+                                            u"1 closed drawer not sent"_s,
+                                            u"1 supplier payment not known to have reached the server"_s,
+                                            u"1 rider's count not known to have reached the server"_s};
         QTest::newRow("three of each")
             << 3
-            << QStringList{
-                   u"3 sales not sent to the server"_s,        u"3 tables parked on this till alone"_s,
-                   u"3 rounds for the kitchen not sent"_s,     u"3 spends out of the drawer not sent"_s,
-                   u"3 cash ins and outs not sent"_s,          u"3 delivery steps not sent"_s,
-                   u"3 drawers still open — close it first"_s, u"3 closed drawers not sent"_s,
-                   u"3 supplier payments not known to have reached the server"_s,
-                   u"3 riders' counts not known to have reached the server"_s};
+            << QStringList{u"3 sales not sent to the server"_s,
+                           u"3 tables parked on this till alone"_s,
+                           u"3 rounds for the kitchen not sent"_s,
+                           u"3 spends out of the drawer not sent"_s,
+                           u"3 cash ins and outs not sent"_s,
+                           u"3 delivery steps not sent"_s,
+                           u"3 drawers still open — close it first"_s,
+                           u"3 closed drawers not sent"_s,
+                           u"3 supplier payments not known to have reached the server"_s,
+                           u"3 riders' counts not known to have reached the server"_s};
     }
     void holdingForReset() {
         QFETCH(int, each);
@@ -276,8 +280,10 @@ private slots:
             awaitTask(g.store.saveShift(drawer(u"open"_s + n, 4, t)));
             awaitTask(g.store.saveShift(drawer(u"closed"_s + n, 4, t)));
             awaitTask(g.store.updateShift(u"closed"_s + n, closing(t)));
-            awaitTask(outcomes.keep(UnknownOutcomes::supplierPayment(10 + i), {.clientUuid = n, .body = Json::object()}));
-            awaitTask(outcomes.keep(UnknownOutcomes::riderCount(20 + i), {.clientUuid = n, .body = Json::object()}));
+            awaitTask(outcomes.keep(UnknownOutcomes::supplierPayment(10 + i),
+                                    {.clientUuid = n, .body = Json::object()}));
+            awaitTask(outcomes.keep(UnknownOutcomes::riderCount(20 + i),
+                                    {.clientUuid = n, .body = Json::object()}));
             awaitTask(g.store.scopeTo(5 + i % 2 * 2));
         }
         // Delivery steps are dispatch events and rider steps together; a closed parked order counts.

@@ -126,7 +126,8 @@ private slots:
         QTest::addColumn<QString>("pile");
         QTest::addColumn<QString>("line");
         const QString notShort = u"The drawer will not be short by it: this does not come out of the till."_s;
-        QTest::newRow("till") << u"till"_s << u"The drawer will be expected to be short by exactly this much."_s;
+        QTest::newRow("till") << u"till"_s
+                              << u"The drawer will be expected to be short by exactly this much."_s;
         QTest::newRow("back safe") << u"safe"_s << notShort;
         QTest::newRow("bank") << u"bank"_s << notShort;
     }

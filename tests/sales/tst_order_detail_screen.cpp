@@ -171,13 +171,13 @@ private slots:
         QmlHarness h(QSize(1366, 768));
         QVERIFY(h.loadSource("import QtQuick\nItem {}\n"));
         TaskWatch<bool> page(openOrder(h.root(),
-                                   Json{{"status", "voided"},
-                                        {"void_reason", "Rung twice"},
-                                        {"type_label", "Takeaway"},
-                                        {"total", 850},
-                                        {"returns", Json::array()},
-                                        {"net_after_returns", 0}},
-                                   u"Rs"_s));
+                                       Json{{"status", "voided"},
+                                            {"void_reason", "Rung twice"},
+                                            {"type_label", "Takeaway"},
+                                            {"total", 850},
+                                            {"returns", Json::array()},
+                                            {"net_after_returns", 0}},
+                                       u"Rs"_s));
         QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"order-detail-screen"_s)), 10'000);
         QCOMPARE(orderDetailText(h, u"screen-scaffold-title"_s), u"Sale"_s);
         QVERIFY(shown(h.find(u"order-voided-tag"_s)));

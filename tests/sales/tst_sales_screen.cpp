@@ -70,7 +70,8 @@ QStringList figureLines(QmlHarness &h) {
 QStringList figureLabels(QmlHarness &h) {
     QStringList labels;
     const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == u"sales-figure-label" && shown(item)) labels << item->property("text").toString();
+        if (item->objectName() == u"sales-figure-label" && shown(item))
+            labels << item->property("text").toString();
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
@@ -245,8 +246,10 @@ private slots:
         QCOMPARE(screen->property("latestDay").toString(), u"2024-03-05"_s);
 
         till.service.on("GET", u"terminals/mine"_s)
-            .reply(200, {{"terminal",
-                          {{"id", 7}, {"name", "Front till"}, {"branch_id", 3}, {"business_date", "2024-03-06"}}}});
+            .reply(
+                200,
+                {{"terminal",
+                  {{"id", 7}, {"name", "Front till"}, {"branch_id", 3}, {"business_date", "2024-03-06"}}}});
         till.service.on("GET", u"shifts/current"_s).reply(200, {{"shift", nullptr}});
         till.service.on("POST", u"shifts/open"_s).reply(201, {{"data", {{"id", 12}}}});
         awaitTask(till.registry->read(currentShiftProvider).open(3, u"Asha"_s, 7, u"Front till"_s, 500));
@@ -306,11 +309,11 @@ private slots:
         QTRY_VERIFY(shown(h.find(u"shift-21"_s)));
         QVERIFY(h.tap(h.find(u"shift-21"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(figureLabels(h).contains(u"COUNTED"_s), 10'000);
-        QVERIFY(!h.screenshot(u"sales-closed-drawer-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
+        QVERIFY(
+            !h.screenshot(u"sales-closed-drawer-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
         QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer closed at 8:20 AM"_s);
-        QCOMPARE(figureLabels(h),
-                 (QStringList{u"TAKINGS"_s, u"EXPECTED IN THE DRAWER"_s, u"COUNTED"_s, u"NOT CASH"_s,
-                              u"CASH REFUNDED"_s}));
+        QCOMPARE(figureLabels(h), (QStringList{u"TAKINGS"_s, u"EXPECTED IN THE DRAWER"_s, u"COUNTED"_s,
+                                               u"NOT CASH"_s, u"CASH REFUNDED"_s}));
         QVERIFY(figureLines(h).contains(u"Short Rs 50.00"_s));
 
         // Back to the open drawer: its line and its cash again.

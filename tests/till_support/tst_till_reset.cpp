@@ -157,8 +157,8 @@ private slots:
     void refusesWhileAWriteOfMoneyHasNoKnownOutcome_data() {
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("line");
-        QTest::newRow("supplier payment")
-            << UnknownOutcomes::supplierPayment(7) << u"1 supplier payment not known to have reached the server"_s;
+        QTest::newRow("supplier payment") << UnknownOutcomes::supplierPayment(7)
+                                          << u"1 supplier payment not known to have reached the server"_s;
         QTest::newRow("rider's count")
             << UnknownOutcomes::riderCount(3) << u"1 rider's count not known to have reached the server"_s;
     }
@@ -205,7 +205,8 @@ private slots:
         till.service.on("POST", u"terminals/reset"_s).reply(200);
         const UtcTime t = till.ground.clock.now();
         for (int i = 0; i < openDrawers; ++i)
-            awaitTask(till.ground.store.saveShift(LocalShiftsCompanion::insert(u"d%1"_s.arg(i), 3, 4 + i, t)));
+            awaitTask(
+                till.ground.store.saveShift(LocalShiftsCompanion::insert(u"d%1"_s.arg(i), 3, 4 + i, t)));
         if (sale)
             awaitTask(till.ground.store.holdSale(3, u"s"_s, u"L"_s, Json::object(), Json::object(), t,
                                                  std::nullopt, std::nullopt));

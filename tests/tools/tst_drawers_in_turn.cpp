@@ -4,10 +4,10 @@
 // must end opened and closed on the service once, with its own count, and every sale rung under
 // it sent.
 
-#include "features/outbox/offline_sale.h"
-#include "features/shifts/shift_service.h"
 #include "fault_run_till.h"
+#include "features/outbox/offline_sale.h"
 #include "features/outbox/sync_service.h"
+#include "features/shifts/shift_service.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,8 +105,8 @@ private slots:
             till.switchTo(olderFailing);
             const QString opened = OfflineSale::newUuid();
             awaitTask(till.direct.post(u"shifts/open"_s, Json{{"opening_float", 300},
-                                                             {"opened_at", "2030-01-01T10:00:00Z"},
-                                                             {"client_uuid", opened.toStdString()}}));
+                                                              {"opened_at", "2030-01-01T10:00:00Z"},
+                                                              {"client_uuid", opened.toStdString()}}));
             const std::optional<LocalShift> taken =
                 awaitTask(till.shifts().reconcile(till.branch(), till.terminalId(), u"Front till"_s));
             QVERIFY(taken);

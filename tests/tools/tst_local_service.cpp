@@ -1849,7 +1849,6 @@ private slots:
         // The kitchen is told it is a delivery, the table's ticket what kind of order it is.
         QVERIFY(ticketsOf(delivery.body)[0].contains(u"Type Delivery\n"_s));
         QVERIFY(tickets[0].contains(u"\nType Dine-in\n"_s));
-
     }
 
     // A sale paid at once is cooked too: its answer carries the kitchen's ticket, and so does the
@@ -2814,11 +2813,12 @@ private slots:
         QVERIFY(ready(client));
         QVERIFY(openDrawer(client));
         Json feast = sale("deal-1");
-        feast["items"] = Json::array({{{"variant_id", 411},
-                                       {"quantity", 1},
-                                       {"deal_selections",
-                                        {{{"deal_item_id", 4}, {"product_variant_id", 124}, {"quantity", 1}},
-                                         {{"deal_item_id", 5}, {"product_variant_id", 201}, {"quantity", 2}}}}}});
+        feast["items"] =
+            Json::array({{{"variant_id", 411},
+                          {"quantity", 1},
+                          {"deal_selections",
+                           {{{"deal_item_id", 4}, {"product_variant_id", 124}, {"quantity", 1}},
+                            {{"deal_item_id", 5}, {"product_variant_id", 201}, {"quantity", 2}}}}}});
         Reply paid = client.post(u"orders"_s, feast);
         QCOMPARE(paid.status, 201);
         const std::int64_t id = paid.body["data"]["id"].get<std::int64_t>();

@@ -54,9 +54,9 @@ private slots:
             {{u"status"_s, u"held,confirmed"_s}, {u"per_page"_s, u"50"_s}, {u"page"_s, u"3"_s}}));
         QCOMPARE(last["data"].size(), std::size_t(20));
         QCOMPARE(last["data"].back()["id"].get<std::int64_t>(), oldest);
-        QCOMPARE(last["meta"]["current_page"], Json(3));
-        QCOMPARE(last["meta"]["last_page"], Json(3));
-        QCOMPARE(last["meta"]["total"], Json(openTables));
+        QCOMPARE(last["meta"]["current_page"].get<int>(), 3);
+        QCOMPARE(last["meta"]["last_page"].get<int>(), 3);
+        QCOMPARE(last["meta"]["total"].get<int>(), int(openTables));
         QVERIFY(last["links"]["next"].is_null());
         QVERIFY(last["links"]["prev"].is_string());
 

@@ -284,12 +284,13 @@ bool LocalService::handleRequest(const QHttpServerRequest &request, QTcpSocket *
     }
 
     call.path = fullPath.mid(apiRoot.size());
-    const bool failed = m_switches.fail ||
-                        (!m_switches.failClientUuid.isEmpty() &&
-                         textIn(call.body, "client_uuid") == m_switches.failClientUuid &&
-                         (m_switches.failPath.isEmpty() || call.path == m_switches.failPath));
+    const bool failed =
+        m_switches.fail || (!m_switches.failClientUuid.isEmpty() &&
+                            textIn(call.body, "client_uuid") == m_switches.failClientUuid &&
+                            (m_switches.failPath.isEmpty() || call.path == m_switches.failPath));
     const Answer answer =
-        failed ? Answer{500, {{"message", "The local service was switched to fail this call."}}} : route(call);
+        failed ? Answer{500, {{"message", "The local service was switched to fail this call."}}}
+               : route(call);
     emit answered(QString::fromLatin1(call.method), fullPath, answer.status);
     if (!m_switches.loseAnswersTo.isEmpty() && call.path == m_switches.loseAnswersTo) {
         dropLater(socket);

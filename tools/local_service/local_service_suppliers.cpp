@@ -197,7 +197,9 @@ LocalService::Answer LocalService::paySupplier(Context &context) {
     const auto id = std::int64_t(m_state.supplierPayments.size()) + 1;
     Json answer = {{"data", {{"id", id}, {"balance", balanceOf(*supplier)}}}};
     m_state.supplierPayments.push_back(
-        {id, context.terminal->id, drawer ? std::optional(drawer->id) : std::nullopt,
+        {id,
+         context.terminal->id,
+         drawer ? std::optional(drawer->id) : std::nullopt,
          key && !key->isEmpty() ? key : std::nullopt,
          {{"paid_from", pile}, {"amount", rounded(amount.get<double>())}, {"answer", answer}}});
     persist();

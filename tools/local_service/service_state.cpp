@@ -256,8 +256,8 @@ ServiceState ServiceState::fromJson(const Json &json) {
     for (const Json &o : laterList(json, "orders"))
         state.orders.push_back({integerField(o, "id"), integerField(o, "terminal_id"),
                                 optionalIntegerField(o, "shift_id"), optionalTextField(o, "client_uuid"),
-                                optionalTextField(o, "paid_client_uuid"), field(o, "data"),
-                                laterStepKeys(o), laterObject(o, "kitchen_told")});
+                                optionalTextField(o, "paid_client_uuid"), field(o, "data"), laterStepKeys(o),
+                                laterObject(o, "kitchen_told")});
     for (const Json &m : laterList(json, "cash_movements"))
         state.cashMovements.push_back(keptFrom(m));
     for (const Json &e : laterList(json, "expenses"))

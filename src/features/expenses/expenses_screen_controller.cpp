@@ -241,7 +241,8 @@ QCoro::Task<> ExpensesScreenController::load() {
     if (!self || !registry() || uuidOf(m_state.viewed) != key) co_return;
     State shown = m_state;
     shown.waitingRows = std::move(waiting);
-    const QString view = day ? u"day "_s + m_state.businessDate.value_or(QString()) : u"drawer "_s + key.value_or(QString());
+    const QString view =
+        day ? u"day "_s + m_state.businessDate.value_or(QString()) : u"drawer "_s + key.value_or(QString());
 
     if (offline() || (!day && (!drawer || !drawer->serverId))) {
         // Without the service, what it listed last still stands beside the held ones.

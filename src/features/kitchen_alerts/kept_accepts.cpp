@@ -39,8 +39,10 @@ KeptAccepts::KeptAccepts(OfflineStore &store) : m_store(store) {}
 
 QCoro::Task<> KeptAccepts::loadOnce() {
     if (m_loaded) co_return;
+    const auto alive = m_lifetime.token();
     auto reading = m_store.lastRead(keptKey);
     const std::optional<StoredRead> kept = co_await reading;
+    alive.check();
     // Another call's read may have ended first and been changed since: that one holds.
     if (m_loaded) co_return;
     m_loaded = true;
@@ -59,8 +61,10 @@ bool KeptAccepts::claim(qint64 orderId) {
 }
 
 QCoro::Task<QList<KeptAccept>> KeptAccepts::all() {
+    const auto alive = m_lifetime.token();
     auto loading = loadOnce();
     co_await loading;
+    alive.check();
     co_return m_accepts.values();
 }
 
@@ -79,16 +83,20 @@ QCoro::Task<> KeptAccepts::write() {
 }
 
 QCoro::Task<> KeptAccepts::keep(KeptAccept accept) {
+    const auto alive = m_lifetime.token();
     auto loading = loadOnce();
     co_await loading;
+    alive.check();
     m_accepts.insert(accept.orderId, std::move(accept));
     auto writing = write();
     co_await writing;
 }
 
 QCoro::Task<> KeptAccepts::forget(qint64 orderId) {
+    const auto alive = m_lifetime.token();
     auto loading = loadOnce();
     co_await loading;
+    alive.check();
     if (!m_accepts.remove(orderId)) co_return;
     auto writing = write();
     co_await writing;

@@ -6,6 +6,7 @@
 // is kept here tells a started till to ask after it and print its kitchen tickets.
 
 #include "core/registry.h"
+#include "core/service_lifetime.h"
 #include "data/db/offline_store.h"
 
 #include <QList>
@@ -51,6 +52,8 @@ private:
     bool m_loaded = false;
     QMap<qint64, KeptAccept> m_accepts;
     QSet<qint64> m_settling;
+    // The registry may go while a read or write waits on the database.
+    ServiceLifetime m_lifetime{"the kept accepts"};
 };
 
 inline const Provider<KeptAccepts> keptAcceptsProvider{

@@ -38,9 +38,7 @@ PaySupplierSheetForm::PaySupplierSheetForm(Registry &registry, PayableSupplier s
     m_state.chosenPile = m_piles.first().value;
 }
 
-QString PaySupplierSheetForm::outcomeKey() const {
-    return UnknownOutcomes::supplierPayment(m_supplier.id);
-}
+QString PaySupplierSheetForm::outcomeKey() const { return UnknownOutcomes::supplierPayment(m_supplier.id); }
 
 void PaySupplierSheetForm::lockTo(State &state, const Json &body) const {
     state.lockedBody = body;

@@ -30,8 +30,9 @@ QString TillReset::refusalFor(const TillHolding &held) {
     besidesDrawers.openDrawers = 0;
     if (held.openDrawers == 0 || !besidesDrawers.isEmpty()) return holdingMessage;
     if (held.openDrawers == 1)
-        return QStringLiteral("This till's drawer is still open. Close it first, so that its count reaches the "
-                              "server before the reset.");
+        return QStringLiteral(
+            "This till's drawer is still open. Close it first, so that its count reaches the "
+            "server before the reset.");
     return QStringLiteral("This till still has %1 drawers open. Close them first, so that their counts reach "
                           "the server before the reset.")
         .arg(held.openDrawers);

@@ -295,12 +295,17 @@ QCoro::Task<> WaiterScreenController::place() {
             // till added back off. The service turns it away when the order moved on.
             if (const std::optional<QString> version = linesVersionOf(open->order))
                 body["expected_lines_version"] = version->toStdString();
+            std::optional<ApiFailure> turnedAway;
             try {
                 auto posting = waiter_orders::addLines(api, open->id, body);
                 answer = co_await posting;
             } catch (const ApiFailure &failure) {
                 if (failure.kind != ApiFailureKind::orderChanged) throw;
-                auto again = waiter_orders::afterAChange(api, open->id, body, open->order, failure);
+                turnedAway.emplace(failure);
+            }
+            // A coroutine cannot wait inside a handler: the read back runs after it.
+            if (turnedAway) {
+                auto again = waiter_orders::afterAChange(api, open->id, body, open->order, *turnedAway);
                 answer = co_await again;
             }
         } else {
