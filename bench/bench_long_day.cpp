@@ -6,7 +6,9 @@
 // send, the drawer's sales as its close reads them and the outbox's counts.
 //
 // It prints a line every 1,000 sales: the mean and the slowest sale of those 1,000, the heap in
-// use (malloc's count of the bytes handed out) and the resident memory of the process. A hold
+// use (malloc's count of the bytes handed out, those of every arena and those of blocks it maps on
+// their own) and, beside it, the resident memory of the process, which also holds what malloc keeps
+// free, the libraries and what is allocated outside malloc (the database's pages among them). A hold
 // whose cost grows with the sales kept shows as a mean that climbs line after line.
 //
 // The counters: the first and the last thousand's mean sale, the drain per sale, the three reads
@@ -43,7 +45,9 @@ struct Memory {
 
     static Memory now() {
         Memory m;
-        m.heapMb = double(mallinfo2().uordblks) / 1e6;
+        // Large blocks are mapped on their own and count apart from the arenas' chunks.
+        const struct mallinfo2 heap = mallinfo2();
+        m.heapMb = double(heap.uordblks + heap.hblkhd) / 1e6;
         QFile status(QStringLiteral("/proc/self/status"));
         if (!status.open(QIODevice::ReadOnly)) return m;
         for (const QByteArray &line : status.readAll().split('\n')) {
@@ -171,7 +175,9 @@ void longDay(benchmark::State &state) {
         state.counters["waiting_ms"] = waitingMs;
         state.counters["drawer_ms"] = drawerMs;
         state.counters["counts_ms"] = countsMs;
+        state.counters["heap_mb_sold"] = drained.heapMb;
         state.counters["resident_mb_sold"] = drained.residentMb;
+        state.counters["heap_mb_read"] = read.heapMb;
         state.counters["resident_mb_read"] = read.residentMb;
         state.counters["peak_mb_read"] = read.peakMb;
         state.counters["resident_mb_trimmed"] = trimmed.residentMb;
