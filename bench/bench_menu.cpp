@@ -1,7 +1,7 @@
 // The menu of a shop of 500, 5,000 and 50,000 products (the argument), four variants each.
 // Reading the bundle's bytes into the till's menu happens on every fetch, off the screen's thread,
 // and must take under 600 ms at 50,000; narrowing the product browser by the search text happens
-// on every keystroke and must answer within 2 ms at 50,000.
+// on every keystroke and must answer within 2 ms at 50,000; a scanned or typed code, within 10 µs.
 
 #include "core/bounded_json.h"
 #include "core/tavrilo_api.h"
@@ -263,6 +263,30 @@ void fetchToMenu(benchmark::State &state) {
     state.counters["screen_busy_ms"] = longestGap;
 }
 
+// A scan at the till: the barcode of a variant near the menu's end (the slowest to find by a walk),
+// then a code typed as an SKU in another case, each looked up as the scanner hands it over.
+void barcodeScan(benchmark::State &state) {
+    const Menu menu = Menu::fromBundle(Json::parse(large_menu::bytes(state.range(0))));
+    const Variant &last = menu.products.back().variants.back();
+    const QString barcode = last.barcode.value_or(QString());
+    for (auto _ : state) {
+        const auto found = menu.byBarcode(barcode);
+        if (!found || found->variant != &last) state.SkipWithError("the scan found another variant");
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void typedCode(benchmark::State &state) {
+    const Menu menu = Menu::fromBundle(Json::parse(large_menu::bytes(state.range(0))));
+    const Variant &last = menu.products.back().variants.back();
+    const QString typed = last.sku.value_or(QString()).toLower();
+    for (auto _ : state) {
+        const auto found = menu.byCode(typed);
+        if (!found || found->variant != &last) state.SkipWithError("the code found another variant");
+        benchmark::DoNotOptimize(found);
+    }
+}
+
 // One term typed again and again (the second argument picks it): a name's letters, a SKU's, the
 // "SKU-" every variant has, and digits that barcodes and SKUs share.
 void searchKeystroke(benchmark::State &state) {
@@ -297,6 +321,8 @@ BENCHMARK(parseSimdjson)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMi
 BENCHMARK(parseRapidjson)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 BENCHMARK(readOnly)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(barcodeScan)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(typedCode)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(searchKeystroke)
     ->ArgsProduct({large_menu::scales, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond)

@@ -124,12 +124,17 @@ void Menu::index() {
         m_searchText += keyEnd;
         m_searchText += product.barcode.value_or(QString());
         m_searchText += keyEnd;
+        if (product.barcode && !product.variants.empty())
+            m_productBarcodes.add(*product.barcode, {.product = std::uint32_t(p)});
         std::vector<QString> skus;
         skus.reserve(product.variants.size());
         for (std::size_t v = 0; v < product.variants.size(); ++v) {
+            const CodeIndex::Place place{.product = std::uint32_t(p), .variant = std::uint32_t(v)};
             skus.push_back(product.variants[v].sku.value_or(QString()).toLower());
             m_searchText += skus.back();
             m_searchText += keyEnd;
+            m_skus.add(skus.back(), place);
+            if (product.variants[v].barcode) m_variantBarcodes.add(*product.variants[v].barcode, place);
             m_variantAt.try_emplace(product.variants[v].id, p, v);
         }
         m_lowerSkus.push_back(std::move(skus));
@@ -144,6 +149,9 @@ void Menu::index() {
     }
     m_searchStarts.push_back(m_searchText.size());
     m_searchText.squeeze();
+    m_variantBarcodes.seal();
+    m_productBarcodes.seal();
+    m_skus.seal();
     for (const QChar c : std::as_const(m_searchText))
         if (c.unicode() < m_letterCounts.size()) ++m_letterCounts[c.unicode()];
     std::stable_sort(
@@ -159,20 +167,23 @@ std::optional<MenuMatch> MenuLookup::byVariantId(const Menu &menu, std::int64_t 
 }
 
 std::optional<MenuMatch> Menu::byBarcode(const QString &text) const {
-    for (const Product &product : products)
-        for (const Variant &variant : product.variants)
-            if (variant.barcode == text) return MenuMatch{&product, &variant};
-    for (const Product &product : products)
-        if (product.barcode == text && !product.variants.empty()) return MenuMatch{&product, nullptr};
+    const auto variantHolds = [&](CodeIndex::Place at) {
+        return products[at.product].variants[at.variant].barcode == text;
+    };
+    if (const auto at = m_variantBarcodes.find(text, variantHolds))
+        return MenuMatch{&products[at->product], &products[at->product].variants[at->variant]};
+    const auto productHolds = [&](CodeIndex::Place at) { return products[at.product].barcode == text; };
+    if (const auto at = m_productBarcodes.find(text, productHolds))
+        return MenuMatch{&products[at->product], nullptr};
     return std::nullopt;
 }
 
 std::optional<MenuMatch> Menu::byCode(const QString &text) const {
     if (auto found = byBarcode(text)) return found;
     const QString wanted = text.toLower();
-    for (std::size_t p = 0; p < products.size(); ++p)
-        for (std::size_t v = 0; v < products[p].variants.size(); ++v)
-            if (m_lowerSkus[p][v] == wanted) return MenuMatch{&products[p], &products[p].variants[v]};
+    const auto holds = [&](CodeIndex::Place at) { return m_lowerSkus[at.product][at.variant] == wanted; };
+    if (const auto at = m_skus.find(wanted, holds))
+        return MenuMatch{&products[at->product], &products[at->product].variants[at->variant]};
     return std::nullopt;
 }
 

@@ -10,6 +10,7 @@
 #include "data/models/product.h"
 #include "data/models/tax.h"
 #include "domain/campaign.h"
+#include "domain/code_index.h"
 
 #include <QString>
 
@@ -122,6 +123,11 @@ private:
     std::array<std::size_t, 256> m_letterCounts{};
     // Each product's SKUs lower-cased, for `byCode`.
     std::vector<std::vector<QString>> m_lowerSkus;
+    // What a scan or a typed code is looked up by: the variants' barcodes, the barcodes of the
+    // products that have variants, and the variants' SKUs lower-cased (a missing one as empty).
+    CodeIndex m_variantBarcodes;
+    CodeIndex m_productBarcodes;
+    CodeIndex m_skus;
     std::map<std::int64_t, int> m_categoryCounts;
     // Where the first variant of each id sits: its product's index, then its own.
     std::unordered_map<std::int64_t, std::pair<std::size_t, std::size_t>> m_variantAt;

@@ -223,6 +223,38 @@ private slots:
         QTEST(found(menu.byCode(text)), "byCode");
     }
 
+    // A code given to more than one product or variant: the first in menu order answers, a
+    // variant's barcode before any product's, a barcode before any SKU.
+    void sharedCodesAnswerTheFirst_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("byBarcode");
+        QTest::addColumn<QString>("byCode");
+        QTest::newRow("one barcode on two products' variants") << u"700"_s << u"2/20"_s << u"2/20"_s;
+        QTest::newRow("a variant's barcode before its product's") << u"600"_s << u"3/31"_s << u"3/31"_s;
+        QTest::newRow("a product without variants passed over") << u"500"_s << u"2/-"_s << u"2/-"_s;
+        QTest::newRow("a barcode before an earlier SKU") << u"800"_s << u"4/40"_s << u"4/40"_s;
+        QTest::newRow("one SKU in three cases") << u"tEa"_s << u"none"_s << u"2/20"_s;
+        QTest::newRow("the SKU's own case is no better") << u"Tea"_s << u"none"_s << u"2/20"_s;
+        QTest::newRow("an SKU given twice, later products") << u"mint"_s << u"none"_s << u"4/41"_s;
+        QTest::newRow("an empty barcode is a barcode") << u""_s << u"5/50"_s << u"5/50"_s;
+        QTest::newRow("no product holds it") << u"900"_s << u"none"_s << u"none"_s;
+    }
+    void sharedCodesAnswerTheFirst() {
+        QFETCH(QString, text);
+        const Menu menu = menuOf(R"({"products": [
+          {"id": 1, "name": "Loose tea", "barcode": "500", "variants": []},
+          {"id": 2, "name": "Tea", "barcode": "500", "variants": [{"id": 20, "sku": "TEA", "barcode": "700"}]},
+          {"id": 3, "name": "Green tea", "barcode": "600",
+           "variants": [{"id": 30, "sku": "tea", "barcode": "700"}, {"id": 31, "sku": "Tea", "barcode": "600"}]},
+          {"id": 4, "name": "Mint tea", "barcode": "500",
+           "variants": [{"id": 40, "sku": "700", "barcode": "800"}, {"id": 41, "sku": "MINT"},
+                        {"id": 42, "sku": "800"}]},
+          {"id": 5, "name": "Chai", "barcode": "",
+           "variants": [{"id": 50, "sku": "Mint", "barcode": ""}, {"id": 51}]}]})");
+        QTEST(found(menu.byBarcode(text)), "byBarcode");
+        QTEST(found(menu.byCode(text)), "byCode");
+    }
+
     void browsing_data() {
         QTest::addColumn<std::optional<std::int64_t>>("category");
         QTest::addColumn<QString>("search");
