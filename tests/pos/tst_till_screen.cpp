@@ -633,26 +633,45 @@ private slots:
         QVERIFY(in_view::whole(till.h.findVisible(u"primary-main"_s)));
     }
 
-    // A call-centre order that comes mid-sale lies over the top of the till: the products and the
-    // cart stay where the cashier's finger is, and the order's Accept can be reached.
-    void anIncomingOrderLiesOverTheTill() {
-        PosTill till({1366, 768});
+    // A call-centre order that comes mid-sale takes its own room above the till: the search box,
+    // the category chips and the order-type switch stay clear of it and work, so the cashier can
+    // switch the sale to Delivery while the order waits; the order's Accept can be reached.
+    void anIncomingOrderTakesItsOwnRoom_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1366, 768), QSize(800, 600)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void anIncomingOrderTakesItsOwnRoom() {
+        QFETCH(QSize, size);
+        PosTill till(size, everyPlace());
         till.service.on("GET", u"orders/incoming"_s).reply(200, {{"data", Json::array()}});
+        till.registry->read(currentShiftProvider).replace(openDrawer(5000));
         till.signIn();
         till.fillCart();
         QVERIFY(till.load());
         QTRY_VERIFY(till.visible(u"product-tile-1"_s));
-        const QRectF tile = in_view::rectOf(till.h.findVisible(u"product-tile-1"_s));
-        const QRectF pay = in_view::rectOf(till.h.findVisible(u"primary-main"_s));
 
         till.service.on("GET", u"orders/incoming"_s)
             .reply(200, {{"data", {{{"id", 1}, {"order_no", "CC-101"}, {"total", 10}}}}});
         awaitTask(till.registry->read(incomingOrdersProvider).refresh());
         QTRY_VERIFY(till.visible(u"incoming-accept-1"_s));
-        QVERIFY(!till.h.screenshot(u"till-incoming-over-the-till"_s).isEmpty());
-        QCOMPARE(in_view::rectOf(till.h.findVisible(u"product-tile-1"_s)), tile);
-        QCOMPARE(in_view::rectOf(till.h.findVisible(u"primary-main"_s)), pay);
+        QVERIFY(!till.h.screenshot(u"till-incoming-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
         QVERIFY(in_view::whole(till.h.findVisible(u"incoming-accept-1"_s)));
+        const QRectF banner = in_view::rectOf(till.h.findVisible(u"incoming-banner"_s));
+        QStringList covered;
+        for (const QString &name : {u"menu-search-box"_s, u"menu-categories"_s, u"order-type"_s,
+                                    u"product-tile-1"_s, u"primary-main"_s}) {
+            QQuickItem *item = till.h.findVisible(name);
+            if (!item) continue;
+            if (in_view::rectOf(item).intersects(banner) || !in_view::whole(item)) covered << name;
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", "_s)));
+
+        if (till.visible(u"order-type"_s)) {
+            QVERIFY(till.h.click(u"order-type-2"_s));
+            QTRY_COMPARE(till.cart().orderType, u"delivery"_s);
+        }
         QML_VERIFY_CLEAN(till.h);
     }
 
