@@ -526,38 +526,82 @@ private slots:
         QCOMPARE(in_view::rectOf(till.h.findVisible(u"nav-rail"_s)).top(), 0.0);
     }
 
-    // An owner's rail, every place shown and a sale waiting: its foot (Support, Sign out) can be
-    // seen, or the rail shows there is more below and brings it up at a tap.
+    // An owner's rail, every place shown, with and without sales waiting ("Held" on the rail): every
+    // cell of it can be seen, or the rail shows there is more below and brings the rest up at a tap;
+    // Sign out then signs out.
     void railFootReachable_data() {
         QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("held");
         QTest::addColumn<bool>("fits");
-        QTest::newRow("1366x768") << QSize(1366, 768) << true;
-        QTest::newRow("1000x600") << QSize(1000, 600) << false;
+        // The place whose screen the rail stands on.
+        QTest::addColumn<QString>("place");
+        for (const QString &place : {u"till"_s, u"held"_s}) {
+            const QByteArray on = place.toUtf8();
+            // The held sales' own screen shows "Held" on the rail even with nothing held.
+            QTest::addRow("1366x768 on %s", on.data()) << QSize(1366, 768) << false << (place != u"held") << place;
+            QTest::addRow("1366x768 with held on %s", on.data()) << QSize(1366, 768) << true << false << place;
+            QTest::addRow("1000x600 on %s", on.data()) << QSize(1000, 600) << false << false << place;
+            QTest::addRow("1000x600 with held on %s", on.data()) << QSize(1000, 600) << true << false << place;
+        }
     }
     void railFootReachable() {
         QFETCH(QSize, size);
+        QFETCH(bool, held);
         QFETCH(bool, fits);
+        QFETCH(QString, place);
         PosTill till(size, everyPlace());
         till.announceTwo();
         till.registry->read(currentShiftProvider).replace(openDrawer(5000));
         till.signIn(false, u"company_owner"_s);
+        if (held) till.holdSales(0);
         QVERIFY(till.load());
         QTRY_VERIFY(till.visible(u"announcement-2"_s));
         QTRY_VERIFY(till.visible(u"rail-support"_s));
+        if (place != u"till") {
+            QMetaObject::invokeMethod(till.pos(), "goTo", Q_ARG(QVariant, place));
+            QTRY_COMPARE(till.depth(), 2);
+        }
+        QTRY_COMPARE(till.visible(u"rail-held"_s), held || place == u"held");
         for (const QString &place :
              {u"rail-dispatch"_s, u"rail-payables"_s, u"rail-expenses"_s, u"rail-cash"_s})
             QVERIFY2(till.visible(place), qPrintable(place));
         QVERIFY(!till.h.screenshot(u"till-rail-foot-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
                      .isEmpty());
+        QStringList cells;
+        for (const QString &name : {u"rail-drawer"_s, u"rail-till"_s, u"rail-openOrders"_s, u"rail-sales"_s,
+                                    u"rail-drawers"_s, u"rail-cash"_s, u"rail-dispatch"_s, u"rail-payables"_s,
+                                    u"rail-expenses"_s, u"rail-printers"_s, u"rail-held"_s, u"rail-theme"_s,
+                                    u"rail-help"_s, u"rail-support"_s, u"rail-sign-out"_s})
+            if (till.visible(name)) cells << name;
+        // Nothing of the rail lies under the "more" button or past the window's foot.
+        const auto unseen = [&] {
+            QQuickItem *more = till.h.findVisible(u"nav-rail-more"_s);
+            QStringList hidden;
+            for (const QString &name : cells) {
+                QQuickItem *cell = till.h.findVisible(name);
+                if (!in_view::whole(cell) || (more && in_view::rectOf(more).intersects(in_view::rectOf(cell))))
+                    hidden << name;
+            }
+            return hidden;
+        };
         QQuickItem *signOut = till.h.findVisible(u"rail-sign-out"_s);
         QCOMPARE(in_view::whole(signOut), fits);
+        QStringList before = unseen();
         if (!fits) {
             QVERIFY(in_view::whole(till.h.findVisible(u"nav-rail-more"_s)));
             QVERIFY(till.h.click(u"nav-rail-more"_s));
             QTRY_VERIFY(in_view::whole(signOut));
             QVERIFY(in_view::whole(till.h.findVisible(u"rail-support"_s)));
             QVERIFY(!till.visible(u"nav-rail-more"_s));
+            QVERIFY(!till.h.screenshot(u"till-rail-foot-brought-up-at-"_s +
+                                       QString::fromLatin1(QTest::currentDataTag()))
+                         .isEmpty());
         }
+        const QStringList after = unseen();
+        for (const QString &name : cells)
+            QVERIFY2(!before.contains(name) || !after.contains(name), qPrintable(name));
+        QVERIFY(till.h.click(u"rail-sign-out"_s));
+        QTRY_COMPARE(till.registry->read(signOutRequestProvider), 1);
         QML_VERIFY_CLEAN(till.h);
     }
 
@@ -589,26 +633,45 @@ private slots:
         QVERIFY(in_view::whole(till.h.findVisible(u"primary-main"_s)));
     }
 
-    // A call-centre order that comes mid-sale lies over the top of the till: the products and the
-    // cart stay where the cashier's finger is, and the order's Accept can be reached.
-    void anIncomingOrderLiesOverTheTill() {
-        PosTill till({1366, 768});
+    // A call-centre order that comes mid-sale takes its own room above the till: the search box,
+    // the category chips and the order-type switch stay clear of it and work, so the cashier can
+    // switch the sale to Delivery while the order waits; the order's Accept can be reached.
+    void anIncomingOrderTakesItsOwnRoom_data() {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1366, 768), QSize(800, 600)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void anIncomingOrderTakesItsOwnRoom() {
+        QFETCH(QSize, size);
+        PosTill till(size, everyPlace());
         till.service.on("GET", u"orders/incoming"_s).reply(200, {{"data", Json::array()}});
+        till.registry->read(currentShiftProvider).replace(openDrawer(5000));
         till.signIn();
         till.fillCart();
         QVERIFY(till.load());
         QTRY_VERIFY(till.visible(u"product-tile-1"_s));
-        const QRectF tile = in_view::rectOf(till.h.findVisible(u"product-tile-1"_s));
-        const QRectF pay = in_view::rectOf(till.h.findVisible(u"primary-main"_s));
 
         till.service.on("GET", u"orders/incoming"_s)
             .reply(200, {{"data", {{{"id", 1}, {"order_no", "CC-101"}, {"total", 10}}}}});
         awaitTask(till.registry->read(incomingOrdersProvider).refresh());
         QTRY_VERIFY(till.visible(u"incoming-accept-1"_s));
-        QVERIFY(!till.h.screenshot(u"till-incoming-over-the-till"_s).isEmpty());
-        QCOMPARE(in_view::rectOf(till.h.findVisible(u"product-tile-1"_s)), tile);
-        QCOMPARE(in_view::rectOf(till.h.findVisible(u"primary-main"_s)), pay);
+        QVERIFY(!till.h.screenshot(u"till-incoming-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
         QVERIFY(in_view::whole(till.h.findVisible(u"incoming-accept-1"_s)));
+        const QRectF banner = in_view::rectOf(till.h.findVisible(u"incoming-banner"_s));
+        QStringList covered;
+        for (const QString &name : {u"menu-search-box"_s, u"menu-categories"_s, u"order-type"_s,
+                                    u"product-tile-1"_s, u"primary-main"_s}) {
+            QQuickItem *item = till.h.findVisible(name);
+            if (!item) continue;
+            if (in_view::rectOf(item).intersects(banner) || !in_view::whole(item)) covered << name;
+        }
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(u", "_s)));
+
+        if (till.visible(u"order-type"_s)) {
+            QVERIFY(till.h.click(u"order-type-2"_s));
+            QTRY_COMPARE(till.cart().orderType, u"delivery"_s);
+        }
         QML_VERIFY_CLEAN(till.h);
     }
 

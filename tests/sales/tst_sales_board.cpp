@@ -443,6 +443,49 @@ private slots:
                               u"Paid out (expenses) -Rs 120.50"_s, u"Paid to suppliers -Rs 300.00"_s}));
     }
 
+    // A closed drawer's figures say what was expected in it and what was counted, never "Cash in the
+    // drawer": the count with its difference, or that it was not counted.
+    void closedDrawer_data() {
+        QTest::addColumn<Json>("counted");
+        QTest::addColumn<Json>("variance");
+        QTest::addColumn<std::optional<double>>("amount");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("balanced") << Json(1900) << Json(0) << std::optional(1900.0) << u"success"_s
+                                  << QStringList{u"Balanced"_s};
+        QTest::newRow("short") << Json(1850) << Json(-50) << std::optional(1850.0) << u"warning"_s
+                               << QStringList{u"Short Rs 50.00"_s};
+        QTest::newRow("over") << Json(1920.5) << Json(20.5) << std::optional(1920.5) << u"warning"_s
+                              << QStringList{u"Over Rs 20.50"_s};
+        QTest::newRow("not counted") << Json(nullptr) << Json(nullptr) << std::optional<double>()
+                                     << u"warning"_s << QStringList{u"Not counted"_s};
+    }
+    void closedDrawer() {
+        QFETCH(Json, counted);
+        QFETCH(Json, variance);
+        QFETCH(std::optional<double>, amount);
+        QFETCH(QString, tone);
+        QFETCH(QStringList, lines);
+        const std::vector<SalesFigure> cells = salesFiguresOf(Json{{"total_sales", 1700},
+                                                                   {"orders_count", 2},
+                                                                   {"opening_float", 1000},
+                                                                   {"cash_sales", 900},
+                                                                   {"expected_cash", 1900},
+                                                                   {"closed_at", "2024-03-05T09:15:00Z"},
+                                                                   {"counted_cash", counted},
+                                                                   {"cash_variance", variance}},
+                                                              u"Rs"_s);
+        QStringList labels;
+        for (const SalesFigure &cell : cells)
+            labels << cell.label;
+        QCOMPARE(labels, (QStringList{u"Takings"_s, u"Expected in the drawer"_s, u"Counted"_s, u"Not cash"_s}));
+        QCOMPARE(cells[1].amount, std::optional(1900.0));
+        QCOMPARE(cells[1].lines, (QStringList{u"Float Rs 1,000.00"_s, u"Cash sales Rs 900.00"_s}));
+        QCOMPARE(cells[2].amount, amount);
+        QCOMPARE(cells[2].tone, tone);
+        QCOMPARE(cells[2].lines, lines);
+    }
+
     // The drawers of the day's sales, the earlier first, and the current one on its business day.
     void drawersOffered() {
         const std::vector<Json> sales{

@@ -65,6 +65,18 @@ QStringList figureLines(QmlHarness &h) {
     return lines;
 }
 
+// The cells' labels, as the figures panel gives them.
+QStringList figureLabels(QmlHarness &h) {
+    QStringList labels;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (item->objectName() == u"sales-figure-label" && shown(item)) labels << item->property("text").toString();
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(h.view().contentItem());
+    return labels;
+}
+
 } // namespace
 
 class TestSalesScreen : public QObject {
@@ -194,6 +206,51 @@ private slots:
         QVERIFY(!shown(h.find(u"sales-problem"_s)));
         QCOMPARE(h.find(u"sales-empty"_s)->property("text").toString(),
                  u"Nothing was sold on this till on 2024-03-05. Pick another day at the top."_s);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // An earlier drawer of the day, closed and counted, picked while another is open: the till line
+    // says when it closed, and its figures show what was expected and what was counted.
+    void aClosedDrawer_data() {
+        QTest::addColumn<QSize>("window");
+        for (const QSize size : {QSize(1366, 768), QSize(800, 600)})
+            QTest::addRow("%dx%d", size.width(), size.height()) << size;
+    }
+    void aClosedDrawer() {
+        QFETCH(QSize, window);
+        SalesTill till;
+        till.answerOrders(salesScreenDay());
+        till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
+        Json closed = salesScreenFigures;
+        closed["closed_at"] = QDateTime(QDate(2024, 3, 5), QTime(8, 20), Qt::LocalTime)
+                                  .toUTC()
+                                  .toString(Qt::ISODateWithMs)
+                                  .toStdString();
+        closed["counted_cash"] = 9100;
+        closed["cash_variance"] = -50;
+        till.service.on("GET", u"shifts/21/declaration"_s).reply(200, {{"figures", closed}});
+
+        QmlHarness h(window);
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h.find(u"sales-figures"_s)), 10'000);
+        QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer open since 8:30 AM"_s);
+        QVERIFY(h.click(u"sales-shift"_s));
+        QTRY_VERIFY(shown(h.find(u"shift-21"_s)));
+        QVERIFY(h.tap(h.find(u"shift-21"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(figureLabels(h).contains(u"COUNTED"_s), 10'000);
+        QVERIFY(!h.screenshot(u"sales-closed-drawer-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
+        QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer closed at 8:20 AM"_s);
+        QCOMPARE(figureLabels(h),
+                 (QStringList{u"TAKINGS"_s, u"EXPECTED IN THE DRAWER"_s, u"COUNTED"_s, u"NOT CASH"_s,
+                              u"CASH REFUNDED"_s}));
+        QVERIFY(figureLines(h).contains(u"Short Rs 50.00"_s));
+
+        // Back to the open drawer: its line and its cash again.
+        QVERIFY(h.click(u"sales-shift"_s));
+        QTRY_VERIFY(shown(h.find(u"shift-11"_s)));
+        QVERIFY(h.tap(h.find(u"shift-11"_s)));
+        QTRY_VERIFY_WITH_TIMEOUT(figureLabels(h).contains(u"CASH IN THE DRAWER"_s), 10'000);
+        QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer open since 8:30 AM"_s);
         QML_VERIFY_CLEAN(h);
     }
 

@@ -402,7 +402,12 @@ private slots:
         t.type(u"opening-float-reason"_s, u" Miscounted "_s);
         QTRY_VERIFY_WITH_TIMEOUT(t.h.findVisible(u"opening-float-save"_s)->isEnabled(), 60'000);
         QVERIFY(t.h.click(u"opening-float-save"_s));
-        if (manager == u"token" || manager == u"no token") QVERIFY(t.typePin());
+        if (manager == u"token" || manager == u"no token") {
+            QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"manager-pin-field"_s), 60'000);
+            QCOMPARE(t.h.find(u"manager-pin-reason"_s)->property("text").toString(),
+                     u"Changing the drawer's opening amount"_s);
+            QVERIFY(t.typePin());
+        }
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestsTo("POST", u"shifts/41/opening-float"_s).size() == posts,
                                  120'000);
         QTRY_VERIFY_WITH_TIMEOUT(!t.form()->busy() && !t.shown(u"manager-pin-field"_s), 120'000);

@@ -209,6 +209,38 @@ private slots:
         QCOMPARE(help.state().turns.size(), size_t(2));
     }
 
+    // The note under an answer the assistant did not write says what the manual gave: chapters
+    // found, or nothing found, never "Found in the manual" under "I could not find that".
+    void restingNote_data() {
+        QTest::addColumn<bool>("chapters");
+        QTest::addColumn<bool>("model");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("chapters found") << true << false
+                                        << u"Found in the manual — the assistant is resting until next month."_s;
+        QTest::newRow("nothing found")
+            << false << false << u"Nothing in the manual matched — the assistant is resting until next month."_s;
+        QTest::newRow("the assistant's own") << false << true << QString();
+    }
+    void restingNote() {
+        QFETCH(bool, chapters);
+        QFETCH(bool, model);
+        QFETCH(QString, note);
+        HelpGround g;
+        std::vector<Json> found;
+        if (chapters) found.push_back({{"title", "Adding a printer"}, {"menu", "Rail › Printers"}});
+        g.till.service.on("GET", u"help/threads/7"_s)
+            .reply(200, helpThread(7, {question("Printer?"),
+                                       answerTurn(chapters ? "Open Printers." : "I could not find that in the manual.",
+                                                  found, model ? Json("tavrilo-help-1") : Json(nullptr)),
+                                       5}));
+        HelpController help(g.till.registry.registry());
+        help.open(u"7"_s);
+        QTRY_COMPARE(help.state().turns.size(), size_t(2));
+        const QVariantList turns = help.turnsForView();
+        QCOMPARE(turns.at(0).toMap().value(u"restingNote"_s).toString(), QString());
+        QCOMPARE(turns.at(1).toMap().value(u"restingNote"_s).toString(), note);
+    }
+
     // A past thread's id no JS number holds, as the list holds it and hands it back, opens that
     // thread, never the one beside it; a text that is no id opens nothing.
     void wideThreadIdsComeBackWhole_data() {

@@ -167,6 +167,33 @@ private slots:
         QCOMPARE(left[1]["returnable"], Json(0.0));
     }
 
+    // A return taken with a manager's approval names the manager who gave it; a token the service
+    // never gave names nobody.
+    void aReturnNamesItsApprover_data() {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<Json>("approver");
+        QTest::newRow("approved at the till") << true << Json("Marco Manager");
+        QTest::newRow("a token not given here") << false << Json(nullptr);
+    }
+    void aReturnNamesItsApprover() {
+        QFETCH(bool, given);
+        QFETCH(Json, approver);
+        QVERIFY(sell());
+        std::string token = "ap-unknown";
+        if (given) {
+            const ReturnsReply approval =
+                m_client->post(u"approvals"_s, {{"action", "refund"}, {"pin", "2468"}, {"branch_id", 1}});
+            QCOMPARE(approval.status, 200);
+            token = approval.data().value("token", std::string());
+        }
+        const ReturnsReply taken = m_client->post(
+            u"orders/1/till-returns"_s,
+            {{"items", Json::array({returnsTaking(1, 1.0)})}, {"reason", "Cold"}, {"approval_token", token}});
+        QCOMPARE(taken.status, 201);
+        QCOMPARE(taken.data()["approved_by"], approver);
+        QCOMPARE(listedSale()["returns"][0]["approved_by"], approver);
+    }
+
     // Cash given back for a return leaves the drawer open at the till, as does an expense paid out of
     // the till; one paid from petty cash does not touch it.
     void aCashRefundAndATillExpenseLowerTheExpectedCash() {

@@ -587,12 +587,15 @@ LocalService::Answer LocalService::approve(Context &context) {
     for (const StaffMember &staff : m_data.staff) {
         const bool owner = staff.role == QLatin1String("company_owner");
         const bool manager = staff.role == QLatin1String("branch_manager") && staff.branchId == branchId;
-        if ((owner || manager) && verifyArgon2id(staff.pinHash, pin))
+        if ((owner || manager) && verifyArgon2id(staff.pinHash, pin)) {
+            const QString token = newSecret();
+            m_approvers[token] = staff.name;
             return {200,
                     {{"data",
-                      {{"token", text(newSecret())},
+                      {{"token", text(token)},
                        {"action", text(action)},
                        {"approver", {{"id", staff.id}, {"name", text(staff.name)}}}}}}};
+        }
     }
     refusal.add("pin", "That PIN was not accepted. Only the owner or a manager of this branch can approve.");
     return {422, refusal.body()};

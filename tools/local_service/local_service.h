@@ -176,6 +176,8 @@ private:
     // What a till does to a sale it took, from its order detail: local_service_returns.cpp.
     Answer returnableLines(Context &);
     Answer takeItemsBack(Context &);
+    // The name of who gave the body's approval token here; null without one or for a token not given here.
+    Json approverOf(const Json &body) const;
     Answer changePaymentMethod(Context &);
     Answer sendToAuthority(Context &);
     // "may_return_at_till" and "may_change_payment_method" as the sale now stands.
@@ -309,6 +311,8 @@ private:
     std::map<std::string, Json> m_supplierPaymentsTaken;
     // The cash paid to suppliers out of each drawer, by the drawer's id, as the suppliers are kept.
     std::map<std::int64_t, double> m_paidToSuppliers;
+    // Who gave each approval token, so what it approved can name them.
+    std::map<QString, QString> m_approvers;
     int m_reportsReceived = 0;
     // Riders' duty and the positions taken, in memory only: a restart puts every rider off duty.
     std::map<std::int64_t, RiderDuty> m_riderDuty;

@@ -179,7 +179,7 @@ LocalService::Answer LocalService::takeItemsBack(Context &context) {
                          {"return_no", text(returnsNumbered("RT-", returnId))},
                          {"business_date", text(now().toLocalTime().date().toString(Qt::ISODate))},
                          {"created_by", context.user ? Json(text(context.user->name)) : Json(nullptr)},
-                         {"approved_by", body.contains("approval_token") ? Json("Manager") : Json(nullptr)},
+                         {"approved_by", approverOf(body)},
                          {"items", std::move(items)},
                          {"reason", text(reason->trimmed())},
                          {"refund_method", "cash"},
@@ -192,6 +192,11 @@ LocalService::Answer LocalService::takeItemsBack(Context &context) {
     refreshFigures(drawer ? std::optional(drawer->id) : std::nullopt);
     persist();
     return {201, {{"data", record}}};
+}
+
+Json LocalService::approverOf(const Json &body) const {
+    const auto approver = m_approvers.find(textIn(body, "approval_token").value_or(QString()).trimmed());
+    return approver == m_approvers.end() ? Json(nullptr) : Json(text(approver->second));
 }
 
 LocalService::Answer LocalService::changePaymentMethod(Context &context) {

@@ -14,7 +14,7 @@ namespace order_payment_change {
 
 inline const QString needsInternetSentence = QStringLiteral(
     "Changing how a sale was paid needs the internet. Try again once the till is back online.");
-inline const QString approvalReason = QStringLiteral("changing how this sale was paid");
+inline const QString approvalReason = QStringLiteral("Changing how this sale was paid");
 // Accepted, but the new total could not be read.
 inline const QString changedSentence = QStringLiteral("Changed.");
 

@@ -23,7 +23,7 @@ inline const QString notTakenBackSentence =
 inline const QString unknownReturnSentence = QStringLiteral(
     "Not known yet whether the items were taken back: the service did not answer. Give no cash back "
     "until this sale shows the return; open it again once the till is back online.");
-inline const QString approvalReason = QStringLiteral("taking items back off this sale");
+inline const QString approvalReason = QStringLiteral("Taking items back off this sale");
 
 // The lines of the "till-returnable" answer that may still come back (returnable above 0), in order.
 std::vector<order_fields::Json> returnableLines(const order_fields::Json &answer);

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace dv = document_values;
 
@@ -53,7 +54,31 @@ std::optional<double> figureOf(const SalesJson &figures, const char *key) {
     return dv::number(value);
 }
 
+// What was counted in a closed drawer, and how far it was from what was expected.
+SalesFigure countedFigure(const SalesJson &figures, const QString &symbol) {
+    SalesFigure counted{.label = QStringLiteral("Counted"),
+                        .amount = figureOf(figures, "counted_cash"),
+                        .tone = QStringLiteral("warning")};
+    if (!counted.amount) {
+        counted.lines.append(QStringLiteral("Not counted"));
+        return counted;
+    }
+    const double variance = Money::round(dv::number(dv::at(figures, "cash_variance")));
+    if (variance == 0) {
+        counted.tone = QStringLiteral("success");
+        counted.lines.append(QStringLiteral("Balanced"));
+    } else {
+        counted.lines.append((variance < 0 ? QStringLiteral("Short ") : QStringLiteral("Over ")) +
+                             Money::format(std::abs(variance), symbol));
+    }
+    return counted;
+}
+
 } // namespace
+
+bool salesDrawerClosed(const SalesJson &figures) {
+    return dv::at(figures, "closed_at").is_string() || dv::at(figures, "counted_cash").is_number();
+}
 
 SalesShown salesShownOf(const SalesPicture &picture) {
     if (!picture.pickedShiftId)
@@ -231,7 +256,9 @@ std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString 
                      .lines = {salesQuantityText(orders) +
                                (orders == 1 ? QStringLiteral(" sale") : QStringLiteral(" sales"))}});
 
-    SalesFigure cash{.label = QStringLiteral("Cash in the drawer"),
+    const bool closed = salesDrawerClosed(figures);
+    // A closed drawer's cash is what was expected in it when it was counted, not what it holds now.
+    SalesFigure cash{.label = closed ? QStringLiteral("Expected in the drawer") : QStringLiteral("Cash in the drawer"),
                      .amount = figureOf(figures, "expected_cash"),
                      .tone = QStringLiteral("success")};
     if (const auto opening = figureOf(figures, "opening_float"))
@@ -242,6 +269,7 @@ std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString 
     for (const declaration_view::Row &move : declaration_view::cashMovesOf(figures))
         cash.lines.append(move.label + u' ' + Money::format(move.amount, symbol));
     cells.push_back(cash);
+    if (closed) cells.push_back(countedFigure(figures, symbol));
 
     std::vector<SalesJson> rows;
     for (const SalesJson &row : dv::maps(dv::at(figures, "by_payment_method")))

@@ -116,4 +116,6 @@ SalesCard salesSaleCard(const SalesJson &order, const std::optional<QString> &sh
 SalesCard salesWaitingCard(const OutboxOrder &row, const Menu *menu);
 // One lane per enabled type in the shop's order, then "Other" when a shown sale needs it.
 std::vector<SalesLane> salesLanesOf(const SalesPicture &picture, const SalesPlace &place);
+// True when a drawer's figures are those of a closed drawer: they tell its closing or its count.
+bool salesDrawerClosed(const SalesJson &figures);
 std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString &symbol);

@@ -148,9 +148,20 @@ QString SalesScreenController::tillName() const {
     return live() && m_terminal->terminal() ? m_terminal->terminal()->name : QString();
 }
 
-bool SalesScreenController::drawerOpen() const { return live() && m_shift->state().has_value(); }
+bool SalesScreenController::pickedDrawerClosed() const {
+    return live() && m_picture.pickedShiftId && m_picture.pickedShiftId != currentShiftId();
+}
+
+bool SalesScreenController::drawerOpen() const {
+    return live() && m_shift->state().has_value() && !pickedDrawerClosed();
+}
 
 QString SalesScreenController::drawerText() const {
+    // A drawer picked other than the open one is closed: the line speaks of it, beside its figures.
+    if (pickedDrawerClosed()) {
+        const QString clock = m_figures ? salesClockOf(json_values::at(*m_figures, "closed_at")) : QString();
+        return clock.isEmpty() ? QStringLiteral("Drawer closed") : QStringLiteral("Drawer closed at ") + clock;
+    }
     if (!drawerOpen()) return QStringLiteral("No drawer open");
     const StoredDateTime &openedAt = m_shift->state()->openedAt;
     const LocalTime local = openedAt.local().value_or(LocalTime::fromUtc(openedAt.instant()));

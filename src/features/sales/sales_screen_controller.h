@@ -120,6 +120,7 @@ signals:
 
 private:
     void follow();
+    bool pickedDrawerClosed() const;
     bool live() const;
     std::optional<std::int64_t> terminalId() const;
     std::optional<QString> businessDate() const;

@@ -226,9 +226,17 @@ Item {
                     every: 300
                     // The products keep two rows: the strips give way to them first.
                     folded: sellingColumn.height - unfoldedMost
-                            - [standing, updateBanner, passBanner].reduce(
+                            - [standing, updateBanner, passBanner, incomingBanner].reduce(
                                 (sum, banner) => sum + (banner.visible ? banner.height : 0), 0)
                             < (layout.item ? layout.item.floor : 0)
+                }
+                // Call-centre orders take their own room: the search, the categories and the order
+                // type stay in reach while an order waits.
+                IncomingBanner {
+                    id: incomingBanner
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: implicitHeight
+                    symbol: tillFrame.symbol
                 }
                 ResponsiveLayout {
                     id: layout
@@ -239,28 +247,6 @@ Item {
                     medium: mediumLayout
                     expanded: expandedLayout
                 }
-            }
-
-            // Call-centre orders come mid-sale: they lie over the top of the till rather than
-            // push it down under the cashier's finger.
-            BoxShadow {
-                anchors.fill: incomingBanner
-                anchors.margins: -extent
-                visible: incomingBanner.visible
-                shadows: TavriloTheme.tokens.cardShadow
-            }
-            Rectangle {
-                anchors.fill: incomingBanner
-                visible: incomingBanner.visible
-                color: TavriloTheme.tokens.surface
-            }
-            IncomingBanner {
-                id: incomingBanner
-                x: sellingColumn.x
-                y: sellingColumn.y + layout.y
-                width: sellingColumn.width
-                height: implicitHeight
-                symbol: tillFrame.symbol
             }
         }
     }

@@ -70,7 +70,7 @@ public:
     static inline const QString notANumberMessage = QStringLiteral("Enter the counted cash as a number.");
     static inline const QString needsInternetMessage =
         QStringLiteral("Changing the opening amount needs the internet.");
-    static inline const QString approvalReason = QStringLiteral("changing the drawer's opening amount");
+    static inline const QString approvalReason = QStringLiteral("Changing the drawer's opening amount");
     static inline const QString unexpectedMessage = QStringLiteral("Something went wrong.");
     static inline const QString noConnectionMessage = QStringLiteral(
         "No connection. The drawer is closed on this till and goes up as soon as the network is back.");

@@ -263,7 +263,7 @@ ScreenScaffold {
                             wrapMode: Text.Wrap
                             style: TavriloTheme.bodySmall
                             color: TavriloTheme.tokens.inkMuted
-                            text: "Found in the manual — the assistant is resting until next month."
+                            text: turn.modelData.restingNote
                         }
                     }
                 }

@@ -87,6 +87,15 @@ QString HelpController::title() const { return m_state.showingPast ? u"Past ques
 
 QString HelpController::stageLabel() const { return stageLabels[std::clamp(m_state.stage, 0, 3)]; }
 
+// An answer the assistant did not write came from the manual alone; the note says whether the manual
+// had anything, so it never reads "found" under an answer that found nothing.
+QString HelpController::restingNoteOf(const HelpTurn &turn) {
+    if (turn.mine() || turn.model) return {};
+    return turn.chapters.empty()
+               ? u"Nothing in the manual matched — the assistant is resting until next month."_s
+               : u"Found in the manual — the assistant is resting until next month."_s;
+}
+
 QVariantList HelpController::turnsForView() const {
     QVariantList out;
     for (const HelpTurn &turn : m_state.turns) {
@@ -94,10 +103,12 @@ QVariantList HelpController::turnsForView() const {
         for (const HelpChapter &chapter : turn.chapters)
             chapters.push_back(
                 QVariantMap{{u"title"_s, chapter.title}, {u"menu"_s, chapter.menu.value_or(QString())}});
+        const QString note = restingNoteOf(turn);
         out.push_back(QVariantMap{{u"mine"_s, turn.mine()},
                                   {u"body"_s, turn.body},
                                   {u"chapters"_s, chapters},
-                                  {u"resting"_s, !turn.mine() && !turn.model}});
+                                  {u"resting"_s, !note.isEmpty()},
+                                  {u"restingNote"_s, note}});
     }
     return out;
 }

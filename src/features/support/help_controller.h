@@ -57,7 +57,7 @@ class HelpController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
-    // {mine, body, chapters: [{title, menu}], resting} per turn.
+    // {mine, body, chapters: [{title, menu}], resting, restingNote} per turn.
     Q_PROPERTY(QVariantList turns READ turnsForView NOTIFY stateChanged)
     Q_PROPERTY(bool threadOpen READ threadOpen NOTIFY stateChanged)
     Q_PROPERTY(QString pendingQuestion READ pendingQuestion NOTIFY stateChanged)
@@ -129,6 +129,7 @@ signals:
     void scrollToEnd();
 
 private:
+    static QString restingNoteOf(const HelpTurn &turn);
     void follow();
     bool live() const { return m_registry && !m_registry->isTornDown(); }
     void publish(State next);
