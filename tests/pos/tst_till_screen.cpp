@@ -538,10 +538,13 @@ private slots:
         for (const QString &place : {u"till"_s, u"held"_s}) {
             const QByteArray on = place.toUtf8();
             // The held sales' own screen shows "Held" on the rail even with nothing held.
-            QTest::addRow("1366x768 on %s", on.data()) << QSize(1366, 768) << false << (place != u"held") << place;
-            QTest::addRow("1366x768 with held on %s", on.data()) << QSize(1366, 768) << true << false << place;
+            QTest::addRow("1366x768 on %s", on.data())
+                << QSize(1366, 768) << false << (place != u"held") << place;
+            QTest::addRow("1366x768 with held on %s", on.data())
+                << QSize(1366, 768) << true << false << place;
             QTest::addRow("1000x600 on %s", on.data()) << QSize(1000, 600) << false << false << place;
-            QTest::addRow("1000x600 with held on %s", on.data()) << QSize(1000, 600) << true << false << place;
+            QTest::addRow("1000x600 with held on %s", on.data())
+                << QSize(1000, 600) << true << false << place;
         }
     }
     void railFootReachable() {
@@ -568,10 +571,10 @@ private slots:
         QVERIFY(!till.h.screenshot(u"till-rail-foot-at-"_s + QString::fromLatin1(QTest::currentDataTag()))
                      .isEmpty());
         QStringList cells;
-        for (const QString &name : {u"rail-drawer"_s, u"rail-till"_s, u"rail-openOrders"_s, u"rail-sales"_s,
-                                    u"rail-drawers"_s, u"rail-cash"_s, u"rail-dispatch"_s, u"rail-payables"_s,
-                                    u"rail-expenses"_s, u"rail-printers"_s, u"rail-held"_s, u"rail-theme"_s,
-                                    u"rail-help"_s, u"rail-support"_s, u"rail-sign-out"_s})
+        for (const QString &name :
+             {u"rail-drawer"_s, u"rail-till"_s, u"rail-openOrders"_s, u"rail-sales"_s, u"rail-drawers"_s,
+              u"rail-cash"_s, u"rail-dispatch"_s, u"rail-payables"_s, u"rail-expenses"_s, u"rail-printers"_s,
+              u"rail-held"_s, u"rail-theme"_s, u"rail-help"_s, u"rail-support"_s, u"rail-sign-out"_s})
             if (till.visible(name)) cells << name;
         // Nothing of the rail lies under the "more" button or past the window's foot.
         const auto unseen = [&] {
@@ -579,7 +582,8 @@ private slots:
             QStringList hidden;
             for (const QString &name : cells) {
                 QQuickItem *cell = till.h.findVisible(name);
-                if (!in_view::whole(cell) || (more && in_view::rectOf(more).intersects(in_view::rectOf(cell))))
+                if (!in_view::whole(cell) ||
+                    (more && in_view::rectOf(more).intersects(in_view::rectOf(cell))))
                     hidden << name;
             }
             return hidden;
@@ -593,8 +597,9 @@ private slots:
             QTRY_VERIFY(in_view::whole(signOut));
             QVERIFY(in_view::whole(till.h.findVisible(u"rail-support"_s)));
             QVERIFY(!till.visible(u"nav-rail-more"_s));
-            QVERIFY(!till.h.screenshot(u"till-rail-foot-brought-up-at-"_s +
-                                       QString::fromLatin1(QTest::currentDataTag()))
+            QVERIFY(!till.h
+                         .screenshot(u"till-rail-foot-brought-up-at-"_s +
+                                     QString::fromLatin1(QTest::currentDataTag()))
                          .isEmpty());
         }
         const QStringList after = unseen();

@@ -478,7 +478,8 @@ private slots:
         QStringList labels;
         for (const SalesFigure &cell : cells)
             labels << cell.label;
-        QCOMPARE(labels, (QStringList{u"Takings"_s, u"Expected in the drawer"_s, u"Counted"_s, u"Not cash"_s}));
+        QCOMPARE(labels,
+                 (QStringList{u"Takings"_s, u"Expected in the drawer"_s, u"Counted"_s, u"Not cash"_s}));
         QCOMPARE(cells[1].amount, std::optional(1900.0));
         QCOMPARE(cells[1].lines, (QStringList{u"Float Rs 1,000.00"_s, u"Cash sales Rs 900.00"_s}));
         QCOMPARE(cells[2].amount, amount);

@@ -69,7 +69,8 @@ QStringList figureLines(QmlHarness &h) {
 QStringList figureLabels(QmlHarness &h) {
     QStringList labels;
     const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == u"sales-figure-label" && shown(item)) labels << item->property("text").toString();
+        if (item->objectName() == u"sales-figure-label" && shown(item))
+            labels << item->property("text").toString();
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
@@ -238,11 +239,11 @@ private slots:
         QTRY_VERIFY(shown(h.find(u"shift-21"_s)));
         QVERIFY(h.tap(h.find(u"shift-21"_s)));
         QTRY_VERIFY_WITH_TIMEOUT(figureLabels(h).contains(u"COUNTED"_s), 10'000);
-        QVERIFY(!h.screenshot(u"sales-closed-drawer-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
+        QVERIFY(
+            !h.screenshot(u"sales-closed-drawer-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
         QCOMPARE(salesText(h, u"sales-drawer"_s), u"Drawer closed at 8:20 AM"_s);
-        QCOMPARE(figureLabels(h),
-                 (QStringList{u"TAKINGS"_s, u"EXPECTED IN THE DRAWER"_s, u"COUNTED"_s, u"NOT CASH"_s,
-                              u"CASH REFUNDED"_s}));
+        QCOMPARE(figureLabels(h), (QStringList{u"TAKINGS"_s, u"EXPECTED IN THE DRAWER"_s, u"COUNTED"_s,
+                                               u"NOT CASH"_s, u"CASH REFUNDED"_s}));
         QVERIFY(figureLines(h).contains(u"Short Rs 50.00"_s));
 
         // Back to the open drawer: its line and its cash again.

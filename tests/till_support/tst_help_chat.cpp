@@ -215,10 +215,11 @@ private slots:
         QTest::addColumn<bool>("chapters");
         QTest::addColumn<bool>("model");
         QTest::addColumn<QString>("note");
-        QTest::newRow("chapters found") << true << false
-                                        << u"Found in the manual — the assistant is resting until next month."_s;
+        QTest::newRow("chapters found")
+            << true << false << u"Found in the manual — the assistant is resting until next month."_s;
         QTest::newRow("nothing found")
-            << false << false << u"Nothing in the manual matched — the assistant is resting until next month."_s;
+            << false << false
+            << u"Nothing in the manual matched — the assistant is resting until next month."_s;
         QTest::newRow("the assistant's own") << false << true << QString();
     }
     void restingNote() {
@@ -230,7 +231,8 @@ private slots:
         if (chapters) found.push_back({{"title", "Adding a printer"}, {"menu", "Rail › Printers"}});
         g.till.service.on("GET", u"help/threads/7"_s)
             .reply(200, helpThread(7, {question("Printer?"),
-                                       answerTurn(chapters ? "Open Printers." : "I could not find that in the manual.",
+                                       answerTurn(chapters ? "Open Printers."
+                                                           : "I could not find that in the manual.",
                                                   found, model ? Json("tavrilo-help-1") : Json(nullptr)),
                                        5}));
         HelpController help(g.till.registry.registry());

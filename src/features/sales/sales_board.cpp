@@ -258,7 +258,8 @@ std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString 
 
     const bool closed = salesDrawerClosed(figures);
     // A closed drawer's cash is what was expected in it when it was counted, not what it holds now.
-    SalesFigure cash{.label = closed ? QStringLiteral("Expected in the drawer") : QStringLiteral("Cash in the drawer"),
+    SalesFigure cash{.label = closed ? QStringLiteral("Expected in the drawer")
+                                     : QStringLiteral("Cash in the drawer"),
                      .amount = figureOf(figures, "expected_cash"),
                      .tone = QStringLiteral("success")};
     if (const auto opening = figureOf(figures, "opening_float"))

@@ -160,7 +160,8 @@ QString SalesScreenController::drawerText() const {
     // A drawer picked other than the open one is closed: the line speaks of it, beside its figures.
     if (pickedDrawerClosed()) {
         const QString clock = m_figures ? salesClockOf(json_values::at(*m_figures, "closed_at")) : QString();
-        return clock.isEmpty() ? QStringLiteral("Drawer closed") : QStringLiteral("Drawer closed at ") + clock;
+        return clock.isEmpty() ? QStringLiteral("Drawer closed")
+                               : QStringLiteral("Drawer closed at ") + clock;
     }
     if (!drawerOpen()) return QStringLiteral("No drawer open");
     const StoredDateTime &openedAt = m_shift->state()->openedAt;
