@@ -72,13 +72,15 @@ bool showsMaximised(Qt::WindowStates states, const QRect &windowRect, const std:
 
 FirstPlacement firstPlacement(const QRect &created, const QRect &workArea, const QMargins &frame) {
     const QRect room = workArea.marginsRemoved(frame);
+    if (room.isEmpty()) return {.geometry = created};
     // A window as large as the work area is maximised: its frame, not known before it first shows on
-    // some systems, could only push its foot off the screen.
-    if (room.isEmpty() || created.width() >= room.width() || created.height() >= room.height())
-        return {.geometry = created, .maximised = !room.isEmpty()};
-    const int x = std::clamp(created.x(), room.left(), room.right() - created.width() + 1);
-    const int y = std::clamp(created.y(), room.top(), room.bottom() - created.height() + 1);
-    return {.geometry = QRect(QPoint(x, y), created.size())};
+    // some systems, could only push its foot off the screen. It is also cut to the work area, so it
+    // fits where nothing maximises it and comes back from maximised inside the screen.
+    const bool maximised = created.width() >= room.width() || created.height() >= room.height();
+    const QSize size = created.size().boundedTo(room.size());
+    const int x = std::clamp(created.x(), room.left(), room.right() - size.width() + 1);
+    const int y = std::clamp(created.y(), room.top(), room.bottom() - size.height() + 1);
+    return {.geometry = QRect(QPoint(x, y), size), .maximised = maximised};
 }
 
 NormalGeometryTracker::NormalGeometryTracker(QWindow *window)

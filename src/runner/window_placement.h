@@ -52,8 +52,8 @@ WindowPlacement placementOf(Qt::WindowStates states, const QRect &normalGeometry
 bool showsMaximised(Qt::WindowStates states, const QRect &windowRect, const std::optional<QRect> &workArea);
 
 // Where a window created at `created` first shows when no placement is stored: inside the work area
-// with its frame, at most the size it was made; one that needs the whole work area or more opens maximised,
-// so no part of the till (its foot above all) starts off the screen.
+// with its frame, at most the size it was made; one that needs the whole work area or more opens maximised
+// and is cut to the work area, so no part of the till (its foot above all) starts off the screen.
 struct FirstPlacement {
     QRect geometry;
     bool maximised = false;

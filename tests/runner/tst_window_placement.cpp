@@ -138,7 +138,8 @@ private slots:
     }
 
     // The first start, with nothing stored: the window fits the screen's work area with its frame,
-    // and one the work area cannot hold opens maximised.
+    // and one the work area cannot hold opens maximised, made no larger than the work area, so it
+    // fits even where nothing maximises it.
     void firstPlacementFitsTheWorkArea_data() {
         QTest::addColumn<QRect>("workArea");
         QTest::addColumn<QMargins>("frame");
@@ -147,11 +148,16 @@ private slots:
         const QRect created(10, 10, 1366, 768);
         const QMargins none;
         const QMargins titled(8, 31, 8, 8);
-        QTest::newRow("a 1366x768 screen") << QRect(0, 0, 1366, 768) << none << created << true;
-        QTest::newRow("a taskbar under it") << QRect(0, 0, 1366, 728) << none << created << true;
+        QTest::newRow("a 1366x768 screen") << QRect(0, 0, 1366, 768) << none << QRect(0, 0, 1366, 768) << true;
+        QTest::newRow("a taskbar under it") << QRect(0, 0, 1366, 728) << none << QRect(0, 0, 1366, 728) << true;
+        QTest::newRow("a 1366x768 screen, titled")
+            << QRect(0, 0, 1366, 768) << titled << QRect(8, 31, 1350, 729) << true;
         QTest::newRow("room for the title bar too")
             << QRect(0, 0, 1600, 900) << titled << QRect(10, 31, 1366, 768) << false;
-        QTest::newRow("no room for the title bar") << QRect(0, 0, 1400, 800) << titled << created << true;
+        QTest::newRow("no room for the title bar")
+            << QRect(0, 0, 1400, 800) << titled << QRect(10, 31, 1366, 761) << true;
+        QTest::newRow("a second 1366x768 screen to the right")
+            << QRect(1920, 0, 1366, 768) << none << QRect(1920, 0, 1366, 768) << true;
         QTest::newRow("a panel at the top")
             << QRect(0, 40, 1920, 1040) << none << QRect(10, 40, 1366, 768) << false;
         QTest::newRow("a large screen") << QRect(0, 0, 1920, 1040) << none << created << false;
@@ -167,6 +173,7 @@ private slots:
         const FirstPlacement first = firstPlacement(QRect(10, 10, 1366, 768), workArea, frame);
         QCOMPARE(first.geometry, placed);
         QCOMPARE(first.maximised, maximised);
+        if (!workArea.isEmpty()) QVERIFY(workArea.contains(first.geometry.marginsAdded(frame)));
     }
 
     // A first start on a screen no larger than the window: it opens maximised, not reaching past the
