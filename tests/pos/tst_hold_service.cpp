@@ -377,24 +377,32 @@ private slots:
     // order's version: the next round meets a changed order. The order read back says whether the
     // service holds this round (done), the waiting one or a part of it (this till's own: this one
     // goes against the new version), or lines this till never sent (another till changed the order).
+    // With no round of its own waiting, whatever moved the order is another till's, even the very
+    // items this round adds: taken as this round's, they would be rung once for two.
     void roundAfterALostOneReadsTheOrderBack_data() {
         QTest::addColumn<QString>("holds");
+        QTest::addColumn<bool>("waits");
         QTest::addColumn<qsizetype>("posts");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("the waiting round") << u"waiting"_s << qsizetype(2) << false;
+        QTest::newRow("the waiting round") << u"waiting"_s << true << qsizetype(2) << false;
         // Two rounds queued one on the other wait as one; only the first of them went up.
-        QTest::newRow("the waiting round's first part") << u"part"_s << qsizetype(2) << false;
-        QTest::newRow("this round") << u"this"_s << qsizetype(1) << false;
-        QTest::newRow("neither") << u"neither"_s << qsizetype(1) << true;
+        QTest::newRow("the waiting round's first part") << u"part"_s << true << qsizetype(2) << false;
+        QTest::newRow("this round") << u"this"_s << true << qsizetype(1) << false;
+        QTest::newRow("neither") << u"neither"_s << true << qsizetype(1) << true;
+        QTest::newRow("no round waits, another till rang the same")
+            << u"this"_s << false << qsizetype(1) << true;
+        QTest::newRow("no round waits, another till's round")
+            << u"waiting"_s << false << qsizetype(1) << true;
     }
     void roundAfterALostOneReadsTheOrderBack() {
         QFETCH(QString, holds);
+        QFETCH(bool, waits);
         QFETCH(qsizetype, posts);
         QFETCH(bool, changed);
         HoldTill till;
         const Json lost = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
             {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
-        awaitTask(till.store().queueRound(3, u"3"_s, 55, lost, u"4"_s));
+        if (waits) awaitTask(till.store().queueRound(3, u"3"_s, 55, lost, u"4"_s));
         till.service.on("POST", u"orders/55/lines"_s).handle([](const ReceivedRequest &request) {
             if (request.json.value("expected_lines_version", std::string()) != "4")
                 return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
@@ -420,8 +428,8 @@ private slots:
                 QCOMPARE(failure.kind, ApiFailureKind::orderChanged);
             }
             const auto waiting = awaitTask(till.store().pendingRound(55));
-            QVERIFY(waiting);
-            QCOMPARE(waiting->expectedLinesVersion, u"3"_s);
+            QCOMPARE(bool(waiting), waits);
+            if (waiting) QCOMPARE(waiting->expectedLinesVersion, u"3"_s);
         } else {
             // Refused as a change made elsewhere, the round the service holds would wait for good.
             HeldOrder held;

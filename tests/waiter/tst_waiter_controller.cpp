@@ -237,7 +237,8 @@ private slots:
     // decides: holding this send's lines, it is done (its first answer was lost); holding only what
     // this waiter sent before, the list goes again against the order's version now; changed by
     // another till, nothing goes, the cart takes in the order with the waiter's new lines on top,
-    // and the screen says what changed.
+    // and the screen says what changed. With no send of its own unanswered, a change is another
+    // till's even when it rang the very items this waiter sends.
     void aSendFromAnOlderCopyIsReadBack_data() {
         QTest::addColumn<Json>("held");
         QTest::addColumn<bool>("lostFirst");
@@ -245,17 +246,26 @@ private slots:
         QTest::addColumn<qsizetype>("posts");
         QTest::addColumn<QString>("lastVersion");
         QTest::addColumn<QString>("message");
+        // The waiter's cart once the change is taken in.
+        QTest::addColumn<Json>("takenIn");
         const Json own = jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
             {"product_variant_id": 200, "quantity": 1}])");
         QTest::newRow("another till added a pizza")
             << jsonOf(
                    R"([{"product_variant_id": 100, "quantity": 1}, {"product_variant_id": 100, "quantity": 1}])")
             << false << false << qsizetype(1) << u"1"_s
-            << u"Table 4 was changed on another till: 1 × Margherita was added. Check the order and send again."_s;
+            << u"Table 4 was changed on another till: 1 × Margherita was added. Check the order and send again."_s
+            << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 100, "quantity": 1},
+                         {"variant_id": 200, "quantity": 1}])");
+        QTest::newRow("another till added the same cola")
+            << own << false << false << qsizetype(1) << u"1"_s
+            << u"Table 4 was changed on another till: 1 × Cola was added. Check the order and send again."_s
+            << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 200, "quantity": 1},
+                         {"variant_id": 200, "quantity": 1}])");
         QTest::newRow("own send's answer lost")
-            << own << true << false << qsizetype(2) << u"1"_s << QString();
+            << own << true << false << qsizetype(2) << u"1"_s << QString() << Json();
         QTest::newRow("own send's answer lost, more rung since")
-            << own << true << true << qsizetype(3) << u"2"_s << QString();
+            << own << true << true << qsizetype(3) << u"2"_s << QString() << Json();
     }
     void aSendFromAnOlderCopyIsReadBack() {
         QFETCH(Json, held);
@@ -264,6 +274,7 @@ private slots:
         QFETCH(qsizetype, posts);
         QFETCH(QString, lastVersion);
         QFETCH(QString, message);
+        QFETCH(Json, takenIn);
         WaiterTill till;
         Json order = WaiterTill::order(41, "A-41", "4", 1);
         order["lines_version"] = "1";
@@ -317,9 +328,7 @@ private slots:
         }
         // The order as the service holds it, and the cola this waiter rang on top; the next send
         // goes against the order's version now.
-        COMPARE_JSON(till.cart().cart().toPayload(3)["items"],
-                     jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 100, "quantity": 1},
-                         {"variant_id": 200, "quantity": 1}])"));
+        COMPARE_JSON(till.cart().cart().toPayload(3)["items"], takenIn);
         awaitTask(controller.place());
         COMPARE_JSON(till.service.requestsTo("POST", u"orders/41/lines"_s)
                          .last()

@@ -260,12 +260,14 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
     } catch (const ApiFailure &) {
         throw changed;
     }
-    // This very round is there: it went up with the waiting one's answer lost, or another till
-    // made the same change.
+    // With no round of this till waiting, nothing of its own went up unanswered: the change is
+    // another till's, even one that rang the very same items.
+    if (!waiting) throw ChangedElsewhere(changed, std::move(order));
+    // This very round is there: it went up with the waiting one's answer lost.
     if (orderHoldsLines(order, payload)) co_return RoundAgain{.answer = Json{{"data", std::move(order)}}};
     // Only this till's own earlier round (or the first of two queued one on the other) moved the
     // order on: it holds no line the waiting round does not send.
-    if (!waiting || !orderWithinLines(order, bounded_json::parse(waiting->payload.toUtf8())))
+    if (!orderWithinLines(order, bounded_json::parse(waiting->payload.toUtf8())))
         throw ChangedElsewhere(changed, std::move(order));
 
     // The waiting round is on the service: it is done, and this one goes on what it made.

@@ -123,7 +123,7 @@ QCoro::Task<WaiterSent> waiter_orders::addLines(TavriloApi &api, std::int64_t or
 }
 
 QCoro::Task<WaiterSent> waiter_orders::afterAChange(TavriloApi &api, std::int64_t orderId, Json body,
-                                                    Json knew, ApiFailure refusal) {
+                                                    Json knew, ApiFailure refusal, EarlierSend earlier) {
     Json order;
     try {
         auto reading = readHeldOrder(api, orderId);
@@ -131,6 +131,7 @@ QCoro::Task<WaiterSent> waiter_orders::afterAChange(TavriloApi &api, std::int64_
     } catch (const ApiFailure &) {
         throw refusal;
     }
+    if (earlier == EarlierSend::answered) throw ChangedElsewhere(refusal, std::move(order));
     if (orderHoldsLines(order, body)) co_return WaiterSent::fromAnswer(Json{{"data", std::move(order)}});
     const std::optional<QString> now = linesVersionOf(order);
     if (!now || !orderWithinLines(order, body) || !holdsEvery(order, knew))

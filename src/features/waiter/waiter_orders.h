@@ -63,13 +63,17 @@ bool holdsEvery(const nlohmann::ordered_json &order, const nlohmann::ordered_jso
 QCoro::Task<WaiterSent> placeOrder(TavriloApi &api, nlohmann::ordered_json body);
 QCoro::Task<WaiterSent> addLines(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body);
 
-// After a send to open order `orderId` was turned away as changed (`refusal`): the order read back
-// holding `body`'s lines is the send done (its answer was lost); holding only what this waiter had
-// sent before (`knew`, the order as the waiter last had it, and no line `body` lacks), `body` goes
-// again against the version the order has now. Anything else another till did: throws
-// `ChangedElsewhere` with the order; an order that cannot be read throws `refusal`.
+// Whether an earlier send of the table's lines went without an answer, so the service may hold it.
+enum class EarlierSend { answered, unanswered };
+
+// After a send to open order `orderId` was turned away as changed (`refusal`). Only when an earlier
+// send went `unanswered` can the change be this waiter's own: the order read back holding `body`'s
+// lines is that send done; holding only what this waiter had before (`knew`, the order as the waiter
+// last had it, and no line `body` lacks), `body` goes again against the version the order has now.
+// Anything else another till did (the same items rung there included): throws `ChangedElsewhere`
+// with the order; an order that cannot be read throws `refusal`.
 QCoro::Task<WaiterSent> afterAChange(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body,
-                                     nlohmann::ordered_json knew, ApiFailure refusal);
+                                     nlohmann::ordered_json knew, ApiFailure refusal, EarlierSend earlier);
 
 // The open dine-in orders in the order the service lists them, from every page. Throws the
 // service's ApiFailure, and PagedListError for a page that is no list.

@@ -305,7 +305,10 @@ QCoro::Task<> WaiterScreenController::place() {
             }
             // A coroutine cannot wait inside a handler: the read back runs after it.
             if (turnedAway) {
-                auto again = waiter_orders::afterAChange(api, open->id, body, open->order, *turnedAway);
+                auto again =
+                    waiter_orders::afterAChange(api, open->id, body, open->order, *turnedAway,
+                                                m_linesUnanswered ? waiter_orders::EarlierSend::unanswered
+                                                                  : waiter_orders::EarlierSend::answered);
                 answer = co_await again;
             }
         } else {
@@ -325,6 +328,7 @@ QCoro::Task<> WaiterScreenController::place() {
     } catch (const ChangedElsewhere &changed) {
         changedOrder = changed.order;
     } catch (const ApiFailure &failure) {
+        if (open && failure.mayFallBackOffline()) m_linesUnanswered = true;
         failed = failureSentence(failure, unexpectedFailureSentence,
                                  {.doing = "sending an order", .unknownOutcome = waiter_text::notSent});
     } catch (...) {
@@ -370,6 +374,7 @@ WaiterScreenController::State WaiterScreenController::boundTo(State next, const 
     next.table = table;
     // Bound: the order is the service's now, and a new table gets a new key.
     m_pendingUuid.clear();
+    m_linesUnanswered = false;
     return next;
 }
 
@@ -380,6 +385,7 @@ void WaiterScreenController::clear() {
     cart.clear();
     cart.setOrderType(u"dine_in"_s);
     m_pendingUuid.clear();
+    m_linesUnanswered = false;
     State next = m_state;
     next.table.clear();
     next.open.reset();
@@ -457,6 +463,7 @@ void WaiterScreenController::recall(const QString &key) {
     const WaiterOpenOrder chosen = *order;
     const RecallCounts counts = r->read(cartProvider).loadHeld(chosen.order, menu);
     m_pendingUuid.clear();
+    m_linesUnanswered = false;
     State next = m_state;
     next.open = chosen;
     next.sentNumber = chosen.number;

@@ -182,6 +182,9 @@ private:
     QPointer<Registry> m_registry;
     State m_state;
     QString m_pendingUuid;
+    // A send of lines to the open order went without an answer: the service may hold it, so a
+    // refusal as changed is read back for it before it is put down to another till.
+    bool m_linesUnanswered = false;
     std::vector<WaiterOpenOrder> m_listed;
     WaiterTablesModel m_tables;
     // Moves on as a sheet closes, so a bill's outcome is told only while its sheet is still up.
