@@ -32,6 +32,18 @@ QStringList pathsOf(const QList<ReceivedRequest> &requests) {
     return paths;
 }
 
+// A table's payment, as the till charged its lines, and the order on the service holding them: a
+// payment is read against its order before it goes.
+Json tableSale() { return Json{{"type", "dine_in"}, {"items", {{{"variant_id", 100}, {"quantity", 2}}}}}; }
+void holdOpen(FakeService &service, std::int64_t id) {
+    service.on("GET", u"orders/%1"_s.arg(id))
+        .reply(200, {{"data",
+                      {{"id", id},
+                       {"status", "held"},
+                       {"lines_version", "3"},
+                       {"items", {{{"product_variant_id", 100}, {"quantity", 2}}}}}}});
+}
+
 // The posts among the requests: a dispatch step the service refuses is followed by a read of its
 // order.
 qsizetype postsIn(const FakeService &service) {
@@ -514,10 +526,12 @@ private slots:
 
     void aSaleSettlingAServerOrderCompletesIt() {
         SyncGround t;
-        t.sale(u"s1"_s, {.settlesOrder = 812});
+        t.sale(u"s1"_s, {.payload = tableSale(), .settlesOrder = 812});
+        holdOpen(t.service, 812);
         t.service.on("POST", "orders/812/complete").reply(200, {{"data", {{"id", 812}, {"total", 10}}}});
         QCOMPARE(t.run().sentence(), u"1 sent."_s);
-        QCOMPARE(pathsOf(t.service.requests()), QStringList{u"POST orders/812/complete"_s});
+        QCOMPARE(pathsOf(t.service.requests()),
+                 (QStringList{u"GET orders/812"_s, u"POST orders/812/complete"_s}));
         QCOMPARE(t.row(u"s1"_s).serverOrderId, std::optional<std::int64_t>(812));
     }
 
@@ -525,7 +539,7 @@ private slots:
         SyncGround t;
         awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
                                       Json::object(), Json::object(), std::nullopt, u"4"_s));
-        t.sale(u"s1"_s, {.settlesHold = u"hold-1"_s, .minute = 1});
+        t.sale(u"s1"_s, {.payload = tableSale(), .settlesHold = u"hold-1"_s, .minute = 1});
 
         // Open in the cart, the parked order stays, and so does the sale that settles it.
         QCOMPARE(t.run(u"hold-1"_s).sentence(), u"Nothing to send."_s);
@@ -541,10 +555,11 @@ private slots:
         // Once it is up and linked, the sale completes it in the same pass.
         t.service.clearLog();
         t.service.on("POST", "orders").reply(201, {{"data", {{"id", 640}}}});
+        holdOpen(t.service, 640);
         t.service.on("POST", "orders/640/complete").reply(200, {{"data", {{"id", 640}, {"total", 10}}}});
         QCOMPARE(t.run().sentence(), u"1 sent."_s);
         QCOMPARE(pathsOf(t.service.requests()),
-                 (QStringList{u"POST orders"_s, u"POST orders/640/complete"_s}));
+                 (QStringList{u"POST orders"_s, u"GET orders/640"_s, u"POST orders/640/complete"_s}));
         QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
     }
 
@@ -554,8 +569,9 @@ private slots:
     // key from a sync service started afresh, and never under the order's key.
     void aSaleAnsweredWithTheHeldOrderCompletesItUnderAKeyOfItsOwn() {
         SyncGround t;
-        t.sale(u"park-1"_s);
+        t.sale(u"park-1"_s, {.payload = tableSale()});
         t.service.on("POST", "orders").reply(200, {{"data", {{"id", 70}, {"status", "held"}}}});
+        holdOpen(t.service, 70);
         bool answering = false;
         t.service.on("POST", "orders/70/complete").handle([&](const ReceivedRequest &) {
             return answering ? FakeReply::json(
@@ -569,7 +585,8 @@ private slots:
         answering = true;
         QCOMPARE(awaitTask(restarted.run()).sentence(), u"1 sent."_s);
         QCOMPARE(pathsOf(t.service.requests()),
-                 (QStringList{u"POST orders"_s, u"POST orders/70/complete"_s, u"POST orders/70/complete"_s}));
+                 (QStringList{u"POST orders"_s, u"GET orders/70"_s, u"POST orders/70/complete"_s,
+                              u"GET orders/70"_s, u"POST orders/70/complete"_s}));
         const QList<ReceivedRequest> payments = t.service.requestsTo("POST", u"orders/70/complete"_s);
         const std::string key = payments[0].json.value("client_uuid", std::string());
         QVERIFY(!key.empty());
@@ -1246,7 +1263,8 @@ private slots:
         const Json payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2},
                        {"variant_id": 200, "quantity": 1}]})");
         awaitTask(t.g.store.queueRound(3, u"3"_s, 55, payload, u"4"_s));
-        t.sale(u"sale-1"_s, {.settlesOrder = 55});
+        // The table's payment charges what the round sent.
+        t.sale(u"sale-1"_s, {.payload = payload, .settlesOrder = 55});
         // The first try's answer is lost; the service took it, and the version moved to 4.
         t.service.on("POST", "orders/55/lines").handle([tries = 0](const ReceivedRequest &) mutable {
             if (++tries == 1) return FakeReply::dropped();
@@ -1403,17 +1421,22 @@ private slots:
             {"variant_id": 300, "quantity": 2}]})");
         awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
                                       payload, Json::object(), std::nullopt, u"4"_s));
-        t.sale(u"s1"_s, {.settlesHold = u"hold-1"_s, .minute = 1});
+        t.sale(u"s1"_s, {.payload = payload, .settlesHold = u"hold-1"_s, .minute = 1});
         t.service.on("POST", "orders")
             .reply(200, {{"data", jsonOf(R"({"id": 70, "status": "held", "lines_version": "1",
                 "client_uuid": "hold-1", "items": [{"product_variant_id": 100, "quantity": 2}]})")}});
         t.service.on("POST", "orders/70/lines")
             .reply(200, {{"data", {{"id", 70}, {"status", "held"}, {"lines_version", "2"}}}});
+        t.service.on("GET", "orders/70")
+            .reply(200, {{"data", jsonOf(R"({"id": 70, "status": "held", "lines_version": "2", "items": [
+                {"product_variant_id": 100, "quantity": 2}, {"product_variant_id": 200, "quantity": 2},
+                {"product_variant_id": 300, "quantity": 2}]})")}});
         t.service.on("POST", "orders/70/complete").reply(200, {{"data", {{"id", 70}, {"total", 10}}}});
 
         QCOMPARE(t.run().sentence(), u"1 sent."_s);
         QCOMPARE(pathsOf(t.service.requests()),
-                 (QStringList{u"POST orders"_s, u"POST orders/70/lines"_s, u"POST orders/70/complete"_s}));
+                 (QStringList{u"POST orders"_s, u"POST orders/70/lines"_s, u"GET orders/70"_s,
+                              u"POST orders/70/complete"_s}));
         const Json round = t.service.requestsTo("POST", u"orders/70/lines"_s).front().json;
         COMPARE_JSON(round["items"], payload["items"]);
         COMPARE_JSON(round["expected_lines_version"], "1");

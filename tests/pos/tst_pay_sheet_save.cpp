@@ -791,7 +791,8 @@ private slots:
 
     // Printers that cannot even be read still end the sale's prints, with a sentence, and the
     // kitchen's jobs are offered again; whether the failure comes at once (a closed database) or
-    // from the database's worker (a query that fails).
+    // from the database's worker (a query that fails). The database fails while the sale is on its
+    // way: its key was kept before it went, as a sale's must be.
     void printsWhosePrintersCannotBeReadEndWithASentence_data() {
         QTest::addColumn<bool>("closed");
         QTest::newRow("the database closed") << true;
@@ -803,17 +804,21 @@ private slots:
         till.serveBundle();
         till.ring(1);
         till.quoteAt(500);
+        auto gate = std::make_shared<FakeGate>();
         till.service.on("POST", u"orders"_s)
+            .waitFor(gate)
             .reply(201, {{"data", {{"id", 42}, {"order_no", "A-42"}}},
                          {"kitchen", Json::array({kitchenJob("grill"), kitchenJob("bar")})}});
         auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_COMPARE(till.service.count("POST", u"orders"_s), 1);
         if (closed) {
             awaitTask(till.database->close());
             till.database = nullptr;
         } else {
             awaitTask(till.database->execute(u"DROP TABLE local_printers"_s, {}));
         }
-        sheet->charge();
+        gate->open();
         QTRY_VERIFY(sheet->paid());
         const QString sentence = u"Printing stopped on this till. Try again."_s;
         QTRY_VERIFY(!sheet->prints()->printingReceipt());

@@ -95,6 +95,23 @@ private slots:
         QCOMPARE(lastKey(*till), first);
     }
 
+    // A sale whose key cannot be kept on the till does not go: were its answer lost, nothing here
+    // would know the key to find it under, and the same order charged again would be a second sale.
+    void aSaleWhoseKeyCannotBeKeptDoesNotGo() {
+        auto till = onlineOnly(nullptr);
+        till->ring(1);
+        till->quoteAt(500);
+        auto sheet = till->openPriced();
+        awaitTask(till->database->close());
+        till->database = nullptr;
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving() && !sheet->error().isEmpty());
+        QCOMPARE(sheet->error(), PaySheetController::unexpectedMessage);
+        QVERIFY(!sheet->paid());
+        QCOMPARE(till->service.count("POST", u"orders"_s), 0);
+        QCOMPARE(till->cart().cart().lines.size(), std::size_t(1));
+    }
+
     // The key outlives a closed sheet, a cleared cart (whose question warns that the sale may
     // already be paid) and a restart: the same order charged again goes under it and finds the
     // sale. Another order is another sale, and once the service has answered, the same order rung
