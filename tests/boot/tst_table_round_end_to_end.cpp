@@ -187,8 +187,8 @@ private slots:
         const QString bill = QString::fromLatin1(till.receiptPrinter.connections().constLast());
         for (const QString &row :
              {u"\n1 x Zinger Burger "_s, u"   + Extra patty "_s, u"\n1 x Family feast Feast "_s,
-              u"   1 x Veggie Supreme Large Pan "_s, u"   1 x Zinger Burger "_s, u"   1 x Cola 1.5 litre\n"_s,
-              u"\n1 x Mineral water 500 ml "_s, u"Discount 20% "_s})
+              u"   2 x Cola Can\n"_s, u"   1 x Veggie Supreme Large Pan "_s, u"   1 x Zinger Burger "_s,
+              u"   1 x Cola 1.5 litre\n"_s, u"\n1 x Mineral water 500 ml "_s, u"Discount 20% "_s})
             QVERIFY2(bill.contains(row), qPrintable(row + u" not on\n"_s + bill));
         QML_VERIFY_CLEAN(till.h);
     }

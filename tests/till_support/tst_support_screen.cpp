@@ -172,31 +172,52 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
-    // Orders still open on the service outlive the reset: the question says how many, and says
-    // nothing when there are none or they cannot be counted.
+    // Orders still open on the service outlive the reset: the question says how many, every page of
+    // them, and says nothing when there are none or they cannot be counted. A page past the first is
+    // asked only when the answer says one follows.
     void theQuestionSaysHowManyOrdersStayOpen_data() {
         QTest::addColumn<FakeReply>("listed");
+        QTest::addColumn<QStringList>("pages");
         QTest::addColumn<QString>("said");
         QTest::newRow("three open")
             << FakeReply::json(200, jsonOf(R"({"data": [{"id": 3}, {"id": 2}, {"id": 1}]})"))
+            << QStringList{u""_s}
             << u"3 open order(s) are still on the server, not paid. The reset leaves them there."_s;
-        QTest::newRow("none") << FakeReply::json(200, jsonOf(R"({"data": []})")) << QString();
-        QTest::newRow("not read") << FakeReply::dropped() << QString();
+        QTest::newRow("a second page")
+            << FakeReply::json(
+                   200, jsonOf(R"({"data": [{"id": 3}], "meta": {"current_page": 1, "last_page": 2}})"))
+            << QStringList{u""_s, u"2"_s}
+            << u"3 open order(s) are still on the server, not paid. The reset leaves them there."_s;
+        QTest::newRow("none") << FakeReply::json(200, jsonOf(R"({"data": []})")) << QStringList{u""_s}
+                              << QString();
+        QTest::newRow("not read") << FakeReply::dropped() << QStringList{u""_s} << QString();
     }
     void theQuestionSaysHowManyOrdersStayOpen() {
         QFETCH(FakeReply, listed);
+        QFETCH(QStringList, pages);
         QFETCH(QString, said);
         FakeServiceTill till;
         till.service.on("GET", u"pos/offline-bundle"_s).reply(500);
         till.service.on("GET", u"app/version"_s).reply(200, {{"data", Json::object()}});
-        till.service.on("GET", u"orders"_s).handle([listed](const ReceivedRequest &) { return listed; });
+        till.service.on("GET", u"orders"_s).handle([listed](const ReceivedRequest &request) {
+            if (request.queryValue(u"page"_s) != u"2"_s) return listed;
+            return FakeReply::json(
+                200,
+                jsonOf(R"({"data": [{"id": 2}, {"id": 1}], "meta": {"current_page": 2, "last_page": 2}})"));
+        });
         QmlHarness h;
         QVERIFY(h.load(u"features/support/SupportScreen.qml"_s));
         QVERIFY(supportClick(h, u"reset-till"_s));
         QTRY_VERIFY(h.findVisible(u"reset-till-confirm"_s));
-        QCOMPARE(till.service.count("GET", u"orders"_s), 1);
-        QCOMPARE(till.service.requestsTo("GET", u"orders"_s).last().queryValue(u"status"_s),
-                 u"held,confirmed"_s);
+        QStringList asked;
+        for (const ReceivedRequest &request : till.service.requestsTo("GET", u"orders"_s)) {
+            QCOMPARE(request.queryValue(u"status"_s), u"held,confirmed"_s);
+            asked << request.queryValue(u"page"_s);
+        }
+        // A GET dropped on a kept-alive connection goes out once more from Qt's own stack, on a fresh
+        // connection, before the till hears that it failed: the till still read the first page once.
+        if (listed.action == FakeReply::Action::drop) asked.removeDuplicates();
+        QCOMPARE(asked, pages);
         QCOMPARE(bool(h.findVisible(u"reset-confirm-open-orders"_s)), !said.isEmpty());
         QCOMPARE(supportText(h, u"reset-confirm-open-orders"_s), said);
         if (!said.isEmpty()) QVERIFY(!h.screenshot(u"support-reset-open-orders"_s).isEmpty());

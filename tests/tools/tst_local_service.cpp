@@ -2804,49 +2804,74 @@ private slots:
         QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).status, 404);
     }
 
-    // A deal's fixed items come with it whatever was picked: the order lists them among the deal's
-    // items, and its receipt, the kitchen's ticket and the ticket's reprint name them.
-    void aDealsFixedItemsAreListedAndPrinted() {
+    // A deal's fixed items come with it whatever was picked. The order lists the picks alone, the
+    // deal's choices a till reads back when it recalls the order; the bill, the receipt, the
+    // kitchen's ticket and its reprint name the fixed items too, and a round that adds to the table
+    // tells the kitchen only of what it adds.
+    void aDealsFixedItemsArePrintedNotPicked() {
         auto service = start();
         QVERIFY(service);
         Client client(service->baseUrl());
         QVERIFY(ready(client));
         QVERIFY(openDrawer(client));
-        Json feast = sale("deal-1");
-        feast["items"] =
-            Json::array({{{"variant_id", 411},
-                          {"quantity", 1},
-                          {"deal_selections",
-                           {{{"deal_item_id", 4}, {"product_variant_id", 124}, {"quantity", 1}},
-                            {{"deal_item_id", 5}, {"product_variant_id", 201}, {"quantity", 2}}}}}});
-        Reply paid = client.post(u"orders"_s, feast);
-        QCOMPARE(paid.status, 201);
-        const std::int64_t id = paid.body["data"]["id"].get<std::int64_t>();
-        const Json components = client.get(u"orders/%1"_s.arg(id)).body["data"]["items"][0]["components"];
-        QCOMPARE(components.size(), std::size_t(3));
-        QCOMPARE(components[0]["deal_item_id"], Json(3));
-        QCOMPARE(components[0]["name"], Json("Cola"));
-        QCOMPARE(components[0]["variant_name"], Json("Can"));
-        QCOMPARE(components[0]["variant_id"], Json(301));
-        QCOMPARE(components[0]["quantity"], Json(2));
-        QCOMPARE(components[0]["price_delta"], Json(0.0));
-        QCOMPARE(components[1]["deal_item_id"], Json(4));
-        QCOMPARE(components[2]["deal_item_id"], Json(5));
+        const Json feast{{"variant_id", 411},
+                         {"quantity", 1},
+                         {"deal_selections",
+                          {{{"deal_item_id", 4}, {"product_variant_id", 124}, {"quantity", 1}},
+                           {{"deal_item_id", 5}, {"product_variant_id", 201}, {"quantity", 2}}}}};
+        Reply held = client.post(u"orders"_s, {{"branch_id", 1},
+                                               {"type", "dine_in"},
+                                               {"table_number", "6"},
+                                               {"items", Json::array({feast})},
+                                               {"hold", true}});
+        QCOMPARE(held.status, 201);
+        const std::int64_t id = held.body["data"]["id"].get<std::int64_t>();
+        for (const Json &listed : {held.body["data"], client.get(u"orders/%1"_s.arg(id)).body["data"]}) {
+            const Json &components = listed["items"][0]["components"];
+            QCOMPARE(components.size(), std::size_t(2));
+            QCOMPARE(components[0]["deal_item_id"], Json(4));
+            QCOMPARE(components[1]["deal_item_id"], Json(5));
+            QCOMPARE(components[1]["quantity"], Json(2));
+        }
         // The fixed items cost nothing on top: the upgrades alone are added to the deal's price.
-        QCOMPARE(paid.body["data"]["items"][0]["unit_price_with_options"], Json(3200.0 + 150 + 2 * 250));
+        QCOMPARE(held.body["data"]["items"][0]["unit_price_with_options"], Json(3200.0 + 150 + 2 * 250));
 
         const auto bytesOf = [](const Reply &reply) {
             return QString::fromLatin1(QByteArray::fromBase64(
                 QByteArray::fromStdString(str(reply.body["data"]["escpos"]).toStdString())));
         };
-        const QString receipt = bytesOf(client.get(u"orders/%1/print?paper=80mm"_s.arg(id)));
-        QVERIFY2(receipt.contains(u"   2 x Cola"_s), qPrintable(receipt));
-        const QStringList tickets = ticketsOf(paid.body);
+        // In the menu's order: the fixed colas come before the picks.
+        const QRegularExpression dealRows(u"\\n   2 x Cola Can[^\\n]*\\n   1 x [^\\n]*\\n   2 x "_s);
+        const QStringList tickets = ticketsOf(held.body);
         QCOMPARE(tickets.size(), 1);
-        QVERIFY2(tickets[0].contains(u"   2 x Cola Can\n"_s), qPrintable(tickets[0]));
+        QVERIFY2(tickets[0].contains(dealRows), qPrintable(tickets[0]));
+        const QString bill = bytesOf(client.post(u"orders/%1/bill"_s.arg(id)));
+        QVERIFY2(bill.contains(dealRows), qPrintable(bill));
+
+        Reply round = client.post(u"orders/%1/lines"_s.arg(id),
+                                  {{"items", Json::array({feast, {{"variant_id", 102}, {"quantity", 1}}})},
+                                   {"expected_lines_version", "1"}});
+        QCOMPARE(round.status, 200);
+        QCOMPARE(round.body["data"]["items"][0]["components"].size(), std::size_t(2));
+        const QStringList added = ticketsOf(round.body);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(added[0].contains(u"ADDED TO ORDER"_s) && added[0].contains(u"1 x Margherita Large"_s),
+                 qPrintable(added[0]));
+        QVERIFY2(!added[0].contains(u"Cola"_s), qPrintable(added[0]));
+
+        QCOMPARE(client
+                     .post(u"orders/%1/complete"_s.arg(id),
+                           {{"branch_id", 1},
+                            {"payments", Json::array({{{"method", "cash"}, {"amount", 10000}}})},
+                            {"client_uuid", "deal-1"},
+                            {"shift_client_uuid", "d-1"}})
+                     .status,
+                 200);
+        const QString receipt = bytesOf(client.get(u"orders/%1/print?paper=80mm"_s.arg(id)));
+        QVERIFY2(receipt.contains(dealRows), qPrintable(receipt));
         const QString reprint =
             bytesOf(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}));
-        QVERIFY2(reprint.contains(u"   2 x Cola Can\n"_s), qPrintable(reprint));
+        QVERIFY2(reprint.contains(dealRows), qPrintable(reprint));
     }
 
     // A deal's pizza made of two halves: the receipt, the bill and the kitchen name both halves under

@@ -2,6 +2,7 @@
 
 #include "local_service/escpos_bytes.h"
 #include "local_service/half_lines.h"
+#include "local_service/order_pricing.h"
 
 #include <algorithm>
 #include <map>
@@ -117,8 +118,11 @@ QString orderTypeLabel(const QString &type) {
 Json kitchenJobs(const DemoData &data, const Json &before, const Json &after, const QString &orderNo,
                  const QString &table, const QString &type) {
     const bool fresh = !before.is_array() || before.empty();
-    const auto added = kitchenBeyond(after, before);
-    const auto taken = kitchenBeyond(before, after);
+    // The kitchen makes a deal's fixed items too; both sides name them, so they change nothing alone.
+    const Json had = withDealItems(data.menu, before);
+    const Json has = withDealItems(data.menu, after);
+    const auto added = kitchenBeyond(has, had);
+    const auto taken = kitchenBeyond(had, has);
     Json jobs = Json::array();
     if (!data.printers.is_array()) return jobs;
     for (const Json &printer : data.printers) {

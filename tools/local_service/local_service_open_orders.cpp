@@ -27,11 +27,12 @@ LocalService::Answer LocalService::billOrder(Context &context) {
     const QString paper = context.call.query.queryItemValue(QStringLiteral("paper"));
     const bool cut = context.call.query.queryItemValue(QStringLiteral("cut")) != QLatin1String("0");
     const int width = paper == QLatin1String("58mm") ? 32 : paper == QLatin1String("a4") ? 80 : 48;
-    const QByteArray bytes = orderPageBytes(listedOrder(*order), {.companyName = m_data.companyName,
-                                                                  .branchName = m_data.branchName,
-                                                                  .width = width,
-                                                                  .bill = true,
-                                                                  .cut = cut});
+    const QByteArray bytes = orderPageBytes(m_data.menu, listedOrder(*order),
+                                            {.companyName = m_data.companyName,
+                                             .branchName = m_data.branchName,
+                                             .width = width,
+                                             .bill = true,
+                                             .cut = cut});
     return {200, {{"data", {{"escpos", bytes.toBase64().toStdString()}}}}};
 }
 

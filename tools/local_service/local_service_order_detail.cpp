@@ -50,11 +50,12 @@ LocalService::Answer LocalService::printOrder(Context &context) {
     const QUrlQuery &query = context.call.query;
     const int width = query.queryItemValue(QStringLiteral("paper")) == QStringLiteral("58mm") ? 32 : 48;
     const bool cut = query.queryItemValue(QStringLiteral("cut")) != QStringLiteral("0");
-    const QByteArray bytes = orderPageBytes(detailedOrder(*order), {.companyName = m_data.companyName,
-                                                                    .branchName = m_data.branchName,
-                                                                    .width = width,
-                                                                    .bill = false,
-                                                                    .cut = cut});
+    const QByteArray bytes = orderPageBytes(m_data.menu, detailedOrder(*order),
+                                            {.companyName = m_data.companyName,
+                                             .branchName = m_data.branchName,
+                                             .width = width,
+                                             .bill = false,
+                                             .cut = cut});
     return {200, {{"data", {{"escpos", bytes.toBase64().toStdString()}}}}};
 }
 

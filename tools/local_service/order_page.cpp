@@ -2,6 +2,7 @@
 
 #include "local_service/escpos_bytes.h"
 #include "local_service/half_lines.h"
+#include "local_service/order_pricing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ QString itemTitle(const Json &item) {
 
 } // namespace
 
-QByteArray orderPageBytes(const Json &order, const OrderPage &page) {
+QByteArray orderPageBytes(const Json &menu, const Json &order, const OrderPage &page) {
     const int width = page.width;
     QByteArray out = escpos::reset() + escpos::align(1);
     const auto line = [&](const QString &text) { out += escpos::ascii(text).left(width) + '\n'; };
@@ -69,7 +70,7 @@ QByteArray orderPageBytes(const Json &order, const OrderPage &page) {
     if (const QString cashier = pageText(order.value("cashier", Json())); !cashier.isEmpty())
         pair(QStringLiteral("Cashier"), cashier);
     line(QString(width, QLatin1Char('-')));
-    for (const Json &item : pageList(order, "items")) {
+    for (const Json &item : withDealItems(menu, pageList(order, "items"))) {
         if (!item.is_object()) continue;
         const bool free = item.value("free_offer", Json()).is_object();
         pair(pageText(item.value("quantity", Json(1))) + QStringLiteral(" x ") + itemTitle(item) +

@@ -20,7 +20,7 @@ struct OrderPage {
     bool cut = true;
 };
 
-// `order` as the service lists it.
-QByteArray orderPageBytes(const Json &order, const OrderPage &page);
+// `order` as the service lists it; a deal's fixed items are named from `menu`.
+QByteArray orderPageBytes(const Json &menu, const Json &order, const OrderPage &page);
 
 } // namespace local_service

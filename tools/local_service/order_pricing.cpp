@@ -170,27 +170,25 @@ Json fixedComponentOf(const Json &dealItem, const std::map<std::int64_t, Sold> &
     return component;
 }
 
-// A deal's items in the menu's order: each fixed one as the menu has it, each choice as picked. A
+// A deal's items in the menu's order: each fixed one as the menu has it, each pick as listed. A
 // pick that names a fixed item is the menu's already; one the deal does not know is listed last.
-Json dealComponentsOf(const Json &item, const Json &deal, const std::map<std::int64_t, Sold> &variants) {
-    const Json &selections = listOf(item, "deal_selections");
-    Json components = Json::array();
-    std::vector<bool> placed(selections.size(), false);
+Json dealItemsOf(const Json &picks, const Json &deal, const std::map<std::int64_t, Sold> &variants) {
+    Json items = Json::array();
+    std::vector<bool> placed(picks.size(), false);
     for (const Json &dealItem : listOf(deal, "deal_items")) {
         const bool fixed = !flagOf(dealItem, "is_choice");
-        if (fixed) components.push_back(fixedComponentOf(dealItem, variants));
-        for (std::size_t at = 0; at < selections.size(); ++at) {
-            if (placed[at] || !selections[at].is_object() ||
-                idOf(selections[at], "deal_item_id") != idOf(dealItem, "id"))
+        if (fixed) items.push_back(fixedComponentOf(dealItem, variants));
+        for (std::size_t at = 0; at < picks.size(); ++at) {
+            if (placed[at] || !picks[at].is_object() ||
+                idOf(picks[at], "deal_item_id") != idOf(dealItem, "id"))
                 continue;
             placed[at] = true;
-            if (!fixed) components.push_back(componentOf(selections[at], deal, variants));
+            if (!fixed) items.push_back(picks[at]);
         }
     }
-    for (std::size_t at = 0; at < selections.size(); ++at)
-        if (!placed[at] && selections[at].is_object())
-            components.push_back(componentOf(selections[at], deal, variants));
-    return components;
+    for (std::size_t at = 0; at < picks.size(); ++at)
+        if (!placed[at] && picks[at].is_object()) items.push_back(picks[at]);
+    return items;
 }
 
 struct PricedLine {
@@ -238,10 +236,15 @@ std::optional<PricedLine> lineOf(const Json &item, const std::map<std::int64_t, 
             Json::array({{{"name", textOr(product, "name")}, {"modifiers", first}},
                          {{"name", textOr(*half->second.product, "name")}, {"modifiers", second}}});
     }
-    const Json components = dealComponentsOf(item, product, variants);
+    // The order lists a deal's picks alone, as the till sent them and reads them back; its fixed
+    // items are the menu's and go on the printed pages only.
+    Json components = Json::array();
     double upgrades = 0;
-    for (const Json &component : components)
-        upgrades += component["price_delta"].get<double>() * numberOr(component, "quantity", 1);
+    for (const Json &selection : listOf(item, "deal_selections")) {
+        if (!selection.is_object()) continue;
+        components.push_back(componentOf(selection, product, variants));
+        upgrades += components.back()["price_delta"].get<double>() * numberOr(selection, "quantity", 1);
+    }
     out["modifiers"] = modifiers;
     out["components"] = components;
     if (const auto notes = item.find("notes"); notes != item.end() && notes->is_string())
@@ -299,6 +302,18 @@ bool taxApplies(const Json &tax, const Json &product) {
 } // namespace
 
 double rounded(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+Json withDealItems(const Json &menu, Json items) {
+    if (!items.is_array()) return items;
+    const auto variants = variantsOf(menu);
+    for (Json &item : items) {
+        if (!item.is_object()) continue;
+        const auto sold = variants.find(idOf(item, "product_variant_id"));
+        if (sold == variants.end() || listOf(*sold->second.product, "deal_items").empty()) continue;
+        item["components"] = dealItemsOf(listOf(item, "components"), *sold->second.product, variants);
+    }
+    return items;
+}
 
 std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order) {
     const Json &items = listOf(order, "items");

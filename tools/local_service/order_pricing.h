@@ -36,6 +36,11 @@ double changeGiven(const Json &payments);
 // that is not on the menu.
 std::optional<OrderPrice> priceOrder(const Json &menu, const Json &order);
 
+// An order's "items" as the service lists them, with each deal's fixed items from the menu put
+// among its picks in the menu's order: what the receipt, the bill and the kitchen's ticket name.
+// The order itself lists the picks alone, which a till recalling it reads back as the deal's choices.
+Json withDealItems(const Json &menu, Json items);
+
 // What the service prices a kept order from: its own items, gift, discount, charge and payments,
 // in the shape `priceOrder` reads.
 Json pricingInputOf(const Json &order);
