@@ -30,13 +30,12 @@ struct ReturnTill : SellingTill {
         return h.tap(card) && QTest::qWaitFor([&] { return shown(u"order-detail-screen"_s) != nullptr; },
                                               patient(kStepTimeout));
     }
-    // Back from a sale's page to the sales screen, read again.
-    bool backToSalesReadAgain() {
+    // Back from a sale's page to the sales screen, which reads its figures again by itself after
+    // a return went through.
+    bool backToSales() {
         if (!h.click(u"screen-scaffold-back"_s)) return false;
-        if (!QTest::qWaitFor([&] { return !shown(u"order-detail-screen"_s) && shown(u"sales-refresh"_s); },
-                             patient(kStepTimeout)))
-            return false;
-        return h.click(u"sales-refresh"_s);
+        return QTest::qWaitFor([&] { return !shown(u"order-detail-screen"_s) && shown(u"sales-refresh"_s); },
+                               patient(kStepTimeout));
     }
 };
 } // namespace
@@ -65,7 +64,7 @@ private slots:
         till.takeBackOne(u"Spilled"_s);
         if (QTest::currentTestFailed()) return;
         QVERIFY(!till.h.screenshot(u"end-to-end-returned"_s).isEmpty());
-        QVERIFY(till.backToSalesReadAgain());
+        QVERIFY(till.backToSales());
         QTRY_COMPARE_WITH_TIMEOUT(till.figureShown(cashFigure), withSale - water, kStepTimeout);
         QCOMPARE(QString::fromUtf8(service.output())
                      .count(QRegularExpression(u"POST /api/v1/orders/\\d+/till-returns 201"_s)),
@@ -103,7 +102,7 @@ private slots:
         QVERIFY(till.openFirstSale());
         till.takeBackOne(u"Spilled"_s);
         if (QTest::currentTestFailed()) return;
-        QVERIFY(till.backToSalesReadAgain());
+        QVERIFY(till.backToSales());
         QTRY_COMPARE_WITH_TIMEOUT(till.figureShown(cashFigure), kFloat, kStepTimeout);
 
         // What the sales screen shows for this drawer while the service cannot be reached.

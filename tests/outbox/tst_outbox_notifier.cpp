@@ -290,7 +290,9 @@ private slots:
         QCOMPARE(rig.posts(), 1);
     }
 
-    void twoSyncsInARowRunOnePass() {
+    // The second of two syncs in a row waits for the first pass to end, and its own pass finds
+    // the sale gone up: it is sent once.
+    void twoSyncsInARowNeverOverlap() {
         NotifierRig rig;
         rig.t.sale(u"s1"_s);
         auto gate = std::make_shared<FakeGate>();
@@ -305,8 +307,31 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.posts(), 1, kPatience);
         gate->open();
         QTRY_VERIFY_WITH_TIMEOUT(first.isDone(), kPatience);
+        rig.settle();
         QCOMPARE(rig.posts(), 1);
         QVERIFY(!rig.timer->isArmed());
+    }
+
+    // Asked for while a pass runs, a pass follows it: what was held or sent again meanwhile (here
+    // an expense, after the pass had gone by the expenses) does not wait for the next trigger.
+    void aSyncAskedDuringAPassRunsOneMoreAfterIt() {
+        NotifierRig rig;
+        rig.t.sale(u"s1"_s);
+        auto gate = std::make_shared<FakeGate>();
+        rig.t.service.on("POST", "orders").waitFor(gate).reply(201, {{"data", {{"id", 1}, {"total", 10}}}});
+        rig.t.service.on("POST", "expenses").reply(201, {{"data", {{"id", 9}, {"client_uuid", "sp-1"}}}});
+        rig.load();
+        TaskWatch<> first(rig.outbox->sync());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.posts(), 1, kPatience);
+        awaitTask(rig.t.g.store.holdSpend(25, 3, u"Tea"_s, u"sp-1"_s, std::nullopt,
+                                          Json{{"amount", 25}, {"paid_from", "till"}}, rig.t.g.at(1)));
+        TaskWatch<> asked(rig.outbox->sync());
+        QVERIFY(asked.isDone());
+        gate->open();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.t.service.count("POST", u"expenses"_s), 1, kPatience);
+        rig.settle();
+        QVERIFY(awaitTask(rig.t.g.store.heldSpends()).empty());
+        QCOMPARE(rig.posts(), 1);
     }
 
     void theParkedOrderInTheCartStaysOnTheTill() {

@@ -599,7 +599,10 @@ private slots:
         QCOMPARE(awaitTask(till.shifts.pushAll(7)), 1);
         QCOMPARE(till.sentPaths().filter(u"POST"_s),
                  (QStringList{u"POST shifts/close"_s, u"POST shifts/open"_s}));
-        COMPARE_JSON(till.service.last().json["client_uuid"], "b");
+        COMPARE_JSON(till.service.requestsTo("POST", u"shifts/open"_s).last().json["client_uuid"], "b");
+        // The refusal is not for a younger drawer open there: asking what is open ends the pass.
+        QCOMPARE(till.sentPaths().last(), u"GET shifts/current"_s);
+        QVERIFY(!till.stored(u"b"_s).openSynced);
         QVERIFY(!till.stored(u"c"_s).openSynced);
     }
 

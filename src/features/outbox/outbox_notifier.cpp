@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcOutbox, "tavrilo.outbox")
 
@@ -48,7 +49,13 @@ QCoro::Task<> OutboxNotifier::load() {
 }
 
 QCoro::Task<> OutboxNotifier::sync() {
-    if (m_disposed || m_state.syncing || m_sync.isRunning()) co_return;
+    if (m_disposed) co_return;
+    if (m_state.syncing || m_sync.isRunning()) {
+        // What asked may have been held or sent again after this pass went by it.
+        m_passAsked = true;
+        co_return;
+    }
+    m_passAsked = false;
     QPointer self(this);
     OutboxState running = m_state;
     running.syncing = true;
@@ -81,9 +88,13 @@ QCoro::Task<> OutboxNotifier::sync() {
     done.lastReport = m_state.lastReport;
     if (report) done.lastReport = report;
     publish(std::move(done));
-    // A pass that took its most leaves the rest of a long backlog to the next, which goes at once;
-    // a failed one waits its minute.
-    schedule(!error && report && report->full && !report->reason);
+    if (std::exchange(m_passAsked, false)) {
+        startSync();
+    } else {
+        // A pass that took its most leaves the rest of a long backlog to the next, which goes at
+        // once; a failed one waits its minute.
+        schedule(!error && report && report->full && !report->reason);
+    }
     if (error) std::rethrow_exception(error);
 }
 

@@ -67,7 +67,7 @@ public:
     // Starts the triggers (once, however often it is called), reads the picture, reports the
     // outbox depth to the client and arms the timer.
     QCoro::Task<> load();
-    // One pass, unless one runs already.
+    // One pass; asked while one runs, one more once that one has ended.
     QCoro::Task<> sync();
     // Puts a sale back to pending, then syncs.
     QCoro::Task<> retry(std::int64_t id);
@@ -113,6 +113,8 @@ private:
     bool m_listening = false;
     bool m_lifecycleFollowed = false;
     bool m_disposed = false;
+    // A pass was asked for while one ran.
+    bool m_passAsked = false;
 };
 
 std::unique_ptr<OutboxNotifier> buildOutboxNotifier(Registry &registry);
