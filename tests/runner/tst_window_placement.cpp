@@ -148,8 +148,10 @@ private slots:
         const QRect created(10, 10, 1366, 768);
         const QMargins none;
         const QMargins titled(8, 31, 8, 8);
-        QTest::newRow("a 1366x768 screen") << QRect(0, 0, 1366, 768) << none << QRect(0, 0, 1366, 768) << true;
-        QTest::newRow("a taskbar under it") << QRect(0, 0, 1366, 728) << none << QRect(0, 0, 1366, 728) << true;
+        QTest::newRow("a 1366x768 screen")
+            << QRect(0, 0, 1366, 768) << none << QRect(0, 0, 1366, 768) << true;
+        QTest::newRow("a taskbar under it")
+            << QRect(0, 0, 1366, 728) << none << QRect(0, 0, 1366, 728) << true;
         QTest::newRow("a 1366x768 screen, titled")
             << QRect(0, 0, 1366, 768) << titled << QRect(8, 31, 1350, 729) << true;
         QTest::newRow("room for the title bar too")
