@@ -156,8 +156,9 @@ void longDay(benchmark::State &state) {
 
         const double waitingMs = timed(
             [&] { benchmark::DoNotOptimize(awaitTask(till.store.heldForSales(StoredDateTime(copiedAt)))); });
-        const double drawerMs = timed(
-            [&] { benchmark::DoNotOptimize(awaitTask(till.store.drawerSales(QStringLiteral("drawer-1")))); });
+        const double drawerMs = timed([&] {
+            benchmark::DoNotOptimize(awaitTask(till.store.drawerSaleFigures(QStringLiteral("drawer-1"))));
+        });
         const double countsMs =
             timed([&] { benchmark::DoNotOptimize(awaitTask(till.store.outboxCounts())); });
         const Memory read = Memory::now();

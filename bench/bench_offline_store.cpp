@@ -244,7 +244,7 @@ void drawerRead(benchmark::State &state) {
     keepHistory(b, state.range(0) + 100, b.clock.now(), 100);
     for (auto _ : state) {
         CALLGRIND_START_INSTRUMENTATION;
-        const auto rows = awaitTask(b.store.drawerSales(QStringLiteral("drawer-now")));
+        const auto rows = awaitTask(b.store.drawerSaleFigures(QStringLiteral("drawer-now")));
         CALLGRIND_STOP_INSTRUMENTATION;
         if (rows.size() != 110) {
             state.SkipWithError("the drawer's sales are wrong");

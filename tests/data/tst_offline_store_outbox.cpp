@@ -203,8 +203,11 @@ private slots:
         QVERIFY(std::ranges::all_of(page, [](const OutboxOrder &row) { return row.payload.isEmpty(); }));
 
         QCOMPARE(idsOf(awaitTask(g.store.heldForSales(std::nullopt))), (QList{waiting, refused}));
-        QCOMPARE(idsOf(awaitTask(g.store.heldForSales(StoredDateTime(g.at(20))))),
-                 (QList{waiting, priced, refused, late}));
+        const auto board = awaitTask(g.store.heldForSales(StoredDateTime(g.at(20))));
+        QCOMPARE(idsOf(board), (QList{waiting, priced, refused, late}));
+        // The board sorts them without their payloads: a busy day's payloads are megabytes.
+        QVERIFY(std::ranges::all_of(board, [](const OutboxOrder &row) { return row.payload.isEmpty(); }));
+        QCOMPARE(board.at(1).syncedAt, std::optional(StoredDateTime(g.at(20))));
 
         QCOMPARE(idsOf(awaitTask(g.store.drawerSales(u"d1"_s))),
                  (QList{waiting, priced, refused, late, early}));
@@ -212,6 +215,84 @@ private slots:
                  u"{\"shift_client_uuid\":\"d1\"}"_s);
         QCOMPARE(awaitTask(g.store.drawerUnsentCount(u"d1"_s)), 2);
         QCOMPARE(awaitTask(g.store.drawerUnsentCount(u"d0"_s)), 0);
+    }
+
+    // What the board and the drawer's figures read is kept beside the payload as a sale is stored.
+    void payloadColumns_data() {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<OutboxPayloadColumns>("columns");
+        QTest::newRow("all three")
+            << uR"({"shift_client_uuid": "d1", "type": "dine_in", "payments": [{"method": "cash", "amount": 1.10}]})"_s
+            << OutboxPayloadColumns{u"d1"_s, u"dine_in"_s, uR"([{"method":"cash","amount":1.1}])"_s};
+        QTest::newRow("a type that is no text, a drawer that is no text")
+            << uR"({"shift_client_uuid": 7, "type": 5})"_s << OutboxPayloadColumns{{}, u"5"_s, {}};
+        QTest::newRow("null type, null payments")
+            << uR"({"type": null, "payments": null})"_s << OutboxPayloadColumns{{}, u""_s, u"null"_s};
+        QTest::newRow("nothing named") << u"{}"_s << OutboxPayloadColumns{{}, u""_s, {}};
+        QTest::newRow("not an object") << u"[1]"_s << OutboxPayloadColumns{};
+        QTest::newRow("not JSON") << u"{\"type\": "_s << OutboxPayloadColumns{};
+    }
+    void payloadColumns() {
+        QFETCH(QString, payload);
+        QFETCH(OutboxPayloadColumns, columns);
+        const OutboxPayloadColumns read = outboxPayloadColumns(payload);
+        QCOMPARE(read.drawer, columns.drawer);
+        QCOMPARE(read.orderType, columns.orderType);
+        QCOMPARE(read.payments, columns.payments);
+        const auto row =
+            OutboxOrdersCompanion::insert(u"s"_s, 3, UtcTime(), payload, u"{}"_s, u"R"_s, UtcTime());
+        QCOMPARE(row.shiftClientUuid.get(), columns.drawer);
+        QCOMPARE(row.orderType.get(), columns.orderType);
+        QCOMPARE(row.payments.get(), columns.payments);
+    }
+
+    // The board's rows carry their order type; the cards read theirs whole by id; a drawer's figures
+    // read its sales' payments and quoted totals, newest first, parsed.
+    void boardAndFigureReads() {
+        OfflineStoreGround g;
+        const auto stored = [&](const QString &uuid, int minute, const QString &payload,
+                                const QString &totals) {
+            awaitTask(g.db.insert(OutboxOrdersCompanion::insert(uuid, 3, g.at(minute), payload, totals,
+                                                                u"L-"_s + uuid, g.at(minute))));
+            return awaitTask(
+                       g.db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::clientUuid, uuid)}))
+                .at(0)
+                .id;
+        };
+        const auto paid = stored(
+            u"paid"_s, 1,
+            uR"({"shift_client_uuid": "d1", "type": "delivery", "payments": [{"method": "card", "amount": 12.5}]})"_s,
+            uR"({"total": 12.5})"_s);
+        const auto unpaid = stored(u"unpaid"_s, 2, uR"({"shift_client_uuid": "d1"})"_s, u"not json"_s);
+        const auto other =
+            stored(u"other"_s, 3, uR"({"shift_client_uuid": "d2", "type": "dine_in"})"_s, u"{}"_s);
+        const auto broken = stored(u"broken"_s, 4, u"[]"_s, u"{}"_s);
+        awaitTask(g.store.markSynced(paid, u"A-1"_s, 41));
+
+        const auto board = awaitTask(g.store.heldForSales(std::nullopt));
+        QCOMPARE(idsOf(board), (QList{broken, other, unpaid}));
+        QCOMPARE(board.at(0).orderType, std::optional<QString>());
+        QCOMPARE(board.at(1).orderType, std::optional(u"dine_in"_s));
+        QCOMPARE(board.at(2).orderType, std::optional(u""_s));
+        QCOMPARE(fieldOf(board, &OutboxOrder::clientUuid), (QList{u"broken"_s, u"other"_s, u"unpaid"_s}));
+
+        const auto whole = awaitTask(g.store.heldSales({paid, other, 999}));
+        QCOMPARE(idsOf(whole), (QList{other, paid}));
+        QCOMPARE(
+            whole.at(1).payload,
+            uR"({"shift_client_uuid": "d1", "type": "delivery", "payments": [{"method": "card", "amount": 12.5}]})"_s);
+        QCOMPARE(whole.at(1).orderNo, std::optional(u"A-1"_s));
+
+        const auto figures = awaitTask(g.store.drawerSaleFigures(u"d1"_s));
+        QCOMPARE(figures.size(), std::size_t(2));
+        QVERIFY(!figures[0].serverOrderId);
+        QVERIFY(figures[0].payments.is_null());
+        QVERIFY(figures[0].quotedTotals.is_discarded());
+        QCOMPARE(figures[1].serverOrderId, std::optional<std::int64_t>(41));
+        QCOMPARE(QString::fromStdString(figures[1].payments.dump()),
+                 uR"([{"method":"card","amount":12.5}])"_s);
+        QCOMPARE(QString::fromStdString(figures[1].quotedTotals.dump()), uR"({"total":12.5})"_s);
+        QVERIFY(awaitTask(g.store.drawerSaleFigures(u"d3"_s)).empty());
     }
 
     // The counts are kept beside the sales, so every kind of write must move them as it moves the

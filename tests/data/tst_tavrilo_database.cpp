@@ -121,33 +121,41 @@ History historyOf(int version) {
                  u"dispatch_events"_s, u"board_snapshots"_s, u"pending_rounds"_s, u"server_reads"_s,
                  u"rider_pings"_s, u"rider_steps"_s, u"outbox_cash_movements"_s},
                 {u"local_printers.queue"_s, u"outbox_orders.settles_order_id"_s,
-                 u"outbox_orders.settles_hold_uuid"_s, u"outbox_orders.shift_client_uuid"_s}};
+                 u"outbox_orders.settles_hold_uuid"_s, u"outbox_orders.shift_client_uuid"_s,
+                 u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     case 4:
         return {{u"server_holds"_s, u"outbox_spends"_s, u"dispatch_events"_s, u"board_snapshots"_s,
                  u"pending_rounds"_s, u"server_reads"_s, u"rider_pings"_s, u"rider_steps"_s,
                  u"outbox_cash_movements"_s},
                 {u"outbox_orders.settles_order_id"_s, u"local_shifts.company_id"_s,
                  u"local_holds.company_id"_s, u"outbox_orders.settles_hold_uuid"_s,
-                 u"local_holds.closed_at"_s, u"outbox_orders.shift_client_uuid"_s}};
+                 u"local_holds.closed_at"_s, u"outbox_orders.shift_client_uuid"_s,
+                 u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     case 11:
         return {{u"outbox_cash_movements"_s},
                 {u"rider_steps.pin_accuracy"_s, u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s,
                  u"outbox_orders.shift_client_uuid"_s, u"dispatch_events.client_uuid"_s,
-                 u"rider_steps.client_uuid"_s}};
+                 u"rider_steps.client_uuid"_s, u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     case 12:
         return {{u"outbox_cash_movements"_s},
                 {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s,
-                 u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s}};
+                 u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s,
+                 u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     case 13:
         return {{},
                 {u"rider_steps.rider_id"_s, u"rider_pings.rider_id"_s, u"outbox_orders.shift_client_uuid"_s,
-                 u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s}};
+                 u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s,
+                 u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     case 14:
         return {{},
                 {u"outbox_orders.shift_client_uuid"_s, u"dispatch_events.client_uuid"_s,
-                 u"rider_steps.client_uuid"_s}};
+                 u"rider_steps.client_uuid"_s, u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     case 15:
-        return {{}, {u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s}};
+        return {{},
+                {u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s,
+                 u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
+    case 17:
+        return {{}, {u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     default:
         return {};
     }
@@ -184,6 +192,12 @@ const QStringList outboxReadIndexes{
     u"CREATE INDEX outbox_sent ON outbox_orders (status, synced_at)"_s,
     u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s};
 
+// The indexes of the sales board and the drawer's figures, which a file gets at 18.
+const QStringList outboxCoveringIndexes{
+    u"CREATE INDEX outbox_board ON outbox_orders (status, synced_at, rung_at, order_type, client_uuid)"_s,
+    u"CREATE INDEX outbox_figures ON outbox_orders (shift_client_uuid, rung_at, server_order_id, payments, "
+    u"quoted_totals)"_s};
+
 // Builds a file of `version` with the historical tables and one sale in outbox_orders.
 void buildFixture(const QString &path, int version, const QString &key) {
     const History history = historyOf(version);
@@ -194,7 +208,7 @@ void buildFixture(const QString &path, int version, const QString &key) {
     c->execute(
         u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
         u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{\"shift_client_uuid\": "
-        u"\"drawer-9\"}', "
+        u"\"drawer-9\", \"type\": \"delivery\", \"payments\": [{\"method\": \"cash\", \"amount\": 5}]}', "
         u"'{}', 'T-1', "
         u"'2024-03-05T14:07:09.000Z')"_s);
     // From version 15 on a sale is stored with its drawer beside its payload.
@@ -286,7 +300,7 @@ private slots:
         QCOMPARE(tablesOf(*raw), schemaOrder + QStringList{u"outbox_tally"_s});
         QCOMPARE(indexesOf(*raw),
                  QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
-                     outboxReadIndexes);
+                     outboxReadIndexes + outboxCoveringIndexes);
         QCOMPARE(userVersion(*raw), 17);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
@@ -346,7 +360,7 @@ private slots:
                u"INTEGER NULL, \"settles_hold_uuid\" TEXT NULL, \"server_order_id\" INTEGER NULL, "
                u"\"order_no\" TEXT "
                u"NULL, \"server_totals\" TEXT NULL, \"synced_at\" TEXT NULL, \"created_at\" TEXT NOT NULL, "
-               u"\"shift_client_uuid\" TEXT NULL)"_s;
+               u"\"shift_client_uuid\" TEXT NULL, \"order_type\" TEXT NULL, \"payments\" TEXT NULL)"_s;
         QTest::newRow("local_printers") << u"local_printers"_s
                                         << u"CREATE TABLE \"local_printers\" (\"id\" TEXT NOT NULL, \"name\" "
                                            u"TEXT NOT NULL, \"role\" TEXT NOT "
@@ -458,6 +472,7 @@ private slots:
         QTest::newRow("from 14") << 14;
         QTest::newRow("from 15") << 15;
         QTest::newRow("from 16") << 16;
+        QTest::newRow("from 17") << 17;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -473,6 +488,9 @@ private slots:
         QVERIFY(!old.value().settlesOrderId && !old.value().settlesHoldUuid);
         // Its drawer is read out of its payload, so the close finds it by the drawer's index.
         QCOMPARE(old.value().shiftClientUuid, std::optional(u"drawer-9"_s));
+        // So are its lane on the sales board and its payments, which the drawer's figures sum.
+        QCOMPARE(old.value().orderType, std::optional(u"delivery"_s));
+        QCOMPARE(old.value().payments, std::optional(uR"([{"method":"cash","amount":5}])"_s));
 
         // Rows go in and come back by column name, whatever order the upgrade left the columns in.
         auto printer = LocalPrintersCompanion::insert(u"p1"_s, u"Bar"_s, u"kitchen"_s, u"usb"_s);
@@ -492,9 +510,9 @@ private slots:
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
         QCOMPARE(tallyOf(*raw), (QStringList{u"pending 1"_s, u"synced 1"_s}));
-        QCOMPARE(userVersion(*raw), 17);
+        QCOMPARE(userVersion(*raw), 18);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
-        QCOMPARE(indexesOf(*raw), outboxReadIndexes);
+        QCOMPARE(indexesOf(*raw), outboxReadIndexes + outboxCoveringIndexes);
         QStringList tables = tablesOf(*raw);
         tables.sort();
         QStringList expectedTables = schemaOrder + QStringList{u"outbox_tally"_s};

@@ -51,6 +51,7 @@ OutboxOrder boardRow(const QString &uuid, const QString &status, const char *typ
     row.localRef = u"FT-0001"_s;
     row.status = status;
     row.payload = QString::fromStdString(Json{{"type", type}}.dump());
+    row.orderType = QString::fromLatin1(type);
     row.rungAt =
         UtcTime::fromMilliseconds(QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC).toMSecsSinceEpoch());
     return row;
@@ -344,6 +345,51 @@ private slots:
         QFETCH(int, minute);
         QFETCH(QString, text);
         QCOMPARE(salesClockOf(Json(localStamp(hour, minute))), text);
+    }
+
+    // The board reads waiting sales without their payloads: the lane is their stored order type,
+    // and only the cards the lanes show are read whole and made.
+    void waitingCardsOnlyForWhatShows_data() {
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("takeawayCards");
+        QTest::newRow("cut at eight") << false << 8;
+        QTest::newRow("opened") << true << 11;
+    }
+    void waitingCardsOnlyForWhatShows() {
+        QFETCH(bool, opened);
+        QFETCH(int, takeawayCards);
+        SalesPicture picture{.pickedDay = boardBusinessDate};
+        picture.daySales = std::vector<Json>{boardSale(1, "takeaway")};
+        for (int i = 1; i <= 12; ++i) {
+            OutboxOrder row{.id = i, .clientUuid = u"w-%1"_s.arg(i), .status = u"pending"_s};
+            row.orderType = i == 12 ? u"dine_in"_s : u"takeaway"_s;
+            picture.waiting.push_back(row);
+        }
+        if (opened) picture.openLanes = {u"takeaway"_s};
+        const std::vector<std::int64_t> missing = salesWaitingCardsMissing(picture, boardPlace());
+        std::vector<std::int64_t> expected{12};
+        for (int i = 1; i <= takeawayCards; ++i)
+            expected.push_back(i);
+        QCOMPARE(std::set(missing.begin(), missing.end()), std::set(expected.begin(), expected.end()));
+
+        for (const std::int64_t id : missing)
+            picture.waitingCards[id] = {.kind = SalesCard::Kind::waiting, .title = u"card %1"_s.arg(id)};
+        QVERIFY(salesWaitingCardsMissing(picture, boardPlace()).empty());
+        const std::vector<SalesLane> lanes = salesLanesOf(picture, boardPlace());
+        QCOMPARE(lanes[0].cards.size(), std::size_t(1));
+        QCOMPARE(lanes[0].cards[0].title, u"card 12"_s);
+        QCOMPARE(lanes[0].cards[0].key, u"waiting-w-12"_s);
+        const SalesLane &takeaway = lanes[1];
+        QCOMPARE(takeaway.cards.front().title, u"card 1"_s);
+        QCOMPARE(takeaway.cards.front().key, u"waiting-w-1"_s);
+        if (opened) {
+            QCOMPARE(takeaway.cards.size(), std::size_t(12));
+            QCOMPARE(takeaway.cards.back().key, u"sale-1"_s);
+        } else {
+            QCOMPARE(takeaway.cards.size(), std::size_t(9));
+            QCOMPARE(takeaway.cards.back().kind, SalesCard::Kind::more);
+            QCOMPARE(takeaway.cards.back().hidden, 4);
+        }
     }
 
     void waitingCards() {

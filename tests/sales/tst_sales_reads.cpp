@@ -253,6 +253,44 @@ private slots:
         QVERIFY(!sales.copyNotice().isEmpty());
     }
 
+    // A busy offline day: the lanes show the waiting sales newest first, each card made from its
+    // sale read whole, eight of them until the lane is opened, which reads the rest.
+    void waitingSalesOfABusyDay() {
+        SalesTill till;
+        for (int i = 0; i < 12; ++i)
+            awaitTask(till.offline().holdSale(
+                3, u"w-%1"_s.arg(i), u"FT-240305-%1"_s.arg(i, 4, 10, QLatin1Char('0')),
+                Json{{"type", "takeaway"},
+                     {"shift_client_uuid", "d-11"},
+                     {"items", Json::array({{{"variant_id", 100}, {"quantity", 1 + i % 2}}})},
+                     {"payments", Json::array({{{"method", "cash"}, {"amount", 850}}})}},
+                Json{{"total", 850 + i}}, till.clock->now() + std::chrono::seconds(i), std::nullopt,
+                std::nullopt));
+        awaitTask(till.offline().rememberRead(u"sales:7:2024-03-05"_s, Json::array()));
+        till.service.otherwise().drop();
+        SalesScreenController sales(till.registry.registry());
+        startReads(sales);
+        const auto shownCards = [&] {
+            const SalesCardsModel *cards = sales.lanes()->cardsOf(u"takeaway"_s);
+            return cards ? cards->rows() : std::vector<SalesCard>{};
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownCards().size(), std::size_t(9), 10'000);
+        std::vector<SalesCard> cards = shownCards();
+        QCOMPARE(cards.front().title, u"FT-240305-0011"_s);
+        QCOMPARE(cards.front().total, std::optional(861.0));
+        QCOMPARE(cards.front().chips, QStringList{u"Margherita ×2"_s});
+        QCOMPARE(cards[7].title, u"FT-240305-0004"_s);
+        QCOMPARE(cards.back().kind, SalesCard::Kind::more);
+        QCOMPARE(cards.back().hidden, 4);
+
+        sales.openLane(u"takeaway"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(shownCards().size(), std::size_t(12), 10'000);
+        cards = shownCards();
+        QCOMPARE(cards.back().title, u"FT-240305-0000"_s);
+        QCOMPARE(cards.back().chips, QStringList{u"Margherita ×1"_s});
+        QCOMPARE(cards.back().key, u"waiting-w-0"_s);
+    }
+
     // Another day drops the drawer and the waiting sales; the business date brings both back. The
     // picker offers no day after the business date and none more than 365 days before it.
     void pickingADay() {

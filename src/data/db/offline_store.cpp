@@ -188,17 +188,6 @@ QCoro::Task<OutboxCounts> OfflineStore::outboxCounts() {
     });
 }
 
-QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldForSales(std::optional<StoredDateTime> sentSince) {
-    // Named one by one, so that the index "outbox_sent" finds them.
-    const std::array<QString, 3> unsent{u"pending"_s, u"syncing"_s, u"rejected"_s};
-    const std::array<QString, 2> wentUp{u"synced"_s, u"discrepancy"_s};
-    Condition where = isIn(&OutboxOrder::status, unsent);
-    if (sentSince)
-        where = where || (isIn(&OutboxOrder::status, wentUp) && atLeast(&OutboxOrder::syncedAt, *sentSince));
-    return m_db.select<OutboxOrdersTable>(
-        {.where = where, .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
-}
-
 QCoro::Task<std::vector<OutboxOrder>> OfflineStore::drawerSales(QString drawerUuid) {
     return m_db.select<OutboxOrdersTable>({.where = equals(&OutboxOrder::shiftClientUuid, drawerUuid),
                                            .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});

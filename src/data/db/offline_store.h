@@ -101,6 +101,15 @@ struct RiderStepDetails {
     std::optional<QString> clientUuid{};
 };
 
+// One sale of a drawer as the drawer's figures read it: the service's order id once it went up, and
+// its payments and quoted totals as parsed from their stored texts (null when the sale keeps no
+// payments, discarded when a text is not JSON).
+struct DrawerSaleFigures {
+    std::optional<std::int64_t> serverOrderId{};
+    nlohmann::ordered_json payments{};
+    nlohmann::ordered_json quotedTotals{};
+};
+
 class OfflineStore {
 public:
     using Json = nlohmann::ordered_json;
@@ -143,10 +152,17 @@ public:
     // Read from the counts the database keeps as sales are written: no sale is read.
     QCoro::Task<OutboxCounts> outboxCounts();
     // The sales that have not gone up (pending, half-sent, refused), and those that went up at or
-    // after `sentSince` (none: none of them), in `allHeld`'s order.
+    // after `sentSince` (none: none of them), in `allHeld`'s order. Only what the sales board sorts
+    // them by is read, from an index: id, client UUID, state, time sent and order type; the cards it
+    // shows read their sales whole with `heldSales`.
     QCoro::Task<std::vector<OutboxOrder>> heldForSales(std::optional<StoredDateTime> sentSince);
+    // The sales of these ids, whole, in `allHeld`'s order; an id no sale has is left out.
+    QCoro::Task<std::vector<OutboxOrder>> heldSales(std::vector<std::int64_t> ids);
     // The sales of one drawer, in `allHeld`'s order, whatever their state.
     QCoro::Task<std::vector<OutboxOrder>> drawerSales(QString drawerUuid);
+    // The same sales as their drawer's figures read them, from an index and parsed on the
+    // database's worker: no payload is read.
+    QCoro::Task<std::vector<DrawerSaleFigures>> drawerSaleFigures(QString drawerUuid);
     // The drawer's sales that have not gone up (neither sent nor priced differently).
     QCoro::Task<std::int64_t> drawerUnsentCount(QString drawerUuid);
     // The oldest sale that may go now, or none: a sale settling a parked order waits for that

@@ -1,6 +1,7 @@
 #include "data/db/outbox_tables.h"
 
 #include "core/bounded_json.h"
+#include "core/json_values.h"
 
 #include <array>
 
@@ -36,19 +37,25 @@ OutboxOrdersCompanion OutboxOrdersCompanion::insert(QString clientUuid, std::int
                                                     StoredDateTime rungAt, QString payload,
                                                     QString quotedTotals, QString localRef,
                                                     StoredDateTime createdAt) {
-    const std::optional<QString> drawer = outboxDrawerOf(payload);
+    const OutboxPayloadColumns read = outboxPayloadColumns(payload);
     auto row = insertForm<OutboxOrdersTable>(std::move(clientUuid), branchId, rungAt, std::move(payload),
                                              std::move(quotedTotals), std::move(localRef), createdAt);
-    row.shiftClientUuid = drawer;
+    row.shiftClientUuid = read.drawer;
+    row.orderType = read.orderType;
+    row.payments = read.payments;
     return row;
 }
 
-std::optional<QString> outboxDrawerOf(const QString &payload) {
+OutboxPayloadColumns outboxPayloadColumns(const QString &payload) {
     const bounded_json::Json value = bounded_json::parse(payload.toUtf8());
-    if (!value.is_object()) return std::nullopt;
-    const auto drawer = value.find("shift_client_uuid");
-    if (drawer == value.end() || !drawer->is_string()) return std::nullopt;
-    return QString::fromStdString(drawer->get<std::string>());
+    if (!value.is_object()) return {};
+    OutboxPayloadColumns columns;
+    if (const auto drawer = value.find("shift_client_uuid"); drawer != value.end() && drawer->is_string())
+        columns.drawer = QString::fromStdString(drawer->get<std::string>());
+    columns.orderType = json_values::textForm(json_values::at(value, "type"));
+    if (const auto payments = value.find("payments"); payments != value.end())
+        columns.payments = QString::fromStdString(payments->dump());
+    return columns;
 }
 
 LocalHoldsCompanion LocalHoldsCompanion::insert(QString clientUuid, std::int64_t branchId, QString orderType,

@@ -61,6 +61,12 @@ struct OutboxOrder {
     // The drawer the payload names ("shift_client_uuid"), kept beside it so that a drawer's sales
     // are found by an index rather than by reading every payload.
     std::optional<QString> shiftClientUuid{};
+    // The payload's order type ("type") as text, empty when it names none: the sales board's lane,
+    // read without the payload.
+    std::optional<QString> orderType{};
+    // The payload's "payments" as JSON text, none when it has none: the drawer's figures are
+    // summed from these and the quoted totals without reading a payload.
+    std::optional<QString> payments{};
     bool operator==(const OutboxOrder &) const = default;
 };
 
@@ -84,9 +90,11 @@ struct OutboxOrdersCompanion {
     Value<StoredDateTime> syncedAt{};
     Value<StoredDateTime> createdAt{};
     Value<QString> shiftClientUuid{};
+    Value<QString> orderType{};
+    Value<QString> payments{};
     bool operator==(const OutboxOrdersCompanion &) const = default;
 
-    // The drawer is read from the payload.
+    // The drawer, the order type and the payments are read from the payload.
     static OutboxOrdersCompanion insert(QString clientUuid, std::int64_t branchId, StoredDateTime rungAt,
                                         QString payload, QString quotedTotals, QString localRef,
                                         StoredDateTime createdAt);
@@ -119,11 +127,23 @@ struct OutboxOrdersTable {
         column("synced_at", &R::syncedAt, &C::syncedAt),
         column("created_at", &R::createdAt, &C::createdAt),
         column("shift_client_uuid", &R::shiftClientUuid, &C::shiftClientUuid),
+        column("order_type", &R::orderType, &C::orderType),
+        column("payments", &R::payments, &C::payments),
     };
 };
 
-// The drawer named by a sale's stored payload; none when the text is not an object naming one.
-std::optional<QString> outboxDrawerOf(const QString &payload);
+// What a sale's stored payload gives the columns kept beside it; all none when the text is not a
+// JSON object.
+struct OutboxPayloadColumns {
+    // "shift_client_uuid" when it is a text.
+    std::optional<QString> drawer{};
+    // "type" as a text gives itself, absent or null gives an empty text, anything else its JSON text.
+    std::optional<QString> orderType{};
+    // "payments", whatever it holds, as JSON text; none when absent.
+    std::optional<QString> payments{};
+    bool operator==(const OutboxPayloadColumns &) const = default;
+};
+OutboxPayloadColumns outboxPayloadColumns(const QString &payload);
 
 // ---- local_holds --------------------------------------------------------------------------------
 

@@ -57,6 +57,8 @@ const std::vector<UpgradeStep> &upgradeSteps() {
         {any, 15, "outbox_orders", "shift_client_uuid"},
         {8, 16, "dispatch_events", "client_uuid"},
         {11, 16, "rider_steps", "client_uuid"},
+        {any, 18, "outbox_orders", "order_type"},
+        {any, 18, "outbox_orders", "payments"},
     };
     return steps;
 }
@@ -96,14 +98,25 @@ void keepOutboxTally(SqlConnection &connection) {
         u"INSERT INTO outbox_tally (status, n) SELECT status, COUNT(*) FROM outbox_orders GROUP BY status"_s);
 }
 
-// Sales stored before the drawer had a column of its own get it from their payloads.
-void fillDrawers(SqlConnection &connection) {
+// The sales board and the drawer's figures read only what these indexes hold: the sales that have
+// not gone up (and those that went up lately) by their state, with their lanes; a drawer's sales in
+// the order of its close, with what its figures are summed from.
+void indexBoardAndFigures(SqlConnection &connection) {
+    connection.execute(
+        u"CREATE INDEX outbox_board ON outbox_orders (status, synced_at, rung_at, order_type, client_uuid)"_s);
+    connection.execute(u"CREATE INDEX outbox_figures ON outbox_orders "
+                       u"(shift_client_uuid, rung_at, server_order_id, payments, quoted_totals)"_s);
+}
+
+// Sales stored before a column read from the payload was kept get it from their payloads.
+void fillFromPayloads(SqlConnection &connection) {
     for (const SqlRow &row : connection.query(u"SELECT id, payload FROM outbox_orders"_s)) {
         const auto *payload = std::get_if<QString>(&row.at(u"payload"));
-        const std::optional<QString> drawer = payload ? outboxDrawerOf(*payload) : std::nullopt;
-        if (!drawer) continue;
-        connection.execute(u"UPDATE outbox_orders SET shift_client_uuid = ? WHERE id = ?"_s,
-                           {*drawer, row.at(u"id")});
+        const OutboxPayloadColumns read = payload ? outboxPayloadColumns(*payload) : OutboxPayloadColumns{};
+        if (read == OutboxPayloadColumns{}) continue;
+        connection.execute(
+            u"UPDATE outbox_orders SET shift_client_uuid = ?, order_type = ?, payments = ? WHERE id = ?"_s,
+            {toSqlValue(read.drawer), toSqlValue(read.orderType), toSqlValue(read.payments), row.at(u"id")});
     }
 }
 } // namespace
@@ -114,6 +127,7 @@ void createSchema(SqlConnection &connection) {
     connection.execute(u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
     indexDrawers(connection);
     keepOutboxTally(connection);
+    indexBoardAndFigures(connection);
 }
 
 void upgradeSchema(SqlConnection &connection, int from) {
@@ -129,11 +143,10 @@ void upgradeSchema(SqlConnection &connection, int from) {
             throw std::logic_error(std::string("upgrade step names an unknown column ") + step.column);
         connection.execute(u"ALTER TABLE "_s + quoted(table.name) + u" ADD COLUMN "_s + column->definition());
     }
-    if (from < 15) {
-        fillDrawers(connection);
-        indexDrawers(connection);
-    }
+    if (from < 18) fillFromPayloads(connection);
+    if (from < 15) indexDrawers(connection);
     if (from < 17) keepOutboxTally(connection);
+    if (from < 18) indexBoardAndFigures(connection);
 }
 
 void migrateSchema(SqlConnection &connection) {

@@ -173,7 +173,9 @@ SalesCard salesWaitingCard(const OutboxOrder &row, const Menu *menu) {
 
     if (const SalesJson &table = dv::at(payload, "table_number"); !table.is_null())
         card.meta.append(QStringLiteral("Table ") + textOf(table));
-    const LocalTime rung = row.rungAt.local().value_or(LocalTime::fromUtc(row.rungAt.instant()));
+    // The zone is looked up only for a time stored without its own offset.
+    const std::optional<LocalTime> local = row.rungAt.local();
+    const LocalTime rung = local ? *local : LocalTime::fromUtc(row.rungAt.instant());
     card.meta.append(salesClockText(rung.toQDateTime()));
     double count = 0;
     QStringList labels;
@@ -201,50 +203,98 @@ SalesCard salesWaitingCard(const OutboxOrder &row, const Menu *menu) {
     return card;
 }
 
-std::vector<SalesLane> salesLanesOf(const SalesPicture &picture, const SalesPlace &place) {
-    const SalesShown shown = salesShownOf(picture);
-    const std::vector<const OutboxOrder *> waiting = salesWaitingShownOf(picture, place, shown);
-    const auto payloadType = [](const OutboxOrder &row) {
-        return typeOf(sync_json::storedObject(row.payload).value_or(SalesJson::object()));
-    };
+namespace {
 
-    std::vector<SalesLane> lanes;
+// One card of a lane before it is made: a waiting sale or one of the service's.
+struct LaneEntry {
+    const OutboxOrder *waiting = nullptr;
+    const SalesJson *sale = nullptr;
+    QString key{};
+};
+
+struct LaneLayout {
+    SalesLane lane{};
+    std::vector<LaneEntry> entries{};
+    // How many of the entries the lane shows.
+    std::size_t shown = 0;
+};
+
+// The lanes with what goes in each, in order, and how much of each shows.
+std::vector<LaneLayout> laneLayoutsOf(const SalesPicture &picture, const SalesPlace &place,
+                                      const SalesShown &shown) {
+    const std::vector<const OutboxOrder *> waiting = salesWaitingShownOf(picture, place, shown);
+    std::vector<LaneLayout> layouts;
     for (const QString &type : place.enabledTypes)
-        lanes.push_back({.key = type, .title = orderTypeLabel(type), .hint = QStringLiteral("Nothing rung")});
-    const auto laneFor = [&](const QString &type) -> SalesLane & {
-        for (SalesLane &lane : lanes)
-            if (lane.key == type && place.enabledTypes.contains(type)) return lane;
+        layouts.push_back(
+            {.lane = {.key = type, .title = orderTypeLabel(type), .hint = QStringLiteral("Nothing rung")}});
+    const auto laneFor = [&](const QString &type) -> LaneLayout & {
+        for (LaneLayout &layout : layouts)
+            if (layout.lane.key == type && place.enabledTypes.contains(type)) return layout;
         const auto other = std::ranges::find_if(
-            lanes, [&](const SalesLane &lane) { return !place.enabledTypes.contains(lane.key); });
-        if (other != lanes.end()) return *other;
-        return lanes.emplace_back(
-            SalesLane{.key = QStringLiteral("other"), .title = QStringLiteral("Other")});
+            layouts, [&](const LaneLayout &layout) { return !place.enabledTypes.contains(layout.lane.key); });
+        if (other != layouts.end()) return *other;
+        return layouts.emplace_back(
+            LaneLayout{.lane = {.key = QStringLiteral("other"), .title = QStringLiteral("Other")}});
     };
     // Waiting cards come first in every lane, so they go in before the service's sales.
     for (const OutboxOrder *row : waiting)
-        laneFor(payloadType(*row)).cards.push_back(salesWaitingCard(*row, place.menu));
-    for (const SalesJson &order : shown.sales) {
-        const std::int64_t id = salesIdOf(dv::at(order, "id")).value_or(0);
+        laneFor(row->orderType.value_or(QString()))
+            .entries.push_back({.waiting = row, .key = QStringLiteral("waiting-") + row->clientUuid});
+    for (const SalesJson &order : shown.sales)
         laneFor(typeOf(order))
-            .cards.push_back(salesSaleCard(order, picture.pickedDay, picture.printing.contains(id)));
+            .entries.push_back(
+                {.sale = &order,
+                 .key = QStringLiteral("sale-%1").arg(salesIdOf(dv::at(order, "id")).value_or(0))});
+    for (LaneLayout &layout : layouts) {
+        const bool cut =
+            layout.entries.size() > std::size_t(salesLaneCut) && !picture.openLanes.contains(layout.lane.key);
+        layout.shown = cut ? std::size_t(salesLaneCut) : layout.entries.size();
     }
-    for (SalesLane &lane : lanes) {
+    return layouts;
+}
+
+} // namespace
+
+std::vector<SalesLane> salesLanesOf(const SalesPicture &picture, const SalesPlace &place) {
+    const SalesShown shown = salesShownOf(picture);
+    std::vector<SalesLane> lanes;
+    for (LaneLayout &layout : laneLayoutsOf(picture, place, shown)) {
+        SalesLane &lane = lanes.emplace_back(std::move(layout.lane));
         // Two cards of one key would confuse the rows of the lane's model.
         std::set<QString> keys;
-        for (SalesCard &card : lane.cards) {
-            const QString base = card.key;
+        for (std::size_t i = 0; i < layout.shown; ++i) {
+            const LaneEntry &entry = layout.entries[i];
+            SalesCard card;
+            if (entry.waiting) {
+                const auto made = picture.waitingCards.find(entry.waiting->id);
+                card = made != picture.waitingCards.end() ? made->second
+                                                          : salesWaitingCard(*entry.waiting, place.menu);
+            } else {
+                const std::int64_t id = salesIdOf(dv::at(*entry.sale, "id")).value_or(0);
+                card = salesSaleCard(*entry.sale, picture.pickedDay, picture.printing.contains(id));
+            }
+            card.key = entry.key;
             for (int n = 2; !keys.insert(card.key).second; ++n)
-                card.key = base + QStringLiteral("#%1").arg(n);
+                card.key = entry.key + QStringLiteral("#%1").arg(n);
+            lane.cards.push_back(std::move(card));
         }
-        const int total = int(lane.cards.size());
-        if (total > salesLaneCut && !picture.openLanes.contains(lane.key)) {
-            lane.cards.resize(salesLaneCut);
+        if (layout.shown < layout.entries.size())
             lane.cards.push_back({.kind = SalesCard::Kind::more,
                                   .key = QStringLiteral("more"),
-                                  .hidden = total - salesLaneCut});
-        }
+                                  .hidden = int(layout.entries.size() - layout.shown)});
     }
     return lanes;
+}
+
+std::vector<std::int64_t> salesWaitingCardsMissing(const SalesPicture &picture, const SalesPlace &place) {
+    std::vector<std::int64_t> missing;
+    const SalesShown shown = salesShownOf(picture);
+    for (const LaneLayout &layout : laneLayoutsOf(picture, place, shown))
+        for (std::size_t i = 0; i < layout.shown; ++i)
+            if (const OutboxOrder *row = layout.entries[i].waiting;
+                row && !picture.waitingCards.contains(row->id))
+                missing.push_back(row->id);
+    return missing;
 }
 
 std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString &symbol) {

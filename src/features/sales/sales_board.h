@@ -15,6 +15,7 @@
 #include <QVariantList>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -83,8 +84,11 @@ struct SalesPicture {
     std::optional<UtcTime> dayCopiedAt{};
     std::optional<std::vector<SalesJson>> shiftSales{};
     std::optional<UtcTime> shiftCopiedAt{};
-    // Newest rung first.
+    // Newest rung first, as the store reads them for the board: without their payloads.
     std::vector<OutboxOrder> waiting{};
+    // The cards of waiting sales read whole, by row id. Only the cards a lane shows are made; a
+    // waiting sale shown without one here is made from its row, which then needs its payload.
+    std::map<std::int64_t, SalesCard> waitingCards{};
     std::set<QString> openLanes{};
     std::set<std::int64_t> printing{};
 };
@@ -114,8 +118,11 @@ std::vector<const OutboxOrder *> salesWaitingShownOf(const SalesPicture &picture
                                                      const SalesShown &shown);
 SalesCard salesSaleCard(const SalesJson &order, const std::optional<QString> &shownDay, bool printing);
 SalesCard salesWaitingCard(const OutboxOrder &row, const Menu *menu);
-// One lane per enabled type in the shop's order, then "Other" when a shown sale needs it.
+// One lane per enabled type in the shop's order, then "Other" when a shown sale needs it. Cards are
+// made only for what a lane shows: its first eight, or all of an opened lane.
 std::vector<SalesLane> salesLanesOf(const SalesPicture &picture, const SalesPlace &place);
 // True when a drawer's figures are those of a closed drawer: they tell its closing or its count.
 bool salesDrawerClosed(const SalesJson &figures);
+// The waiting sales the lanes show that have no card in `waitingCards` yet, by row id.
+std::vector<std::int64_t> salesWaitingCardsMissing(const SalesPicture &picture, const SalesPlace &place);
 std::vector<SalesFigure> salesFiguresOf(const SalesJson &figures, const QString &symbol);

@@ -16,6 +16,7 @@
 #include <QLoggingCategory>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcSalesScreen, "tavrilo.sales.screen")
@@ -48,7 +49,7 @@ void SalesScreenController::follow() {
     m_drawer = m_shift->state();
     connect(m_shift, &CurrentShift::stateChanged, this, &SalesScreenController::drawerChanged);
     connect(m_terminal, &TerminalNotifier::stateChanged, this, &SalesScreenController::refresh);
-    connect(m_menu, &MenuHolder::changed, this, &SalesScreenController::refresh);
+    connect(m_menu, &MenuHolder::changed, this, &SalesScreenController::menuChanged);
     connect(&registry.read(orderTypesProvider), &DerivedValueBase::changed, this,
             &SalesScreenController::refresh);
     registry.listen(
@@ -86,11 +87,53 @@ void SalesScreenController::refresh() {
                                .currentShiftId = currentShiftId(),
                                .enabledTypes = m_registry->read(orderTypesProvider).value().enabled,
                                .menu = menu.get()};
-        const std::vector<SalesLane> lanes = salesLanesOf(m_picture, place);
-        m_boardShown = std::ranges::any_of(lanes, [](const SalesLane &lane) { return !lane.cards.empty(); });
-        m_lanes.show(lanes);
+        if (std::vector<std::int64_t> missing = salesWaitingCardsMissing(m_picture, place);
+            !missing.empty()) {
+            if (!m_readingCards) readWaitingCards(std::move(missing));
+        } else {
+            const std::vector<SalesLane> lanes = salesLanesOf(m_picture, place);
+            m_boardShown =
+                std::ranges::any_of(lanes, [](const SalesLane &lane) { return !lane.cards.empty(); });
+            m_lanes.show(lanes);
+        }
     }
     emit stateChanged();
+}
+
+void SalesScreenController::menuChanged() {
+    ++m_cardsGeneration;
+    m_picture.waitingCards.clear();
+    refresh();
+}
+
+QCoro::Task<> SalesScreenController::readWaitingCards(std::vector<std::int64_t> ids) {
+    QPointer self(this);
+    const int generation = m_cardsGeneration;
+    m_readingCards = true;
+    std::vector<OutboxOrder> rows;
+    try {
+        auto reading = m_store->heldSales(ids);
+        rows = co_await reading;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the waiting sales' cards could not be read:" << error.what();
+    }
+    if (!self || !live()) co_return;
+    m_readingCards = false;
+    if (generation != m_cardsGeneration) {
+        refresh();
+        co_return;
+    }
+    const std::shared_ptr<const Menu> menu = m_menu->value();
+    std::set<std::int64_t> read;
+    for (const OutboxOrder &row : rows) {
+        m_picture.waitingCards[row.id] = salesWaitingCard(row, menu.get());
+        read.insert(row.id);
+    }
+    // A sale that is no longer kept, or could not be read, leaves the board rather than wait.
+    std::erase_if(m_picture.waiting, [&](const OutboxOrder &row) {
+        return std::ranges::find(ids, row.id) != ids.end() && !read.contains(row.id);
+    });
+    refresh();
 }
 
 void SalesScreenController::drawerChanged() {
@@ -229,7 +272,7 @@ QCoro::Task<> SalesScreenController::runLoad() {
     const LatestAnswer::Ticket pick = m_shiftPicks.current();
     m_reading = true;
     m_readProblem.reset();
-    refresh();
+    publish();
     try {
         auto reading = readSalesOrders(*m_registry, salesDayKey(terminalId(), m_picture.pickedDay),
                                        salesDayQuery(terminalId(), m_picture.pickedDay));
@@ -283,6 +326,9 @@ QCoro::Task<> SalesScreenController::loadWaiting() {
     std::vector<OutboxOrder> rows = co_await holding;
     if (!self) co_return;
     m_picture.waiting = std::move(rows);
+    // A sale may have gone up or been refused since its card was made.
+    ++m_cardsGeneration;
+    m_picture.waitingCards.clear();
     m_waitingSince = since;
     refresh();
 }
@@ -321,7 +367,7 @@ QCoro::Task<> SalesScreenController::loadFigures() {
     if (!drawer) {
         m_figures.reset();
         m_figuresCopiedAt.reset();
-        refresh();
+        publish();
         co_return;
     }
     SalesFigures figures;
@@ -336,7 +382,7 @@ QCoro::Task<> SalesScreenController::loadFigures() {
     if (!self || !live() || !m_shiftPicks.isLatest(pick) || m_picture.pickedShiftId != drawer) co_return;
     m_figures = std::move(figures.figures);
     m_figuresCopiedAt = figures.copiedAt;
-    refresh();
+    publish();
 }
 
 // Never throws: a drawer whose figures cannot be read shows none.

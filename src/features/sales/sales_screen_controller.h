@@ -126,8 +126,14 @@ private:
     std::optional<std::int64_t> terminalId() const;
     std::optional<QString> businessDate() const;
     std::optional<std::int64_t> currentShiftId() const;
-    // Works the board out again and tells the screen.
+    // Works the board out again and tells the screen. While a waiting sale the lanes show has no
+    // card yet, its row is read first and the board is worked out once it is in.
     void refresh();
+    // Tells the screen of a change the lanes do not show (the figures, the reading flag).
+    void publish() { emit stateChanged(); }
+    // The menu names the waiting sales' products: their cards are made again.
+    void menuChanged();
+    QCoro::Task<> readWaitingCards(std::vector<std::int64_t> ids);
     // The open drawer's record changed: the board again, and the figures when they are that drawer's.
     void drawerChanged();
 
@@ -159,6 +165,11 @@ private:
     std::optional<UtcTime> m_figuresCopiedAt;
     std::optional<QString> m_cashier;
     bool m_boardShown = false;
+    // Rows of waiting sales are being read for their cards.
+    bool m_readingCards = false;
+    // Moves on when the waiting sales are read again or the menu changes: cards read before are
+    // not kept.
+    int m_cardsGeneration = 0;
     // Day reads and picks of the drawer, so a late result knows it was overtaken.
     LatestAnswer m_dayReads;
     LatestAnswer m_shiftPicks;

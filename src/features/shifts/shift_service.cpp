@@ -53,15 +53,6 @@ std::optional<Json> objectFromText(const QString &text) {
     return value;
 }
 
-// The sale's payload when the sale names the drawer; a payload that is no JSON object names none.
-std::optional<Json> drawerPayload(const OutboxOrder &sale, const QString &drawerUuid) {
-    std::optional<Json> payload = objectFromText(sale.payload);
-    if (!payload) return std::nullopt;
-    const Json &named = json_values::at(*payload, "shift_client_uuid");
-    if (!named.is_string() || named.get_ref<const std::string &>() != utf8(drawerUuid)) return std::nullopt;
-    return payload;
-}
-
 // Rows of one breakdown ("by_payment_method", "by_discount_source"), all present from the start.
 template <std::size_t N> Json zeroRows(const std::array<Label, N> &labels, const char *keyName) {
     Json rows = Json::array();
@@ -541,8 +532,8 @@ QCoro::Task<ShiftClose> ShiftService::close(LocalShift shift, double countedCash
 QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<double> countedCash,
                                                bool movementLines) {
     const auto alive = m_lifetime.token();
-    auto listingSales = m_store.drawerSales(shift.clientUuid);
-    const std::vector<OutboxOrder> sales = co_await listingSales;
+    auto listingSales = m_store.drawerSaleFigures(shift.clientUuid);
+    const std::vector<DrawerSaleFigures> sales = co_await listingSales;
     alive.check();
     auto listingMovements = m_store.cashMovementsForShift(shift.clientUuid);
     const std::vector<OutboxCashMovement> movements = co_await listingMovements;
@@ -563,12 +554,10 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
     std::int64_t orders = 0;
     double items = 0, discounts = 0, taxes = 0, totals = 0;
     std::set<std::int64_t> countedOrders;
-    for (const OutboxOrder &sale : sales) {
-        const std::optional<Json> payload = drawerPayload(sale, shift.clientUuid);
-        if (!payload) continue;
+    for (const DrawerSaleFigures &sale : sales) {
         ++orders;
         if (sale.serverOrderId) countedOrders.insert(*sale.serverOrderId);
-        const Json &payments = json_values::at(*payload, "payments");
+        const Json &payments = sale.payments;
         if (payments.is_array())
             for (const Json &payment : payments)
                 if (payment.is_object())
@@ -576,7 +565,7 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
                           cash_json::money(json_values::at(payment, "amount")));
 
         // Totals that cannot be read count as zero: the sale still counts as one of the drawer's.
-        const Json quoted = objectFromText(sale.quotedTotals).value_or(Json::object());
+        const Json quoted = sale.quotedTotals.is_object() ? sale.quotedTotals : Json::object();
         const double discount = cash_json::money(json_values::at(quoted, "discount_amount"));
         if (const Json &source = json_values::at(quoted, "discount_source");
             source.is_string() && discount > 0)
