@@ -111,7 +111,7 @@ private slots:
             << R"({"id":1,"clientUuid":"c-1","branchId":2,"rungAt":5,"payload":"{}","quotedTotals":"[]",)"
                R"("localRef":"T1-1","status":"pending","attempts":0,"lastError":null,"settlesOrderId":null,)"
                R"("settlesHoldUuid":null,"serverOrderId":null,"orderNo":null,"serverTotals":null,"syncedAt":null,)"
-               R"("createdAt":6,"shiftClientUuid":null})";
+               R"("createdAt":6,"shiftClientUuid":null,"orderType":"","payments":null})";
         QTest::newRow("server_holds: the key is the row id")
             << RecordProbe([](SqlSession &s) {
                    return insertAndRead<ServerHoldsTable>(s, ServerHoldsCompanion::insert(4, u"{}"_s, us(0)));

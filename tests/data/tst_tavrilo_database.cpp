@@ -154,6 +154,7 @@ History historyOf(int version) {
         return {{},
                 {u"dispatch_events.client_uuid"_s, u"rider_steps.client_uuid"_s,
                  u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
+    case 16:
     case 17:
         return {{}, {u"outbox_orders.order_type"_s, u"outbox_orders.payments"_s}};
     default:
@@ -218,6 +219,8 @@ void buildFixture(const QString &path, int version, const QString &key) {
         for (const QString &index : outboxReadIndexes)
             c->execute(index);
     }
+    // From version 17 on the outbox's counts by state are kept, and count the sale already there.
+    if (version >= 17) keepOutboxTally(*c);
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 
@@ -301,7 +304,7 @@ private slots:
         QCOMPARE(indexesOf(*raw),
                  QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
                      outboxReadIndexes + outboxCoveringIndexes);
-        QCOMPARE(userVersion(*raw), 17);
+        QCOMPARE(userVersion(*raw), 18);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {

@@ -75,29 +75,6 @@ void indexDrawers(SqlConnection &connection) {
     connection.execute(u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s);
 }
 
-// The outbox's counts by state are kept by the database itself, in the transaction of every write
-// that adds a sale, moves it to another state or removes it: counting the rows would read every
-// sale the till has kept (a file of a year of sales: a tenth of a second a count). A state not
-// counted yet gets its line as its first sale comes; no conflict clause, so that an outer
-// statement's own (an ignored insert, say) cannot change what the line does.
-void keepOutboxTally(SqlConnection &connection) {
-    connection.execute(u"CREATE TABLE outbox_tally (status TEXT NOT NULL PRIMARY KEY, n INTEGER NOT NULL)"_s);
-    const QString countIn = u"INSERT INTO outbox_tally (status, n) SELECT NEW.status, 0 WHERE NOT EXISTS "
-                            u"(SELECT 1 FROM outbox_tally WHERE status = NEW.status); "
-                            u"UPDATE outbox_tally SET n = n + 1 WHERE status = NEW.status; "_s;
-    const QString countOut = u"UPDATE outbox_tally SET n = n - 1 WHERE status = OLD.status; "_s;
-    connection.execute(u"CREATE TRIGGER outbox_tally_added AFTER INSERT ON outbox_orders BEGIN "_s + countIn +
-                       u"END"_s);
-    connection.execute(u"CREATE TRIGGER outbox_tally_moved AFTER UPDATE OF status ON outbox_orders "
-                       u"WHEN NEW.status IS NOT OLD.status BEGIN "_s +
-                       countOut + countIn + u"END"_s);
-    connection.execute(u"CREATE TRIGGER outbox_tally_removed AFTER DELETE ON outbox_orders BEGIN "_s +
-                       countOut + u"END"_s);
-    // The sales a file already holds are counted once, as it is upgraded.
-    connection.execute(
-        u"INSERT INTO outbox_tally (status, n) SELECT status, COUNT(*) FROM outbox_orders GROUP BY status"_s);
-}
-
 // The sales board and the drawer's figures read only what these indexes hold: the sales that have
 // not gone up (and those that went up lately) by their state, with their lanes; a drawer's sales in
 // the order of its close, with what its figures are summed from.
@@ -120,6 +97,29 @@ void fillFromPayloads(SqlConnection &connection) {
     }
 }
 } // namespace
+
+// The outbox's counts by state are kept by the database itself, in the transaction of every write
+// that adds a sale, moves it to another state or removes it: counting the rows would read every
+// sale the till has kept (a file of a year of sales: a tenth of a second a count). A state not
+// counted yet gets its line as its first sale comes; no conflict clause, so that an outer
+// statement's own (an ignored insert, say) cannot change what the line does.
+void keepOutboxTally(SqlConnection &connection) {
+    connection.execute(u"CREATE TABLE outbox_tally (status TEXT NOT NULL PRIMARY KEY, n INTEGER NOT NULL)"_s);
+    const QString countIn = u"INSERT INTO outbox_tally (status, n) SELECT NEW.status, 0 WHERE NOT EXISTS "
+                            u"(SELECT 1 FROM outbox_tally WHERE status = NEW.status); "
+                            u"UPDATE outbox_tally SET n = n + 1 WHERE status = NEW.status; "_s;
+    const QString countOut = u"UPDATE outbox_tally SET n = n - 1 WHERE status = OLD.status; "_s;
+    connection.execute(u"CREATE TRIGGER outbox_tally_added AFTER INSERT ON outbox_orders BEGIN "_s + countIn +
+                       u"END"_s);
+    connection.execute(u"CREATE TRIGGER outbox_tally_moved AFTER UPDATE OF status ON outbox_orders "
+                       u"WHEN NEW.status IS NOT OLD.status BEGIN "_s +
+                       countOut + countIn + u"END"_s);
+    connection.execute(u"CREATE TRIGGER outbox_tally_removed AFTER DELETE ON outbox_orders BEGIN "_s +
+                       countOut + u"END"_s);
+    // The sales a file already holds are counted once, as it is upgraded.
+    connection.execute(
+        u"INSERT INTO outbox_tally (status, n) SELECT status, COUNT(*) FROM outbox_orders GROUP BY status"_s);
+}
 
 void createSchema(SqlConnection &connection) {
     for (const auto *table : allSchemaEntities())

@@ -47,3 +47,6 @@ void migrateSchema(SqlConnection &connection);
 // The steps themselves, for a connection already inside the migration's transaction.
 void createSchema(SqlConnection &connection);
 void upgradeSchema(SqlConnection &connection, int from);
+// Makes the outbox's counts by state ("outbox_tally") and the triggers that keep them, counting the
+// sales the file already holds.
+void keepOutboxTally(SqlConnection &connection);
