@@ -1,7 +1,8 @@
 // The close-drawer sheet over a drawer whose sales (the argument: how many, all cash) are still
 // held on the till, so the till builds the figures from them and warns of them, on the fake
 // service at 1366x768, headless on the software renderer as the tests draw, no receipt printer.
-// Goals at 200: opened within 50 ms, a key of the count shown within one 16 ms frame.
+// Goals at 200: opened within 50 ms, a key of the count shown within one 16 ms frame; a busy drawer's
+// sheet opened within 50 ms at 1,000 sales and within 100 ms at 10,000.
 //
 // "open": from the sheet asked for to the end of the first frame that shows the drawer's figures
 // and the warning of the sales still on the till.
@@ -155,7 +156,9 @@ void countTyped(benchmark::State &state) {
 BENCHMARK(openCloseSheet)
     ->Arg(20)
     ->Arg(200)
+    ->Arg(1'000)
     ->Arg(2000)
+    ->Arg(10'000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);
