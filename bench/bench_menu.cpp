@@ -4,7 +4,9 @@
 // on every keystroke and must answer within 2 ms at 50,000; a scanned or typed code, within 10 µs.
 
 #include "core/bounded_json.h"
+#include "core/image_store.h"
 #include "core/tavrilo_api.h"
+#include "data/db/tavrilo_database.h"
 #include "domain/bundle_answer.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
@@ -22,11 +24,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHostAddress>
 #include <QJsonDocument>
 #include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -263,6 +267,74 @@ void fetchToMenu(benchmark::State &state) {
     state.counters["screen_busy_ms"] = longestGap;
 }
 
+// The kept copy's time of issue, read on the database's thread; none before the first copy. A
+// bundle without one is filed under its time of fetch. The column comes before the bundle's text,
+// so reading it does not read the text (a later one would make every question read megabytes).
+std::optional<QString> keptAt(TavriloDatabase &database) {
+    auto reading = database.run([](SqlSession &s) -> std::optional<QString> {
+        const auto rows = s.query(QStringLiteral("SELECT generated_at FROM bundle_snapshots"));
+        if (rows.empty()) return std::nullopt;
+        return sqlValueText(rows.front().values().front());
+    });
+    std::optional<std::optional<QString>> read;
+    auto waiting = [&]() -> QCoro::Task<> { read = co_await reading; };
+    auto task = waiting();
+    if (!runEventsUntil([&] { return read.has_value(); })) qFatal("the database did not answer");
+    return *read;
+}
+
+// The whole refresh, as the till does it after a sign-in or a tap on refresh: from the request to
+// the new menu published and its kept copy written for offline use; the time, and the longest
+// stretch the screen's thread was busy over all of it. The clock moves a second between refreshes
+// so that each copy is told from the last by its time.
+void wholeRefresh(benchmark::State &state) {
+    // The pictures are kept already, as on every refresh but a till's first: none is downloaded.
+    QTemporaryDir pictures;
+    for (const QString &url : readBundleAnswer(answerBytes(state.range(0))).imageUrls) {
+        QFile file(pictures.path() + QLatin1Char('/') + ImageStore::fileNameFor(url));
+        if (!file.open(QIODevice::WriteOnly) || file.write("picture") != 7) qFatal("no picture file");
+    }
+    awaitTask(ImageStore::init(pictures.path()));
+    AnswerThread service(answerBytes(state.range(0)));
+    FakeServiceTill till;
+    if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
+    till.pair(Json{{"id", 1}, {"branch_id", 3}});
+    MenuHolder &menu = till.registry->read(menuProvider);
+    TavriloDatabase &database = *till.database;
+    const auto firstKept = [&] { return keptAt(database).has_value(); };
+    if (!runEventsUntil([&] { return menu.status() != LoadStatus::loading; }) ||
+        menu.status() != LoadStatus::value || !runEventsUntil(firstKept)) {
+        state.SkipWithError("no first menu");
+        return;
+    }
+    ScreenThreadGap gap;
+    double longestGap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        till.clock->advance(Microseconds(1'000'000));
+        const std::shared_ptr<const Menu> before = menu.value();
+        const std::optional<QString> keptBefore = keptAt(database);
+        state.ResumeTiming();
+        gap.start();
+        refreshMenu(till.registry.registry());
+        const bool published = runEventsUntil([&] {
+            return menu.status() == LoadStatus::failure ||
+                   (menu.status() == LoadStatus::value && menu.value() != before);
+        });
+        // The copy is asked for between waits of a few milliseconds: each question is a short job.
+        const auto newCopy = [&] {
+            QEventLoop pause;
+            QTimer::singleShot(5, &pause, &QEventLoop::quit);
+            pause.exec();
+            return keptAt(database) != keptBefore;
+        };
+        const bool kept = published && runEventsUntil(newCopy);
+        longestGap = std::max(longestGap, gap.stopMs());
+        if (!kept || menu.status() != LoadStatus::value) state.SkipWithError("no menu kept");
+    }
+    state.counters["screen_busy_ms"] = longestGap;
+}
+
 // A scan at the till: the barcode of a variant near the menu's end (the slowest to find by a walk),
 // then a code typed as an SKU in another case, each looked up as the scanner hands it over.
 void barcodeScan(benchmark::State &state) {
@@ -308,6 +380,13 @@ void searchKeystroke(benchmark::State &state) {
 
 BENCHMARK(bytesToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fetchToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(wholeRefresh)
+    ->ArgsProduct({{5'000, 50'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(false);
 BENCHMARK(parseTill)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(parseNlohmannEvents)
     ->ArgsProduct({large_menu::scales})
