@@ -2,6 +2,7 @@
 // Copies of service answers: reads kept by key and company, menu bundles with their staleness, and
 // dispatch boards.
 
+#include "core/bounded_json.h"
 #include "support/offline_store_ground.h"
 
 #include <QTest>
@@ -57,6 +58,30 @@ private slots:
         // A local time is the same instant.
         QVERIFY(!cached->isStaleAt(LocalTime(generated + 24h, 3 * 3600)));
         QVERIFY(cached->isStaleAt(LocalTime(generated + 24h + 1us, -3 * 3600)));
+    }
+
+    // The text is kept as it came, as text: a reader of the column's text (or an older till) sees
+    // exactly the service's bytes, and the bundle reads back whole.
+    void aBundleKeptFromItsTextIsStoredAsThatText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("plain") << QByteArray(R"({"version":"v2","products":[]})");
+        QTest::newRow("beyond ASCII") << QByteArray(R"({"version":"Caf\u00e9","name":"Café ☕ 𝄞"})");
+        QTest::newRow("spaced as sent") << QByteArray("{ \"version\" : \"v3\" ,\n \"products\": [ ] }");
+    }
+    void aBundleKeptFromItsTextIsStoredAsThatText() {
+        QFETCH(QByteArray, text);
+        OfflineStoreGround g;
+        const Json bundle = bounded_json::parse(text);
+        awaitTask(g.store.saveBundleText(3, bundle, text));
+        const auto stored = awaitTask(g.db.query(
+            u"SELECT typeof(payload) AS kind, CAST(payload AS BLOB) AS bytes FROM bundle_snapshots"_s));
+        QCOMPARE(stored.size(), std::size_t(1));
+        QCOMPARE(stored.front().at(u"kind"), SqlValue(u"text"_s));
+        QCOMPARE(std::get<QString>(stored.front().at(u"bytes")).toUtf8(), text);
+        const auto cached = awaitTask(g.store.bundleFor(3));
+        QVERIFY(cached);
+        QVERIFY(cached->payload() == bundle);
+        QCOMPARE(cached->row().payload, text);
     }
 
     void stalenessRunsFromGenerationForTheBundlesOwnWindow_data() {
@@ -119,7 +144,7 @@ private slots:
     void aStoredTextThatIsNoMapReadsAsAnEmptyOne() {
         QFETCH(QString, payload);
         OfflineStoreGround g;
-        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), payload, g.at(0));
+        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), payload.toUtf8(), g.at(0));
         row.branchId = 3;
         awaitTask(g.db.insert(row));
         QVERIFY(awaitTask(g.store.bundleFor(3))->payload() == Json::object());

@@ -1,7 +1,7 @@
 #include "data/db/cache_tables.h"
 
 BundleSnapshotsCompanion BundleSnapshotsCompanion::insert(QString version, StoredDateTime generatedAt,
-                                                          QString payload, StoredDateTime fetchedAt) {
+                                                          QByteArray payload, StoredDateTime fetchedAt) {
     return insertForm<BundleSnapshotsTable>(std::move(version), generatedAt, std::move(payload), fetchedAt);
 }
 

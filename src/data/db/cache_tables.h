@@ -24,7 +24,8 @@ struct BundleSnapshot {
     QString version{};
     StoredDateTime generatedAt = UtcTime();
     std::int64_t maxAgeHours = 0;
-    QString payload{};
+    // The bundle's JSON text as UTF-8: tens of megabytes for a large shop, kept as they came.
+    QByteArray payload{};
     StoredDateTime fetchedAt = UtcTime();
     bool operator==(const BundleSnapshot &) const = default;
 };
@@ -35,11 +36,11 @@ struct BundleSnapshotsCompanion {
     Value<QString> version{};
     Value<StoredDateTime> generatedAt{};
     Value<std::int64_t> maxAgeHours{};
-    Value<QString> payload{};
+    Value<QByteArray> payload{};
     Value<StoredDateTime> fetchedAt{};
     bool operator==(const BundleSnapshotsCompanion &) const = default;
 
-    static BundleSnapshotsCompanion insert(QString version, StoredDateTime generatedAt, QString payload,
+    static BundleSnapshotsCompanion insert(QString version, StoredDateTime generatedAt, QByteArray payload,
                                            StoredDateTime fetchedAt);
 };
 

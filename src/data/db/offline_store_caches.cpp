@@ -59,7 +59,8 @@ std::optional<std::int64_t> wholeField(const Json &bundle, const char *key) {
 
 // The row of a bundle. Every field is read before the write, so a bundle of the wrong shape leaves
 // the old one.
-BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, QString payload, UtcTime now) {
+BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, QByteArray payload,
+                                   UtcTime now) {
     static const Json noFields = Json::object();
     const Json &fields = bundle.is_object() ? bundle : noFields;
     const QString version = textField(fields, "version").value_or(QString());
@@ -174,17 +175,14 @@ QCoro::Task<> OfflineStore::keepDeviceValue(QString key, Json value) {
 
 QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {
     return m_db.run([branchId, bundle, now = now()](SqlSession &s) {
-        s.insertOrUpdate(bundleRow(branchId, bundle, jsonText(bundle), now));
+        s.insertOrUpdate(bundleRow(branchId, bundle, QByteArray::fromStdString(bundle.dump()), now));
     });
 }
 
 QCoro::Task<> OfflineStore::saveBundleText(std::int64_t branchId, Json fields, QByteArray text) {
-    // The text moves into the job and is turned into the column's form there: tens of megabytes
-    // take the caller's thread a while.
-    return m_db.run(
-        [branchId, fields = std::move(fields), text = std::move(text), now = now()](SqlSession &s) {
-            s.insertOrUpdate(bundleRow(branchId, fields, QString::fromUtf8(text), now));
-        });
+    // The bytes are stored as they came, without a copy: tens of megabytes would take a while.
+    return m_db.run([branchId, fields = std::move(fields), text = std::move(text), now = now()](
+                        SqlSession &s) { s.insertOrUpdate(bundleRow(branchId, fields, text, now)); });
 }
 
 QCoro::Task<std::optional<CachedBundle>> OfflineStore::bundleFor(std::int64_t branchId) {

@@ -23,11 +23,12 @@ using Json = nlohmann::ordered_json;
 inline QString jsonText(const Json &value) { return QString::fromStdString(value.dump()); }
 
 // The value of stored JSON text; null when it does not parse.
-inline Json decodeJson(const QString &text) {
-    Json value = bounded_json::parse(text.toUtf8());
+inline Json decodeJson(const QByteArray &text) {
+    Json value = bounded_json::parse(text);
     if (value.is_discarded()) return Json();
     return value;
 }
+inline Json decodeJson(const QString &text) { return decodeJson(text.toUtf8()); }
 
 // Rows with equal times keep the order they were stored in: oldest-first lists break ties by the
 // row id, newest-first lists the other way.

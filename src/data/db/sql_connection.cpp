@@ -40,6 +40,7 @@ QString sqlValueText(const SqlValue &value) {
     if (const auto *i = std::get_if<std::int64_t>(&value)) return QString::number(*i);
     if (const auto *d = std::get_if<double>(&value)) return QString::number(*d, 'g', 17);
     if (const auto *s = std::get_if<QString>(&value)) return u'\'' + *s + u'\'';
+    if (const auto *b = std::get_if<QByteArray>(&value)) return u'\'' + QString::fromUtf8(*b) + u'\'';
     return QStringLiteral("NULL");
 }
 
@@ -108,6 +109,9 @@ sqlite3_stmt *SqlConnection::prepare(QStringView sql, const std::vector<SqlValue
             const QByteArray bytes = s->toUtf8();
             code =
                 sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else if (const auto *b = std::get_if<QByteArray>(&value)) {
+            // Bound in place: the values outlive every step of the statement.
+            code = sqlite3_bind_text(statement, index, b->constData(), int(b->size()), SQLITE_STATIC);
         } else
             code = sqlite3_bind_null(statement, index);
         if (code != SQLITE_OK) {

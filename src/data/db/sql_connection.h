@@ -20,8 +20,10 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// NULL, INTEGER, REAL or TEXT: the storage classes the till's tables use.
-using SqlValue = std::variant<std::monostate, std::int64_t, double, QString>;
+// NULL, INTEGER, REAL or TEXT: the storage classes the till's tables use. TEXT comes as a QString, or
+// as its UTF-8 bytes (a QByteArray), bound as they stand: a text of tens of megabytes is neither
+// turned into UTF-16 nor copied on its way in. Read back, every TEXT is a QString.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QByteArray>;
 
 inline bool isNull(const SqlValue &value) { return std::holds_alternative<std::monostate>(value); }
 // Debug text of a value ("NULL", a number or the text between single quotes).
