@@ -74,6 +74,19 @@ bool fileExists(const QString &path) {
     return fs::exists(toPath(path), error) && !error;
 }
 
+// The addresses once each, in the order first met, without the empty one.
+QStringList distinctUrls(const QStringList &urls) {
+    QStringList wanted;
+    QSet<QString> seen;
+    seen.reserve(urls.size());
+    for (const QString &url : urls)
+        if (!url.isEmpty() && !seen.contains(url)) {
+            seen.insert(url);
+            wanted << url;
+        }
+    return wanted;
+}
+
 // Deletes the complete picture files whose names are not kept; answers, in order, the indexes of
 // the wanted names that have no file afterwards. Folders, links and ".part" files stay.
 std::vector<qsizetype> prune(const QString &folder, const QStringList &wantedNames) {
@@ -272,25 +285,26 @@ QCoro::Task<PictureBytes> sharedRead(StatePtr shared, QString url) {
 }
 
 QCoro::Task<> syncFolder(StatePtr shared, QStringList urls) {
-    QStringList wanted;
-    QSet<QString> seen;
-    for (const QString &url : urls)
-        if (!url.isEmpty() && !seen.contains(url)) {
-            seen.insert(url);
-            wanted << url;
-        }
-    QStringList names;
-    for (const QString &url : wanted)
-        names << ImageStore::fileNameFor(url);
-
+    // A large menu names tens of thousands of pictures: naming them, hashing each address, takes
+    // the screen's thread too long, so it is done on the worker with the pruning.
     const QString folder = shared->folder;
-    auto pruning = onWorker([folder, names] { return prune(folder, names); });
-    const std::vector<qsizetype> missing = co_await pruning;
+    auto pruning = onWorker([folder, urls = std::move(urls)] {
+        const QStringList wanted = distinctUrls(urls);
+        QStringList names;
+        names.reserve(wanted.size());
+        for (const QString &url : wanted)
+            names << ImageStore::fileNameFor(url);
+        QStringList missing;
+        for (const qsizetype index : prune(folder, names))
+            missing << wanted.at(index);
+        return missing;
+    });
+    const QStringList missing = co_await pruning;
 
-    for (std::size_t start = 0; start < missing.size() && shared->alive; start += batchSize) {
+    for (qsizetype start = 0; start < missing.size() && shared->alive; start += batchSize) {
         std::vector<QCoro::Task<PictureBytes>> batch;
-        for (std::size_t i = start; i < std::min(missing.size(), start + std::size_t(batchSize)); ++i)
-            batch.push_back(sharedRead(shared, wanted.at(missing[i])));
+        for (qsizetype i = start; i < std::min(missing.size(), start + batchSize); ++i)
+            batch.push_back(sharedRead(shared, missing.at(i)));
         for (auto &read : batch) {
             try {
                 co_await read;
