@@ -303,7 +303,8 @@ private slots:
         startReads(sales);
         QTRY_COMPARE(sales.picture().waiting.size(), std::size_t(1));
         QVERIFY(sales.boardShown());
-        QCOMPARE(sales.lanes()->cardsOf(u"takeaway"_s)->rowCount(), 2);
+        // The waiting sale's card is read whole after the rows that count it.
+        QTRY_COMPARE_WITH_TIMEOUT(sales.lanes()->cardsOf(u"takeaway"_s)->rowCount(), 2, 10'000);
 
         QCOMPARE(sales.latestDay(), u"2024-03-05"_s);
         QCOMPARE(sales.earliestDay(), u"2023-03-06"_s);
@@ -322,7 +323,7 @@ private slots:
         QCOMPARE(sales.picture().pickedShiftId, std::optional<std::int64_t>(11));
         QCOMPARE(sales.shiftLabel(), u"This shift"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!sales.reading(), 10'000);
-        QCOMPARE(sales.lanes()->cardsOf(u"takeaway"_s)->rowCount(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(sales.lanes()->cardsOf(u"takeaway"_s)->rowCount(), 2, 10'000);
     }
 
     // Two receipts printing: the one that ends first clears only its own mark.
