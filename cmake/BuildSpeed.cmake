@@ -65,13 +65,15 @@ option(TAVRILO_UNITY_BUILD "Compile each folder's sources in batches" ON)
 set(TAVRILO_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
 
 # tavrilo_unity_by_folder(<target> <base folder> <sources> [BATCH_HEADER <header>]
-#                         [BATCH_SIZE <most sources>] [PREFIX <batch name prefix>])
+#                         [BATCH_SIZE <most sources>] [PREFIX <batch name prefix>] [ACROSS_FOLDERS])
+# ACROSS_FOLDERS fills each batch in the order of the sources, whatever their folder: for sources
+# that cannot clash by name.
 # A source with the property TAVRILO_TEST_CASE_NAME is included with that name defined around it
 # (see tests/test_case_registration.h). With BATCH_HEADER every batch starts by including that
 # header, and the sources compile through batches of one when unity builds are off, so a source
 # that relies on the header builds either way.
 function(tavrilo_unity_by_folder target base_dir sources)
-    cmake_parse_arguments(PARSE_ARGV 3 arg "" "BATCH_HEADER;BATCH_SIZE;PREFIX" "")
+    cmake_parse_arguments(PARSE_ARGV 3 arg "ACROSS_FOLDERS" "BATCH_HEADER;BATCH_SIZE;PREFIX" "")
     if(TAVRILO_UNITY_BUILD AND arg_BATCH_SIZE)
         set(batch_size ${arg_BATCH_SIZE})
     elseif(TAVRILO_UNITY_BUILD)
@@ -89,6 +91,9 @@ function(tavrilo_unity_by_folder target base_dir sources)
         endif()
         get_filename_component(dir ${source} DIRECTORY)
         file(RELATIVE_PATH folder ${base_dir} ${dir})
+        if(arg_ACROSS_FOLDERS)
+            set(folder "")
+        endif()
         string(MAKE_C_IDENTIFIER "x${arg_PREFIX}${folder}" key)
         if(NOT DEFINED count_${key})
             set(count_${key} 0)
@@ -127,17 +132,25 @@ function(tavrilo_unity_by_folder target base_dir sources)
     endif()
 endfunction()
 
+# A target whose sources include their own moc output has an all but empty moc source: loading the
+# precompiled headers for it cost 5 to 15 s a target (20 s and more on two cores) for nothing.
+function(tavrilo_skip_pch_for_moc target)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # The QML compiler writes each QML file's byte code as a C++ array in a source of its own, which
 # includes Qt's private QML header: parsing that header took 4 s a file, against a few hundred
 # milliseconds for the array, and the QML sources cost a sixth of the whole test build. Their
 # generated sources compile in batches too; each declares its data in a namespace named after its
-# file, so any number of them share a batch. Called after qt_add_qml_module.
+# file, so any number of them share a batch, whatever their folder: a batch per folder paid that
+# header's parse once more for each of the two dozen QML folders. Called after qt_add_qml_module.
 function(tavrilo_unity_qml_cache target)
     get_target_property(sources ${target} SOURCES)
     list(FILTER sources INCLUDE REGEX "/\\.rcc/qmlcache/.+_(qml|js|mjs)\\.cpp$")
     get_target_property(binary_dir ${target} BINARY_DIR)
     tavrilo_unity_by_folder(${target} ${binary_dir}/.rcc/qmlcache "${sources}"
-        BATCH_SIZE 32 PREFIX qml_)
+        BATCH_SIZE 64 PREFIX qml_ ACROSS_FOLDERS)
 endfunction()
 
 # moc through a wrapper that leaves out the compiler's own include folders (see
