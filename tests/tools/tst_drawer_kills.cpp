@@ -77,9 +77,10 @@ private slots:
                      qPrintable(u"a sale of drawer "_s + words.value(1) + u" is lost"_s));
             QCOMPARE(byKey[sale]->shiftId, std::optional(byUuid[words.value(2)]->id));
         }
-        qInfo("drawers opened %zu (reported %zu), closed with their own float and count on the service: %zu; "
-              "sales reported %d, on the service %zu",
-              asked.size(), opened.size(), byNumber.size(), sold, run.state.orders.size());
+        qInfo("drawers asked for %zu, reported open %zu, closed on the service with their own float and "
+              "count %zu of %zu there; sales reported %d, on the service %zu, each once in its drawer",
+              asked.size(), opened.size(), byNumber.size(), run.state.shifts.size(), sold,
+              run.state.orders.size());
     }
 };
 
