@@ -1,13 +1,14 @@
 // The driver's "drawers" path: drawer after drawer opened, sold under and counted, as the cashier
 // does at the rail's drawer cell. Drawer n opens with n as its float, takes one or two cash sales
-// (held on the till, sent by the passes; a drawer of one sale is counted before it went up) and is
-// counted at n + 1000.5, so that a drawer's figures name it and what a restart finds open can be
-// finished from its float alone. It prints "opening <n>" before the drawer is asked for, "opened
-// <n> <drawer UUID>", "sold <n> <drawer UUID> <sale UUID>" and "closed <n> <drawer UUID>" as each
-// returns. After a restart it first settles the drawer with the service, as the till does at boot;
-// a drawer still open on the till gets the sales it lacks and its count. Once done it shows the
-// open-drawer form (which sends what is waiting of the drawers) until nothing of them waits, and
-// prints "drawers unsent=<rows> open=<rows>".
+// (held on the till and sent by the passes; a drawer of two is counted while a pass sends them,
+// one of one before its sale went up) and is counted at n + 1000.5, so that a drawer's figures
+// name it and what a restart finds open can be finished from its float alone. It prints "opening
+// <n>" before the drawer is asked for, "opened <n> <drawer UUID>", "sold <n> <drawer UUID> <sale
+// UUID>" and "closed <n> <drawer UUID>" as each returns. After a restart it first settles the
+// drawer with the service, as the till does at boot; a drawer still open on the till gets the
+// sales it lacks and its count. Once done it shows the open-drawer form (which sends what is
+// waiting of the drawers) until nothing of them waits, and prints "drawers unsent=<rows>
+// open=<rows>".
 
 #include "order_driver.h"
 
@@ -17,6 +18,7 @@
 
 #include <QtMath>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -75,14 +77,13 @@ struct DrawerTill {
             auto selling = sell(number, drawer);
             co_await selling;
         }
-        // Drawers of one sale are counted while it is still held here, as on a till that lost
-        // its link: the close goes up ahead of the sale.
-        if (salesOf(number) > 1) {
-            auto passing = pass(registry);
-            co_await passing;
-        }
+        // A drawer of two sales is counted while the timer's pass sends them; one of one sale
+        // before any pass, as on a till that lost its link: its close goes up ahead of the sale.
+        std::optional<QCoro::Task<>> passing;
+        if (salesOf(number) > 1) passing.emplace(pass(registry));
         auto closing = shifts.close(drawer, countOf(number), kCashier, true);
         co_await closing;
+        if (passing) co_await *passing;
         say(u"closed %1 %2"_s.arg(number).arg(drawer.clientUuid));
     }
 

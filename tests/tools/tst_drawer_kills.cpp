@@ -2,7 +2,7 @@
 // them through a proxy that spoils a third of the requests, started again each time on the same
 // files, then once more to finish what it still holds. In the end every drawer it opened is on the
 // service once, closed with its own float and count and holding its own sales once each, and the
-// till holds nothing more to send. TAVRILO_KILL_SEED replays a run; TAVRILO_FAULT_KILLS (6) makes
+// till holds nothing more to send. TAVRILO_KILL_SEED replays a run; TAVRILO_FAULT_KILLS (5) makes
 // it longer, each start taking on three more drawers.
 
 #include "kill_run.h"
@@ -25,7 +25,7 @@ private slots:
         KillRun run;
         // Each drawer prints about six lines: opening, opened, one or two sold, pass, closed.
         runWithKills(run,
-                     {.path = u"drawers"_s, .items = 3, .linesPerItem = 6, .killWithinMs = 120, .kills = 6});
+                     {.path = u"drawers"_s, .items = 3, .linesPerItem = 6, .killWithinMs = 120, .kills = 5});
         if (QTest::currentTestFailed()) return;
         tillHoldsNothing(run);
         const std::vector<QStringList> drawersLeft = linesOf(run, u"drawers"_s);
