@@ -15,6 +15,8 @@
 // unknown outcome; "drained" when a drain found nothing left. Each line is flushed at once. A
 // refusal of the service is tapped again, as a cashier would. Exit status 0 when done, 1 on an
 // error, 2 on a wrong command line.
+//
+// The "drawers" path opens drawers one after another, sells under each and counts it.
 
 #include "order_driver.h"
 
@@ -185,6 +187,9 @@ QCoro::Task<> runPath(Registry &registry, QStringList args) {
     } else if (path == u"waiter") {
         auto running = waiterTables(registry, first, count);
         co_await running;
+    } else if (path == u"drawers") {
+        auto running = drawersTill(registry, first, count);
+        co_await running;
     } else {
         auto running = dispatchOrders(registry, first, count);
         co_await running;
@@ -233,12 +238,12 @@ QCoro::Task<> drive(QStringList args, int &status) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QStringList paths{u"tables"_s, u"pay"_s, u"waiter"_s, u"dispatch"_s};
+    const QStringList paths{u"tables"_s, u"pay"_s, u"waiter"_s, u"dispatch"_s, u"drawers"_s};
     const bool path = args.size() >= 6 && paths.contains(args.at(3));
     const bool drain = args.size() >= 4 && args.at(3) == u"drain";
     if (!path && !drain) {
-        std::fputs("usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch <first> "
-                   "<count> [key...] | drain\n",
+        std::fputs("usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch|drawers "
+                   "<first> <count> [key...] | drain\n",
                    stderr);
         return 2;
     }

@@ -53,5 +53,6 @@ QCoro::Task<> holdTables(Registry &registry, int first, int count);
 QCoro::Task<> payTables(Registry &registry, int first, int count);
 QCoro::Task<> waiterTables(Registry &registry, int first, int count);
 QCoro::Task<> dispatchOrders(Registry &registry, int first, int count);
+QCoro::Task<> drawersTill(Registry &registry, int first, int count);
 
 } // namespace order_driver
