@@ -5,13 +5,19 @@
 // the till holds nothing more to send. The kill points and the proxy's draws come from a seed,
 // printed; TAVRILO_KILL_SEED replays a run and TAVRILO_FAULT_KILLS sets how many kills it makes (a
 // longer run by hand).
+//
+// Call-centre orders answered from the banner go the same way, and each accepted order's kitchen
+// ticket prints once.
 
 #include "local_service/local_service.h"
 #include "local_service/service_state.h"
+#include "support/fake_printer.h"
 #include "support/fault_proxy.h"
 #include "support/json_of.h"
 #include "support/order_run.h"
 #include "support/patience.h"
+#include "tools/call_centre_orders.h"
+#include "tools/order_driver.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -332,6 +338,60 @@ private slots:
             QVERIFY2(byCustomer.contains(words.value(1)),
                      qPrintable(words.value(1) + u" is not on the service"_s));
         qInfo("%zu deliveries on the service", byCustomer.size());
+    }
+    // Call-centre orders placed and answered from the banner, every few rejected: each ends accepted
+    // or rejected on the service as the driver meant, an accepted one's kitchen ticket printed on
+    // the kitchen printer exactly once (also when the accept's answer was lost or its start killed,
+    // and the next start asked after it), a rejected one's never.
+    void everyAcceptOnceThroughKillsAndFaults() {
+        fake_printer::FakePrinter kitchen;
+        QVERIFY(kitchen.listen());
+        KillRun run;
+        qputenv("TAVRILO_KITCHEN_PRINTER_PORT", QByteArray::number(kitchen.port()));
+        // Each order prints three lines: placed, its tap and what became of it.
+        runWithKills(run, {.path = u"accepts"_s, .items = 3, .linesPerItem = 3, .killWithinMs = 250});
+        qunsetenv("TAVRILO_KITCHEN_PRINTER_PORT");
+        if (QTest::currentTestFailed()) return;
+        tillHoldsNothing(run);
+        // Every connection to the printer closed: no ticket is left on its way.
+        QVERIFY(QTest::qWaitFor([&] { return kitchen.closedCount() == kitchen.connections().size(); },
+                                patient(20'000)));
+
+        const std::map<QString, int> tickets = call_centre::ticketsByOrder(kitchen.received());
+        std::map<std::int64_t, std::string> statusOf;
+        int accepted = 0;
+        for (const local_service::OrderRecord &order : run.state.orders) {
+            QVERIFY(order.data.value("call_centre", false));
+            const std::string status = order.data.value("status", std::string());
+            statusOf[order.id] = status;
+            const QString reference = u"CC-%1"_s.arg(order.id, 4, 10, QChar(u'0'));
+            const bool rejected = order.id % order_driver::rejectEvery == 0;
+            QVERIFY2(status == (rejected ? "rejected" : "confirmed"),
+                     qPrintable(reference + u" is "_s + QString::fromStdString(status)));
+            const int printed = tickets.contains(reference) ? tickets.at(reference) : 0;
+            QVERIFY2(printed == (rejected ? 0 : 1),
+                     qPrintable(reference + u"'s kitchen ticket printed %1 times"_s.arg(printed)));
+            if (!rejected) ++accepted;
+        }
+        for (const QStringList &words : linesOf(run, u"placed"_s))
+            QVERIFY2(statusOf.contains(words.value(1).toLongLong()),
+                     qPrintable(words.join(u' ') + u", but the service does not hold it"_s));
+        for (const QString &word : {u"accepted"_s, u"rejected"_s})
+            for (const QStringList &words : linesOf(run, word))
+                QVERIFY2(statusOf[words.value(1).toLongLong()] ==
+                             (word == u"accepted" ? "confirmed" : "rejected"),
+                         qPrintable(words.join(u' ') + u", but the service does not say so"_s));
+        // An accept a start reports without having tapped it was kept by an earlier, killed start.
+        int askedAfter = 0;
+        std::set<QString> tappedThisStart;
+        for (const QString &line : run.lines) {
+            const QStringList words = line.split(u' ');
+            if (words.value(0) == u"pass") tappedThisStart.clear();
+            if (words.value(0) == u"accepting") tappedThisStart.insert(words.value(1));
+            if (words.value(0) == u"accepted" && !tappedThisStart.contains(words.value(1))) ++askedAfter;
+        }
+        qInfo("%zu call-centre orders: %d accepted (%d of them finished by a later start), %zu rejected",
+              statusOf.size(), accepted, askedAfter, statusOf.size() - std::size_t(accepted));
     }
 };
 
