@@ -17,6 +17,8 @@
 // error, 2 on a wrong command line.
 //
 // The "drawers" path opens drawers one after another, sells under each and counts it.
+// "accepts" places call-centre orders as the service's operator and answers them from the incoming
+// banner, printing kitchen tickets on the printer at TAVRILO_KITCHEN_PRINTER_PORT.
 
 #include "order_driver.h"
 
@@ -190,6 +192,9 @@ QCoro::Task<> runPath(Registry &registry, QStringList args) {
     } else if (path == u"drawers") {
         auto running = drawersTill(registry, first, count);
         co_await running;
+    } else if (path == u"accepts") {
+        auto running = answerCallCentre(registry, QUrl(args.at(1)), first, count);
+        co_await running;
     } else {
         auto running = dispatchOrders(registry, first, count);
         co_await running;
@@ -238,11 +243,11 @@ QCoro::Task<> drive(QStringList args, int &status) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QStringList paths{u"tables"_s, u"pay"_s, u"waiter"_s, u"dispatch"_s, u"drawers"_s};
+    const QStringList paths{u"tables"_s, u"pay"_s, u"waiter"_s, u"dispatch"_s, u"drawers"_s, u"accepts"_s};
     const bool path = args.size() >= 6 && paths.contains(args.at(3));
     const bool drain = args.size() >= 4 && args.at(3) == u"drain";
     if (!path && !drain) {
-        std::fputs("usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch|drawers "
+        std::fputs("usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch|drawers|accepts "
                    "<first> <count> [key...] | drain\n",
                    stderr);
         return 2;

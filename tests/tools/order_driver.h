@@ -10,6 +10,7 @@
 #include "support/order_run.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -54,5 +55,12 @@ QCoro::Task<> payTables(Registry &registry, int first, int count);
 QCoro::Task<> waiterTables(Registry &registry, int first, int count);
 QCoro::Task<> dispatchOrders(Registry &registry, int first, int count);
 QCoro::Task<> drawersTill(Registry &registry, int first, int count);
+
+// The call-centre orders whose id is a multiple of this are rejected, the others accepted.
+inline constexpr int rejectEvery = 4;
+// Places `count` call-centre orders at the service's operator, callers `first` on, then answers
+// every order waiting for the branch from the incoming banner, first asking after the accepts an
+// earlier start kept; kitchen tickets print at the port in TAVRILO_KITCHEN_PRINTER_PORT.
+QCoro::Task<> answerCallCentre(Registry &registry, QUrl service, int first, int count);
 
 } // namespace order_driver

@@ -17,46 +17,14 @@
 #include "platform/rider_device.h"
 #include "support/fake_printer.h"
 #include "support/fake_rider_channel.h"
-#include "support/json_of.h"
+#include "tools/call_centre_orders.h"
 #include "tools/fault_run_till.h"
-
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QRegularExpression>
-#include <QSignalSpy>
 
 #include <set>
 
 namespace {
 
 using namespace fault_run;
-
-// Adds `count` call-centre orders for the demo branch, as the service's operator does; their ids.
-std::vector<std::int64_t> callCentreOrders(const QUrl &serviceBase, int count) {
-    QNetworkAccessManager network;
-    std::vector<std::int64_t> ids;
-    for (int n = 0; n < count; ++n) {
-        QNetworkRequest request(serviceBase.resolved(QUrl(u"/operator/incoming"_s)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
-        const Json body{{"customer", "Caller " + std::to_string(n + 1)}};
-        std::unique_ptr<QNetworkReply> reply(network.post(request, QByteArray::fromStdString(body.dump())));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        if (!reply->isFinished() && !finished.wait(patient(20'000))) qFatal("the operator got no answer");
-        const Json answer = jsonOf(reply->readAll());
-        ids.push_back(answer["data"]["id"].get<std::int64_t>());
-    }
-    return ids;
-}
-
-// How many kitchen tickets name each order, by its reference.
-std::map<QString, int> ticketsByOrder(const QByteArray &printed) {
-    std::map<QString, int> tickets;
-    static const QRegularExpression reference(u"Order (CC-\\d+)\\n"_s);
-    auto found = reference.globalMatch(QString::fromLatin1(printed));
-    while (found.hasNext())
-        ++tickets[found.next().captured(1)];
-    return tickets;
-}
 
 // The demo rider signed in on the till, as the rider's phone is.
 void signInAsRider(FaultRunTill &till) {
@@ -110,7 +78,7 @@ private slots:
                                              .host = u"127.0.0.1"_s,
                                              .port = kitchen.port(),
                                              .serverPrinterId = 2}));
-            ids = callCentreOrders(till.central->baseUrl(), tablesOfThisRun());
+            ids = call_centre::placeOrders(till.central->baseUrl(), tablesOfThisRun());
 
             IncomingBannerController banner;
             IncomingNotifier &notifier = till.registry->read(incomingOrdersProvider);
@@ -142,7 +110,7 @@ private slots:
                 expected.append(u"CC-%1 x1"_s.arg(id, 4, 10, QChar(u'0')));
             const auto printed = [&] {
                 QStringList lines;
-                for (const auto &[reference, count] : ticketsByOrder(kitchen.received()))
+                for (const auto &[reference, count] : call_centre::ticketsByOrder(kitchen.received()))
                     lines.append(u"%1 x%2"_s.arg(reference).arg(count));
                 return lines;
             };
