@@ -51,6 +51,9 @@ struct BoardBench {
     FrameTimer *publishClock = nullptr;
 
     explicit BoardBench(int orders) {
+        // A till has its database open long before the board is opened: made here on first use,
+        // the file, its key and its tables would go into the first round's figure.
+        till.queued();
         till.service.on("GET", QStringLiteral("dispatch/board"))
             .handle([this, orders](const ReceivedRequest &) {
                 if (answerClock) answerClock->restart();

@@ -154,11 +154,11 @@ QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branc
     QPointer self(this);
     bool kept = true;
     try {
-        auto cutting =
-            QtConcurrent::run([answer = std::move(answer), data] { return keptText(answer, data); });
-        const QByteArray text = co_await cutting;
+        auto packing = QtConcurrent::run(
+            [answer = std::move(answer), data] { return packBundleText(keptText(answer, data)); });
+        SqlBlob packed = co_await packing;
         if (!self) co_return;
-        auto saving = m_store.saveBundleText(branchId, keepable(std::move(data)), text);
+        auto saving = m_store.savePackedBundle(branchId, keepable(std::move(data)), std::move(packed));
         co_await saving;
     } catch (const std::exception &error) {
         qCWarning(lcBundle) << "the menu bundle could not be kept:" << error.what();

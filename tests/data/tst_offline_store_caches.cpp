@@ -60,28 +60,39 @@ private slots:
         QVERIFY(cached->isStaleAt(LocalTime(generated + 24h + 1us, -3 * 3600)));
     }
 
-    // The text is kept as it came, as text: a reader of the column's text (or an older till) sees
-    // exactly the service's bytes, and the bundle reads back whole.
-    void aBundleKeptFromItsTextIsStoredAsThatText_data() {
+    // The text is kept as it came, packed: it unpacks to exactly the service's bytes, and the bundle
+    // reads back whole.
+    void aBundleKeptFromItsTextUnpacksToThatText_data() {
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain") << QByteArray(R"({"version":"v2","products":[]})");
         QTest::newRow("beyond ASCII") << QByteArray(R"({"version":"Caf\u00e9","name":"Café ☕ 𝄞"})");
         QTest::newRow("spaced as sent") << QByteArray("{ \"version\" : \"v3\" ,\n \"products\": [ ] }");
     }
-    void aBundleKeptFromItsTextIsStoredAsThatText() {
+    void aBundleKeptFromItsTextUnpacksToThatText() {
         QFETCH(QByteArray, text);
         OfflineStoreGround g;
         const Json bundle = bounded_json::parse(text);
-        awaitTask(g.store.saveBundleText(3, bundle, text));
-        const auto stored = awaitTask(g.db.query(
-            u"SELECT typeof(payload) AS kind, CAST(payload AS BLOB) AS bytes FROM bundle_snapshots"_s));
+        awaitTask(g.store.savePackedBundle(3, bundle, packBundleText(text)));
+        const auto stored = awaitTask(g.db.query(u"SELECT typeof(payload) AS kind FROM bundle_snapshots"_s));
         QCOMPARE(stored.size(), std::size_t(1));
-        QCOMPARE(stored.front().at(u"kind"), SqlValue(u"text"_s));
-        QCOMPARE(std::get<QString>(stored.front().at(u"bytes")).toUtf8(), text);
+        QCOMPARE(stored.front().at(u"kind"), SqlValue(u"blob"_s));
         const auto cached = awaitTask(g.store.bundleFor(3));
         QVERIFY(cached);
         QVERIFY(cached->payload() == bundle);
-        QCOMPARE(cached->row().payload, text);
+        QCOMPARE(unpackBundleText(cached->row().payload), text);
+    }
+
+    // A menu's text repeats itself: the kept copy is a fraction of it.
+    void aLargeBundleIsKeptAtAFractionOfItsText() {
+        OfflineStoreGround g;
+        Json products = Json::array();
+        for (int i = 0; i < 2'000; ++i)
+            products.push_back({{"id", i}, {"name", "Pizza " + std::to_string(i)}, {"price", 9.5}});
+        const Json bundle{{"version", "v1"}, {"products", products}};
+        awaitTask(g.store.saveBundle(3, bundle));
+        const auto size = awaitTask(g.db.query(u"SELECT length(payload) AS size FROM bundle_snapshots"_s));
+        QVERIFY(std::get<std::int64_t>(size.front().at(u"size")) * 5 < std::int64_t(bundle.dump().size()));
+        QVERIFY(awaitTask(g.store.bundleFor(3))->payload() == bundle);
     }
 
     void stalenessRunsFromGenerationForTheBundlesOwnWindow_data() {
@@ -133,18 +144,21 @@ private slots:
     }
 
     void aStoredTextThatIsNoMapReadsAsAnEmptyOne_data() {
-        QTest::addColumn<QString>("payload");
-        QTest::newRow("null") << u"null"_s;
-        QTest::newRow("not JSON") << uR"({"products": [)"_s;
+        QTest::addColumn<QByteArray>("payload");
+        QTest::newRow("null") << packBundleText("null").bytes;
+        QTest::newRow("not JSON") << packBundleText(R"({"products": [)").bytes;
         // Nested past the bound of outside JSON: a damaged copy, not one to walk 10,000 levels down.
-        QTest::newRow("a name nested 10,000 deep") << uR"({"products": [{"id": 1, "name": )"_s +
-                                                          QString(10'000, u'[') + QString(10'000, u']') +
-                                                          u"}]}"_s;
+        QTest::newRow("a name nested 10,000 deep")
+            << packBundleText(R"({"products": [{"id": 1, "name": )" + QByteArray(10'000, '[') +
+                              QByteArray(10'000, ']') + "}]}")
+                   .bytes;
+        QTest::newRow("cut short") << packBundleText(R"({"products": []})").bytes.chopped(4);
+        QTest::newRow("empty") << QByteArray();
     }
     void aStoredTextThatIsNoMapReadsAsAnEmptyOne() {
-        QFETCH(QString, payload);
+        QFETCH(QByteArray, payload);
         OfflineStoreGround g;
-        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), payload.toUtf8(), g.at(0));
+        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), g.at(0), SqlBlob{payload});
         row.branchId = 3;
         awaitTask(g.db.insert(row));
         QVERIFY(awaitTask(g.store.bundleFor(3))->payload() == Json::object());

@@ -124,8 +124,8 @@ private slots:
         }) << R"({"key":"rider:me","companyId":0,"payload":"{}","fetchedAt":0})";
         QTest::newRow("bundle_snapshots") << RecordProbe([](SqlSession &s) {
             return insertAndRead<BundleSnapshotsTable>(
-                s, BundleSnapshotsCompanion::insert(u""_s, us(0), "{}", us(0)));
-        }) << R"({"branchId":1,"version":"","generatedAt":0,"maxAgeHours":24,"payload":"{}","fetchedAt":0})";
+                s, BundleSnapshotsCompanion::insert(u""_s, us(0), us(0), SqlBlob{"{}"}));
+        }) << R"({"branchId":1,"version":"","generatedAt":0,"maxAgeHours":24,"fetchedAt":0,"payload":"e30="})";
     }
     void insertWithRequiredValuesOnlyTakesDefaultsAndNulls() {
         QFETCH(RecordProbe, probe);

@@ -3,6 +3,9 @@
 
 #include "data/db/tavrilo_database.h"
 
+#include "core/bounded_json.h"
+#include "data/db/offline_store.h"
+
 #include "core/file_secret_backend.h"
 #include "support/file_modes_bind.h"
 #include "support/in_memory_secret_backend.h"
@@ -199,13 +202,26 @@ const QStringList outboxCoveringIndexes{
     u"CREATE INDEX outbox_figures ON outbox_orders (shift_client_uuid, rung_at, server_order_id, payments, "
     u"quoted_totals)"_s};
 
-// Builds a file of `version` with the historical tables and one sale in outbox_orders.
+// Before 19 a kept menu bundle was its whole text, in a column before the time of its fetch.
+const QString unpackedBundles =
+    u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT NULL, "
+    u"\"generated_at\" TEXT NOT NULL, \"max_age_hours\" INTEGER NOT NULL DEFAULT 24, \"payload\" TEXT NOT "
+    u"NULL, \"fetched_at\" TEXT NOT NULL, PRIMARY KEY (\"branch_id\"))"_s;
+const QByteArray keptBundleText = R"({"version":"v7","name":"Café ☕","products":[{"id":1}]})";
+
+// Builds a file of `version` with the historical tables, one sale in outbox_orders and the kept
+// bundle of branch 3.
 void buildFixture(const QString &path, int version, const QString &key) {
     const History history = historyOf(version);
     auto c = rawOpen(path, key);
     for (const auto *table : allSchemaEntities())
-        if (!history.absentTables.contains(table->name))
+        if (table->name == u"bundle_snapshots"_s)
+            c->execute(unpackedBundles);
+        else if (!history.absentTables.contains(table->name))
             c->execute(withoutColumns(*table, history.absentColumns).createStatement());
+    c->execute(u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, payload, "
+               u"fetched_at) VALUES (3, 'v7', '2024-03-05T10:00:00.000Z', 48, ?, '2024-03-05T11:00:00.000Z')"_s,
+               {keptBundleText});
     c->execute(
         u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
         u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{\"shift_client_uuid\": "
@@ -221,6 +237,12 @@ void buildFixture(const QString &path, int version, const QString &key) {
     }
     // From version 17 on the outbox's counts by state are kept, and count the sale already there.
     if (version >= 17) keepOutboxTally(*c);
+    // From version 18 on its lane and payments are kept beside it too, under the covering indexes.
+    if (version >= 18) {
+        c->execute(uR"(UPDATE outbox_orders SET order_type = 'delivery', payments = '[{"method":"cash","amount":5}]')"_s);
+        for (const QString &index : outboxCoveringIndexes)
+            c->execute(index);
+    }
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
 
@@ -304,7 +326,7 @@ private slots:
         QCOMPARE(indexesOf(*raw),
                  QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
                      outboxReadIndexes + outboxCoveringIndexes);
-        QCOMPARE(userVersion(*raw), 18);
+        QCOMPARE(userVersion(*raw), 19);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
@@ -364,6 +386,11 @@ private slots:
                u"\"order_no\" TEXT "
                u"NULL, \"server_totals\" TEXT NULL, \"synced_at\" TEXT NULL, \"created_at\" TEXT NOT NULL, "
                u"\"shift_client_uuid\" TEXT NULL, \"order_type\" TEXT NULL, \"payments\" TEXT NULL)"_s;
+        QTest::newRow("bundle_snapshots")
+            << u"bundle_snapshots"_s
+            << u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT NULL, "
+               u"\"generated_at\" TEXT NOT NULL, \"max_age_hours\" INTEGER NOT NULL DEFAULT 24, \"fetched_at\" "
+               u"TEXT NOT NULL, \"payload\" BLOB NOT NULL, PRIMARY KEY (\"branch_id\"))"_s;
         QTest::newRow("local_printers") << u"local_printers"_s
                                         << u"CREATE TABLE \"local_printers\" (\"id\" TEXT NOT NULL, \"name\" "
                                            u"TEXT NOT NULL, \"role\" TEXT NOT "
@@ -476,6 +503,7 @@ private slots:
         QTest::newRow("from 15") << 15;
         QTest::newRow("from 16") << 16;
         QTest::newRow("from 17") << 17;
+        QTest::newRow("from 18") << 18;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -508,12 +536,22 @@ private slots:
         QVERIFY(finish(db->execute(
                            u"UPDATE outbox_orders SET status = 'synced' WHERE client_uuid = 'old-sale'"_s))
                     .succeeded());
+        // The kept bundle is packed with its fields, and a till without the service starts from it.
+        const auto kept = finish(db->single<BundleSnapshotsTable>());
+        QVERIFY2(kept.succeeded(), qPrintable(failureText(kept)));
+        QCOMPARE(kept.value().branchId, 3);
+        QCOMPARE(kept.value().version, u"v7"_s);
+        QCOMPARE(kept.value().maxAgeHours, 48);
+        QCOMPARE(kept.value().generatedAt.toDatabaseText(), u"2024-03-05T10:00:00.000Z"_s);
+        QCOMPARE(kept.value().fetchedAt.toDatabaseText(), u"2024-03-05T11:00:00.000Z"_s);
+        QCOMPARE(unpackBundleText(kept.value().payload), keptBundleText);
+        QVERIFY(CachedBundle(kept.value()).payload() == bounded_json::parse(keptBundleText));
         QVERIFY(finish(db->close()).succeeded());
 
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
         QCOMPARE(tallyOf(*raw), (QStringList{u"pending 1"_s, u"synced 1"_s}));
-        QCOMPARE(userVersion(*raw), 18);
+        QCOMPARE(userVersion(*raw), 19);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
         QCOMPARE(indexesOf(*raw), outboxReadIndexes + outboxCoveringIndexes);
         QStringList tables = tablesOf(*raw);
@@ -524,7 +562,9 @@ private slots:
         for (const auto *table : allSchemaEntities()) {
             // A table the upgrade created has its full column list in order; one it extended has its
             // old columns, then the added ones in the order the steps ran.
-            const bool created = history.absentTables.contains(table->name);
+            // The bundles' table is made again whatever the version.
+            const bool created =
+                history.absentTables.contains(table->name) || table->name == u"bundle_snapshots"_s;
             QStringList expected;
             for (const auto &c : (created ? *table : withoutColumns(*table, history.absentColumns)).columns)
                 expected.append(c.name);

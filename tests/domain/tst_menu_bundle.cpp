@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(till.menu().value()->products.at(0).name, u"Café"_s);
         const auto kept = till.keptCopy();
         QVERIFY(kept);
-        QCOMPARE(kept->row().payload, data);
+        QCOMPARE(unpackBundleText(kept->row().payload), data);
         QCOMPARE(kept->row().version, u"v5"_s);
     }
 

@@ -24,9 +24,10 @@ struct BundleSnapshot {
     QString version{};
     StoredDateTime generatedAt = UtcTime();
     std::int64_t maxAgeHours = 0;
-    // The bundle's JSON text as UTF-8: tens of megabytes for a large shop, kept as they came.
-    QByteArray payload{};
     StoredDateTime fetchedAt = UtcTime();
+    // The bundle's JSON text as it came, packed (`packBundleText`): tens of megabytes for a large
+    // shop, which take seconds to write through the cipher and shrink about tenfold.
+    SqlBlob payload{};
     bool operator==(const BundleSnapshot &) const = default;
 };
 
@@ -36,12 +37,12 @@ struct BundleSnapshotsCompanion {
     Value<QString> version{};
     Value<StoredDateTime> generatedAt{};
     Value<std::int64_t> maxAgeHours{};
-    Value<QByteArray> payload{};
     Value<StoredDateTime> fetchedAt{};
+    Value<SqlBlob> payload{};
     bool operator==(const BundleSnapshotsCompanion &) const = default;
 
-    static BundleSnapshotsCompanion insert(QString version, StoredDateTime generatedAt, QByteArray payload,
-                                           StoredDateTime fetchedAt);
+    static BundleSnapshotsCompanion insert(QString version, StoredDateTime generatedAt,
+                                           StoredDateTime fetchedAt, SqlBlob payload);
 };
 
 struct BundleSnapshotsTable {
@@ -57,10 +58,16 @@ struct BundleSnapshotsTable {
         column("version", &R::version, &C::version),
         column("generated_at", &R::generatedAt, &C::generatedAt),
         column("max_age_hours", &R::maxAgeHours, &C::maxAgeHours, withDefault("24")),
-        column("payload", &R::payload, &C::payload),
+        // Last: the columns before it are read without reading the bundle (SQLite reads a row's
+        // columns in order, through every one before the one asked for).
         column("fetched_at", &R::fetchedAt, &C::fetchedAt),
+        column("payload", &R::payload, &C::payload),
     };
 };
+
+// The bundle's text packed for its column, and back; a copy that does not unpack reads as no text.
+SqlBlob packBundleText(const QByteArray &text);
+QByteArray unpackBundleText(const SqlBlob &packed);
 
 // ---- server_reads -------------------------------------------------------------------------------
 

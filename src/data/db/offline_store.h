@@ -320,8 +320,10 @@ public:
     QCoro::Task<> saveBundle(std::int64_t branchId, Json bundle);
     // The same for a bundle whose text is at hand (the service's answer as it came, not written out
     // again): `fields` is the bundle, or as much of it as holds the three fields the store files it
-    // under, and `text` its whole JSON text.
-    QCoro::Task<> saveBundleText(std::int64_t branchId, Json fields, QByteArray text);
+    // under, and `packed` its whole JSON text through `packBundleText`, which a large menu's caller
+    // runs on a worker (a tenth of a second that neither the screen's thread nor the database's,
+    // which every sale waits on, should spend).
+    QCoro::Task<> savePackedBundle(std::int64_t branchId, Json fields, SqlBlob packed);
     QCoro::Task<std::optional<CachedBundle>> bundleFor(std::int64_t branchId);
     // The terminal's branch's bundle when stored, else the one fetched last.
     QCoro::Task<std::optional<CachedBundle>> anyBundle();

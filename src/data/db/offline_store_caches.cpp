@@ -14,7 +14,8 @@ using namespace offline_store_detail;
 
 // ---- CachedBundle -------------------------------------------------------------------------------
 
-CachedBundle::CachedBundle(BundleSnapshot row) : m_row(std::move(row)), m_payload(decodeJson(m_row.payload)) {
+CachedBundle::CachedBundle(BundleSnapshot row)
+    : m_row(std::move(row)), m_payload(decodeJson(unpackBundleText(m_row.payload))) {
     if (!m_payload.is_object()) m_payload = Json::object();
 }
 
@@ -59,7 +60,7 @@ std::optional<std::int64_t> wholeField(const Json &bundle, const char *key) {
 
 // The row of a bundle. Every field is read before the write, so a bundle of the wrong shape leaves
 // the old one.
-BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, QByteArray payload,
+BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, SqlBlob payload,
                                    UtcTime now) {
     static const Json noFields = Json::object();
     const Json &fields = bundle.is_object() ? bundle : noFields;
@@ -67,7 +68,7 @@ BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, QB
     const auto generatedText = textField(fields, "generated_at");
     const auto generated = generatedText ? parseIsoToUtc(*generatedText) : std::nullopt;
     const std::int64_t maxAgeHours = wholeField(fields, "max_age_hours").value_or(24);
-    auto row = BundleSnapshotsCompanion::insert(version, generated.value_or(now), std::move(payload), now);
+    auto row = BundleSnapshotsCompanion::insert(version, generated.value_or(now), now, std::move(payload));
     row.branchId = branchId;
     row.maxAgeHours = maxAgeHours;
     return row;
@@ -174,15 +175,13 @@ QCoro::Task<> OfflineStore::keepDeviceValue(QString key, Json value) {
 // ---- menu bundles -------------------------------------------------------------------------------
 
 QCoro::Task<> OfflineStore::saveBundle(std::int64_t branchId, Json bundle) {
-    return m_db.run([branchId, bundle, now = now()](SqlSession &s) {
-        s.insertOrUpdate(bundleRow(branchId, bundle, QByteArray::fromStdString(bundle.dump()), now));
-    });
+    SqlBlob packed = packBundleText(QByteArray::fromStdString(bundle.dump()));
+    return savePackedBundle(branchId, std::move(bundle), std::move(packed));
 }
 
-QCoro::Task<> OfflineStore::saveBundleText(std::int64_t branchId, Json fields, QByteArray text) {
-    // The bytes are stored as they came, without a copy: tens of megabytes would take a while.
-    return m_db.run([branchId, fields = std::move(fields), text = std::move(text), now = now()](
-                        SqlSession &s) { s.insertOrUpdate(bundleRow(branchId, fields, text, now)); });
+QCoro::Task<> OfflineStore::savePackedBundle(std::int64_t branchId, Json fields, SqlBlob packed) {
+    return m_db.run([branchId, fields = std::move(fields), packed = std::move(packed), now = now()](
+                        SqlSession &s) { s.insertOrUpdate(bundleRow(branchId, fields, packed, now)); });
 }
 
 QCoro::Task<std::optional<CachedBundle>> OfflineStore::bundleFor(std::int64_t branchId) {

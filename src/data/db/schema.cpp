@@ -96,6 +96,25 @@ void fillFromPayloads(SqlConnection &connection) {
             {toSqlValue(read.drawer), toSqlValue(read.orderType), toSqlValue(read.payments), row.at(u"id")});
     }
 }
+
+// Files before 19 kept each menu bundle as its whole text, before the column of its fetch: the
+// table is made again with the bundle packed and last, and the copies it held are packed into it,
+// so that a till upgraded while the service cannot be reached still starts from its copy.
+void packBundles(SqlConnection &connection) {
+    connection.execute(u"ALTER TABLE bundle_snapshots RENAME TO bundle_snapshots_unpacked"_s);
+    connection.execute(schemaTable(u"bundle_snapshots").createStatement());
+    const auto rows = connection.query(u"SELECT branch_id, version, generated_at, max_age_hours, fetched_at, "
+                                       u"CAST(payload AS BLOB) AS text FROM bundle_snapshots_unpacked"_s);
+    for (const SqlRow &row : rows) {
+        const auto *text = std::get_if<SqlBlob>(&row.at(u"text"));
+        connection.execute(u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, "
+                           u"fetched_at, payload) VALUES (?, ?, ?, ?, ?, ?)"_s,
+                           {row.at(u"branch_id"), row.at(u"version"), row.at(u"generated_at"),
+                            row.at(u"max_age_hours"), row.at(u"fetched_at"),
+                            packBundleText(text ? text->bytes : QByteArray())});
+    }
+    connection.execute(u"DROP TABLE bundle_snapshots_unpacked"_s);
+}
 } // namespace
 
 // The outbox's counts by state are kept by the database itself, in the transaction of every write
@@ -147,6 +166,7 @@ void upgradeSchema(SqlConnection &connection, int from) {
     if (from < 15) indexDrawers(connection);
     if (from < 17) keepOutboxTally(connection);
     if (from < 18) indexBoardAndFigures(connection);
+    if (from < 19) packBundles(connection);
 }
 
 void migrateSchema(SqlConnection &connection) {

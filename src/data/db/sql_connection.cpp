@@ -27,7 +27,11 @@ SqlValue columnValue(sqlite3_stmt *statement, int column) {
         return sqlite3_column_double(statement, column);
     case SQLITE_NULL:
         return std::monostate{};
-    default: { // TEXT, and BLOB read as its bytes in UTF-8
+    case SQLITE_BLOB: {
+        const auto *bytes = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return SqlBlob{QByteArray(bytes, sqlite3_column_bytes(statement, column))};
+    }
+    default: {
         const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
         return QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column));
     }
@@ -41,6 +45,8 @@ QString sqlValueText(const SqlValue &value) {
     if (const auto *d = std::get_if<double>(&value)) return QString::number(*d, 'g', 17);
     if (const auto *s = std::get_if<QString>(&value)) return u'\'' + *s + u'\'';
     if (const auto *b = std::get_if<QByteArray>(&value)) return u'\'' + QString::fromUtf8(*b) + u'\'';
+    if (const auto *blob = std::get_if<SqlBlob>(&value))
+        return QStringLiteral("<%1 bytes>").arg(blob->bytes.size());
     return QStringLiteral("NULL");
 }
 
@@ -112,6 +118,9 @@ sqlite3_stmt *SqlConnection::prepare(QStringView sql, const std::vector<SqlValue
         } else if (const auto *b = std::get_if<QByteArray>(&value)) {
             // Bound in place: the values outlive every step of the statement.
             code = sqlite3_bind_text(statement, index, b->constData(), int(b->size()), SQLITE_STATIC);
+        } else if (const auto *blob = std::get_if<SqlBlob>(&value)) {
+            code = sqlite3_bind_blob(statement, index, blob->bytes.constData(), int(blob->bytes.size()),
+                                     SQLITE_STATIC);
         } else
             code = sqlite3_bind_null(statement, index);
         if (code != SQLITE_OK) {

@@ -14,6 +14,8 @@ QString ColumnSpec::sqlType() const {
         return QStringLiteral("INTEGER");
     case ColumnKind::Real:
         return QStringLiteral("REAL");
+    case ColumnKind::Blob:
+        return QStringLiteral("BLOB");
     case ColumnKind::Text:
     case ColumnKind::DateTime:
         break;
@@ -124,6 +126,11 @@ template <> QByteArray readStored<QByteArray>(const SqlValue &stored, const QStr
     wrongType(stored, "a text", where);
 }
 
+template <> SqlBlob readStored<SqlBlob>(const SqlValue &stored, const QString &where) {
+    if (const auto *blob = std::get_if<SqlBlob>(&stored)) return *blob;
+    wrongType(stored, "bytes", where);
+}
+
 template <> bool readStored<bool>(const SqlValue &stored, const QString &where) {
     if (const auto *i = std::get_if<std::int64_t>(&stored); i && (*i == 0 || *i == 1)) return *i == 1;
     wrongType(stored, "0 or 1", where);
@@ -139,6 +146,7 @@ QString valueText(std::int64_t value) { return QString::number(value); }
 QString valueText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 QString valueText(const QString &value) { return value; }
 QString valueText(const QByteArray &value) { return QString::fromUtf8(value); }
+QString valueText(const SqlBlob &value) { return QStringLiteral("<%1 bytes>").arg(value.bytes.size()); }
 QString valueText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString valueText(const StoredDateTime &value) {
     try {
@@ -152,6 +160,7 @@ nlohmann::ordered_json jsonValue(std::int64_t value) { return value; }
 nlohmann::ordered_json jsonValue(double value) { return value; }
 nlohmann::ordered_json jsonValue(const QString &value) { return value.toStdString(); }
 nlohmann::ordered_json jsonValue(const QByteArray &value) { return value.toStdString(); }
+nlohmann::ordered_json jsonValue(const SqlBlob &value) { return value.bytes.toBase64().toStdString(); }
 nlohmann::ordered_json jsonValue(bool value) { return value; }
 nlohmann::ordered_json jsonValue(const StoredDateTime &value) {
     return value.instant().millisecondsSinceEpoch();
@@ -161,6 +170,7 @@ std::size_t hashValue(std::int64_t value) { return std::hash<std::int64_t>{}(val
 std::size_t hashValue(double value) { return std::hash<double>{}(value); }
 std::size_t hashValue(const QString &value) { return qHash(value); }
 std::size_t hashValue(const QByteArray &value) { return qHash(value); }
+std::size_t hashValue(const SqlBlob &value) { return qHash(value.bytes); }
 std::size_t hashValue(bool value) { return value ? 1 : 2; }
 std::size_t hashValue(const StoredDateTime &value) { return qHash(value); }
 
