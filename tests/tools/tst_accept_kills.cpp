@@ -85,6 +85,7 @@ private slots:
             "%zu rejected",
             statusOf.size(), accepted, finishedLater.size(), printedAgain,
             statusOf.size() - std::size_t(accepted));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAcceptKills)
