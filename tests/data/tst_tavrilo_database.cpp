@@ -219,9 +219,10 @@ void buildFixture(const QString &path, int version, const QString &key) {
             c->execute(unpackedBundles);
         else if (!history.absentTables.contains(table->name))
             c->execute(withoutColumns(*table, history.absentColumns).createStatement());
-    c->execute(u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, payload, "
-               u"fetched_at) VALUES (3, 'v7', '2024-03-05T10:00:00.000Z', 48, ?, '2024-03-05T11:00:00.000Z')"_s,
-               {keptBundleText});
+    c->execute(
+        u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, payload, "
+        u"fetched_at) VALUES (3, 'v7', '2024-03-05T10:00:00.000Z', 48, ?, '2024-03-05T11:00:00.000Z')"_s,
+        {keptBundleText});
     c->execute(
         u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
         u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{\"shift_client_uuid\": "
@@ -239,7 +240,8 @@ void buildFixture(const QString &path, int version, const QString &key) {
     if (version >= 17) keepOutboxTally(*c);
     // From version 18 on its lane and payments are kept beside it too, under the covering indexes.
     if (version >= 18) {
-        c->execute(uR"(UPDATE outbox_orders SET order_type = 'delivery', payments = '[{"method":"cash","amount":5}]')"_s);
+        c->execute(
+            uR"(UPDATE outbox_orders SET order_type = 'delivery', payments = '[{"method":"cash","amount":5}]')"_s);
         for (const QString &index : outboxCoveringIndexes)
             c->execute(index);
     }
@@ -388,8 +390,10 @@ private slots:
                u"\"shift_client_uuid\" TEXT NULL, \"order_type\" TEXT NULL, \"payments\" TEXT NULL)"_s;
         QTest::newRow("bundle_snapshots")
             << u"bundle_snapshots"_s
-            << u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT NULL, "
-               u"\"generated_at\" TEXT NOT NULL, \"max_age_hours\" INTEGER NOT NULL DEFAULT 24, \"fetched_at\" "
+            << u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT "
+               u"NULL, "
+               u"\"generated_at\" TEXT NOT NULL, \"max_age_hours\" INTEGER NOT NULL DEFAULT 24, "
+               u"\"fetched_at\" "
                u"TEXT NOT NULL, \"payload\" BLOB NOT NULL, PRIMARY KEY (\"branch_id\"))"_s;
         QTest::newRow("local_printers") << u"local_printers"_s
                                         << u"CREATE TABLE \"local_printers\" (\"id\" TEXT NOT NULL, \"name\" "

@@ -247,9 +247,10 @@ int main(int argc, char *argv[]) {
     const bool path = args.size() >= 6 && paths.contains(args.at(3));
     const bool drain = args.size() >= 4 && args.at(3) == u"drain";
     if (!path && !drain) {
-        std::fputs("usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch|drawers|accepts "
-                   "<first> <count> [key...] | drain\n",
-                   stderr);
+        std::fputs(
+            "usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch|drawers|accepts "
+            "<first> <count> [key...] | drain\n",
+            stderr);
         return 2;
     }
     int status = 0;

@@ -60,8 +60,7 @@ std::optional<std::int64_t> wholeField(const Json &bundle, const char *key) {
 
 // The row of a bundle. Every field is read before the write, so a bundle of the wrong shape leaves
 // the old one.
-BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, SqlBlob payload,
-                                   UtcTime now) {
+BundleSnapshotsCompanion bundleRow(std::int64_t branchId, const Json &bundle, SqlBlob payload, UtcTime now) {
     static const Json noFields = Json::object();
     const Json &fields = bundle.is_object() ? bundle : noFields;
     const QString version = textField(fields, "version").value_or(QString());
