@@ -222,7 +222,7 @@ void buildFixture(const QString &path, int version, const QString &key) {
     c->execute(
         u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, payload, "
         u"fetched_at) VALUES (3, 'v7', '2024-03-05T10:00:00.000Z', 48, ?, '2024-03-05T11:00:00.000Z')"_s,
-        {keptBundleText});
+        {QString::fromUtf8(keptBundleText)});
     c->execute(
         u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
         u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{\"shift_client_uuid\": "

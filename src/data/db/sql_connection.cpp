@@ -44,7 +44,6 @@ QString sqlValueText(const SqlValue &value) {
     if (const auto *i = std::get_if<std::int64_t>(&value)) return QString::number(*i);
     if (const auto *d = std::get_if<double>(&value)) return QString::number(*d, 'g', 17);
     if (const auto *s = std::get_if<QString>(&value)) return u'\'' + *s + u'\'';
-    if (const auto *b = std::get_if<QByteArray>(&value)) return u'\'' + QString::fromUtf8(*b) + u'\'';
     if (const auto *blob = std::get_if<SqlBlob>(&value))
         return QStringLiteral("<%1 bytes>").arg(blob->bytes.size());
     return QStringLiteral("NULL");
@@ -115,10 +114,8 @@ sqlite3_stmt *SqlConnection::prepare(QStringView sql, const std::vector<SqlValue
             const QByteArray bytes = s->toUtf8();
             code =
                 sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        } else if (const auto *b = std::get_if<QByteArray>(&value)) {
-            // Bound in place: the values outlive every step of the statement.
-            code = sqlite3_bind_text(statement, index, b->constData(), int(b->size()), SQLITE_STATIC);
         } else if (const auto *blob = std::get_if<SqlBlob>(&value)) {
+            // Bound in place: the values outlive every step of the statement.
             code = sqlite3_bind_blob(statement, index, blob->bytes.constData(), int(blob->bytes.size()),
                                      SQLITE_STATIC);
         } else

@@ -26,10 +26,8 @@ struct SqlBlob {
     bool operator==(const SqlBlob &) const = default;
 };
 
-// NULL, INTEGER, REAL, TEXT or BLOB: the storage classes the till's tables use. TEXT comes as a
-// QString, or as its UTF-8 bytes (a QByteArray), bound as they stand: a text of tens of megabytes is
-// neither turned into UTF-16 nor copied on its way in. Read back, every TEXT is a QString.
-using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, QByteArray, SqlBlob>;
+// NULL, INTEGER, REAL, TEXT or BLOB: the storage classes the till's tables use.
+using SqlValue = std::variant<std::monostate, std::int64_t, double, QString, SqlBlob>;
 
 inline bool isNull(const SqlValue &value) { return std::holds_alternative<std::monostate>(value); }
 // Debug text of a value ("NULL", a number or the text between single quotes).

@@ -120,12 +120,6 @@ template <> QString readStored<QString>(const SqlValue &stored, const QString &w
     wrongType(stored, "a text", where);
 }
 
-template <> QByteArray readStored<QByteArray>(const SqlValue &stored, const QString &where) {
-    if (const auto *s = std::get_if<QString>(&stored)) return s->toUtf8();
-    if (const auto *b = std::get_if<QByteArray>(&stored)) return *b;
-    wrongType(stored, "a text", where);
-}
-
 template <> SqlBlob readStored<SqlBlob>(const SqlValue &stored, const QString &where) {
     if (const auto *blob = std::get_if<SqlBlob>(&stored)) return *blob;
     wrongType(stored, "bytes", where);
@@ -145,7 +139,6 @@ template <> StoredDateTime readStored<StoredDateTime>(const SqlValue &stored, co
 QString valueText(std::int64_t value) { return QString::number(value); }
 QString valueText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
 QString valueText(const QString &value) { return value; }
-QString valueText(const QByteArray &value) { return QString::fromUtf8(value); }
 QString valueText(const SqlBlob &value) { return QStringLiteral("<%1 bytes>").arg(value.bytes.size()); }
 QString valueText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 QString valueText(const StoredDateTime &value) {
@@ -159,7 +152,6 @@ QString valueText(const StoredDateTime &value) {
 nlohmann::ordered_json jsonValue(std::int64_t value) { return value; }
 nlohmann::ordered_json jsonValue(double value) { return value; }
 nlohmann::ordered_json jsonValue(const QString &value) { return value.toStdString(); }
-nlohmann::ordered_json jsonValue(const QByteArray &value) { return value.toStdString(); }
 nlohmann::ordered_json jsonValue(const SqlBlob &value) { return value.bytes.toBase64().toStdString(); }
 nlohmann::ordered_json jsonValue(bool value) { return value; }
 nlohmann::ordered_json jsonValue(const StoredDateTime &value) {
@@ -169,7 +161,6 @@ nlohmann::ordered_json jsonValue(const StoredDateTime &value) {
 std::size_t hashValue(std::int64_t value) { return std::hash<std::int64_t>{}(value); }
 std::size_t hashValue(double value) { return std::hash<double>{}(value); }
 std::size_t hashValue(const QString &value) { return qHash(value); }
-std::size_t hashValue(const QByteArray &value) { return qHash(value); }
 std::size_t hashValue(const SqlBlob &value) { return qHash(value.bytes); }
 std::size_t hashValue(bool value) { return value ? 1 : 2; }
 std::size_t hashValue(const StoredDateTime &value) { return qHash(value); }

@@ -150,8 +150,6 @@ template <class T> struct ColumnTypeOf;
 template <> struct ColumnTypeOf<std::int64_t> { static constexpr ColumnKind kind = ColumnKind::Integer; };
 template <> struct ColumnTypeOf<double> { static constexpr ColumnKind kind = ColumnKind::Real; };
 template <> struct ColumnTypeOf<QString> { static constexpr ColumnKind kind = ColumnKind::Text; };
-// Text held as its UTF-8 bytes, for texts too large to turn into UTF-16 on their way.
-template <> struct ColumnTypeOf<QByteArray> { static constexpr ColumnKind kind = ColumnKind::Text; };
 template <> struct ColumnTypeOf<SqlBlob> { static constexpr ColumnKind kind = ColumnKind::Blob; };
 template <> struct ColumnTypeOf<bool> { static constexpr ColumnKind kind = ColumnKind::Boolean; };
 template <> struct ColumnTypeOf<StoredDateTime> { static constexpr ColumnKind kind = ColumnKind::DateTime; };
@@ -159,7 +157,6 @@ template <> struct ColumnTypeOf<StoredDateTime> { static constexpr ColumnKind ki
 inline SqlValue toSqlValue(std::int64_t value) { return value; }
 inline SqlValue toSqlValue(double value) { return value; }
 inline SqlValue toSqlValue(const QString &value) { return value; }
-inline SqlValue toSqlValue(const QByteArray &value) { return value; }
 inline SqlValue toSqlValue(const SqlBlob &value) { return value; }
 inline SqlValue toSqlValue(bool value) { return std::int64_t(value ? 1 : 0); }
 // The database text form; throws InvalidUtcOffset for a local time whose offset has seconds.
@@ -173,7 +170,6 @@ template <class T> T readStored(const SqlValue &stored, const QString &where);
 template <> std::int64_t readStored<std::int64_t>(const SqlValue &stored, const QString &where);
 template <> double readStored<double>(const SqlValue &stored, const QString &where);
 template <> QString readStored<QString>(const SqlValue &stored, const QString &where);
-template <> QByteArray readStored<QByteArray>(const SqlValue &stored, const QString &where);
 template <> SqlBlob readStored<SqlBlob>(const SqlValue &stored, const QString &where);
 template <> bool readStored<bool>(const SqlValue &stored, const QString &where);
 template <> StoredDateTime readStored<StoredDateTime>(const SqlValue &stored, const QString &where);
@@ -181,7 +177,6 @@ template <> StoredDateTime readStored<StoredDateTime>(const SqlValue &stored, co
 QString valueText(std::int64_t value);
 QString valueText(double value);
 QString valueText(const QString &value);
-QString valueText(const QByteArray &value);
 QString valueText(const SqlBlob &value);
 QString valueText(bool value);
 QString valueText(const StoredDateTime &value);
@@ -192,7 +187,6 @@ template <class T> QString valueText(const std::optional<T> &value) {
 nlohmann::ordered_json jsonValue(std::int64_t value);
 nlohmann::ordered_json jsonValue(double value);
 nlohmann::ordered_json jsonValue(const QString &value);
-nlohmann::ordered_json jsonValue(const QByteArray &value);
 // The bytes in base64.
 nlohmann::ordered_json jsonValue(const SqlBlob &value);
 nlohmann::ordered_json jsonValue(bool value);
@@ -205,7 +199,6 @@ template <class T> nlohmann::ordered_json jsonValue(const std::optional<T> &valu
 std::size_t hashValue(std::int64_t value);
 std::size_t hashValue(double value);
 std::size_t hashValue(const QString &value);
-std::size_t hashValue(const QByteArray &value);
 std::size_t hashValue(const SqlBlob &value);
 std::size_t hashValue(bool value);
 std::size_t hashValue(const StoredDateTime &value);
