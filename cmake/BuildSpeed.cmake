@@ -50,19 +50,32 @@ if(TAVRILO_SANITIZE)
     endif()
 endif()
 
-# Unity build: a target's sources compile in small batches, each parsing the Qt, QCoro and JSON
-# headers and generating the shared templates once for all its files (the library then takes half
-# the CPU time it took file by file). A batch holds files of one folder only, so a name that two
-# files of one subsystem both declare at file level is found by those who work on that folder, and
-# editing a file recompiles at most its batch. Generated sources (moc, QML type registrations)
-# stay on their own.
+# Unity build: a target's sources compile in batches, each parsing the Qt, QCoro and JSON headers
+# and generating the shared templates once for all its files (the library then takes half the CPU
+# time it took file by file). A batch holds files of one folder only, so a name that two files of
+# one subsystem both declare at file level is found by those who work on that folder, and editing
+# a file recompiles at most its batch. Generated sources (moc, QML type registrations) stay on their
+# own. Each batch pays for those headers and templates again, so batches are large: the library's
+# folders compiled whole (up to 32 sources) took a third less CPU time than 8 sources at a time,
+# which counts most on a two-core machine building from nothing; an edit recompiles more.
 #
 # The batch files are written here rather than by CMake's UNITY_BUILD, which includes each source
 # by its absolute path: a clone in another folder would then miss the compiler cache for every
 # batch. Ours include each source relative to the batch file, so the same sources give the same
 # batch in every checkout. A batch is rewritten only when its list of files changes.
 option(TAVRILO_UNITY_BUILD "Compile each folder's sources in batches" ON)
-set(TAVRILO_UNITY_BATCH_SIZE 8 CACHE STRING "Most sources in one unity batch")
+# Most sources in one batch, unless a target asks for another size.
+set(TAVRILO_UNITY_BATCH_SIZE 16)
+
+# The batch a source of tavrilo_unity_by_folder joins is named by its folder (sets `key`).
+macro(tavrilo_unity_batch_key source)
+    get_filename_component(dir ${source} DIRECTORY)
+    file(RELATIVE_PATH folder ${base_dir} ${dir})
+    if(arg_ACROSS_FOLDERS)
+        set(folder "")
+    endif()
+    string(MAKE_C_IDENTIFIER "x${arg_PREFIX}${folder}" key)
+endmacro()
 
 # tavrilo_unity_by_folder(<target> <base folder> <sources> [BATCH_HEADER <header>]
 #                         [BATCH_SIZE <most sources>] [PREFIX <batch name prefix>] [ACROSS_FOLDERS])
@@ -84,21 +97,24 @@ function(tavrilo_unity_by_folder target base_dir sources)
         return()
     endif()
     set(batch_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+    # A folder's sources are shared out evenly between as few batches as hold them (17 sources make
+    # 9 and 8, not 16 and 1), so no batch is left nearly empty to pay the headers' cost for one file.
+    set(cpp_sources ${sources})
+    list(FILTER cpp_sources INCLUDE REGEX "\\.cpp$")
+    foreach(source IN LISTS cpp_sources)
+        tavrilo_unity_batch_key(${source})
+        if(NOT DEFINED total_${key})
+            set(total_${key} 0)
+        endif()
+        math(EXPR total_${key} "${total_${key}} + 1")
+    endforeach()
     set(batches)
-    foreach(source IN LISTS sources)
-        if(NOT source MATCHES "\\.cpp$")
-            continue()
-        endif()
-        get_filename_component(dir ${source} DIRECTORY)
-        file(RELATIVE_PATH folder ${base_dir} ${dir})
-        if(arg_ACROSS_FOLDERS)
-            set(folder "")
-        endif()
-        string(MAKE_C_IDENTIFIER "x${arg_PREFIX}${folder}" key)
+    foreach(source IN LISTS cpp_sources)
+        tavrilo_unity_batch_key(${source})
         if(NOT DEFINED count_${key})
             set(count_${key} 0)
         endif()
-        math(EXPR index "${count_${key}} / ${batch_size}")
+        math(EXPR index "${count_${key}} * ((${total_${key}} + ${batch_size} - 1) / ${batch_size}) / ${total_${key}}")
         set(batch "${key}_${index}")
         list(APPEND batches ${batch})
         if(NOT DEFINED batch_${batch})

@@ -31,11 +31,11 @@ Rectangle { color: TavriloTheme.tokens.background }
 
 // A paired till whose menu is the options menu (or the bundle given), and a window to open the
 // sheet in.
-struct SheetTill : FakeServiceTill {
+struct OptionsSheetTill : FakeServiceTill {
     QmlHarness h;
 
-    explicit SheetTill(QSize size = {1366, 768},
-                       const nlohmann::ordered_json &bundle = options_menu::bundleData())
+    explicit OptionsSheetTill(QSize size = {1366, 768},
+                              const nlohmann::ordered_json &bundle = options_menu::bundleData())
         : h(size) {
         pair(nlohmann::ordered_json{{"id", 1}, {"branch_id", 3}});
         // The crust's picture comes from the fake service, as the till's pictures come from theirs.
@@ -130,7 +130,7 @@ private slots:
     void aProductByItsAxes() {
         QFETCH(QSize, size);
         QFETCH(qreal, start);
-        SheetTill till(size);
+        OptionsSheetTill till(size);
         auto added = till.add(10);
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.sheetValue("height"), size.height() * start);
@@ -186,7 +186,7 @@ private slots:
     }
     void aHalfAndHalfPizza() {
         QFETCH(QSize, size);
-        SheetTill till(size);
+        OptionsSheetTill till(size);
         auto added = till.add(10);
         QTRY_VERIFY(till.sheetOpen());
         // Every test waits for the pictures it shows, so none is still arriving when the till goes.
@@ -232,7 +232,8 @@ private slots:
     void aCrustBothHalvesRequire() {
         const auto crust = jsonOf(R"({"id": 4, "name": "Crust", "max_select": 1, "is_required": true,
             "modifiers": [{"id": 4001, "modifier_group_id": 4, "name": "Classic crust", "price_delta": 0}]})");
-        SheetTill till({1366, 768}, options_menu::crustBundleData(nlohmann::ordered_json::array({crust})));
+        OptionsSheetTill till({1366, 768},
+                              options_menu::crustBundleData(nlohmann::ordered_json::array({crust})));
         auto added = till.add(60);
         QTRY_VERIFY(till.sheetOpen());
         QVERIFY(till.tap(u"options-half-chip-1"_s));
@@ -260,7 +261,7 @@ private slots:
     }
     void aDeal() {
         QFETCH(QSize, size);
-        SheetTill till(size);
+        OptionsSheetTill till(size);
         auto added = till.add(30);
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.text(u"sheet-header-subtitle"_s), u"FROM RS 1,950.00"_s);
@@ -306,7 +307,7 @@ private slots:
 
     // The deal's pizza comes pre-set; another crust changes its crust, not the pizza.
     void aDealPizzaByItsCrust() {
-        SheetTill till;
+        OptionsSheetTill till;
         auto added = till.add(30);
         QTRY_VERIFY(till.sheetOpen());
         QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
@@ -336,7 +337,7 @@ private slots:
     }
     void aCrustMovesNoRowBelowIt() {
         QFETCH(QSize, size);
-        SheetTill till(size);
+        OptionsSheetTill till(size);
         auto added = till.add(30);
         QTRY_VERIFY(till.sheetOpen());
         QTRY_VERIFY(till.h.findVisible(u"options-deal-2-axis-2-image-0"_s));
@@ -375,7 +376,7 @@ private slots:
     }
     void closingAddsNothing() {
         QFETCH(QString, how);
-        SheetTill till;
+        OptionsSheetTill till;
         auto added = till.add(22);
         QTRY_VERIFY(till.sheetOpen());
         QVERIFY(till.tap(u"options-group-7-chip-0"_s));
@@ -404,7 +405,7 @@ private slots:
 
     // A chip's price keeps the sign of its amount: "+" above 0, the figure's own "-" below.
     void chipPricesKeepTheirSign() {
-        SheetTill till;
+        OptionsSheetTill till;
         auto added = till.add(22);
         QTRY_VERIFY(till.sheetOpen());
         QCOMPARE(till.text(u"options-group-7-price-0"_s), u"+60.00"_s);
@@ -418,7 +419,7 @@ private slots:
 
     // Dragged part of the way, the sheet stays at the height it was left at.
     void theGripResizesTheSheet() {
-        SheetTill till;
+        OptionsSheetTill till;
         auto added = till.add(22);
         QTRY_VERIFY(till.sheetOpen());
         auto *grip = till.h.findVisible(u"options-grip"_s);
@@ -453,7 +454,7 @@ private slots:
         QFETCH(bool, result);
         QFETCH(int, lines);
         QFETCH(QString, notice);
-        SheetTill till;
+        OptionsSheetTill till;
         auto added = till.add(productId);
         QVERIFY(added.isDone());
         QCOMPARE(added.value(), result);

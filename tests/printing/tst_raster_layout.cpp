@@ -19,7 +19,7 @@ const ReceiptRenderer::ViewData view{.date = u"2024-03-05"_s,
                                      .received = 1000,
                                      .paymentLabel = u"Cash"_s};
 
-ReceiptDocument receipt(Json items = Json::array()) {
+ReceiptDocument layoutReceipt(Json items = Json::array()) {
     ReceiptDocument document;
     document.settings = {{"render", "image"}, {"show_customer", true}};
     document.order = {{"order_no", "T3-7"}, {"status", "completed"}, {"items", std::move(items)},
@@ -107,7 +107,7 @@ private slots:
         // One name that just fits the column and one a character longer, which wraps by words.
         const QString fits = QString(fitting - 3, u'x') + u" yy"_s;
         const QString wraps = QString(fitting - 2, u'w') + u" zz"_s;
-        const RecordingCanvas canvas = laid(receipt({item(fits), item(wraps, 2, 150)}), width);
+        const RecordingCanvas canvas = laid(layoutReceipt({item(fits), item(wraps, 2, 150)}), width);
         const int right = width - margin;
 
         QCOMPARE(drawn(canvas, u"Receipt #"_s).topLeft.x(), double(margin));
@@ -134,7 +134,7 @@ private slots:
     // A word wider than the name column is not broken: it runs on past the column.
     void aLongWordRunsPastTheNameColumn() {
         const QString word(40, u'm');
-        const RecordingCanvas canvas = laid(receipt({item(u"Big "_s + word)}));
+        const RecordingCanvas canvas = laid(layoutReceipt({item(u"Big "_s + word)}));
         QCOMPARE(canvas.strings().mid(canvas.strings().indexOf(u"Big"_s), 2), (QStringList{u"Big"_s, word}));
         QVERIFY(drawn(canvas, word).right() > 64 + 354);
     }
@@ -142,7 +142,7 @@ private slots:
     // Quantity and amount are centred on a first line that Arabic script makes taller.
     void aTallFirstLineCentresQuantityAndAmount() {
         const QString urdu = u"\u0686\u0627\u0626\u06d2"_s;
-        const RecordingCanvas canvas = laid(receipt({item(urdu, 3, 50), item(u"Tea"_s, 4, 50)}));
+        const RecordingCanvas canvas = laid(layoutReceipt({item(urdu, 3, 50), item(u"Tea"_s, 4, 50)}));
         // Body size 22: a line of 32; the Arabic one steps 0.8 × 44 rounded (35) + 8 = 43, so the
         // others go (43 - 32) / 2 = 5 lower. Its own top is 0.1 × 44 above its y, the amount's top
         // 22 - 17.6 below its y.
@@ -163,7 +163,7 @@ private slots:
     void logoPlacement() {
         QFETCH(int, width);
         QFETCH(int, x);
-        ReceiptDocument document = receipt();
+        ReceiptDocument document = layoutReceipt();
         document.logo = {{"80mm", logo(width, 3, QByteArray(width / 8 * 3, char(0xF0)))}};
         const auto image = ReceiptImage::logoImage(document, u"80mm"_s);
         QVERIFY(image);
@@ -179,7 +179,7 @@ private slots:
 
     // The dots of a logo: rows of width / 8 bytes, the leftmost dot in the top bit, a set bit black.
     void logoDecoding() {
-        ReceiptDocument document = receipt();
+        ReceiptDocument document = layoutReceipt();
         document.logo = {{"58mm", logo(16, 2,
                                        QByteArray::fromHex("8001"
                                                            "4002"))}};
@@ -216,7 +216,7 @@ private slots:
     // A logo that cannot be read is left out; the rest of the receipt still prints.
     void noLogo() {
         QFETCH(Json, logo);
-        ReceiptDocument document = receipt();
+        ReceiptDocument document = layoutReceipt();
         document.logo = {{"80mm", logo}};
         QVERIFY(!ReceiptImage::logoImage(document, u"80mm"_s));
         const auto page = ReceiptImage(ThermalImage::fontEngine()).render(document, view, u"80mm"_s);
@@ -232,7 +232,7 @@ private slots:
     }
     void noPictureOnOtherPaper() {
         QFETCH(QString, paper);
-        QVERIFY(!ReceiptImage().render(receipt({item(u"Tea"_s)}), view, paper));
+        QVERIFY(!ReceiptImage().render(layoutReceipt({item(u"Tea"_s)}), view, paper));
         QVERIFY(!KitchenTicketImage().render(ticket({item(u"Tea"_s)}), paper));
     }
 
@@ -247,7 +247,7 @@ private slots:
         pizza["components"] = jsonOf(R"([{"name": "Dip", "quantity": 0.125, "price_delta": 0,
                                                "halves": [{"name": "Mint", "modifiers": [{"name": "Hot"}]}]}])");
         items.push_back(pizza);
-        ReceiptDocument document = receipt(items);
+        ReceiptDocument document = layoutReceipt(items);
         document.order["discount_amount"] = 50;
         document.order["is_foc"] = true;
         document.order["discount_label"] = "Staff";
@@ -278,7 +278,7 @@ private slots:
     // The discount reason is a label-only row ending at the totals edge; the totals keep the plain
     // line height.
     void discountReasonUnderTheTotals() {
-        ReceiptDocument document = receipt({item(u"Tea"_s)});
+        ReceiptDocument document = layoutReceipt({item(u"Tea"_s)});
         document.settings["show_discount_reason"] = true;
         document.order["discount_amount"] = 10;
         document.order["discount_reason"] = "Regular guest";

@@ -77,16 +77,14 @@ std::optional<QString> mismatch(const QString &name, const RasterBitmap &page) {
            QString::number(first);
 }
 
-Json parsed(const char *json) { return jsonOf(json); }
-
 // A dine-in sale with every section: a logo, the header lines, a half-and-half item, a deal, an
 // item named in Urdu, a discount with its reason, taxes and the foot.
 ReceiptDocument fullSale() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro"}};
-    receipt.branch = parsed(R"({"name": "Main Street", "address": "Plot 14, Main Street, Gulberg III, Lahore",
+    receipt.branch = jsonOf(R"({"name": "Main Street", "address": "Plot 14, Main Street, Gulberg III, Lahore",
         "phone": "042-111-222-333", "ntn": "1234567-8"})");
-    receipt.settings = parsed(R"({"render": "image", "show_company_name": true, "show_branch_name": true,
+    receipt.settings = jsonOf(R"({"render": "image", "show_company_name": true, "show_branch_name": true,
         "show_address": true, "show_phone": true, "show_tax_numbers": true, "show_customer": true,
         "show_order_type": true, "show_cashier": true, "show_item_notes": true, "show_discount_reason": true,
         "show_tax_breakdown": true, "show_fiscal_qr": true, "timings_text": "Open 12 PM \u2013 2 AM",
@@ -103,7 +101,7 @@ ReceiptDocument fullSale() {
         }
     receipt.logo = {{"80mm", {{"width", 64}, {"height", 16}, {"data", dots.toBase64().toStdString()}}},
                     {"58mm", {{"width", 64}, {"height", 16}, {"data", dots.toBase64().toStdString()}}}};
-    receipt.order = parsed(R"({"order_no": "T3-000123", "status": "completed", "type_label": "Dine In",
+    receipt.order = jsonOf(R"({"order_no": "T3-000123", "status": "completed", "type_label": "Dine In",
         "table_number": 12, "customer": {"name": "Ayesha Khan", "phone": "0300-1234567"}, "cashier": "Cara",
         "items": [
           {"name": "Half & Half Pizza with extra crispy crust", "variant_name": "Large", "quantity": 1,
@@ -132,30 +130,30 @@ const ReceiptRenderer::ViewData saleView{.date = u"2024-03-05"_s,
 ReceiptDocument heldBill() {
     ReceiptDocument receipt;
     receipt.company = {{"name", "Demo Bistro"}};
-    receipt.settings = parsed(R"({"render": "image", "show_company_name": true, "show_order_type": true,
+    receipt.settings = jsonOf(R"({"render": "image", "show_company_name": true, "show_order_type": true,
         "footer": "Pay at the counter"})");
-    receipt.order = parsed(R"({"order_no": "", "status": "held", "type_label": "Takeaway",
+    receipt.order = jsonOf(R"({"order_no": "", "status": "held", "type_label": "Takeaway",
         "items": [{"name": "Daal", "quantity": 2, "unit_price": 450, "line_subtotal": 900},
                   {"name": "Naan", "quantity": 4, "unit_price": 40, "line_subtotal": 160}],
         "items_total": 1060, "total": 1060})");
     return receipt;
 }
 
-Json kitchenHeader() {
-    return parsed(R"({"branch": "Gulberg", "order_no": "T3-000123", "type": "Dine In", "table_number": "12",
+Json gulbergTicketHeader() {
+    return jsonOf(R"({"branch": "Gulberg", "order_no": "T3-000123", "type": "Dine In", "table_number": "12",
         "customer": "Ayesha Khan", "date": "2024-03-05", "time": "02:07 PM", "cashier": "Cara",
         "terminal": "Front till"})");
 }
 
 // A cancelled line with an Urdu note, for the grill.
-KitchenTicketDocument cancellation() {
+KitchenTicketDocument urduNoteCancellation() {
     KitchenTicketDocument ticket;
     ticket.kind = u"cancellation"_s;
     ticket.department = u"grill"_s;
     ticket.sequence = 2;
-    ticket.header = kitchenHeader();
+    ticket.header = gulbergTicketHeader();
     ticket.header["notes"] = "\u062c\u0644\u062f\u06cc \u06a9\u0631\u06cc\u06ba";
-    ticket.lines = {parsed(R"({"name": "Chicken Tikka", "quantity": 2, "department": "grill",
+    ticket.lines = {jsonOf(R"({"name": "Chicken Tikka", "quantity": 2, "department": "grill",
         "modifiers": [{"group": "Sauce", "options": ["Mint", "Garlic"]}], "notes": "No chilli"})")};
     return ticket;
 }
@@ -163,15 +161,15 @@ KitchenTicketDocument cancellation() {
 // A staff meal for the whole kitchen, its lines under their departments.
 KitchenTicketDocument staffMeal() {
     KitchenTicketDocument ticket;
-    ticket.header = kitchenHeader();
+    ticket.header = gulbergTicketHeader();
     ticket.header["staff_meal"] = "Bilal (rider)";
     ticket.header["wanted_at"] = "2:30 PM";
     ticket.lines = {
-        parsed(R"({"name": "Half pizza", "quantity": 1, "department": "oven", "variant_name": "Medium",
+        jsonOf(R"({"name": "Half pizza", "quantity": 1, "department": "oven", "variant_name": "Medium",
             "halves": ["Tikka", "Veg"], "half_modifiers": [[{"group": "", "options": ["Olives"]}], []]})"),
-        parsed(R"({"name": "Deal", "quantity": 1.5, "department": "oven",
+        jsonOf(R"({"name": "Deal", "quantity": 1.5, "department": "oven",
             "components": [{"name": "Fries", "quantity": 1, "variant_name": "Large"}]})"),
-        parsed(R"({"name": "Chai", "quantity": 2, "department": "bar"})")};
+        jsonOf(R"({"name": "Chai", "quantity": 2, "department": "bar"})")};
     return ticket;
 }
 
@@ -192,7 +190,8 @@ private slots:
         QTest::newRow("raster-receipt-full-80mm") << receipts.render(fullSale(), saleView, u"80mm"_s);
         QTest::newRow("raster-receipt-full-58mm") << receipts.render(fullSale(), saleView, u"58mm"_s);
         QTest::newRow("raster-receipt-held-58mm") << receipts.render(heldBill(), heldView, u"58mm"_s);
-        QTest::newRow("raster-kitchen-cancellation-80mm") << tickets.render(cancellation(), u"80mm"_s);
+        QTest::newRow("raster-kitchen-cancellation-80mm")
+            << tickets.render(urduNoteCancellation(), u"80mm"_s);
         QTest::newRow("raster-kitchen-staff-meal-58mm") << tickets.render(staffMeal(), u"58mm"_s);
     }
     void pages() {
@@ -221,7 +220,8 @@ private slots:
             return 600;
         });
         QVERIFY(page);
-        const QByteArray bytes = KitchenTicketRenderer::escPos(cancellation(), 48, true, page).bytes();
+        const QByteArray bytes =
+            KitchenTicketRenderer::escPos(urduNoteCancellation(), 48, true, page).bytes();
         const qsizetype band = 8 + 72 * 256;
         QCOMPARE(bytes.left(2), QByteArray("\x1b\x40"));
         const qsizetype start = bytes.indexOf(QByteArray::fromHex("1D763000"));

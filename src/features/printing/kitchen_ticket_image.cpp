@@ -19,11 +19,8 @@ struct UnderRow {
     bool bold = false;
 };
 
-// The ticket's reading of a text, by a name that the page's own `text` does not hide.
-QString str(const Json &value) { return document_values::text(value); }
-
 QString strOr(const Json &value, const QString &fallback) {
-    const QString out = str(value);
+    const QString out = document_values::text(value);
     return out.isEmpty() ? fallback : out;
 }
 
@@ -34,7 +31,7 @@ void halfRows(QList<UnderRow> &rows, const Json &of, int level) {
     if (!halves.is_array()) return;
     const Json &modifiers = at(of, "half_modifiers");
     for (std::size_t i = 0; i < halves.size(); ++i) {
-        const QString half = str(halves[i]).trimmed();
+        const QString half = document_values::text(halves[i]).trimmed();
         if (half.isEmpty()) continue;
         rows.append({u"\u00bd "_s + half, level, true});
         if (modifiers.is_array() && i < modifiers.size())
@@ -45,21 +42,22 @@ void halfRows(QList<UnderRow> &rows, const Json &of, int level) {
 
 QList<UnderRow> underRows(const Json &line) {
     QList<UnderRow> rows;
-    if (filled(at(line, "variant_name"))) rows.append({str(at(line, "variant_name")), 1});
+    if (filled(at(line, "variant_name"))) rows.append({document_values::text(at(line, "variant_name")), 1});
     halfRows(rows, line, 1);
     for (const Json &group : maps(at(line, "modifiers")))
         rows.append({modifierLine(group), 1});
     for (const Json &component : maps(at(line, "components"))) {
         QString named = u"\u2022 "_s + quantityText(at(component, "quantity")) + u" \u00d7 "_s +
-                        str(at(component, "name"));
+                        document_values::text(at(component, "name"));
         if (filled(at(component, "variant_name")))
-            named += u" ("_s + str(at(component, "variant_name")) + u')';
+            named += u" ("_s + document_values::text(at(component, "variant_name")) + u')';
         rows.append({named, 1});
         halfRows(rows, component, 2);
         for (const Json &group : maps(at(component, "modifiers")))
             rows.append({modifierLine(group), 2});
     }
-    if (filled(at(line, "notes"))) rows.append({u"** "_s + str(at(line, "notes")), 1, true});
+    if (filled(at(line, "notes")))
+        rows.append({u"** "_s + document_values::text(at(line, "notes")), 1, true});
     return rows;
 }
 
@@ -67,11 +65,12 @@ QList<QPair<QString, QString>> metaRows(const KitchenTicketDocument &document) {
     const auto value = [&document](const char *key) -> const Json & { return document.value(key); };
     QList<QPair<QString, QString>> rows;
     rows.append({u"Order"_s, strOr(value("order_no"), u"Held"_s)});
-    rows.append({u"Type"_s, str(value("type"))});
-    if (filled(value("customer"))) rows.append({u"Customer"_s, str(value("customer"))});
-    rows.append({u"Time"_s, str(value("date")) + u"  "_s + str(value("time"))});
-    if (filled(value("cashier"))) rows.append({u"Rung by"_s, str(value("cashier"))});
-    if (filled(value("terminal"))) rows.append({u"Till"_s, str(value("terminal"))});
+    rows.append({u"Type"_s, document_values::text(value("type"))});
+    if (filled(value("customer"))) rows.append({u"Customer"_s, document_values::text(value("customer"))});
+    rows.append(
+        {u"Time"_s, document_values::text(value("date")) + u"  "_s + document_values::text(value("time"))});
+    if (filled(value("cashier"))) rows.append({u"Rung by"_s, document_values::text(value("cashier"))});
+    if (filled(value("terminal"))) rows.append({u"Till"_s, document_values::text(value("terminal"))});
     if (document.sequence > 1) rows.append({u"Ticket"_s, u"#"_s + QString::number(document.sequence)});
     return rows;
 }
@@ -143,11 +142,14 @@ int KitchenTicketImage::lay(ThermalCanvas *canvas, const KitchenTicketDocument &
         y = text(canvas, u"*** STAFF MEAL ***"_s, page.margin, y + s(4), width,
                  {page.body, true, ThermalAlign::center});
     y = rule(canvas, y + s(10), span);
-    if (staffMeal) y = pair(canvas, u"For"_s, str(value("staff_meal")), y, span, smallRow);
+    if (staffMeal) y = pair(canvas, u"For"_s, document_values::text(value("staff_meal")), y, span, smallRow);
     if (filled(value("table_number")))
-        y = pair(canvas, u"TABLE"_s, str(value("table_number")), y, span, {page.big, true}) + s(4);
+        y = pair(canvas, u"TABLE"_s, document_values::text(value("table_number")), y, span,
+                 {page.big, true}) +
+            s(4);
     if (filled(value("wanted_at")))
-        y = pair(canvas, u"FOR"_s, str(value("wanted_at")), y, span, {page.big, true}) + s(4);
+        y = pair(canvas, u"FOR"_s, document_values::text(value("wanted_at")), y, span, {page.big, true}) +
+            s(4);
     for (const auto &[label, shown] : metaRows(document))
         y = pair(canvas, label, shown, y, span, smallRow);
     y = rule(canvas, y + s(6), span) + s(6);
@@ -158,12 +160,14 @@ int KitchenTicketImage::lay(ThermalCanvas *canvas, const KitchenTicketDocument &
     for (const Json &line : document.lines) {
         const Json &department = at(line, "department");
         if (!document.department && department != previous) {
-            y = text(canvas, u"\u2014 "_s + str(department).toUpper() + u" \u2014"_s, page.margin, y, width,
-                     {page.small, true, ThermalAlign::center});
+            y = text(canvas, u"\u2014 "_s + document_values::text(department).toUpper() + u" \u2014"_s,
+                     page.margin, y, width, {page.small, true, ThermalAlign::center});
             y += s(4);
         }
         previous = department;
-        y = text(canvas, quantityText(at(line, "quantity")) + u" \u00d7 "_s + str(at(line, "name")).toUpper(),
+        y = text(canvas,
+                 quantityText(at(line, "quantity")) + u" \u00d7 "_s +
+                     document_values::text(at(line, "name")).toUpper(),
                  page.margin, y, width, {page.big, true});
         for (const UnderRow &under : underRows(line))
             y = text(canvas, under.text, page.margin + under.level * page.indent, y, width,
@@ -177,7 +181,7 @@ int KitchenTicketImage::lay(ThermalCanvas *canvas, const KitchenTicketDocument &
              smallRow);
     if (filled(value("notes"))) {
         y = rule(canvas, y + s(4), span);
-        y = text(canvas, u"** "_s + str(value("notes")), page.margin, y, width,
+        y = text(canvas, u"** "_s + document_values::text(value("notes")), page.margin, y, width,
                  {page.body, true, ThermalAlign::left, 1.6});
     }
     return y + s(14);

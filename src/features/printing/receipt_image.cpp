@@ -39,9 +39,6 @@ QString shortQuantity(double value) {
 
 QString shortQuantity(const Json &value) { return shortQuantity(number(value)); }
 
-// The document's reading of a text, by a name that the page's own `text` does not hide.
-QString str(const Json &value) { return document_values::text(value); }
-
 // Any amount but 0, negative ones included.
 QString nonZeroMoney(const Json &value) {
     return number(value) != 0 ? ReceiptDocument::money(value) : QString();
@@ -209,17 +206,17 @@ int ReceiptImage::lay(ThermalCanvas *canvas, const ReceiptDocument &document,
         y += logo->height() + s(10);
     }
     if (document.on("show_company_name")) {
-        y = text(canvas, str(at(document.company, "name")), page.margin, y, width,
+        y = text(canvas, document_values::text(at(document.company, "name")), page.margin, y, width,
                  {page.companyName, true, ThermalAlign::center});
         y += s(4);
     }
 
     QList<QString> header;
-    if (document.on("header_text")) header.append(str(document.setting("header_text")));
-    if (document.on("show_branch_name")) header.append(str(at(document.branch, "name")));
-    if (document.on("show_address")) header.append(str(at(document.branch, "address")));
+    if (document.on("header_text")) header.append(document_values::text(document.setting("header_text")));
+    if (document.on("show_branch_name")) header.append(document_values::text(at(document.branch, "name")));
+    if (document.on("show_address")) header.append(document_values::text(at(document.branch, "address")));
     if (document.on("show_phone") && filled(at(document.branch, "phone")))
-        header.append(u"Tel: "_s + str(at(document.branch, "phone")));
+        header.append(u"Tel: "_s + document_values::text(at(document.branch, "phone")));
     if (document.on("show_tax_numbers"))
         for (const auto &[label, value] : document.taxNumbers())
             header.append(label + u": "_s + value);
@@ -242,7 +239,7 @@ int ReceiptImage::lay(ThermalCanvas *canvas, const ReceiptDocument &document,
     y = rule(canvas, y + s(4), span) + s(4);
 
     for (const Json &item : maps(at(order, "items"))) {
-        y = row(canvas, shortQuantity(at(item, "quantity")), str(at(item, "name")),
+        y = row(canvas, shortQuantity(at(item, "quantity")), document_values::text(at(item, "name")),
                 ReceiptDocument::money(at(item, "line_subtotal")), y, page, quantityCentre,
                 {page.body, true});
         for (const DetailRow &detail : detailRows(document, item))
@@ -280,12 +277,12 @@ int ReceiptImage::lay(ThermalCanvas *canvas, const ReceiptDocument &document,
     if (document.on("show_fiscal_qr") && filled(at(order, "fiscal_invoice_no"))) {
         y = text(canvas, u"Fiscal Invoice"_s, page.margin, y + s(8), width,
                  {page.small, false, ThermalAlign::center});
-        y = text(canvas, str(at(order, "fiscal_invoice_no")), page.margin, y, width,
+        y = text(canvas, document_values::text(at(order, "fiscal_invoice_no")), page.margin, y, width,
                  {page.small, true, ThermalAlign::center});
     }
     y += s(10);
     for (const char *key : {"timings_text", "footer"})
-        if (const QString foot = str(document.setting(key)); !foot.isEmpty())
+        if (const QString foot = document_values::text(document.setting(key)); !foot.isEmpty())
             y = text(canvas, foot, page.margin, y, width, {page.small, false, ThermalAlign::center, 1.6});
     return y + s(12);
 }
