@@ -1,6 +1,7 @@
 // The dispatch board on screen: online and from the kept board at both window sizes (with
 // screenshots), a rider chosen in the pick dialog, the question before a delivered order's money
-// replaces a fresh sale, and the settle sheet opened from the riders' cash, counted and sent.
+// replaces a fresh sale, the settle sheet opened from the riders' cash, counted and sent, and a
+// step's taps and keys.
 
 #include "dispatch/dispatch_till.h"
 #include "domain/menu.h"
@@ -10,6 +11,7 @@
 #include "support/qml_harness.h"
 #include "support/wide_ids.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -155,6 +157,36 @@ private slots:
             const QStringList cut = in_view::cutTexts(h.view());
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
         }
+    }
+
+    // A step clicks once for a tap or for a Space let go, takes the focus on the press, clicks no
+    // more while the Space is held down, and never while it is off.
+    void aStepClicksOnceForATapOrASpace() {
+        QmlHarness h;
+        QVERIFY(
+            h.loadSource("import QtQuick\nimport Tavrilo\nItem {\n"
+                         "    property int clicks: 0\n"
+                         "    DeliveryStepButton { objectName: \"step\"; text: \"Out\"; iconName: \"bike\";\n"
+                         "                         onClicked: parent.clicks++ }\n"
+                         "}\n"));
+        QQuickItem *step = h.find(u"step"_s);
+        QVERIFY(step);
+        const auto clicks = [&] { return h.root()->property("clicks").toInt(); };
+        QVERIFY(h.tap(step));
+        QCOMPARE(clicks(), 1);
+        QVERIFY(step->hasActiveFocus());
+
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(clicks(), 2);
+        QKeyEvent held(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s, true);
+        QCoreApplication::sendEvent(&h.view(), &held);
+        QCOMPARE(clicks(), 2);
+
+        step->setEnabled(false);
+        QVERIFY(h.tap(step));
+        QTest::keyClick(&h.view(), Qt::Key_Space);
+        QCOMPARE(clicks(), 2);
+        QML_VERIFY_CLEAN(h);
     }
 
     // A poll in which one order moved on moves that card alone: the other cards stay the items they

@@ -38,6 +38,11 @@ inline void collectCut(const QQuickItem *from, QStringList &into) {
     for (const QQuickItem *child : from->childItems())
         collectCut(child, into);
 }
+// A control: one of Qt Quick's, or an item of plain parts that clicks (a light button of a board).
+inline bool isControl(const QQuickItem *item) {
+    return item->inherits("QQuickControl") || item->metaObject()->indexOfSignal("clicked()") >= 0;
+}
+
 // "name: text" of every shown text at or below `from` whose words run past the control holding it
 // (a button, a tile, a field) rather than being cut or wrapped.
 inline void collectSpilt(const QQuickItem *from, const QQuickItem *control, QStringList &into) {
@@ -45,7 +50,7 @@ inline void collectSpilt(const QQuickItem *from, const QQuickItem *control, QStr
     // A sheet or a list holds more than it shows: only the controls within them bound words.
     if (from->inherits("QQuickPopupItem") || from->inherits("QQuickFlickable"))
         control = nullptr;
-    else if (from->inherits("QQuickControl"))
+    else if (isControl(from))
         control = from;
     if (control && from->inherits("QQuickText") && !from->property("text").toString().isEmpty()) {
         const QRectF words = from->mapRectToScene(

@@ -7,8 +7,8 @@ import Tavrilo
 //
 // A busy evening's board makes a card for each delivery scrolled near, so a card is kept light:
 // its lines are texts of one theme style each, placed without layouts, and what only some cards
-// show (a refused step and its answers, queued steps, a rider, a failed tag, the steps) is made
-// only on the cards that show it.
+// show (a refused step and its answers, queued steps, a failed tag, the steps) is made only on the
+// cards that show it.
 ListCard {
     id: card
 
@@ -182,23 +182,18 @@ ListCard {
             }
         }
     }
-    Loader {
-        active: (card.order.rider || "") !== ""
-        visible: active
-        sourceComponent: Row {
-            spacing: 6
-            Glyph {
-                anchors.verticalCenter: parent.verticalCenter
-                name: "bike"
-                size: 16
-                color: TavriloTheme.tokens.ink
-            }
-            BodyLine {
-                objectName: "delivery-card-rider"
-                anchors.verticalCenter: parent.verticalCenter
-                elide: Text.ElideRight
-                text: card.order.rider || ""
-            }
+    // The rider after a bike: most cards have one, so the line is made on every card rather than
+    // loaded, and the bike sits in the text's left padding.
+    BodyLine {
+        objectName: "delivery-card-rider"
+        visible: text !== ""
+        leftPadding: 22
+        text: card.order.rider || ""
+        Glyph {
+            anchors.verticalCenter: parent.verticalCenter
+            name: "bike"
+            size: 16
+            color: TavriloTheme.tokens.ink
         }
     }
     Loader {
