@@ -54,30 +54,13 @@ QString salesText(QmlHarness &h, const QString &name, const char *property = "te
     return item ? item->property(property).toString() : QString();
 }
 
-// The small lines of the figures' cells, as shown.
-QStringList figureLines(QmlHarness &h) {
-    QStringList lines;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == u"sales-figure-line" && shown(item))
-            lines << item->property("text").toString();
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(h.view().contentItem());
-    return lines;
-}
-
-// The cells' labels, as the figures panel gives them.
-QStringList figureLabels(QmlHarness &h) {
-    QStringList labels;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == u"sales-figure-label" && shown(item))
-            labels << item->property("text").toString();
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(h.view().contentItem());
-    return labels;
+// A takeaway sale rung now and waiting in the outbox: one Margherita, paid cash.
+void holdWaitingSale(SalesTill &till) {
+    awaitTask(till.offline().holdSale(3, u"w-1"_s, u"FT-240305-0001"_s,
+                                      Json{{"type", "takeaway"},
+                                           {"items", Json::array({{{"variant_id", 100}, {"quantity", 1}}})},
+                                           {"payments", Json::array({{{"method", "cash"}}})}},
+                                      Json{{"total", 850}}, till.clock->now(), std::nullopt, std::nullopt));
 }
 
 // The texts shown under `card` by items of that name, in the order the item tree holds them.
@@ -91,6 +74,12 @@ QStringList textsIn(QQuickItem *card, const QString &name, const char *property 
     walk(card);
     return texts;
 }
+
+// The small lines of the figures' cells, as shown.
+QStringList figureLines(QmlHarness &h) { return textsIn(h.view().contentItem(), u"sales-figure-line"_s); }
+
+// The cells' labels, as the figures panel gives them.
+QStringList figureLabels(QmlHarness &h) { return textsIn(h.view().contentItem(), u"sales-figure-label"_s); }
 
 // The card of the lane `lane` whose title reads `title`.
 QQuickItem *cardTitled(QmlHarness &h, const QString &lane, const QString &title) {
@@ -125,12 +114,7 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(bool, online);
         SalesTill till;
-        awaitTask(
-            till.offline().holdSale(3, u"w-1"_s, u"FT-240305-0001"_s,
-                                    Json{{"type", "takeaway"},
-                                         {"items", Json::array({{{"variant_id", 100}, {"quantity", 1}}})},
-                                         {"payments", Json::array({{{"method", "cash"}}})}},
-                                    Json{{"total", 850}}, till.clock->now(), std::nullopt, std::nullopt));
+        holdWaitingSale(till);
         if (online) {
             till.answerOrders(salesScreenDay());
             till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
@@ -218,7 +202,7 @@ private slots:
             << QStringList{u"VOIDED"_s} << u"Asha"_s << true << true;
         QTest::newRow("waiting") << u"takeaway"_s << u"FT-240305-0001"_s << u"sales-waiting-card"_s
                                  << u"Rs 850|.00"_s << uR"(^\d{1,2}:\d{2} [AP]M · 1 ITEM$)"_s
-                                 << QStringList{u"Item ×1"_s}
+                                 << QStringList{u"Margherita ×1"_s}
                                  << QStringList{u"WAITING TO SYNC"_s, u"PAID CASH"_s} << QString() << false
                                  << false;
     }
@@ -234,12 +218,7 @@ private slots:
         QFETCH(bool, printAgain);
         QFETCH(bool, dimmed);
         SalesTill till;
-        awaitTask(
-            till.offline().holdSale(3, u"w-1"_s, u"FT-240305-0001"_s,
-                                    Json{{"type", "takeaway"},
-                                         {"items", Json::array({{{"variant_id", 999}, {"quantity", 1}}})},
-                                         {"payments", Json::array({{{"method", "cash"}}})}},
-                                    Json{{"total", 850}}, till.clock->now(), std::nullopt, std::nullopt));
+        holdWaitingSale(till);
         till.answerOrders(salesScreenDay());
         till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
         QmlHarness h({1366, 768});
