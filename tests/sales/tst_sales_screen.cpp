@@ -7,6 +7,7 @@
 #include "support/metatypes.h"
 #include "support/qml_harness.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -53,30 +54,46 @@ QString salesText(QmlHarness &h, const QString &name, const char *property = "te
     return item ? item->property(property).toString() : QString();
 }
 
-// The small lines of the figures' cells, as shown.
-QStringList figureLines(QmlHarness &h) {
-    QStringList lines;
-    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == u"sales-figure-line" && shown(item))
-            lines << item->property("text").toString();
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(h.view().contentItem());
-    return lines;
+// A takeaway sale rung now and waiting in the outbox: one Margherita, paid cash.
+void holdWaitingSale(SalesTill &till) {
+    awaitTask(till.offline().holdSale(3, u"w-1"_s, u"FT-240305-0001"_s,
+                                      Json{{"type", "takeaway"},
+                                           {"items", Json::array({{{"variant_id", 100}, {"quantity", 1}}})},
+                                           {"payments", Json::array({{{"method", "cash"}}})}},
+                                      Json{{"total", 850}}, till.clock->now(), std::nullopt, std::nullopt));
 }
 
-// The cells' labels, as the figures panel gives them.
-QStringList figureLabels(QmlHarness &h) {
-    QStringList labels;
+// The texts shown under `card` by items of that name, in the order the item tree holds them.
+QStringList textsIn(QQuickItem *card, const QString &name, const char *property = "text") {
+    QStringList texts;
     const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        if (item->objectName() == u"sales-figure-label" && shown(item))
-            labels << item->property("text").toString();
+        if (item->objectName() == name && shown(item)) texts << item->property(property).toString();
         for (QQuickItem *child : item->childItems())
             walk(child);
     };
-    walk(h.view().contentItem());
-    return labels;
+    walk(card);
+    return texts;
+}
+
+// The small lines of the figures' cells, as shown.
+QStringList figureLines(QmlHarness &h) { return textsIn(h.view().contentItem(), u"sales-figure-line"_s); }
+
+// The cells' labels, as the figures panel gives them.
+QStringList figureLabels(QmlHarness &h) { return textsIn(h.view().contentItem(), u"sales-figure-label"_s); }
+
+// The card of the lane `lane` whose title reads `title`.
+QQuickItem *cardTitled(QmlHarness &h, const QString &lane, const QString &title) {
+    QQuickItem *found = nullptr;
+    const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        const QString name = item->objectName();
+        if (!found && (name == u"sales-sale-card" || name == u"sales-waiting-card") &&
+            textsIn(item, u"sales-card-title"_s) == QStringList{title})
+            found = item;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    if (QQuickItem *from = h.find(u"sales-lane-"_s + lane)) walk(from);
+    return found;
 }
 
 } // namespace
@@ -97,12 +114,7 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(bool, online);
         SalesTill till;
-        awaitTask(
-            till.offline().holdSale(3, u"w-1"_s, u"FT-240305-0001"_s,
-                                    Json{{"type", "takeaway"},
-                                         {"items", Json::array({{{"variant_id", 100}, {"quantity", 1}}})},
-                                         {"payments", Json::array({{{"method", "cash"}}})}},
-                                    Json{{"total", 850}}, till.clock->now(), std::nullopt, std::nullopt));
+        holdWaitingSale(till);
         if (online) {
             till.answerOrders(salesScreenDay());
             till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
@@ -164,6 +176,76 @@ private slots:
         scrollInto(h.find(u"sales-content"_s), more);
         QVERIFY(h.tap(more));
         QTRY_COMPARE(takeaway->property("count").toInt(), 12);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // What each kind of card shows, read off the screen: its title and total, the small line, the
+    // items, the tags and the cashier, and "Print again" only on a sale the service has.
+    void whatACardShows_data() {
+        QTest::addColumn<QString>("lane");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("total");
+        // The small line, as a pattern.
+        QTest::addColumn<QString>("meta");
+        QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<QString>("cashier");
+        QTest::addColumn<bool>("printAgain");
+        QTest::addColumn<bool>("dimmed");
+        QTest::newRow("sale") << u"takeaway"_s << u"A-1003"_s << u"sales-sale-card"_s << u"Rs 853|.00"_s
+                              << u"^11:03 AM · 3 ITEMS$"_s << QStringList{u"Margherita ×1"_s, u"Cola ×2"_s}
+                              << QStringList{u"PAID CASH"_s} << u"Asha"_s << true << false;
+        QTest::newRow("voided at a table")
+            << u"dine_in"_s << u"A-1001"_s << u"sales-sale-card"_s << u"Rs 851|.00"_s
+            << u"^TABLE 4 · 9:01 AM · 3 ITEMS$"_s << QStringList{u"Margherita ×1"_s, u"Cola ×2"_s}
+            << QStringList{u"VOIDED"_s} << u"Asha"_s << true << true;
+        QTest::newRow("waiting") << u"takeaway"_s << u"FT-240305-0001"_s << u"sales-waiting-card"_s
+                                 << u"Rs 850|.00"_s << uR"(^\d{1,2}:\d{2} [AP]M · 1 ITEM$)"_s
+                                 << QStringList{u"Margherita ×1"_s}
+                                 << QStringList{u"WAITING TO SYNC"_s, u"PAID CASH"_s} << QString() << false
+                                 << false;
+    }
+    void whatACardShows() {
+        QFETCH(QString, lane);
+        QFETCH(QString, title);
+        QFETCH(QString, kind);
+        QFETCH(QString, total);
+        QFETCH(QString, meta);
+        QFETCH(QStringList, chips);
+        QFETCH(QStringList, tags);
+        QFETCH(QString, cashier);
+        QFETCH(bool, printAgain);
+        QFETCH(bool, dimmed);
+        SalesTill till;
+        holdWaitingSale(till);
+        till.answerOrders(salesScreenDay());
+        till.service.on("GET", u"shifts/11/declaration"_s).reply(200, {{"figures", salesScreenFigures}});
+        QmlHarness h({1366, 768});
+        QVERIFY(h.load(u"features/sales/SalesScreen.qml"_s));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((card = cardTitled(h, lane, title)), 10'000);
+        QCOMPARE(card->objectName(), kind);
+        QCOMPARE(textsIn(card, u"money-whole"_s).join(u""_s) + u'|' +
+                     textsIn(card, u"money-decimals"_s).join(u""_s),
+                 total);
+        // A waiting sale's clock is when it was rung, now.
+        const QStringList metaLines = textsIn(card, u"sales-card-meta"_s);
+        QCOMPARE(metaLines.size(), 1);
+        QVERIFY2(QRegularExpression(meta).match(metaLines[0]).hasMatch(), qPrintable(metaLines[0]));
+        QCOMPARE(textsIn(card, u"sales-card-chip"_s), chips);
+        QCOMPARE(textsIn(card, u"status-tag-label"_s), tags);
+        QCOMPARE(textsIn(card, u"sales-card-cashier"_s),
+                 cashier.isEmpty() ? QStringList() : QStringList{cashier});
+        QCOMPARE(!textsIn(card, u"sales-print-again"_s, "objectName").isEmpty(), printAgain);
+        QCOMPARE(card->opacity() < 1, dimmed);
+        if (!printAgain) return;
+
+        // "Print again" prints that sale's receipt and says how it went.
+        QQuickItem *print = itemIn(card, u"sales-print-again"_s);
+        scrollInto(h.find(u"sales-content"_s), print);
+        QVERIFY(h.tap(print));
+        QTRY_VERIFY_WITH_TIMEOUT(!salesText(h, u"sales-print-sentence"_s).isEmpty(), 10'000);
         QML_VERIFY_CLEAN(h);
     }
 

@@ -1,11 +1,12 @@
 import QtQuick
-import QtQuick.Layouts
 import Tavrilo
 
 // One card of a sales lane: a sale the service has, a sale still waiting in the outbox, or the
 // button that shows the rest of a cut lane. It shows what the controller worked out; a sale's
-// "Print again" and the waiting card's tap go back through the callbacks.
-Item {
+// "Print again" and taps go back as signals, the waiting card's tap through `openAction`.
+// A busy day makes some thirty of these at once, so a card makes only what its kind shows, with
+// as few items and bindings as that look takes.
+Loader {
     id: entry
 
     property string kind: "sale"
@@ -14,18 +15,23 @@ Item {
     property bool hasTotal: false
     property real total: 0
     property bool voided: false
-    property var meta: []
+    // The small line under the title, already joined.
+    property string metaLine
     property var chips: []
     property var tags: []
     property string cashier
     property bool printing: false
     property int hidden: 0
     property string symbol: "Rs"
-    property var printAction: null
+    // A waiting sale's tap: the held sales; none when not given.
     property var openAction: null
+
+    // "Print again" of a sale.
+    signal printAsked()
     // A sale's tap: its order page.
-    property var saleAction: null
-    property var moreAction: null
+    signal saleAsked()
+    // "Show n more".
+    signal moreAsked()
 
     function toneColor(tone) {
         const t = TavriloTheme.tokens
@@ -36,124 +42,139 @@ Item {
         default: return t.info
         }
     }
+    function askSale() { entry.saleAsked() }
+    function askPrint() { entry.printAsked() }
 
-    implicitWidth: 320
-    implicitHeight: entry.kind === "more" ? more.implicitHeight : card.implicitHeight
+    sourceComponent: entry.kind === "more" ? moreButton : card
 
-    DialogButton {
-        id: more
-        objectName: entry.kind === "more" ? "sales-more" : ""
-        visible: entry.kind === "more"
-        width: parent.width
-        text: "Show " + entry.hidden + " more"
-        onClicked: if (entry.moreAction) entry.moreAction()
+    Component {
+        id: moreButton
+        DialogButton {
+            objectName: "sales-more"
+            text: "Show " + entry.hidden + " more"
+            onClicked: entry.moreAsked()
+        }
     }
 
-    ListCard {
+    Component {
         id: card
-        objectName: entry.kind === "waiting" ? "sales-waiting-card" : "sales-sale-card"
-        visible: entry.kind !== "more"
-        width: parent.width
-        dimmed: entry.voided
-        tapAction: entry.kind === "waiting" ? entry.openAction
-                                            : (entry.kind === "sale" ? entry.saleAction : null)
+        ListCard {
+            objectName: entry.kind === "waiting" ? "sales-waiting-card" : "sales-sale-card"
+            dimmed: entry.voided
+            tapAction: entry.kind === "waiting" ? entry.openAction : entry.askSale
 
-        RowLayout {
-            width: parent.width
-            spacing: 12
-            PlainText {
-                objectName: "sales-card-title"
-                Layout.fillWidth: true
-                style: TavriloTheme.figuresStyle
-                size: 16
-                weight: Font.Bold
-                color: entry.voided ? TavriloTheme.tokens.inkFaint : TavriloTheme.tokens.ink
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                text: entry.title
-            }
-            MoneyText {
-                objectName: "sales-card-total"
-                visible: entry.hasTotal
-                amount: entry.total
-                symbol: entry.symbol
-                size: 16
-                weight: Font.Bold
-                smallDecimals: true
-                color: entry.voided ? TavriloTheme.tokens.inkFaint : TavriloTheme.tokens.ink
-            }
-        }
-        MetaLine {
-            objectName: "sales-card-meta"
-            width: parent.width
-            parts: entry.meta
-        }
-        Item { width: 1; height: entry.chips.length > 0 ? 10 : 0 }
-        Flow {
-            objectName: "sales-card-chips"
-            width: parent.width
-            visible: entry.chips.length > 0
-            spacing: 6
-            Repeater {
-                model: entry.chips
-                Rectangle {
-                    required property string modelData
-                    width: Math.min(chipText.implicitWidth + 16, parent.width)
-                    height: chipText.implicitHeight + 8
-                    radius: 6
-                    color: "transparent"
-                    border.width: 1
-                    border.color: TavriloTheme.tokens.line
-                    PlainText {
-                        id: chipText
-                        objectName: "sales-card-chip"
-                        x: 8
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 16
-                        style: TavriloTheme.bodySmall
-                        maximumLineCount: 1
-                        elide: Text.ElideRight
-                        text: parent.modelData
-                    }
+            // Title and total on one line, placed on whole pixels as a row layout places them.
+            Item {
+                width: parent.width
+                height: Math.max(titleText.implicitHeight, money.implicitHeight)
+                PlainText {
+                    id: titleText
+                    objectName: "sales-card-title"
+                    y: Math.round((parent.height - implicitHeight) / 2)
+                    width: money.visible ? money.x - 12 : Math.round(parent.width)
+                    style: TavriloTheme.figuresStyle
+                    size: 16
+                    weight: Font.Bold
+                    color: money.color
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    text: entry.title
+                }
+                MoneyText {
+                    id: money
+                    objectName: "sales-card-total"
+                    x: Math.round(parent.width - implicitWidth)
+                    y: Math.round((parent.height - implicitHeight) / 2)
+                    visible: entry.hasTotal
+                    amount: entry.total
+                    symbol: entry.symbol
+                    size: 16
+                    weight: Font.Bold
+                    smallDecimals: true
+                    color: entry.voided ? TavriloTheme.tokens.inkFaint : TavriloTheme.tokens.ink
                 }
             }
-        }
-        Item { width: 1; height: 12 }
-        RowLayout {
-            width: parent.width
-            spacing: 8
+            MetaLine {
+                objectName: "sales-card-meta"
+                width: parent.width
+                text: entry.metaLine
+            }
             Flow {
-                Layout.fillWidth: true
+                objectName: "sales-card-chips"
+                width: parent.width
+                visible: entry.chips.length > 0
+                topPadding: 10
                 spacing: 6
                 Repeater {
-                    model: entry.tags
-                    StatusTag {
-                        required property var modelData
-                        objectName: "sales-card-tag"
-                        label: modelData.label
-                        tone: entry.toneColor(modelData.tone)
+                    model: entry.chips
+                    Rectangle {
+                        required property string modelData
+                        width: Math.min(chipText.implicitWidth + 16, parent.width)
+                        height: chipText.implicitHeight + 8
+                        radius: 6
+                        color: "transparent"
+                        border.width: 1
+                        border.color: TavriloTheme.tokens.line
+                        PlainText {
+                            id: chipText
+                            objectName: "sales-card-chip"
+                            x: 8
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 16
+                            style: TavriloTheme.bodySmall
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            text: parent.modelData
+                        }
                     }
                 }
-                PlainText {
-                    objectName: "sales-card-cashier"
-                    visible: entry.cashier !== ""
-                    height: 22
-                    verticalAlignment: Text.AlignVCenter
-                    style: TavriloTheme.bodySmall
-                    color: TavriloTheme.tokens.inkMuted
-                    text: entry.cashier
-                }
             }
-            SquareAction {
-                objectName: "sales-print-again"
-                visible: entry.kind === "sale"
-                Layout.alignment: Qt.AlignBottom
-                size: 48
-                outlined: true
-                icon.name: "print"
-                tooltip: "Print again"
-                busy: entry.printing
-                tapAction: () => { if (entry.printAction) entry.printAction() }
+            // The tags and the cashier, centred beside "Print again" at the foot, 12 below.
+            Item {
+                id: foot
+                readonly property bool prints: entry.kind === "sale"
+                readonly property real rowHeight: Math.max(facts.height, prints ? 48 : 0)
+                width: parent.width
+                height: 12 + rowHeight
+                Flow {
+                    id: facts
+                    y: 12 + Math.round((foot.rowHeight - height) / 2)
+                    width: Math.round(parent.width - (foot.prints ? 48 + 8 : 0))
+                    spacing: 6
+                    Repeater {
+                        model: entry.tags
+                        StatusTag {
+                            required property var modelData
+                            objectName: "sales-card-tag"
+                            label: modelData.label
+                            tone: entry.toneColor(modelData.tone)
+                        }
+                    }
+                    PlainText {
+                        objectName: "sales-card-cashier"
+                        visible: entry.cashier !== ""
+                        height: 22
+                        verticalAlignment: Text.AlignVCenter
+                        style: TavriloTheme.bodySmall
+                        color: TavriloTheme.tokens.inkMuted
+                        text: entry.cashier
+                    }
+                }
+                // Made only on a sale's card: a waiting card never shows it.
+                Loader {
+                    active: foot.prints
+                    x: Math.round(parent.width - 48)
+                    y: 12 + foot.rowHeight - 48
+                    sourceComponent: SquareAction {
+                        objectName: "sales-print-again"
+                        size: 48
+                        outlined: true
+                        icon.name: "print"
+                        tooltip: "Print again"
+                        busy: entry.printing
+                        tapAction: entry.askPrint
+                    }
+                }
             }
         }
     }

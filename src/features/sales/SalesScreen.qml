@@ -195,17 +195,17 @@ ScreenScaffold {
                     hasTotal: model.hasTotal
                     total: model.total
                     voided: model.voided
-                    meta: model.meta
+                    metaLine: model.metaLine
                     chips: model.chips
                     tags: model.tags
                     cashier: model.cashier
                     printing: model.printing
                     hidden: model.hidden
                     symbol: screen.controller.currencySymbol
-                    printAction: () => screen.controller.reprint(orderId)
                     openAction: screen.openOutbox
-                    saleAction: () => screen.controller.openSale(screen, lane.laneKey, model.cardKey)
-                    moreAction: () => screen.controller.openLane(lane.laneKey)
+                    onPrintAsked: screen.controller.reprint(orderId)
+                    onSaleAsked: screen.controller.openSale(screen, lane.laneKey, model.cardKey)
+                    onMoreAsked: screen.controller.openLane(lane.laneKey)
                 }
             }
         }

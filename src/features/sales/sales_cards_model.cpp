@@ -2,6 +2,19 @@
 
 #include "core/json_values.h"
 
+namespace {
+
+// The card's small line as the kit's MetaLine would join it: blank parts left out, " · " between
+// the rest, in capitals. Joined here once per card rather than in script per card drawn.
+QString metaLineOf(const QStringList &parts) {
+    QStringList kept;
+    for (const QString &part : parts)
+        if (!part.trimmed().isEmpty()) kept.append(part);
+    return kept.join(QStringLiteral(" · ")).toUpper();
+}
+
+} // namespace
+
 QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
     const SalesCard *card = rowAt(index);
     if (!card) return {};
@@ -27,8 +40,8 @@ QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
         return card->total.value_or(0);
     case VoidedRole:
         return card->voided;
-    case MetaRole:
-        return card->meta;
+    case MetaLineRole:
+        return metaLineOf(card->meta);
     case ChipsRole:
         return card->chips;
     case TagsRole:
@@ -49,7 +62,7 @@ QVariant SalesCardsModel::data(const QModelIndex &index, int role) const {
 QHash<int, QByteArray> SalesCardsModel::roleNames() const {
     return {{KindRole, "kind"},         {OrderIdRole, "orderId"},   {TitleRole, "title"},
             {HasTotalRole, "hasTotal"}, {TotalRole, "total"},       {VoidedRole, "voided"},
-            {MetaRole, "meta"},         {ChipsRole, "chips"},       {TagsRole, "tags"},
+            {MetaLineRole, "metaLine"}, {ChipsRole, "chips"},       {TagsRole, "tags"},
             {CashierRole, "cashier"},   {PrintingRole, "printing"}, {HiddenRole, "hidden"},
             {CardKeyRole, "cardKey"}};
 }

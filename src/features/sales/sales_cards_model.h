@@ -23,7 +23,7 @@ public:
         HasTotalRole,
         TotalRole,
         VoidedRole,
-        MetaRole,
+        MetaLineRole,
         ChipsRole,
         TagsRole,
         CashierRole,
