@@ -37,4 +37,9 @@ string(REGEX MATCH "^[0-9]+" whole "${patience}")
 string(REGEX MATCH "\\.[0-9]+" fraction "${patience}")
 string(SUBSTRING "${fraction}00" 1 2 fraction)
 math(EXPR timeout "${TAVRILO_TEST_TIMEOUT} * (${whole} * 100 + ${fraction}) / 100")
-set_tests_properties(${TAVRILO_PATIENT_TESTS} PROPERTIES TIMEOUT ${timeout})
+# Qt Test ends a test function that runs past five minutes, however patient the run: a kill run
+# on a loaded machine went past it. Its watchdog now stops a function a little before the test's
+# own limit would stop the whole test, so a hang still ends with the function's stack printed.
+math(EXPR watchdog_ms "${timeout} * 950")
+set_tests_properties(${TAVRILO_PATIENT_TESTS} PROPERTIES TIMEOUT ${timeout}
+    ENVIRONMENT_MODIFICATION "QTEST_FUNCTION_TIMEOUT=set:${watchdog_ms}")
