@@ -2,6 +2,7 @@
 
 #include "core/json_values.h"
 
+#include "core/reply_body.h"
 #include "core/reply_watch.h"
 
 #include "core/app_state.h"
@@ -295,6 +296,7 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
         upload->setParent(sent);
     }
     ReplyWatch watch(sent, m_timeouts.connect, m_timeouts.receive);
+    ReplyBody answerBody(sent);
 
     co_await sent;
     watch.stop();
@@ -315,7 +317,7 @@ QCoro::Task<ApiAnswer> TavriloApi::send(Verb verb, QString path, ApiQuery query,
     // Everything is read off the reply before a hook runs: a hook may end this client.
     const int status = statusAttribute.toInt();
     const QByteArray dateHeader = reply->rawHeader("Date");
-    const QByteArray bytes = reply->readAll();
+    const QByteArray bytes = answerBody.take();
     const bool success = status >= 200 && status <= 299;
     const bool unread = success && answered == Body::unread;
     bounded_json::Parsed decoded = unread ? bounded_json::Parsed{} : bounded_json::read(bytes);

@@ -1,0 +1,40 @@
+#include "core/reply_body.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+// Room made for a body at its announced length, at most this much: a header is not trusted with
+// more.
+constexpr qint64 mostReservedBytes = 256 * 1024 * 1024;
+} // namespace
+
+ReplyBody::ReplyBody(QNetworkReply *reply) : m_reply(reply) {
+    m_arriving = QObject::connect(reply, &QIODevice::readyRead, reply, [this] { takeAvailable(); });
+}
+
+// The reply outlives this body (it goes by deleteLater): nothing it still says may reach us.
+ReplyBody::~ReplyBody() { QObject::disconnect(m_arriving); }
+
+QByteArray ReplyBody::take() {
+    takeAvailable();
+    return std::exchange(m_body, QByteArray());
+}
+
+void ReplyBody::takeAvailable() {
+    if (!m_reply) return;
+    const qint64 available = m_reply->bytesAvailable();
+    if (available <= 0) return;
+    // Read straight behind what is already taken: one copy of each piece, and the body grows by
+    // reallocation in place rather than by copies of itself.
+    const qsizetype had = m_body.size();
+    // Room for the whole body at once: growing it step by step copies it again at each step on
+    // the screen's thread whenever the heap cannot grow it in place.
+    if (had == 0) {
+        const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (announced > available) m_body.reserve(std::min(announced, mostReservedBytes));
+    }
+    m_body.resize(had + available);
+    const qint64 read = m_reply->read(m_body.data() + had, available);
+    m_body.resize(had + std::max<qint64>(read, 0));
+}

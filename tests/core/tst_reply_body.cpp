@@ -1,0 +1,49 @@
+#include "core/reply_body.h"
+#include "support/fake_service.h"
+#include "support/patient_try.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QTest>
+
+#include <optional>
+
+class TestReplyBody : public QObject {
+    Q_OBJECT
+private slots:
+    void bodyIsTakenWholeAsItArrives_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QByteArray large(8 * 1024 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < large.size(); ++i)
+            large[i] = char('a' + i % 23);
+        QTest::newRow("a few bytes") << 200 << QByteArray("{\"a\":1}");
+        QTest::newRow("megabytes, in many pieces") << 200 << large;
+        QTest::newRow("a refusal's page") << 500 << QByteArray("<html>down</html>");
+        QTest::newRow("nothing") << 204 << QByteArray();
+    }
+    // When the reply has finished, what is left in its buffer is all that must still be copied on
+    // the screen's thread: of a large body, nearly nothing.
+    void bodyIsTakenWholeAsItArrives() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        FakeService service;
+        service.on("GET", "menu").replyRaw(status, body, "application/json");
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(service.baseUrl() + QStringLiteral("menu"))));
+        ReplyBody taken(reply);
+        std::optional<qint64> heldAtEnd;
+        connect(reply, &QNetworkReply::finished, this, [&] { heldAtEnd = reply->bytesAvailable(); });
+        QTRY_VERIFY(heldAtEnd.has_value());
+
+        if (!body.isEmpty()) QCOMPARE_LT(*heldAtEnd, body.size());
+        const QByteArray whole = taken.take();
+        QCOMPARE(whole.size(), body.size());
+        QVERIFY(whole == body);
+        QVERIFY(taken.take().isEmpty());
+        reply->deleteLater();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReplyBody)
+#include "tst_reply_body.moc"
