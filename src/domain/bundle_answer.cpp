@@ -1,7 +1,9 @@
 #include "domain/bundle_answer.h"
 
 #include "core/bounded_json.h"
+#include "core/spare_slot.h"
 #include "core/tavrilo_api.h"
+#include "data/db/cache_tables.h"
 #include "data/models/catalogue_dom.h"
 
 #include <QSet>
@@ -9,6 +11,8 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -117,19 +121,58 @@ ReadBundle fromText(const QByteArray &answer) {
     return readBundleData(std::move(*data));
 }
 
+// The parser of answers, kept between reads with the room the largest answer made it take.
+SpareSlot<simdjson::dom::parser> &answerParsers() {
+    static SpareSlot<simdjson::dom::parser> slot;
+    return slot;
+}
+
 bool parsedWithin(simdjson::dom::parser &parser, const QByteArray &text, DomValue &root) {
-    // The bound of outside JSON, as nlohmann's reader keeps it: simdjson counts depth alike.
-    if (parser.allocate(std::size_t(text.size()), bounded_json::maxDepth) != simdjson::SUCCESS) return false;
+    // The bound of outside JSON, as nlohmann's reader keeps it: simdjson counts depth alike. Room
+    // it already has is kept: any other capacity makes it take its buffers anew.
+    const std::size_t room = std::max(parser.capacity(), std::size_t(text.size()));
+    if (parser.allocate(room, bounded_json::maxDepth) != simdjson::SUCCESS) return false;
     return parser.parse(text.constData(), std::size_t(text.size())).get(root) == simdjson::SUCCESS;
 }
 
-// The text of the answer's last "data" field as sent; none when it cannot be cut out.
-std::optional<QByteArray> dataTextOf(const QByteArray &answer) {
+// What cutting the "data" text out of an answer needs, kept between answers like the parser of
+// answers: the on-demand parser's index of the answer, and the answer copied with the room past
+// its end that simdjson reads into.
+struct DataCutter {
     simdjson::ondemand::parser parser;
-    const simdjson::padded_string padded(answer.constData(), std::size_t(answer.size()));
+    std::unique_ptr<char[]> padded;
+    std::size_t room = 0;
+
+    simdjson::padded_string_view copied(const QByteArray &answer) {
+        const auto size = std::size_t(answer.size());
+        if (room < size) {
+            padded.reset();
+            padded = std::make_unique_for_overwrite<char[]>(size + simdjson::SIMDJSON_PADDING);
+            room = size;
+        }
+        std::copy_n(answer.constData(), size, padded.get());
+        std::fill_n(padded.get() + size, simdjson::SIMDJSON_PADDING, '\0');
+        return simdjson::padded_string_view(padded.get(), size, size + simdjson::SIMDJSON_PADDING);
+    }
+};
+
+SpareSlot<DataCutter> &dataCutters() {
+    static SpareSlot<DataCutter> slot;
+    return slot;
+}
+
+// Where in the answer its last "data" field's text is, as sent; none when it cannot be cut out.
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype size = 0;
+};
+
+std::optional<TextSpan> dataSpanOf(const QByteArray &answer) {
+    const SpareSlot<DataCutter>::Lent cutter(dataCutters());
+    const simdjson::padded_string_view padded = cutter->copied(answer);
     simdjson::ondemand::document document;
     simdjson::ondemand::object root;
-    if (parser.iterate(padded).get(document) != simdjson::SUCCESS ||
+    if (cutter->parser.iterate(padded).get(document) != simdjson::SUCCESS ||
         document.get_object().get(root) != simdjson::SUCCESS)
         return std::nullopt;
     std::optional<std::string_view> data;
@@ -145,7 +188,13 @@ std::optional<QByteArray> dataTextOf(const QByteArray &answer) {
         data = text;
     }
     if (!data) return std::nullopt;
-    return QByteArray(data->data(), qsizetype(data->size()));
+    return TextSpan{.start = qsizetype(data->data() - cutter->padded.get()), .size = qsizetype(data->size())};
+}
+
+std::optional<QByteArray> dataTextOf(const QByteArray &answer) {
+    const std::optional<TextSpan> span = dataSpanOf(answer);
+    if (!span) return std::nullopt;
+    return answer.mid(span->start, span->size);
 }
 
 } // namespace
@@ -158,9 +207,9 @@ QStringList menuImageUrls(const Json &bundle) {
 }
 
 ReadBundle readBundleAnswer(const QByteArray &answer) {
-    simdjson::dom::parser parser;
+    const SpareSlot<simdjson::dom::parser>::Lent parser(answerParsers());
     DomValue root;
-    if (!parsedWithin(parser, answer, root)) return fromText(answer);
+    if (!parsedWithin(*parser, answer, root)) return fromText(answer);
     if (!root.is_object()) throw unreadableAnswer();
     const std::optional<DomValue> data = lastField(root.get_object().value_unsafe(), "data");
     if (!data || !data->is_object()) throw unreadableAnswer();
@@ -193,6 +242,13 @@ Json keepable(Json bundle) {
         maxAge != bundle.end() && !maxAge->is_null() && !maxAge->is_number())
         *maxAge = 24;
     return bundle;
+}
+
+std::optional<SqlBlob> packedAnswerData(const QByteArray &answer) {
+    const std::optional<TextSpan> span = dataSpanOf(answer);
+    if (!span) return std::nullopt;
+    // Packed from the answer where it lies: a copy of tens of megabytes would only be thrown away.
+    return packBundleText(QByteArray::fromRawData(answer.constData() + span->start, span->size));
 }
 
 QByteArray keptText(const QByteArray &answer, const Json &data) {

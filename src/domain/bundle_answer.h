@@ -6,6 +6,7 @@
 // answer simdjson refuses (a number past 64 bits, say) is read by the till's own parser instead,
 // which also decides every refusal, so what is read and what is refused is what it was before.
 
+#include "data/db/sql_connection.h"
 #include "domain/menu.h"
 
 #include <QByteArray>
@@ -46,6 +47,11 @@ nlohmann::ordered_json keepable(nlohmann::ordered_json bundle);
 // `data`: the answer's own "data" text, not written out again, unless `keepable` changes `data`;
 // then, or when the text cannot be cut out, the written-out coerced bundle.
 QByteArray keptText(const QByteArray &answer, const nlohmann::ordered_json &data);
+
+// The answer's own "data" text packed for the kept copy (`packBundleText`), before its bundle is
+// read: what `keptText` gives whenever `keepable` leaves the read bundle as it is. None when the
+// text cannot be cut out.
+std::optional<SqlBlob> packedAnswerData(const QByteArray &answer);
 
 // The picture addresses of a bundle: every non-empty text under an "image_url" key, at any depth up
 // to the bound of outside JSON, once each, in the order first met.

@@ -95,7 +95,8 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     if (self && wasNotKept) emit notKeptChanged();
     // The kept copy is written behind the published bundle, from the answer as it came.
     if (self && value && fetched.keptFor)
-        auto keeping = keep(ticket, *fetched.keptFor, std::move(fetched.answer), value->data);
+        auto keeping = keep(ticket, *fetched.keptFor, std::move(fetched.answer), value->data,
+                            std::move(fetched.packing));
 }
 
 QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
@@ -103,10 +104,22 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
     const std::optional<TerminalInfo> terminal = m_terminal.terminal();
     std::optional<ApiFailure> unreachable;
     QByteArray answer;
+    QFuture<std::optional<SqlBlob>> packing;
     std::shared_ptr<ReadBundle> read;
     try {
         auto request = m_api.getBytes(QStringLiteral("pos/offline-bundle"));
         answer = co_await request;
+        // Packing the kept copy takes near as long as the read: it starts now, on a worker of its
+        // own, and what the read finds decides afterwards whether it can be kept as packed. What
+        // fails here is packed again after the read, where its failure counts.
+        if (terminal)
+            packing = QtConcurrent::run([answer]() -> std::optional<SqlBlob> {
+                try {
+                    return packedAnswerData(answer);
+                } catch (...) {
+                    return std::nullopt;
+                }
+            });
         // Read on a worker: the screen's thread goes on drawing meanwhile. An answer without the
         // bundle fails here, and must not replace the kept copy.
         auto reading = QtConcurrent::run(
@@ -128,7 +141,10 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
     if (ImageStore *images = ImageStore::instance()) auto syncing = images->sync(read->imageUrls);
     std::optional<std::int64_t> keptFor;
     if (terminal) keptFor = terminal->branchId;
-    co_return Fetched{.bundle = bundleOf(std::move(*read)), .answer = std::move(answer), .keptFor = keptFor};
+    co_return Fetched{.bundle = bundleOf(std::move(*read)),
+                      .answer = std::move(answer),
+                      .keptFor = keptFor,
+                      .packing = std::move(packing)};
 }
 
 QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
@@ -150,13 +166,18 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
 }
 
 QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
-                                 Json data) {
+                                 Json data, QFuture<std::optional<SqlBlob>> packing) {
     QPointer self(this);
     bool kept = true;
     try {
-        auto packing = QtConcurrent::run(
-            [answer = std::move(answer), data] { return packBundleText(keptText(answer, data)); });
-        SqlBlob packed = co_await packing;
+        std::optional<SqlBlob> early = co_await packing;
+        // The rare bundle `keepable` changes is written out again, as `keptText` has it.
+        auto checking =
+            QtConcurrent::run([early = std::move(early), answer = std::move(answer), data]() mutable {
+                if (early && keepable(data) == data) return std::move(*early);
+                return packBundleText(keptText(answer, data));
+            });
+        SqlBlob packed = co_await checking;
         if (!self) co_return;
         auto saving = m_store.savePackedBundle(branchId, keepable(std::move(data)), std::move(packed));
         co_await saving;

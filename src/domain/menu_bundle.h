@@ -4,7 +4,8 @@
 // fetched when first read, again when a terminal record of another branch (or none) is published
 // and on `refreshMenu`, kept in the offline store for the terminal's branch, and read back from
 // there when the service cannot be reached. Its menu is read with it, on a worker (50,000 products
-// take a good part of a second), and published with it; the kept copy is written after both.
+// take a good part of a second), and published with it; the kept copy is packed on another worker
+// while the menu is read, and written after both.
 //
 // A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
 // service's, and its own `refreshMenu` has already asked for the bundle once.
@@ -16,6 +17,7 @@
 #include "domain/menu.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -95,6 +97,8 @@ private:
         CachedMenuBundle bundle{};
         QByteArray answer{};
         std::optional<std::int64_t> keptFor{};
+        // The kept copy packed beside the read, with a terminal (`packedAnswerData`).
+        QFuture<std::optional<SqlBlob>> packing{};
     };
 
     void terminalPublished();
@@ -103,7 +107,7 @@ private:
     QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
     // Writes the kept copy of a published fresh bundle; its failure counts while `ticket` is the latest.
     QCoro::Task<> keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
-                       nlohmann::ordered_json data);
+                       nlohmann::ordered_json data, QFuture<std::optional<SqlBlob>> packing);
 
     TerminalNotifier &m_terminal;
     OfflineStore &m_store;

@@ -4,6 +4,7 @@
 
 #include "core/bounded_json.h"
 #include "core/tavrilo_api.h"
+#include "data/db/cache_tables.h"
 #include "domain/both_readers.h"
 #include "domain/bundle_answer.h"
 #include "support/json_of.h"
@@ -123,6 +124,66 @@ private slots:
         const QByteArray odd = R"({"data": {"version": 7, "generated_at": 1, "products": [{"id": 1}]}})";
         const ReadBundle oddRead = readBundleAnswer(odd);
         QCOMPARE(keptText(odd, oddRead.data), QByteArray(R"({"version":"7","products":[{"id":1}]})"));
+    }
+
+    // The copy packed beside the read, from the answer alone, is what `keptText` gives once the read
+    // has kept the bundle as it came.
+    void packedBesideTheReadIsTheKeptText_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("spaces and escapes as sent, the last of two bundles")
+            << QByteArray(R"({"data": {"version": "v0"}, "message": "ok", "data": { "version" : "v1",
+                "products": [ {"id": 1, "name": "Caf\u00e9", "price": 1.50} ] }})");
+        QTest::newRow("a \"data\" inside the bundle")
+            << QByteArray(R"({"message": "ok", "data": {"version": "v1", "extras": {"data": {"x": 1}},
+                "products": [{"id": 1, "data": {}}]}, "meta": {"data": {}}})");
+        QTest::newRow("its key escaped") << QByteArray(R"({"d\u0061ta": {"version": "v2", "products": []}})");
+        QTest::newRow("a number past 64 bits in it")
+            << QByteArray(R"({"data": {"version": "v3", "products": [{"id": 18446744073709551616}]}})");
+    }
+    void packedBesideTheReadIsTheKeptText() {
+        QFETCH(QByteArray, answer);
+        const ReadBundle read = readBundleAnswer(answer);
+        QVERIFY(keepable(read.data) == read.data);
+        const std::optional<SqlBlob> packed = packedAnswerData(answer);
+        QVERIFY(packed);
+        QCOMPARE(unpackBundleText(*packed), keptText(answer, read.data));
+    }
+
+    void nothingIsPackedWithoutABundleToCut_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a list") << QByteArray("[]");
+        QTest::newRow("not JSON") << QByteArray(R"({"data": {)");
+        QTest::newRow("without the bundle") << QByteArray(R"({"message": "ok"})");
+        QTest::newRow("the bundle a list") << QByteArray(R"({"data": []})");
+        QTest::newRow("the last bundle given a text") << QByteArray(R"({"data": {}, "data": "x"})");
+    }
+    void nothingIsPackedWithoutABundleToCut() {
+        QFETCH(QByteArray, answer);
+        QVERIFY(!packedAnswerData(answer));
+    }
+
+    // The parsers' buffers are kept from one answer to the next: an answer is read alone, whatever a
+    // longer one before it left behind. Cut short of the longer one's last brace, it is refused.
+    void eachAnswerIsReadAlone() {
+        const QByteArray longer =
+            R"({"data": {"version": "long", "products": [{"id": 1}, {"id": 2}, {"id": 3}]}})";
+        const QByteArray shorter = R"({"data": {"version": "s"}})";
+        QCOMPARE(readBundleAnswer(longer).productCount, std::optional<std::size_t>(3));
+        QVERIFY(packedAnswerData(longer));
+
+        const std::optional<ApiFailure> failure = failureOf(longer.chopped(1));
+        QVERIFY(failure);
+        QCOMPARE(failure->message, TavriloApi::unreadableAnswerMessage);
+
+        QVERIFY(packedAnswerData(longer));
+        const ReadBundle read = readBundleAnswer(shorter);
+        QVERIFY(read.data == jsonOf(R"({"version": "s"})"));
+        QCOMPARE(read.productCount, std::nullopt);
+        const std::optional<SqlBlob> packed = packedAnswerData(shorter);
+        QVERIFY(packed);
+        QCOMPARE(unpackBundleText(*packed), QByteArray(R"({"version": "s"})"));
+        QCOMPARE(keptText(shorter, read.data), QByteArray(R"({"version": "s"})"));
     }
 };
 

@@ -203,6 +203,20 @@ private slots:
         QCOMPARE(kept->row().version, u"v5"_s);
     }
 
+    // The copy packed while the bundle is read is the answer's text; a bundle whose filing fields
+    // the store would refuse is kept written out again, coerced, instead.
+    void anOddBundleIsKeptWrittenOutAgain() {
+        Till till;
+        till.service.on("GET", kBundlePath)
+            .replyRaw(200, R"({"data": {"version": 7,  "generated_at": 1, "products": [{"id": 1}]}})",
+                      "application/json");
+        QCOMPARE(till.settled().status(), LoadStatus::value);
+        const auto kept = till.keptCopy();
+        QVERIFY(kept);
+        QCOMPARE(unpackBundleText(kept->row().payload),
+                 QByteArray(R"({"version":"7","products":[{"id":1}]})"));
+    }
+
     void unreachableServiceFallsBackToTheKeptCopy_data() {
         QTest::addColumn<FakeReply>("failure");
         QTest::addColumn<int>("hoursAgo");
