@@ -7,9 +7,14 @@ namespace {
 // Room made for a body at its announced length, at most this much: a header is not trusted with
 // more.
 constexpr qint64 mostReservedBytes = 256 * 1024 * 1024;
+// The most the reply holds for us to take. Unbounded, a screen's thread that fell behind found tens
+// of megabytes waiting at once, and took them in one copy that missed several frames; bounded, the
+// network thread waits for us to take a piece before it reads on.
+constexpr qint64 pieceBytes = 1024 * 1024;
 } // namespace
 
 ReplyBody::ReplyBody(QNetworkReply *reply) : m_reply(reply) {
+    reply->setReadBufferSize(pieceBytes);
     m_arriving = QObject::connect(reply, &QIODevice::readyRead, reply, [this] { takeAvailable(); });
 }
 
