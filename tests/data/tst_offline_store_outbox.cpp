@@ -295,6 +295,46 @@ private slots:
         QVERIFY(awaitTask(g.store.drawerSaleFigures(u"d3"_s)).empty());
     }
 
+    // The figures parse the stored bytes in place: only a text is parsed, byte for byte as it was
+    // stored, and anything else stored there reads as the figures always took it (no payments, or
+    // totals that are no JSON), never as the engine's own text of it.
+    void figuresReadOnlyStoredTexts_data() {
+        QTest::addColumn<SqlValue>("payments");
+        QTest::addColumn<SqlValue>("totals");
+        QTest::addColumn<QString>("paymentsRead");
+        QTest::addColumn<QString>("totalsRead");
+        const QString none = u"null"_s;
+        const QString notJson = u"<discarded>"_s;
+        QTest::newRow("texts beyond ASCII")
+            << SqlValue(uR"([{"method":"Überweisung – €","amount":7.25}])"_s)
+            << SqlValue(u"{\"total\":7.25}"_s) << uR"([{"method":"Überweisung – €","amount":7.25}])"_s
+            << uR"({"total":7.25})"_s;
+        QTest::newRow("bytes, not text")
+            << SqlValue(SqlBlob{QByteArray(R"([{"method":"cash","amount":1}])")})
+            << SqlValue(SqlBlob{QByteArray(R"({"total":1})")}) << none << notJson;
+        QTest::newRow("no payments, totals no JSON")
+            << SqlValue() << SqlValue(u"not json"_s) << none << notJson;
+    }
+    void figuresReadOnlyStoredTexts() {
+        QFETCH(SqlValue, payments);
+        QFETCH(SqlValue, totals);
+        QFETCH(QString, paymentsRead);
+        QFETCH(QString, totalsRead);
+        OfflineStoreGround g;
+        awaitTask(g.db.insert(OutboxOrdersCompanion::insert(
+            u"s"_s, 3, g.at(1), uR"({"shift_client_uuid": "d1"})"_s, u"{}"_s, u"L-s"_s, g.at(1))));
+        awaitTask(g.db.run([&](SqlSession &s) {
+            s.execute(u"UPDATE outbox_orders SET payments = ?, quoted_totals = ?"_s, {payments, totals});
+        }));
+        const auto read = awaitTask(g.store.drawerSaleFigures(u"d1"_s));
+        QCOMPARE(read.size(), std::size_t(1));
+        const auto shown = [](const nlohmann::ordered_json &value) {
+            return value.is_discarded() ? u"<discarded>"_s : QString::fromStdString(value.dump());
+        };
+        QCOMPARE(shown(read[0].payments), paymentsRead);
+        QCOMPARE(shown(read[0].quotedTotals), totalsRead);
+    }
+
     // The counts are kept beside the sales, so every kind of write must move them as it moves the
     // rows, and a write that is refused or undone must move neither.
     void keptCountsFollowEveryWrite() {

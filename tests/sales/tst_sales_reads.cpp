@@ -167,7 +167,8 @@ private slots:
         });
         SalesScreenController sales(till.registry.registry());
         sales.start();
-        QTRY_COMPARE(till.service.count("GET", u"orders"_s), 1);
+        // The day's list and the drawer's go up side by side.
+        QTRY_COMPARE(till.service.count("GET", u"orders"_s), 2);
         sales.pickDay(u"2024-03-04"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!sales.reading(), 10'000);
         QCOMPARE(idsOf(sales.picture().daySales), (std::vector<std::int64_t>{2}));

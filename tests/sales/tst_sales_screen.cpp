@@ -150,7 +150,8 @@ private slots:
         auto *other = h.find(u"sales-lane-other"_s);
         QVERIFY(dineIn && takeaway && delivery && other);
         QCOMPARE(dineIn->property("count").toInt(), 1);
-        QCOMPARE(takeaway->property("count").toInt(), 7);
+        // The figures go up beside the waiting sales, so they may show before the waiting card.
+        QTRY_COMPARE_WITH_TIMEOUT(takeaway->property("count").toInt(), 7, 10'000);
         QCOMPARE(delivery->property("count").toInt(), 0);
         QVERIFY(shown(itemIn(delivery, u"lane-hint"_s)));
         QCOMPARE(other->property("title").toString(), u"Other"_s);

@@ -35,16 +35,15 @@ QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldForSales(std::optional<S
             where.text() + newestRungFirst;
         const QString sentAt = u"\"outbox_orders\".\"synced_at\""_s;
         std::vector<OutboxOrder> rows;
-        for (const SqlRow &stored : s.query(sql, where.args())) {
-            const std::vector<SqlValue> &v = stored.values();
+        s.eachRow(sql, where.args(), [&](const SqlCursor &stored) {
             OutboxOrder row;
-            row.id = std::get<std::int64_t>(v[0]);
-            row.clientUuid = std::get<QString>(v[1]);
-            row.status = std::get<QString>(v[2]);
-            if (!isNull(v[3])) row.syncedAt = readStored<StoredDateTime>(v[3], sentAt);
-            row.orderType = textOrNone(v[4]);
+            row.id = stored.integer(0).value_or(0);
+            row.clientUuid = textOrNone(stored.value(1)).value_or(QString());
+            row.status = textOrNone(stored.value(2)).value_or(QString());
+            if (!stored.isNull(3)) row.syncedAt = readStored<StoredDateTime>(stored.value(3), sentAt);
+            row.orderType = textOrNone(stored.value(4));
             rows.push_back(std::move(row));
-        }
+        });
         return rows;
     });
 }
@@ -57,22 +56,21 @@ QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldSales(std::vector<std::i
 QCoro::Task<std::vector<DrawerSaleFigures>> OfflineStore::drawerSaleFigures(QString drawerUuid) {
     return m_db.run([drawerUuid = std::move(drawerUuid)](SqlSession &s) {
         std::vector<DrawerSaleFigures> sales;
-        for (const SqlRow &stored :
-             s.query(u"SELECT server_order_id, payments, quoted_totals FROM outbox_orders "
-                     u"WHERE shift_client_uuid = ?"_s +
-                         newestRungFirst,
-                     {drawerUuid})) {
-            const std::vector<SqlValue> &v = stored.values();
-            DrawerSaleFigures sale;
-            if (const auto *id = std::get_if<std::int64_t>(&v[0])) sale.serverOrderId = *id;
-            if (const auto *payments = std::get_if<QString>(&v[1]))
-                sale.payments = bounded_json::parse(payments->toUtf8());
-            if (const auto *totals = std::get_if<QString>(&v[2]))
-                sale.quotedTotals = bounded_json::parse(totals->toUtf8());
-            else
-                sale.quotedTotals = bounded_json::Json(bounded_json::Json::value_t::discarded);
-            sales.push_back(std::move(sale));
-        }
+        // Parsed from the stored bytes themselves: a busy drawer's ten thousand texts are not copied
+        // twice over (into text and back) on the way.
+        s.eachRow(u"SELECT server_order_id, payments, quoted_totals FROM outbox_orders "
+                  u"WHERE shift_client_uuid = ?"_s +
+                      newestRungFirst,
+                  {drawerUuid}, [&](const SqlCursor &stored) {
+                      DrawerSaleFigures &sale = sales.emplace_back();
+                      sale.serverOrderId = stored.integer(0);
+                      if (const auto payments = stored.text(1))
+                          sale.payments = bounded_json::parse(*payments);
+                      if (const auto totals = stored.text(2))
+                          sale.quotedTotals = bounded_json::parse(*totals);
+                      else
+                          sale.quotedTotals = bounded_json::Json(bounded_json::Json::value_t::discarded);
+                  });
         return sales;
     });
 }

@@ -156,6 +156,31 @@ std::vector<SqlRow> SqlConnection::query(QStringView sql, const std::vector<SqlV
     return rows;
 }
 
+void SqlConnection::eachRow(QStringView sql, const std::vector<SqlValue> &args,
+                            const std::function<void(const SqlCursor &)> &row) {
+    StatementGuard guard{prepare(sql, args)};
+    const SqlCursor cursor(guard.statement);
+    int code;
+    while ((code = sqlite3_step(guard.statement)) == SQLITE_ROW)
+        row(cursor);
+    if (code != SQLITE_DONE) fail(code);
+}
+
+bool SqlCursor::isNull(int column) const { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+
+std::optional<std::int64_t> SqlCursor::integer(int column) const {
+    if (sqlite3_column_type(m_statement, column) != SQLITE_INTEGER) return std::nullopt;
+    return std::int64_t(sqlite3_column_int64(m_statement, column));
+}
+
+std::optional<std::string_view> SqlCursor::text(int column) const {
+    if (sqlite3_column_type(m_statement, column) != SQLITE_TEXT) return std::nullopt;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return std::string_view(bytes, std::size_t(sqlite3_column_bytes(m_statement, column)));
+}
+
+SqlValue SqlCursor::value(int column) const { return columnValue(m_statement, column); }
+
 SqlValue SqlConnection::scalar(QStringView sql, const std::vector<SqlValue> &args) {
     const auto rows = query(sql, args);
     if (rows.empty() || rows.front().values().empty()) return std::monostate{};

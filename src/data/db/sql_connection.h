@@ -11,9 +11,11 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -67,6 +69,23 @@ private:
     std::vector<SqlValue> m_values;
 };
 
+// The row a statement stands on, read in place: valid only inside the callback it is handed to.
+class SqlCursor {
+public:
+    explicit SqlCursor(sqlite3_stmt *statement) : m_statement(statement) {}
+
+    bool isNull(int column) const;
+    // An INTEGER column; none when the value is NULL or stored as anything else.
+    std::optional<std::int64_t> integer(int column) const;
+    // A TEXT column's UTF-8 bytes as stored, without a copy; none when the value is NULL or no text.
+    std::optional<std::string_view> text(int column) const;
+    // The value as `SqlConnection::query` would give it.
+    SqlValue value(int column) const;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
 class SqlConnection {
 public:
     // Opens (and creates when missing) the database file. Nothing is read from it yet.
@@ -82,6 +101,10 @@ public:
     int execute(QStringView sql, const std::vector<SqlValue> &args = {});
     // Runs one statement and collects every row it yields.
     std::vector<SqlRow> query(QStringView sql, const std::vector<SqlValue> &args = {});
+    // Runs one statement and hands each row to `row` as it comes, keeping none: for reads of thousands
+    // of rows that are parsed or summed at once, where copying every value first would cost more.
+    void eachRow(QStringView sql, const std::vector<SqlValue> &args,
+                 const std::function<void(const SqlCursor &)> &row);
     // The first column of the first row; NULL when there is no row.
     SqlValue scalar(QStringView sql, const std::vector<SqlValue> &args = {});
 

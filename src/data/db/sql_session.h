@@ -172,6 +172,10 @@ public:
     std::vector<SqlRow> query(QStringView sql, const std::vector<SqlValue> &args = {}) {
         return m_connection.query(sql, args);
     }
+    void eachRow(QStringView sql, const std::vector<SqlValue> &args,
+                 const std::function<void(const SqlCursor &)> &row) {
+        m_connection.eachRow(sql, args, row);
+    }
     SqlConnection &connection() { return m_connection; }
 
 private:

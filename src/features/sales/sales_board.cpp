@@ -205,11 +205,16 @@ SalesCard salesWaitingCard(const OutboxOrder &row, const Menu *menu) {
 
 namespace {
 
-// One card of a lane before it is made: a waiting sale or one of the service's.
+// One card of a lane before it is made: a waiting sale or one of the service's. Its key is made
+// only for a card the lane shows: a lane of thousands shows eight.
 struct LaneEntry {
     const OutboxOrder *waiting = nullptr;
     const SalesJson *sale = nullptr;
-    QString key{};
+
+    QString key() const {
+        if (waiting) return QStringLiteral("waiting-") + waiting->clientUuid;
+        return QStringLiteral("sale-%1").arg(salesIdOf(dv::at(*sale, "id")).value_or(0));
+    }
 };
 
 struct LaneLayout {
@@ -227,24 +232,30 @@ std::vector<LaneLayout> laneLayoutsOf(const SalesPicture &picture, const SalesPl
     for (const QString &type : place.enabledTypes)
         layouts.push_back(
             {.lane = {.key = type, .title = orderTypeLabel(type), .hint = QStringLiteral("Nothing rung")}});
+    // The lane of each type, found once: thousands of waiting sales share a handful of types.
+    std::map<QString, std::size_t> laneOfType;
     const auto laneFor = [&](const QString &type) -> LaneLayout & {
-        for (LaneLayout &layout : layouts)
-            if (layout.lane.key == type && place.enabledTypes.contains(type)) return layout;
-        const auto other = std::ranges::find_if(
-            layouts, [&](const LaneLayout &layout) { return !place.enabledTypes.contains(layout.lane.key); });
-        if (other != layouts.end()) return *other;
-        return layouts.emplace_back(
-            LaneLayout{.lane = {.key = QStringLiteral("other"), .title = QStringLiteral("Other")}});
+        if (const auto known = laneOfType.find(type); known != laneOfType.end())
+            return layouts[known->second];
+        std::size_t at = 0;
+        while (at < layouts.size() && !(layouts[at].lane.key == type && place.enabledTypes.contains(type)))
+            ++at;
+        if (at == layouts.size()) {
+            at = 0;
+            while (at < layouts.size() && place.enabledTypes.contains(layouts[at].lane.key))
+                ++at;
+            if (at == layouts.size())
+                layouts.push_back(
+                    {.lane = {.key = QStringLiteral("other"), .title = QStringLiteral("Other")}});
+        }
+        laneOfType.emplace(type, at);
+        return layouts[at];
     };
     // Waiting cards come first in every lane, so they go in before the service's sales.
     for (const OutboxOrder *row : waiting)
-        laneFor(row->orderType.value_or(QString()))
-            .entries.push_back({.waiting = row, .key = QStringLiteral("waiting-") + row->clientUuid});
+        laneFor(row->orderType.value_or(QString())).entries.push_back({.waiting = row});
     for (const SalesJson &order : shown.sales)
-        laneFor(typeOf(order))
-            .entries.push_back(
-                {.sale = &order,
-                 .key = QStringLiteral("sale-%1").arg(salesIdOf(dv::at(order, "id")).value_or(0))});
+        laneFor(typeOf(order)).entries.push_back({.sale = &order});
     for (LaneLayout &layout : layouts) {
         const bool cut =
             layout.entries.size() > std::size_t(salesLaneCut) && !picture.openLanes.contains(layout.lane.key);
@@ -273,9 +284,10 @@ std::vector<SalesLane> salesLanesOf(const SalesPicture &picture, const SalesPlac
                 const std::int64_t id = salesIdOf(dv::at(*entry.sale, "id")).value_or(0);
                 card = salesSaleCard(*entry.sale, picture.pickedDay, picture.printing.contains(id));
             }
-            card.key = entry.key;
+            const QString key = entry.key();
+            card.key = key;
             for (int n = 2; !keys.insert(card.key).second; ++n)
-                card.key = entry.key + QStringLiteral("#%1").arg(n);
+                card.key = key + QStringLiteral("#%1").arg(n);
             lane.cards.push_back(std::move(card));
         }
         if (layout.shown < layout.entries.size())

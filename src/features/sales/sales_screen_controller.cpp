@@ -267,17 +267,38 @@ void SalesScreenController::load() {
 QCoro::Task<> SalesScreenController::runLoad() {
     QPointer self(this);
     const LatestAnswer::Ticket read = m_dayReads.ask();
-    // A drawer picked while the day is read reads its own list and figures: read here too, they
-    // would go up twice.
+    // A drawer picked while these run reads its own figures: read here too, they would go up twice.
     const LatestAnswer::Ticket pick = m_shiftPicks.current();
     m_reading = true;
     m_readProblem.reset();
     publish();
+    // The drawer's list needs nothing of the day's list, so the two go side by side rather than
+    // one hop after the other. A drawer picked meanwhile drops what this read for the one before.
+    auto dayReading = loadDay(read);
+    auto listing = readShiftList();
+    const bool latest = co_await dayReading;
+    co_await listing;
+    if (!self || !live() || !latest) co_return;
+    // The figures go up beside the waiting sales: asked only after the board's rows, the service's
+    // answer (or its failure) would wait for this thread to make the board's cards first.
+    std::optional<QCoro::Task<>> figuring;
+    if (m_shiftPicks.isLatest(pick)) figuring.emplace(reloadFigures());
+    try {
+        auto holding = loadWaiting();
+        co_await holding;
+    } catch (const std::exception &error) {
+        qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
+    }
+    if (figuring) co_await *figuring;
+}
+
+QCoro::Task<bool> SalesScreenController::loadDay(LatestAnswer::Ticket read) {
+    QPointer self(this);
     try {
         auto reading = readSalesOrders(*m_registry, salesDayKey(terminalId(), m_picture.pickedDay),
                                        salesDayQuery(terminalId(), m_picture.pickedDay));
         SalesRead result = co_await reading;
-        if (!self || !live() || !m_dayReads.isLatest(read)) co_return;
+        if (!self || !live() || !m_dayReads.isLatest(read)) co_return false;
         if (result.orders) {
             m_picture.daySales = std::move(result.orders);
             m_picture.dayCopiedAt = result.copyFrom;
@@ -288,31 +309,22 @@ QCoro::Task<> SalesScreenController::runLoad() {
                                                   {.doing = "reading the day's sales"});
         }
     } catch (...) {
-        if (!self || !live() || !m_dayReads.isLatest(read)) co_return;
+        if (!self || !live() || !m_dayReads.isLatest(read)) co_return false;
         m_readProblem = failureSentence(std::current_exception(), salesUnreadableProblem,
                                         {.doing = "reading the day's sales"});
     }
     m_reading = false;
     refresh();
+    co_return true;
+}
 
-    if (m_shiftPicks.isLatest(pick)) {
-        try {
-            auto listing = loadShiftList();
-            co_await listing;
-        } catch (const std::exception &error) {
-            qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
-        }
-    }
-    if (!self || !live()) co_return;
+QCoro::Task<> SalesScreenController::readShiftList() {
     try {
-        auto holding = loadWaiting();
-        co_await holding;
+        auto listing = loadShiftList();
+        co_await listing;
     } catch (const std::exception &error) {
-        qCWarning(lcSalesScreen) << "the outbox rows could not be read:" << error.what();
+        qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
     }
-    if (!self || !m_shiftPicks.isLatest(pick)) co_return;
-    auto figuring = reloadFigures();
-    co_await figuring;
 }
 
 QCoro::Task<> SalesScreenController::loadWaiting() {
@@ -412,12 +424,8 @@ void SalesScreenController::pickShift(const QString &shiftId) {
 
 QCoro::Task<> SalesScreenController::runShiftPick() {
     QPointer self(this);
-    try {
-        auto listing = loadShiftList();
-        co_await listing;
-    } catch (const std::exception &error) {
-        qCWarning(lcSalesScreen) << "the drawer's sales could not be read:" << error.what();
-    }
+    auto listing = readShiftList();
+    co_await listing;
     if (!self) co_return;
     // The drawer's list may be a copy older than the sales read as waiting cover.
     if (const std::optional<UtcTime> copied = m_picture.shiftCopiedAt;

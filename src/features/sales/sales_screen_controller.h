@@ -138,10 +138,14 @@ private:
     void drawerChanged();
 
     QCoro::Task<> runLoad();
+    // The day's list; false when a later read overtook it.
+    QCoro::Task<bool> loadDay(LatestAnswer::Ticket read);
     QCoro::Task<> runShiftPick();
     // Reads the outbox sales the lanes may show as waiting.
     QCoro::Task<> loadWaiting();
     QCoro::Task<> loadShiftList();
+    // Never throws: a drawer list that cannot be read leaves the one shown.
+    QCoro::Task<> readShiftList();
     QCoro::Task<> loadFigures();
     QCoro::Task<> reloadFigures();
     QCoro::Task<> runReprint(std::int64_t orderId);

@@ -532,20 +532,17 @@ QCoro::Task<ShiftClose> ShiftService::close(LocalShift shift, double countedCash
 QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<double> countedCash,
                                                bool movementLines) {
     const auto alive = m_lifetime.token();
+    // The five reads are independent: all are asked at once, so the database does them one after
+    // the other without waiting, between each, for this thread to come round and ask the next.
     auto listingSales = m_store.drawerSaleFigures(shift.clientUuid);
-    const std::vector<DrawerSaleFigures> sales = co_await listingSales;
-    alive.check();
     auto listingMovements = m_store.cashMovementsForShift(shift.clientUuid);
-    const std::vector<OutboxCashMovement> movements = co_await listingMovements;
-    alive.check();
-
     auto listingRefunds = m_store.cashRefunds(shift.clientUuid);
-    const std::vector<std::pair<std::int64_t, double>> refunds = co_await listingRefunds;
-    alive.check();
     auto listingSpends = m_store.heldSpends();
-    const std::vector<OutboxSpend> spends = co_await listingSpends;
-    alive.check();
     auto listingSuppliers = m_store.supplierCash(shift.clientUuid);
+    const std::vector<DrawerSaleFigures> sales = co_await listingSales;
+    const std::vector<OutboxCashMovement> movements = co_await listingMovements;
+    const std::vector<std::pair<std::int64_t, double>> refunds = co_await listingRefunds;
+    const std::vector<OutboxSpend> spends = co_await listingSpends;
     const std::vector<double> toSuppliers = co_await listingSuppliers;
     alive.check();
 
