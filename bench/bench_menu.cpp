@@ -11,6 +11,7 @@
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "large_menu.h"
+#include "support/answering_thread.h"
 #include "support/fake_service_till.h"
 
 #include <benchmark/benchmark.h>
@@ -25,13 +26,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonDocument>
-#include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <map>
@@ -176,56 +172,6 @@ private:
     qint64 m_longest = 0;
 };
 
-// Answers every request with one answer made before the timing, from a thread of its own. The
-// tests' fake service answers on the thread it was made on, here the screen's: its writing of tens
-// of megabytes would be counted as the till's.
-class AnswerThread {
-public:
-    explicit AnswerThread(const QByteArray &body)
-        : m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                   QByteArray::number(body.size()) + "\r\n\r\n" + body) {
-        QSemaphore listening;
-        m_thread.reset(QThread::create([this, &listening] {
-            QTcpServer server;
-            if (!server.listen(QHostAddress::LocalHost)) qFatal("the answering thread could not listen");
-            m_port = server.serverPort();
-            QObject::connect(&server, &QTcpServer::newConnection, [this, &server] {
-                while (QTcpSocket *socket = server.nextPendingConnection())
-                    serve(socket);
-            });
-            listening.release();
-            QEventLoop().exec();
-        }));
-        m_thread->start();
-        listening.acquire();
-    }
-    ~AnswerThread() {
-        m_thread->quit();
-        m_thread->wait();
-    }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/api/v1/").arg(m_port); }
-
-private:
-    // A kept-alive connection carries one request after another; each (a GET, without a body)
-    // ends with an empty line.
-    void serve(QTcpSocket *socket) {
-        auto heard = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, heard] {
-            heard->append(socket->readAll());
-            for (qsizetype end = heard->indexOf("\r\n\r\n"); end >= 0; end = heard->indexOf("\r\n\r\n")) {
-                heard->remove(0, end + 4);
-                socket->write(m_answer);
-            }
-        });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    }
-
-    const QByteArray m_answer;
-    quint16 m_port = 0;
-    std::unique_ptr<QThread> m_thread;
-};
-
 // Waits on the screen's thread, running its events, until `done` or two minutes have passed.
 template <class Done> bool runEventsUntil(Done done) {
     QElapsedTimer waited;
@@ -241,7 +187,7 @@ template <class Done> bool runEventsUntil(Done done) {
 // answer coming from another thread: the time, and the longest stretch the screen's thread was
 // busy. The holder's own first fetch (which also opens the database) is over before the timing.
 void fetchToMenu(benchmark::State &state) {
-    AnswerThread service(answerBytes(state.range(0)));
+    AnsweringThread service(answerBytes(state.range(0)));
     FakeServiceTill till;
     if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
     till.pair(Json{{"id", 1}, {"branch_id", 3}});
@@ -295,7 +241,7 @@ void wholeRefresh(benchmark::State &state) {
         if (!file.open(QIODevice::WriteOnly) || file.write("picture") != 7) qFatal("no picture file");
     }
     awaitTask(ImageStore::init(pictures.path()));
-    AnswerThread service(answerBytes(state.range(0)));
+    AnsweringThread service(answerBytes(state.range(0)));
     FakeServiceTill till;
     if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
     till.pair(Json{{"id", 1}, {"branch_id", 3}});

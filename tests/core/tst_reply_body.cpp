@@ -1,60 +1,18 @@
 #include "core/reply_body.h"
+#include "support/answering_thread.h"
 #include "support/fake_service.h"
 #include "support/patient_try.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
-#include <QSemaphore>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QThread>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 #include <utility>
 
 namespace {
-
-// Answers every request with one body from a thread of its own, so that it goes on sending while
-// the test's thread is busy.
-class AnsweringThread {
-public:
-    explicit AnsweringThread(const QByteArray &body)
-        : m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                   QByteArray::number(body.size()) + "\r\n\r\n" + body) {
-        QSemaphore listening;
-        m_thread.reset(QThread::create([this, &listening] {
-            QTcpServer server;
-            if (!server.listen(QHostAddress::LocalHost)) qFatal("the answering thread could not listen");
-            m_port = server.serverPort();
-            QObject::connect(&server, &QTcpServer::newConnection, [this, &server] {
-                while (QTcpSocket *socket = server.nextPendingConnection()) {
-                    QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                        if (socket->readAll().contains("\r\n\r\n")) socket->write(m_answer);
-                    });
-                    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                }
-            });
-            listening.release();
-            QEventLoop().exec();
-        }));
-        m_thread->start();
-        listening.acquire();
-    }
-    ~AnsweringThread() {
-        m_thread->quit();
-        m_thread->wait();
-    }
-
-    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/menu").arg(m_port)); }
-
-private:
-    const QByteArray m_answer;
-    quint16 m_port = 0;
-    std::unique_ptr<QThread> m_thread;
-};
 
 QByteArray megabytes(int count) {
     QByteArray large(count * 1024 * 1024, Qt::Uninitialized);
@@ -105,7 +63,7 @@ private slots:
         const QByteArray body = megabytes(8);
         AnsweringThread service(body);
         QNetworkAccessManager manager;
-        QNetworkReply *reply = manager.get(QNetworkRequest(service.url()));
+        QNetworkReply *reply = manager.get(QNetworkRequest(QUrl(service.baseUrl() + QStringLiteral("menu"))));
         qint64 mostWaiting = 0;
         bool stalled = false;
         // Connected before the body, so it sees what waits before the body takes it.
