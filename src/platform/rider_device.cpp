@@ -45,7 +45,7 @@ std::optional<RiderFix> RiderFix::fromMap(const QVariant &event, UtcTime now) {
 RiderDevice::RiderDevice(const DeviceClock &clock, RiderChannel *channel, QObject *parent)
     : QObject(parent), m_clock(clock), m_channel(channel) {
     if (!m_channel) return;
-    connect(m_channel, &RiderChannel::event, this, [this](const QVariant &value) {
+    connect(m_channel, &RiderChannel::eventArrived, this, [this](const QVariant &value) {
         if (const auto fix = RiderFix::fromMap(value, m_clock.now())) emit fixed(*fix);
     });
 }

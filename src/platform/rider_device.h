@@ -52,7 +52,7 @@ public:
 
 signals:
     // One event of the fixes channel, as the handler sent it.
-    void event(const QVariant &value);
+    void eventArrived(const QVariant &value);
 };
 
 class RiderDevice : public QObject {

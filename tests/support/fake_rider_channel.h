@@ -23,7 +23,7 @@ public:
     }
 
     // Sends one event on the fixes channel.
-    void send(const QVariant &value) { emit event(value); }
+    void send(const QVariant &value) { emit eventArrived(value); }
     void sendFix(double lat, double lng, QVariantMap more = {}) {
         more.insert(QStringLiteral("lat"), lat);
         more.insert(QStringLiteral("lng"), lng);

@@ -206,8 +206,9 @@ QVariantList RiderScreenController::waitingOrders() const {
 
 QVariantList RiderScreenController::finishedOrders() const {
     QVariantList rows;
-    for (const RiderOrder &order : std::ranges::reverse_view(state().orders))
-        if (order.isDone()) rows.append(riderCardOf(order, false));
+    const std::vector<RiderOrder> &orders = state().orders;
+    for (auto order = orders.rbegin(); order != orders.rend(); ++order)
+        if (order->isDone()) rows.append(riderCardOf(*order, false));
     return rows;
 }
 
