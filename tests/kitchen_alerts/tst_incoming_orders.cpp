@@ -21,8 +21,9 @@ Json incomingOrder(qint64 id, bool accepted = false) {
     return order;
 }
 
-Json incomingAnswer(Json orders, Json meta = Json::object()) {
-    return {{"data", std::move(orders)}, {"meta", meta}};
+// A list given as its entries: a braced Json of one entry reads as that entry on some compilers.
+Json incomingAnswer(std::initializer_list<Json> orders, Json meta = Json::object()) {
+    return {{"data", Json::array_t(orders)}, {"meta", meta}};
 }
 
 QList<qint64> orderIds(const IncomingState &state) {
@@ -269,7 +270,7 @@ private slots:
         auto late = incoming.refresh();
         QTRY_COMPARE(till.service().requestsTo("GET", u"orders/incoming"_s).size(), 2);
 
-        till.service().on("GET", u"orders/incoming"_s).reply(200, incomingAnswer(Json::array()));
+        till.service().on("GET", u"orders/incoming"_s).reply(200, incomingAnswer({}));
         awaitTask(incoming.answered(1));
         QVERIFY(incoming.state().orders.isEmpty());
         gate->open();
@@ -299,7 +300,7 @@ private slots:
     // Of two polls in flight, the one started later wins even when it comes back first.
     void theLaterPollWins() {
         AlertsTill till;
-        till.service().on("GET", u"orders/incoming"_s).reply(200, incomingAnswer(Json::array()));
+        till.service().on("GET", u"orders/incoming"_s).reply(200, incomingAnswer({}));
         IncomingNotifier &incoming = till.till.registry->read(incomingOrdersProvider);
         awaitTask(incoming.configure(true, 7));
         auto gate = std::make_shared<FakeGate>();

@@ -19,8 +19,9 @@ Json readyPlate(qint64 id, const char *name = "Burger") {
     return {{"id", id}, {"quantity", 1}, {"name", name}, {"order_no", "T-" + std::to_string(id)}};
 }
 
-Json passAnswer(Json plates, Json meta = Json::object()) {
-    return {{"data", std::move(plates)}, {"meta", meta}};
+// A list given as its entries: a braced Json of one entry reads as that entry on some compilers.
+Json passAnswer(std::initializer_list<Json> plates, Json meta = Json::object()) {
+    return {{"data", Json::array_t(plates)}, {"meta", meta}};
 }
 
 QList<qint64> plateIds(const PassState &state) {
@@ -119,7 +120,7 @@ private slots:
     void mineOnlyWhenAsked() {
         QFETCH(bool, mine);
         AlertsTill till;
-        till.service().on("GET", u"kitchen/pass"_s).reply(200, passAnswer(Json::array()));
+        till.service().on("GET", u"kitchen/pass"_s).reply(200, passAnswer({}));
         PassNotifier &pass = till.till.registry->read(passProvider);
         awaitTask(pass.configure(true, 3, mine));
         const auto polls = till.service().requestsTo("GET", u"kitchen/pass"_s);
@@ -175,7 +176,7 @@ private slots:
     // Left to its timer, the pass is read every 10 s.
     void theTimerPolls() {
         AlertsTill till;
-        till.service().on("GET", u"kitchen/pass"_s).reply(200, passAnswer(Json::array()));
+        till.service().on("GET", u"kitchen/pass"_s).reply(200, passAnswer({}));
         PassNotifier &pass = till.till.registry->read(passProvider);
         awaitTask(pass.configure(true, 3));
         QTRY_COMPARE_WITH_TIMEOUT(till.service().requestsTo("GET", u"kitchen/pass"_s).size(), 2, 15'000);

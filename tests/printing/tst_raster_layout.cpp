@@ -19,6 +19,7 @@ const ReceiptRenderer::ViewData view{.date = u"2024-03-05"_s,
                                      .received = 1000,
                                      .paymentLabel = u"Cash"_s};
 
+// The items as a Json array: a braced Json of one item would read as that item on some compilers.
 ReceiptDocument layoutReceipt(Json items = Json::array()) {
     ReceiptDocument document;
     document.settings = {{"render", "image"}, {"show_customer", true}};
@@ -134,7 +135,7 @@ private slots:
     // A word wider than the name column is not broken: it runs on past the column.
     void aLongWordRunsPastTheNameColumn() {
         const QString word(40, u'm');
-        const RecordingCanvas canvas = laid(layoutReceipt({item(u"Big "_s + word)}));
+        const RecordingCanvas canvas = laid(layoutReceipt(Json::array({item(u"Big "_s + word)})));
         QCOMPARE(canvas.strings().mid(canvas.strings().indexOf(u"Big"_s), 2), (QStringList{u"Big"_s, word}));
         QVERIFY(drawn(canvas, word).right() > 64 + 354);
     }
@@ -232,7 +233,7 @@ private slots:
     }
     void noPictureOnOtherPaper() {
         QFETCH(QString, paper);
-        QVERIFY(!ReceiptImage().render(layoutReceipt({item(u"Tea"_s)}), view, paper));
+        QVERIFY(!ReceiptImage().render(layoutReceipt(Json::array({item(u"Tea"_s)})), view, paper));
         QVERIFY(!KitchenTicketImage().render(ticket({item(u"Tea"_s)}), paper));
     }
 
@@ -278,7 +279,7 @@ private slots:
     // The discount reason is a label-only row ending at the totals edge; the totals keep the plain
     // line height.
     void discountReasonUnderTheTotals() {
-        ReceiptDocument document = layoutReceipt({item(u"Tea"_s)});
+        ReceiptDocument document = layoutReceipt(Json::array({item(u"Tea"_s)}));
         document.settings["show_discount_reason"] = true;
         document.order["discount_amount"] = 10;
         document.order["discount_reason"] = "Regular guest";

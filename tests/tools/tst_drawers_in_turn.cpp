@@ -27,6 +27,13 @@ enum class YoungerOpened {
     onTheServiceFirst,
 };
 
+} // namespace
+
+// Declared before the data tables below name it as a column's type.
+Q_DECLARE_METATYPE(YoungerOpened)
+
+namespace {
+
 struct DrawerTill : FaultRunTill {
     using FaultRunTill::FaultRunTill;
 
@@ -210,8 +217,6 @@ private slots:
               closed, drawers.size(), sales, drawers.size());
     }
 };
-
-Q_DECLARE_METATYPE(YoungerOpened)
 
 QTEST_GUILESS_MAIN(TestDrawersInTurn)
 #include "tst_drawers_in_turn.moc"

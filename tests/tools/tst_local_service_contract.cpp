@@ -781,7 +781,7 @@ private slots:
                              {"data.pin_move_metres", "number"}});
         addRows("rider/me (on duty)", {{"data.duty.started_at", "text"}});
         addRows("rider/me (off duty)", {{"data.duty.started_at", "null"}});
-        const auto orderRows = [this](const char *answer, const char *list) {
+        const auto orderRows = [](const char *answer, const char *list) {
             const std::pair<const char *, const char *> rows[] = {{"id", "integer"},
                                                                   {"order_no", "text"},
                                                                   {"dispatch_status", "text"},
