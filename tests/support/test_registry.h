@@ -4,9 +4,11 @@
 // Tests place fakes into it with `override` before anything reads the entry.
 
 #include "core/registry.h"
+#include "data/db/tavrilo_database.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 class TestRegistry {
 public:
@@ -16,6 +18,11 @@ public:
     }
     ~TestRegistry() {
         m_registry.teardown();
+        // A database left open closes on its own thread after teardown. Waiting for it keeps its
+        // files open no longer than their folder, and keeps the close from ending unfinished with
+        // the process when this was the test's last fixture.
+        if (!QTest::qWaitFor([] { return TavriloDatabase::objectsInFlight() == 0; }, 10'000))
+            qWarning("a database was still closing 10 s after the test's registry was torn down");
         if (Registry::currentOrNull() == &m_registry) Registry::setCurrent(nullptr);
     }
     TestRegistry(const TestRegistry &) = delete;
