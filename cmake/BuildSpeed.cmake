@@ -11,7 +11,8 @@ endif()
 
 # Each of the build's savings can be switched off, so that scripts/bench-build can measure the same
 # sources built as they were before any of them (with TAVRILO_UNITY_BUILD=OFF,
-# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, TAVRILO_LINKER_GOLD=OFF and the two options below OFF).
+# CMAKE_DISABLE_PRECOMPILE_HEADERS=ON, TAVRILO_LINKER_LLD=OFF, TAVRILO_LINKER_GOLD=OFF and the two
+# options below OFF).
 option(TAVRILO_QML_BYTECODE_ONLY "Debug builds compile QML to byte code only" ON)
 option(TAVRILO_LEAN_MOC "Run moc without the compiler's own include folders" ON)
 
@@ -41,12 +42,20 @@ set(TAVRILO_TEST_PCH_HEADERS ${TAVRILO_PCH_HEADERS}
 
 # The sanitized test build links one shared library and a test executable per test: the gold linker
 # does each in about half the time of the default one (app.so 17 s → 11 s, a test 1.4 s → 0.6 s).
-# Release builds keep the default linker.
+# Release builds keep the default linker. Under Clang, gold warns of every local symbol of Clang's
+# AddressSanitizer runtime, so Clang's own linker, lld, does the work where it is installed.
 if(TAVRILO_SANITIZE)
     include(CheckLinkerFlag)
-    check_linker_flag(CXX "-fuse-ld=gold" TAVRILO_LINKER_GOLD)
-    if(TAVRILO_LINKER_GOLD)
-        add_link_options(-fuse-ld=gold)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        check_linker_flag(CXX "-fuse-ld=lld" TAVRILO_LINKER_LLD)
+    endif()
+    if(TAVRILO_LINKER_LLD)
+        add_link_options(-fuse-ld=lld)
+    else()
+        check_linker_flag(CXX "-fuse-ld=gold" TAVRILO_LINKER_GOLD)
+        if(TAVRILO_LINKER_GOLD)
+            add_link_options(-fuse-ld=gold)
+        endif()
     endif()
 endif()
 
