@@ -40,6 +40,12 @@ set(TAVRILO_TEST_PCH_HEADERS ${TAVRILO_PCH_HEADERS}
     <QtTest/QTest> <QtTest/QSignalSpy> <QtHttpServer/QHttpServer>
     <support/outside_metatypes.h>)
 
+# ccache caches a compile that reads one of Clang's precompiled headers only when the header holds
+# no timestamp; the build itself rebuilds a header whose sources changed.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
 # The sanitized test build links one shared library and a test executable per test: the gold linker
 # does each in about half the time of the default one (app.so 17 s → 11 s, a test 1.4 s → 0.6 s).
 # Release builds keep the default linker. Under Clang, gold warns of every local symbol of Clang's
