@@ -1,8 +1,8 @@
 # Read by ctest at the start of a run (TEST_INCLUDE_FILES, see CMakeLists.txt here): the one factor
 # every wait of the suite is stretched by (tests/support/patience.h), worked out once for the run.
 # TAVRILO_TEST_PATIENCE, when CI or scripts/test sets it, wins; otherwise it follows the machine's
-# one-minute load per core, plus the share the run adds itself, as patience.h works it out for a
-# test started by hand. Each test's own time limit grows with it.
+# one-minute load per usable core, plus the share the run adds itself, as patience.h works it out
+# for a test started by hand. Each test's own time limit grows with it.
 #
 # Expects TAVRILO_PATIENT_TESTS (the tests) and TAVRILO_TEST_TIMEOUT (their limit on a quiet
 # machine, in seconds).
@@ -12,7 +12,13 @@ if(NOT patience MATCHES "^[0-9]+(\\.[0-9]+)?$" OR patience LESS 1)
     if(EXISTS /proc/loadavg)
         file(READ /proc/loadavg loadavg)
         string(REGEX MATCH "^[0-9]+(\\.[0-9]+)?" load "${loadavg}")
-        cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+        # The cores the run may use (nproc follows the affinity mask): a run pinned to two cores
+        # of a larger machine has two.
+        execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE
+            RESULT_VARIABLE nproc_failed ERROR_QUIET)
+        if(nproc_failed OR NOT cores MATCHES "^[0-9]+$")
+            cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+        endif()
         if(load AND cores GREATER 0)
             # In hundredths: the language has only whole numbers.
             string(REPLACE "." ";" parts "${load}.0")

@@ -17,15 +17,23 @@
 #include <fstream>
 #include <thread>
 
+#include <sched.h>
+
 namespace tavrilo::testing {
 
-// The machine's one-minute load per core, plus the share a test run adds itself; at least 1.
+// The cores this process may run on: a run pinned to two cores of a larger machine has two.
+inline unsigned usableCores() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The machine's one-minute load per usable core, plus the share a test run adds itself; at least 1.
 inline double patienceFromLoad() {
     double load = 0;
     std::ifstream loadavg("/proc/loadavg");
     if (!(loadavg >> load)) return 1;
-    const double cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::clamp(1 + load / cores, 1.0, 10.0);
+    return std::clamp(1 + load / usableCores(), 1.0, 10.0);
 }
 
 inline double patienceFactor() {
