@@ -5,6 +5,7 @@
 
 #include "core/registry.h"
 #include "data/db/tavrilo_database.h"
+#include "support/patience.h"
 
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,8 +22,8 @@ public:
         // A database left open closes on its own thread after teardown. Waiting for it keeps its
         // files open no longer than their folder, and keeps the close from ending unfinished with
         // the process when this was the test's last fixture.
-        if (!QTest::qWaitFor([] { return TavriloDatabase::objectsInFlight() == 0; }, 10'000))
-            qWarning("a database was still closing 10 s after the test's registry was torn down");
+        if (!QTest::qWaitFor([] { return TavriloDatabase::objectsInFlight() == 0; }, patient(10'000)))
+            qWarning("a database was still closing long after the test's registry was torn down");
         if (Registry::currentOrNull() == &m_registry) Registry::setCurrent(nullptr);
     }
     TestRegistry(const TestRegistry &) = delete;
