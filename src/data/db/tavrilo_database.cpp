@@ -132,6 +132,9 @@ std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &ke
     // transaction instead of failing on the lock.
     connection->execute(u"PRAGMA busy_timeout = 5000"_s);
     connection->execute(u"PRAGMA synchronous = FULL"_s);
+    // A busy day's board and drawer indexes outgrow the engine's 2 MB of pages, and every page read
+    // again is decrypted again: 16 MB keeps them (8 MB did not), at most, for a connection's life.
+    connection->execute(u"PRAGMA cache_size = -16000"_s);
     // Only once the file is known to be ours and of a version this build reads: the switch writes.
     migrateSchema(*connection);
     // A sale committed to the outbox must survive a power cut: every commit waits for the disk. With
