@@ -295,6 +295,43 @@ private slots:
         QVERIFY(awaitTask(g.store.drawerSaleFigures(u"d3"_s)).empty());
     }
 
+    // A busy drawer's figures come in the order of its close, newest first and, among sales rung at
+    // the same instant, last stored first, however many sales there are and whatever else the index
+    // sorts them by.
+    void figuresOfABusyDrawerKeepTheCloseOrder() {
+        OfflineStoreGround g;
+        const int instants = 3;
+        for (int minute = 0; minute < instants; ++minute)
+            awaitTask(g.db.insert(OutboxOrdersCompanion::insert(u"seed%1"_s.arg(minute), 3, g.at(minute),
+                                                                uR"({"shift_client_uuid": "d1"})"_s, u"{}"_s,
+                                                                u"L-seed%1"_s.arg(minute), g.at(minute))));
+        // Server ids run against the order the sales were stored in, so the index's order within
+        // an instant is not the close's.
+        const int sales = 2'500;
+        awaitTask(g.db.run([&](SqlSession &s) {
+            for (int sale = 0; sale < sales; ++sale)
+                s.execute(
+                    u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, "
+                    u"local_ref, status, attempts, created_at, shift_client_uuid, payments, server_order_id) "
+                    u"SELECT ?, branch_id, rung_at, payload, quoted_totals, ?, status, attempts, created_at, "
+                    u"shift_client_uuid, payments, ? FROM outbox_orders WHERE client_uuid = ?"_s,
+                    {u"s%1"_s.arg(sale), u"L-s%1"_s.arg(sale), std::int64_t(sales - sale),
+                     u"seed%1"_s.arg(sale % instants)});
+        }));
+
+        QList<std::optional<std::int64_t>> expected;
+        for (const SqlRow &row : awaitTask(g.db.query(u"SELECT server_order_id FROM outbox_orders "
+                                                      u"ORDER BY rung_at DESC, rowid DESC"_s))) {
+            const auto *id = std::get_if<std::int64_t>(&row.at(u"server_order_id"_s));
+            expected.push_back(id ? std::optional(*id) : std::nullopt);
+        }
+        QList<std::optional<std::int64_t>> read;
+        for (const DrawerSaleFigures &sale : awaitTask(g.store.drawerSaleFigures(u"d1"_s)))
+            read.push_back(sale.serverOrderId);
+        QCOMPARE(read.size(), qsizetype(sales + instants));
+        QCOMPARE(read, expected);
+    }
+
     // The figures parse the stored bytes in place: only a text is parsed, byte for byte as it was
     // stored, and anything else stored there reads as the figures always took it (no payments, or
     // totals that are no JSON), never as the engine's own text of it.

@@ -6,7 +6,15 @@
 #include "core/bounded_json.h"
 #include "data/db/offline_store_jobs.h"
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <array>
+#include <exception>
+#include <iterator>
+#include <span>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace offline_store_detail;
@@ -53,24 +61,142 @@ QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldSales(std::vector<std::i
         {.where = isIn(&OutboxOrder::id, ids), .orderBy = {descending(&OutboxOrder::rungAt), storedLast()}});
 }
 
+namespace {
+// Fewer sales than this are parsed on the database's thread alone: handing them to workers would
+// cost more than it saves.
+constexpr std::size_t salesParsedAlone = 1'000;
+
+// A drawer's sales as the database holds them, their texts not parsed yet: the bytes of every text
+// one after the other, so that ten thousand sales cost a few allocations, not twenty thousand.
+class StoredSaleFigures {
+public:
+    void add(const SqlCursor &stored, std::int64_t rowid) {
+        m_sales.push_back({.rowid = rowid,
+                           .serverOrderId = stored.integer(0),
+                           .payments = keep(stored.text(1)),
+                           .totals = keep(stored.text(2))});
+    }
+
+    // Sales rung at the same instant come from the index in an order of their own: they are put
+    // last stored first, as `newestRungFirst` gives them, from `from` to the end.
+    void lastStoredFirstFrom(std::size_t from) {
+        std::stable_sort(m_sales.begin() + std::ptrdiff_t(from), m_sales.end(),
+                         [](const Sale &a, const Sale &b) { return a.rowid > b.rowid; });
+    }
+    std::size_t size() const { return m_sales.size(); }
+
+    // Every sale, its texts parsed. Ten thousand take one thread tens of milliseconds, during which
+    // the database answers nothing else: a busy drawer's are shared out between workers.
+    std::vector<DrawerSaleFigures> parsed() const {
+        const std::size_t count = m_sales.size();
+        const std::size_t pieces = std::clamp<std::size_t>(count / salesParsedAlone, 1,
+                                                           std::size_t(std::max(1, QThread::idealThreadCount())));
+        std::vector<QFuture<std::vector<DrawerSaleFigures>>> others;
+        for (std::size_t piece = 1; piece < pieces; ++piece)
+            others.push_back(QtConcurrent::run(
+                [this, from = count * piece / pieces, to = count * (piece + 1) / pieces] {
+                    return parsed(from, to);
+                }));
+        // Every piece is waited for, even after one failed: each reads this object's bytes. A piece
+        // no worker has started yet is run here, so a busy pool only slows this down.
+        std::vector<DrawerSaleFigures> sales;
+        std::exception_ptr failure;
+        try {
+            sales = parsed(0, count / pieces);
+            sales.reserve(count);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (QFuture<std::vector<DrawerSaleFigures>> &other : others) {
+            try {
+                std::vector<DrawerSaleFigures> piece = other.takeResult();
+                if (!failure) std::ranges::move(piece, std::back_inserter(sales));
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
+        return sales;
+    }
+
+private:
+    struct Span {
+        std::size_t at = 0;
+        std::size_t size = 0;
+    };
+    struct Sale {
+        std::int64_t rowid = 0;
+        std::optional<std::int64_t> serverOrderId;
+        std::optional<Span> payments;
+        std::optional<Span> totals;
+    };
+
+    std::optional<Span> keep(std::optional<std::string_view> text) {
+        if (!text) return std::nullopt;
+        const Span span{.at = m_bytes.size(), .size = text->size()};
+        m_bytes.append(*text);
+        return span;
+    }
+    std::string_view textOf(Span span) const { return std::string_view(m_bytes).substr(span.at, span.size); }
+
+    std::vector<DrawerSaleFigures> parsed(std::size_t from, std::size_t to) const {
+        std::vector<DrawerSaleFigures> sales;
+        sales.reserve(to - from);
+        for (const Sale &stored : std::span(m_sales).subspan(from, to - from)) {
+            DrawerSaleFigures &sale = sales.emplace_back();
+            sale.serverOrderId = stored.serverOrderId;
+            if (stored.payments) sale.payments = bounded_json::parse(textOf(*stored.payments));
+            sale.quotedTotals = stored.totals ? bounded_json::parse(textOf(*stored.totals))
+                                              : bounded_json::Json(bounded_json::Json::value_t::discarded);
+        }
+        return sales;
+    }
+
+    std::string m_bytes;
+    std::vector<Sale> m_sales;
+};
+
+// Whether a row's stored instant is the row's before it: the same text, byte for byte, as the
+// engine's ordering compares it (or the same value, for one stored as no text).
+class SameRung {
+public:
+    bool operator()(const SqlCursor &stored, int column) {
+        if (const auto text = stored.text(column)) {
+            const bool same = m_isText && m_text == *text;
+            m_text.assign(*text);
+            m_isText = true;
+            return same;
+        }
+        SqlValue value = stored.value(column);
+        const bool same = !m_isText && m_other == value;
+        m_other = std::move(value);
+        m_isText = false;
+        return same;
+    }
+
+private:
+    bool m_isText = false;
+    std::string m_text;
+    std::optional<SqlValue> m_other;
+};
+} // namespace
+
 QCoro::Task<std::vector<DrawerSaleFigures>> OfflineStore::drawerSaleFigures(QString drawerUuid) {
     return m_db.run([drawerUuid = std::move(drawerUuid)](SqlSession &s) {
-        std::vector<DrawerSaleFigures> sales;
-        // Parsed from the stored bytes themselves: a busy drawer's ten thousand texts are not copied
-        // twice over (into text and back) on the way.
-        s.eachRow(u"SELECT server_order_id, payments, quoted_totals FROM outbox_orders "
-                  u"WHERE shift_client_uuid = ?"_s +
-                      newestRungFirst,
+        StoredSaleFigures sales;
+        SameRung sameRung;
+        std::size_t tieFrom = 0;
+        // In the index's own order, which the engine gives without sorting ten thousand rows first.
+        s.eachRow(u"SELECT server_order_id, payments, quoted_totals, rung_at, rowid FROM outbox_orders "
+                  u"WHERE shift_client_uuid = ? ORDER BY rung_at DESC"_s,
                   {drawerUuid}, [&](const SqlCursor &stored) {
-                      DrawerSaleFigures &sale = sales.emplace_back();
-                      sale.serverOrderId = stored.integer(0);
-                      if (const auto payments = stored.text(1))
-                          sale.payments = bounded_json::parse(*payments);
-                      if (const auto totals = stored.text(2))
-                          sale.quotedTotals = bounded_json::parse(*totals);
-                      else
-                          sale.quotedTotals = bounded_json::Json(bounded_json::Json::value_t::discarded);
+                      if (!sameRung(stored, 3)) {
+                          sales.lastStoredFirstFrom(tieFrom);
+                          tieFrom = sales.size();
+                      }
+                      sales.add(stored, stored.integer(4).value_or(0));
                   });
-        return sales;
+        sales.lastStoredFirstFrom(tieFrom);
+        return sales.parsed();
     });
 }
