@@ -562,7 +562,8 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
                           cash_json::money(json_values::at(payment, "amount")));
 
         // Totals that cannot be read count as zero: the sale still counts as one of the drawer's.
-        const Json quoted = sale.quotedTotals.is_object() ? sale.quotedTotals : Json::object();
+        static const Json none = Json::object();
+        const Json &quoted = sale.quotedTotals.is_object() ? sale.quotedTotals : none;
         const double discount = cash_json::money(json_values::at(quoted, "discount_amount"));
         if (const Json &source = json_values::at(quoted, "discount_source");
             source.is_string() && discount > 0)
