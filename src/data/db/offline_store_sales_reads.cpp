@@ -8,6 +8,7 @@
 
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <algorithm>
 #include <array>
@@ -85,16 +86,16 @@ public:
     }
     std::size_t size() const { return m_sales.size(); }
 
-    // Every sale, its texts parsed. Ten thousand take one thread tens of milliseconds, during which
-    // the database answers nothing else: a busy drawer's are shared out between workers.
+    // Every sale, its texts parsed. Ten thousand take one thread tens of milliseconds, which a
+    // cashier closing the drawer waits for: a busy drawer's are shared out between workers.
     std::vector<DrawerSaleFigures> parsed() const {
         const std::size_t count = m_sales.size();
-        const std::size_t pieces = std::clamp<std::size_t>(count / salesParsedAlone, 1,
-                                                           std::size_t(std::max(1, QThread::idealThreadCount())));
+        const std::size_t pieces = std::clamp<std::size_t>(
+            count / salesParsedAlone, 1, std::size_t(std::max(1, QThread::idealThreadCount())));
         std::vector<QFuture<std::vector<DrawerSaleFigures>>> others;
         for (std::size_t piece = 1; piece < pieces; ++piece)
-            others.push_back(QtConcurrent::run(
-                [this, from = count * piece / pieces, to = count * (piece + 1) / pieces] {
+            others.push_back(
+                QtConcurrent::run([this, from = count * piece / pieces, to = count * (piece + 1) / pieces] {
                     return parsed(from, to);
                 }));
         // Every piece is waited for, even after one failed: each reads this object's bytes. A piece
@@ -182,8 +183,10 @@ private:
 } // namespace
 
 QCoro::Task<std::vector<DrawerSaleFigures>> OfflineStore::drawerSaleFigures(QString drawerUuid) {
-    return m_db.run([drawerUuid = std::move(drawerUuid)](SqlSession &s) {
-        StoredSaleFigures sales;
+    // The texts are parsed once the rows are read, off the database's thread: it answers the next
+    // question meanwhile (the Sales screen's cards would otherwise wait behind a busy drawer).
+    auto reading = m_db.run([drawerUuid = std::move(drawerUuid)](SqlSession &s) {
+        auto sales = std::make_shared<StoredSaleFigures>();
         SameRung sameRung;
         std::size_t tieFrom = 0;
         // In the index's own order, which the engine gives without sorting ten thousand rows first.
@@ -191,12 +194,14 @@ QCoro::Task<std::vector<DrawerSaleFigures>> OfflineStore::drawerSaleFigures(QStr
                   u"WHERE shift_client_uuid = ? ORDER BY rung_at DESC"_s,
                   {drawerUuid}, [&](const SqlCursor &stored) {
                       if (!sameRung(stored, 3)) {
-                          sales.lastStoredFirstFrom(tieFrom);
-                          tieFrom = sales.size();
+                          sales->lastStoredFirstFrom(tieFrom);
+                          tieFrom = sales->size();
                       }
-                      sales.add(stored, stored.integer(4).value_or(0));
+                      sales->add(stored, stored.integer(4).value_or(0));
                   });
-        sales.lastStoredFirstFrom(tieFrom);
-        return sales.parsed();
+        sales->lastStoredFirstFrom(tieFrom);
+        return QtConcurrent::run([sales = std::move(sales)] { return sales->parsed(); });
     });
+    QFuture<std::vector<DrawerSaleFigures>> parsing = co_await reading;
+    co_return co_await parsing;
 }
