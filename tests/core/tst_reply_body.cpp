@@ -79,6 +79,37 @@ private slots:
         QVERIFY(taken.take() == body);
         reply->deleteLater();
     }
+
+    // A large body's room goes on to the next large body, but only once nobody holds it: a body its
+    // reader still keeps stays as it came while the next one arrives, and a body written into the
+    // room of one let go of comes whole.
+    void roomGoesOnOnlyFromABodyNobodyHolds() {
+        const qsizetype size = 40 * 1024 * 1024;
+        AnsweringThread first(QByteArray(size, 'a'));
+        AnsweringThread second(QByteArray(size, 'b'));
+        QNetworkAccessManager manager;
+        const auto fetched = [&](const AnsweringThread &service) {
+            QNetworkReply *reply =
+                manager.get(QNetworkRequest(QUrl(service.baseUrl() + QStringLiteral("menu"))));
+            ReplyBody taken(reply);
+            if (!QTest::qWaitFor([reply] { return reply->isFinished(); }, patient(30'000)))
+                return QByteArray();
+            reply->deleteLater();
+            return taken.take();
+        };
+
+        const QByteArray kept = fetched(first);
+        QByteArray next = fetched(second);
+        QCOMPARE(next.size(), size);
+        QVERIFY(next == QByteArray(size, 'b'));
+        QVERIFY(kept == QByteArray(size, 'a'));
+
+        const char *room = next.constData();
+        next = QByteArray();
+        const QByteArray again = fetched(first);
+        QVERIFY(again == QByteArray(size, 'a'));
+        QCOMPARE(again.constData(), room);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReplyBody)
