@@ -63,8 +63,8 @@ QCoro::Task<std::vector<OutboxOrder>> OfflineStore::heldSales(std::vector<std::i
 }
 
 namespace {
-// Fewer sales than this are parsed on the database's thread alone: handing them to workers would
-// cost more than it saves.
+// Fewer sales than this are parsed by one worker alone: sharing them out would cost more than it
+// saves.
 constexpr std::size_t salesParsedAlone = 1'000;
 
 // A drawer's sales as the database holds them, their texts not parsed yet: the bytes of every text
@@ -81,8 +81,8 @@ public:
     // Sales rung at the same instant come from the index in an order of their own: they are put
     // last stored first, as `newestRungFirst` gives them, from `from` to the end.
     void lastStoredFirstFrom(std::size_t from) {
-        std::stable_sort(m_sales.begin() + std::ptrdiff_t(from), m_sales.end(),
-                         [](const Sale &a, const Sale &b) { return a.rowid > b.rowid; });
+        std::sort(m_sales.begin() + std::ptrdiff_t(from), m_sales.end(),
+                  [](const Sale &a, const Sale &b) { return a.rowid > b.rowid; });
     }
     std::size_t size() const { return m_sales.size(); }
 
