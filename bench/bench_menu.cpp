@@ -10,6 +10,7 @@
 #include "domain/bundle_answer.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
+#include "event_wait.h"
 #include "large_menu.h"
 #include "support/answering_thread.h"
 #include "support/fake_service_till.h"
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -143,7 +145,8 @@ void readOnly(benchmark::State &state) {
     }
 }
 
-// The longest the screen's thread goes without running a timer of 1 ms, from `start` to `stop`.
+// The longest the screen's thread goes without running a timer of 1 ms, from `start` to `stop`,
+// and the processor time it used meanwhile, added up over every start and stop.
 class ScreenThreadGap {
 public:
     ScreenThreadGap() {
@@ -153,16 +156,24 @@ public:
     }
     void start() {
         m_longest = 0;
+        m_cpuAtStart = threadCpuNs();
         m_since.start();
         m_ticks.start();
     }
     double stopMs() {
         tick();
         m_ticks.stop();
+        m_cpuNs += threadCpuNs() - m_cpuAtStart;
         return double(m_longest) / 1e6;
     }
+    double cpuMs() const { return double(m_cpuNs) / 1e6; }
 
 private:
+    static qint64 threadCpuNs() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
     void tick() {
         m_longest = std::max(m_longest, m_since.nsecsElapsed());
         m_since.start();
@@ -170,18 +181,11 @@ private:
     QTimer m_ticks;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
+    qint64 m_cpuAtStart = 0;
+    qint64 m_cpuNs = 0;
 };
 
-// Waits on the screen's thread, running its events, until `done` or two minutes have passed.
-template <class Done> bool runEventsUntil(Done done) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > 120'000) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
+constexpr int twoMinutes = 120'000;
 
 // From a refresh of the bundle to its menu, through the till's own holders and database, the
 // answer coming from another thread: the time, and the longest stretch the screen's thread was
@@ -192,7 +196,7 @@ void fetchToMenu(benchmark::State &state) {
     if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
     till.pair(Json{{"id", 1}, {"branch_id", 3}});
     MenuHolder &menu = till.registry->read(menuProvider);
-    if (!runEventsUntil([&] { return menu.status() != LoadStatus::loading; }) ||
+    if (!waitFor([&] { return menu.status() != LoadStatus::loading; }, twoMinutes) ||
         menu.status() != LoadStatus::value) {
         state.SkipWithError("no first menu");
         return;
@@ -203,14 +207,17 @@ void fetchToMenu(benchmark::State &state) {
         const std::shared_ptr<const Menu> before = menu.value();
         gap.start();
         refreshMenu(till.registry.registry());
-        const bool settled = runEventsUntil([&] {
-            return menu.status() == LoadStatus::failure ||
-                   (menu.status() == LoadStatus::value && menu.value() != before);
-        });
+        const bool settled = waitFor(
+            [&] {
+                return menu.status() == LoadStatus::failure ||
+                       (menu.status() == LoadStatus::value && menu.value() != before);
+            },
+            twoMinutes);
         longestGap = std::max(longestGap, gap.stopMs());
         if (!settled || menu.status() != LoadStatus::value) state.SkipWithError("no menu");
     }
     state.counters["screen_busy_ms"] = longestGap;
+    state.counters["screen_cpu_ms"] = gap.cpuMs() / double(state.iterations());
 }
 
 // The kept copy's time of issue, read on the database's thread; none before the first copy. A
@@ -225,7 +232,7 @@ std::optional<QString> keptAt(TavriloDatabase &database) {
     std::optional<std::optional<QString>> read;
     auto waiting = [&]() -> QCoro::Task<> { read = co_await reading; };
     auto task = waiting();
-    if (!runEventsUntil([&] { return read.has_value(); })) qFatal("the database did not answer");
+    if (!waitFor([&] { return read.has_value(); }, twoMinutes)) qFatal("the database did not answer");
     return *read;
 }
 
@@ -248,8 +255,8 @@ void wholeRefresh(benchmark::State &state) {
     MenuHolder &menu = till.registry->read(menuProvider);
     TavriloDatabase &database = *till.database;
     const auto firstKept = [&] { return keptAt(database).has_value(); };
-    if (!runEventsUntil([&] { return menu.status() != LoadStatus::loading; }) ||
-        menu.status() != LoadStatus::value || !runEventsUntil(firstKept)) {
+    if (!waitFor([&] { return menu.status() != LoadStatus::loading; }, twoMinutes) ||
+        menu.status() != LoadStatus::value || !waitFor(firstKept, twoMinutes)) {
         state.SkipWithError("no first menu");
         return;
     }
@@ -263,10 +270,12 @@ void wholeRefresh(benchmark::State &state) {
         state.ResumeTiming();
         gap.start();
         refreshMenu(till.registry.registry());
-        const bool published = runEventsUntil([&] {
-            return menu.status() == LoadStatus::failure ||
-                   (menu.status() == LoadStatus::value && menu.value() != before);
-        });
+        const bool published = waitFor(
+            [&] {
+                return menu.status() == LoadStatus::failure ||
+                       (menu.status() == LoadStatus::value && menu.value() != before);
+            },
+            twoMinutes);
         // The copy is asked for between waits of a few milliseconds: each question is a short job.
         const auto newCopy = [&] {
             QEventLoop pause;
@@ -274,11 +283,12 @@ void wholeRefresh(benchmark::State &state) {
             pause.exec();
             return keptAt(database) != keptBefore;
         };
-        const bool kept = published && runEventsUntil(newCopy);
+        const bool kept = published && waitFor(newCopy, twoMinutes);
         longestGap = std::max(longestGap, gap.stopMs());
         if (!kept || menu.status() != LoadStatus::value) state.SkipWithError("no menu kept");
     }
     state.counters["screen_busy_ms"] = longestGap;
+    state.counters["screen_cpu_ms"] = gap.cpuMs() / double(state.iterations());
 }
 
 // A scan at the till: the barcode of a variant near the menu's end (the slowest to find by a walk),
