@@ -32,6 +32,7 @@
 #include <QTimer>
 
 #include <ctime>
+#include <glib.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -145,27 +146,40 @@ void readOnly(benchmark::State &state) {
     }
 }
 
-// The longest the screen's thread goes without running a timer of 1 ms, from `start` to `stop`,
-// and the processor time it used meanwhile, added up over every start and stop.
-class ScreenThreadGap {
+// Watches the screen's thread from each `start` to its `stop`, over a whole run: the longest it
+// went without running a timer of 1 ms (`gapMs`), the longest stretch it spent between two waits
+// for events (`workMs`), and the processor time it used (`cpuMs`). A gap longer than any stretch of
+// work is time the thread lay in its wait past the timer's due time, until the machine ran it. The
+// wait watched is glib's poll of the thread's main context, on which Qt's event loop runs.
+class ScreenThreadWatch {
 public:
-    ScreenThreadGap() {
+    ScreenThreadWatch() {
         m_ticks.setTimerType(Qt::PreciseTimer);
         m_ticks.setInterval(1);
         QObject::connect(&m_ticks, &QTimer::timeout, [this] { tick(); });
+        s_longestWork = 0;
+        s_poll = g_main_context_get_poll_func(nullptr);
+        g_main_context_set_poll_func(nullptr, &ScreenThreadWatch::poll);
     }
+    ~ScreenThreadWatch() { g_main_context_set_poll_func(nullptr, s_poll); }
+    ScreenThreadWatch(const ScreenThreadWatch &) = delete;
+    ScreenThreadWatch &operator=(const ScreenThreadWatch &) = delete;
+
     void start() {
-        m_longest = 0;
         m_cpuAtStart = threadCpuNs();
         m_since.start();
+        s_working.start();
         m_ticks.start();
     }
-    double stopMs() {
+    void stop() {
         tick();
         m_ticks.stop();
+        s_longestWork = std::max(s_longestWork, s_working.nsecsElapsed());
+        s_working.invalidate();
         m_cpuNs += threadCpuNs() - m_cpuAtStart;
-        return double(m_longest) / 1e6;
     }
+    double gapMs() const { return double(m_longestGap) / 1e6; }
+    double workMs() const { return double(s_longestWork) / 1e6; }
     double cpuMs() const { return double(m_cpuNs) / 1e6; }
 
 private:
@@ -175,21 +189,39 @@ private:
         return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     }
     void tick() {
-        m_longest = std::max(m_longest, m_since.nsecsElapsed());
+        m_longestGap = std::max(m_longestGap, m_since.nsecsElapsed());
         m_since.start();
     }
+    static gint poll(GPollFD *fds, guint count, gint timeout) {
+        if (s_working.isValid()) s_longestWork = std::max(s_longestWork, s_working.nsecsElapsed());
+        const gint ready = s_poll(fds, count, timeout);
+        if (s_working.isValid()) s_working.start();
+        return ready;
+    }
+
     QTimer m_ticks;
     QElapsedTimer m_since;
-    qint64 m_longest = 0;
+    qint64 m_longestGap = 0;
     qint64 m_cpuAtStart = 0;
     qint64 m_cpuNs = 0;
+    // glib's poll function takes no context of ours: one watch at a time.
+    static inline GPollFunc s_poll = nullptr;
+    static inline QElapsedTimer s_working;
+    static inline qint64 s_longestWork = 0;
 };
+
+// The screen's thread over a run, as counters beside its time.
+void reportScreenThread(benchmark::State &state, const ScreenThreadWatch &watch) {
+    state.counters["screen_gap_ms"] = watch.gapMs();
+    state.counters["screen_work_ms"] = watch.workMs();
+    state.counters["screen_cpu_ms"] = watch.cpuMs() / double(state.iterations());
+}
 
 constexpr int twoMinutes = 120'000;
 
 // From a refresh of the bundle to its menu, through the till's own holders and database, the
-// answer coming from another thread: the time, and the longest stretch the screen's thread was
-// busy. The holder's own first fetch (which also opens the database) is over before the timing.
+// answer coming from another thread: the time, and what the screen's thread did meanwhile. The
+// holder's own first fetch (which also opens the database) is over before the timing.
 void fetchToMenu(benchmark::State &state) {
     AnsweringThread service(answerBytes(state.range(0)));
     FakeServiceTill till;
@@ -201,11 +233,10 @@ void fetchToMenu(benchmark::State &state) {
         state.SkipWithError("no first menu");
         return;
     }
-    ScreenThreadGap gap;
-    double longestGap = 0;
+    ScreenThreadWatch watch;
     for (auto _ : state) {
         const std::shared_ptr<const Menu> before = menu.value();
-        gap.start();
+        watch.start();
         refreshMenu(till.registry.registry());
         const bool settled = waitFor(
             [&] {
@@ -213,11 +244,10 @@ void fetchToMenu(benchmark::State &state) {
                        (menu.status() == LoadStatus::value && menu.value() != before);
             },
             twoMinutes);
-        longestGap = std::max(longestGap, gap.stopMs());
+        watch.stop();
         if (!settled || menu.status() != LoadStatus::value) state.SkipWithError("no menu");
     }
-    state.counters["screen_busy_ms"] = longestGap;
-    state.counters["screen_cpu_ms"] = gap.cpuMs() / double(state.iterations());
+    reportScreenThread(state, watch);
 }
 
 // The kept copy's time of issue, read on the database's thread; none before the first copy. A
@@ -237,8 +267,8 @@ std::optional<QString> keptAt(TavriloDatabase &database) {
 }
 
 // The whole refresh, as the till does it after a sign-in or a tap on refresh: from the request to
-// the new menu published and its kept copy written for offline use; the time, and the longest
-// stretch the screen's thread was busy over all of it. The clock moves a second between refreshes
+// the new menu published and its kept copy written for offline use; the time, and what the screen's
+// thread did over all of it. The clock moves a second between refreshes
 // so that each copy is told from the last by its time.
 void wholeRefresh(benchmark::State &state) {
     // The pictures are kept already, as on every refresh but a till's first: none is downloaded.
@@ -260,15 +290,14 @@ void wholeRefresh(benchmark::State &state) {
         state.SkipWithError("no first menu");
         return;
     }
-    ScreenThreadGap gap;
-    double longestGap = 0;
+    ScreenThreadWatch watch;
     for (auto _ : state) {
         state.PauseTiming();
         till.clock->advance(Microseconds(1'000'000));
         const std::shared_ptr<const Menu> before = menu.value();
         const std::optional<QString> keptBefore = keptAt(database);
         state.ResumeTiming();
-        gap.start();
+        watch.start();
         refreshMenu(till.registry.registry());
         const bool published = waitFor(
             [&] {
@@ -284,11 +313,10 @@ void wholeRefresh(benchmark::State &state) {
             return keptAt(database) != keptBefore;
         };
         const bool kept = published && waitFor(newCopy, twoMinutes);
-        longestGap = std::max(longestGap, gap.stopMs());
+        watch.stop();
         if (!kept || menu.status() != LoadStatus::value) state.SkipWithError("no menu kept");
     }
-    state.counters["screen_busy_ms"] = longestGap;
-    state.counters["screen_cpu_ms"] = gap.cpuMs() / double(state.iterations());
+    reportScreenThread(state, watch);
 }
 
 // A scan at the till: the barcode of a variant near the menu's end (the slowest to find by a walk),
