@@ -29,9 +29,11 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <ctime>
+#include <future>
 #include <glib.h>
 #include <map>
 #include <memory>
@@ -51,16 +53,27 @@ const QByteArray &answerBytes(std::int64_t productCount) {
     return found->second;
 }
 
-// The answer's bytes read into the menu as the till reads them once they have arrived, on a
-// worker: the bundle with its menu (`readBundleAnswer`).
+// Runs `job` on the menus' thread, behind what is queued there, and waits for its result. A
+// QFuture's own wait would take a job that has not started and run it on the waiting thread.
+template <class Job> auto onMenuThread(Job job) {
+    std::packaged_task<decltype(job())()> task(std::move(job));
+    auto result = task.get_future();
+    menuThread().start([&task] { task(); });
+    return result.get();
+}
+
+// The answer's bytes read into the menu as the till reads them once they have arrived, on the
+// menus' thread: the bundle with its menu (`readBundleAnswer`).
 void bytesToMenu(benchmark::State &state) {
     const QByteArray &bytes = answerBytes(state.range(0)); // made before the timing
     for (auto _ : state) {
-        auto read = std::make_unique<ReadBundle>(readBundleAnswer(bytes));
+        auto read = onMenuThread([&bytes] { return std::make_unique<ReadBundle>(readBundleAnswer(bytes)); });
         benchmark::DoNotOptimize(read->menu->products.data());
-        // The till keeps the bundle beside its menu: their end is not part of the reading.
+        // The till keeps the bundle beside its menu: their end, queued on the same thread, is not
+        // part of the reading.
         state.PauseTiming();
         read.reset();
+        onMenuThread([] {});
         state.ResumeTiming();
     }
     state.counters["MB"] = double(bytes.size()) / 1e6;

@@ -7,6 +7,7 @@
 #include "data/models/catalogue_dom.h"
 
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <simdjson.h>
@@ -26,10 +27,11 @@ ApiFailure unreadableAnswer() {
 }
 
 // A large shop's menu takes a good part of a second to free: the last holder to let go of one
-// (the screen's thread, mostly, when a newer menu takes its place) hands it to a worker instead.
+// (the screen's thread, mostly, when a newer menu takes its place) hands it to the menus' thread
+// instead.
 std::shared_ptr<const Menu> sharedMenu(Menu menu) {
     return std::shared_ptr<const Menu>(new Menu(std::move(menu)), [](const Menu *old) {
-        auto freeing = QtConcurrent::run([old] { delete old; });
+        auto freeing = QtConcurrent::run(&menuThread(), [old] { delete old; });
     });
 }
 
@@ -198,6 +200,17 @@ std::optional<QByteArray> dataTextOf(const QByteArray &answer) {
 }
 
 } // namespace
+
+QThreadPool &menuThread() {
+    // Never destroyed: a menu let go of while the program ends still finds it.
+    static QThreadPool *const thread = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(1);
+        pool->setExpiryTimeout(-1); // a new thread would take another part of the heap
+        return pool;
+    }();
+    return *thread;
+}
 
 QStringList menuImageUrls(const Json &bundle) {
     QStringList urls;

@@ -19,6 +19,15 @@
 #include <memory>
 #include <optional>
 
+class QThreadPool;
+
+// The one thread menus are read on and let go of. A large shop's menu is some hundred thousand small
+// blocks of memory. Read on whichever worker was free, it was often built in a part of the heap
+// that held none of that room, and its ~36,000 pages were faulted in afresh: the read of a
+// 50,000-product menu took 650-1,000 ms instead of 250-320. On one thread it is built where the last
+// menu lay, which that menu's end, queued there before the next read, has left free.
+QThreadPool &menuThread();
+
 struct ReadBundle {
     // The bundle's "data" object without its "products": the menu holds them.
     nlohmann::ordered_json data = nlohmann::ordered_json::object();

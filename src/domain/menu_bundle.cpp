@@ -120,10 +120,11 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
                     return std::nullopt;
                 }
             });
-        // Read on a worker: the screen's thread goes on drawing meanwhile. An answer without the
-        // bundle fails here, and must not replace the kept copy.
-        auto reading = QtConcurrent::run(
-            [answer, reader = m_reader] { return readOnWorker([&] { return reader(answer); }); });
+        // Read on the menus' thread: the screen's thread goes on drawing meanwhile. An answer
+        // without the bundle fails here, and must not replace the kept copy.
+        auto reading = QtConcurrent::run(&menuThread(), [answer, reader = m_reader] {
+            return readOnWorker([&] { return reader(answer); });
+        });
         const WorkerRead done = co_await reading;
         if (done.failure) std::rethrow_exception(done.failure);
         read = done.read;
@@ -154,7 +155,7 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
     if (!stored) throw ApiFailure(ApiFailureKind::offline, neverPulledMessage);
     if (!self) co_return CachedMenuBundle{};
     const bool isStale = stored->isStaleAt(m_clock.now());
-    auto menuReading = QtConcurrent::run([data = stored->takePayload()]() mutable {
+    auto menuReading = QtConcurrent::run(&menuThread(), [data = stored->takePayload()]() mutable {
         return readOnWorker([&data] { return readBundleData(std::move(data)); });
     });
     const WorkerRead done = co_await menuReading;

@@ -25,7 +25,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <atomic>
 
@@ -321,8 +320,9 @@ private slots:
         COMPARE_JSON(till.bundle().value()->data["version"], "v3");
     }
 
-    // The bundle is read on a worker, and of two reads in flight the later fetch's is kept: an
-    // earlier read that takes longer is dropped when it ends.
+    // The bundle is read off the screen's thread, one read at a time, and of two fetches in flight
+    // the later one's bundle is kept: the earlier read, ending after the later fetch was asked, is
+    // dropped when it ends and never shown.
     void laterBundleWinsOverAnEarlierSlowRead() {
         Till till;
         auto turn = std::make_shared<int>(0);
@@ -332,7 +332,7 @@ private slots:
                                  {"products", {kBundleShelf["products"][n == 1 ? 0 : 1]}}});
         });
         QSemaphore firstMayEnd;
-        // A failing check must not leave the first read waiting: the pool would wait for it at exit.
+        // A failing check must not leave the first read waiting: it would hold the menus' thread.
         const auto unblock = qScopeGuard([&] { firstMayEnd.release(); });
         std::atomic<int> reads = 0;
         std::atomic<bool> onScreenThread = false;
@@ -351,20 +351,19 @@ private slots:
         QCOMPARE(holder.status(), LoadStatus::loading);
 
         holder.refresh();
+        QTRY_COMPARE(till.service.count("GET", kBundlePath), 2);
+        QSignalSpy bundleChanges(&holder, &BundleHolder::changed);
+        QSignalSpy menuChanges(&menu, &MenuHolder::changed);
+        firstMayEnd.release();
         QTRY_COMPARE(holder.status(), LoadStatus::value);
         COMPARE_JSON(holder.value()->data["version"], "v2");
         QCOMPARE(menu.status(), LoadStatus::value);
         QCOMPARE(productIdsOf(menu.value()->visibleProducts(std::nullopt, {})), QList<std::int64_t>{11});
-
-        QSignalSpy bundleChanges(&holder, &BundleHolder::changed);
-        QSignalSpy menuChanges(&menu, &MenuHolder::changed);
-        firstMayEnd.release();
-        // Once the pool is idle the first read has ended and its answer waits in the event queue.
-        QThreadPool::globalInstance()->waitForDone();
+        // Whatever comes of the first read has come by now: nothing but the second was published.
         QTest::qWait(50);
         QCOMPARE(reads.load(), 2);
-        QCOMPARE(bundleChanges.count(), 0);
-        QCOMPARE(menuChanges.count(), 0);
+        QCOMPARE(bundleChanges.count(), 1);
+        QCOMPARE(menuChanges.count(), 1);
         COMPARE_JSON(holder.value()->data["version"], "v2");
         QVERIFY(!onScreenThread);
     }
