@@ -3,9 +3,9 @@
 // The menu bundle: one answer of the service with everything needed to sell at this branch. It is
 // fetched when first read, again when a terminal record of another branch (or none) is published
 // and on `refreshMenu`, kept in the offline store for the terminal's branch, and read back from
-// there when the service cannot be reached. Its menu is read with it, on a worker (50,000 products
-// take a good part of a second), and published with it; the kept copy is packed on another worker
-// while the menu is read, and written after both.
+// there when the service cannot be reached. Its menu is read with it, on the menus' thread
+// (`menuThread`, one read at a time: 50,000 products take a good part of a second), and published
+// with it; the kept copy is packed on a worker while the menu is read, and written after both.
 //
 // A record of the same branch fetches nothing: a sign-in publishes the kept record and then the
 // service's, and its own `refreshMenu` has already asked for the bundle once.
@@ -63,8 +63,8 @@ public:
     static inline const QString notKeptMessage =
         QStringLiteral("This menu could not be kept for offline use.");
 
-    // How the bundle is read from the service's answer; it runs on a worker and must touch nothing
-    // but the answer it is given.
+    // How the bundle is read from the service's answer; it runs on the menus' thread and must touch
+    // nothing but the answer it is given.
     using AnswerReader = std::function<ReadBundle(const QByteArray &answer)>;
 
     // Fetches at once and on every terminal record the notifier publishes for another branch than
