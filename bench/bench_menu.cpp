@@ -281,8 +281,8 @@ std::optional<QString> keptAt(TavriloDatabase &database) {
 
 // The whole refresh, as the till does it after a sign-in or a tap on refresh: from the request to
 // the new menu published and its kept copy written for offline use; the time, and what the screen's
-// thread did over all of it. The clock moves a second between refreshes
-// so that each copy is told from the last by its time.
+// thread did over all of it. The clock moves a second between refreshes so that each copy is told
+// from the last by its time.
 void wholeRefresh(benchmark::State &state) {
     // The pictures are kept already, as on every refresh but a till's first: none is downloaded.
     QTemporaryDir pictures;

@@ -359,8 +359,8 @@ private slots:
         COMPARE_JSON(holder.value()->data["version"], "v2");
         QCOMPARE(menu.status(), LoadStatus::value);
         QCOMPARE(productIdsOf(menu.value()->visibleProducts(std::nullopt, {})), QList<std::int64_t>{11});
-        // Whatever comes of the first read has come by now: nothing but the second was published.
-        QTest::qWait(50);
+        // One thread reads, so the first read ended, and its end was handled, before the second
+        // began: nothing but the second was published.
         QCOMPARE(reads.load(), 2);
         QCOMPARE(bundleChanges.count(), 1);
         QCOMPARE(menuChanges.count(), 1);
