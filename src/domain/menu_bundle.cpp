@@ -45,9 +45,9 @@ CachedMenuBundle bundleOf(ReadBundle &&read) {
 } // namespace
 
 BundleHolder::BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api,
-                           TrustedClock &clock, AnswerReader reader, QObject *parent)
+                           TrustedClock &clock, AnswerReader reader, AnswerPacker packer, QObject *parent)
     : QObject(parent), m_terminal(terminal), m_store(store), m_api(api), m_clock(clock),
-      m_reader(std::move(reader)) {
+      m_reader(std::move(reader)), m_packer(std::move(packer)) {
     connect(&m_terminal, &TerminalNotifier::terminalChanged, this, &BundleHolder::terminalPublished);
     refresh();
 }
@@ -113,9 +113,9 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
         // own, and what the read finds decides afterwards whether it can be kept as packed. What
         // fails here is packed again after the read, where its failure counts.
         if (terminal)
-            packing = QtConcurrent::run([answer]() -> std::optional<SqlBlob> {
+            packing = QtConcurrent::run([answer, packer = m_packer]() -> std::optional<SqlBlob> {
                 try {
-                    return packedAnswerData(answer);
+                    return packer(answer);
                 } catch (...) {
                     return std::nullopt;
                 }

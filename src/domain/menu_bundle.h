@@ -66,11 +66,14 @@ public:
     // How the bundle is read from the service's answer; it runs on the menus' thread and must touch
     // nothing but the answer it is given.
     using AnswerReader = std::function<ReadBundle(const QByteArray &answer)>;
+    // How the kept copy is packed from the answer, on a worker beside the read (`packedAnswerData`).
+    using AnswerPacker = std::function<std::optional<SqlBlob>(const QByteArray &answer)>;
 
     // Fetches at once and on every terminal record the notifier publishes for another branch than
     // the latest fetch was for. All four outlive it.
     BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api, TrustedClock &clock,
-                 AnswerReader reader = &readBundleAnswer, QObject *parent = nullptr);
+                 AnswerReader reader = &readBundleAnswer, AnswerPacker packer = &packedAnswerData,
+                 QObject *parent = nullptr);
 
     LoadStatus status() const { return m_status; }
     // The latest bundle; kept while a new fetch loads, so it is set whenever status() is value.
@@ -114,6 +117,7 @@ private:
     TavriloApi &m_api;
     TrustedClock &m_clock;
     const AnswerReader m_reader;
+    const AnswerPacker m_packer;
     LoadStatus m_status = LoadStatus::loading;
     std::shared_ptr<const CachedMenuBundle> m_value;
     std::exception_ptr m_failure;
