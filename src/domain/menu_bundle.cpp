@@ -95,7 +95,7 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     if (self && wasNotKept) emit notKeptChanged();
     // The kept copy is written behind the published bundle, from the answer as it came.
     if (self && value && fetched.keptFor)
-        auto keeping = keep(ticket, *fetched.keptFor, std::move(fetched.answer), value->data,
+        auto keeping = keep(ticket, m_keeps.ask(), *fetched.keptFor, std::move(fetched.answer), value->data,
                             std::move(fetched.packing));
 }
 
@@ -166,8 +166,9 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
     co_return bundle;
 }
 
-QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
-                                 Json data, QFuture<std::optional<SqlBlob>> packing) {
+QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, LatestAnswer::Ticket keeping,
+                                 std::int64_t branchId, QByteArray answer, Json data,
+                                 QFuture<std::optional<SqlBlob>> packing) {
     QPointer self(this);
     bool kept = true;
     try {
@@ -180,6 +181,13 @@ QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branc
             });
         SqlBlob packed = co_await checking;
         if (!self) co_return;
+        // Copies are packed side by side and end in any order: a newer bundle's copy, written or
+        // on its way, must not be written over with this one. The store's writes keep their order,
+        // so the check is made as the write is queued.
+        if (!m_keeps.isLatest(keeping)) {
+            qCDebug(lcBundle) << "the copy of a menu overtaken by a newer one was not kept";
+            co_return;
+        }
         auto saving = m_store.savePackedBundle(branchId, keepable(std::move(data)), std::move(packed));
         co_await saving;
     } catch (const std::exception &error) {

@@ -109,8 +109,9 @@ private:
     QCoro::Task<Fetched> fetch();
     QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
     // Writes the kept copy of a published fresh bundle; its failure counts while `ticket` is the latest.
-    QCoro::Task<> keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
-                       nlohmann::ordered_json data, QFuture<std::optional<SqlBlob>> packing);
+    QCoro::Task<> keep(LatestAnswer::Ticket ticket, LatestAnswer::Ticket keeping, std::int64_t branchId,
+                       QByteArray answer, nlohmann::ordered_json data,
+                       QFuture<std::optional<SqlBlob>> packing);
 
     TerminalNotifier &m_terminal;
     OfflineStore &m_store;
@@ -125,6 +126,8 @@ private:
     // The branch of the terminal the latest fetch started with; none without a terminal.
     std::optional<std::int64_t> m_fetchedFor;
     std::optional<QString> m_notKept;
+    // One per fresh bundle published, in the order published: only the latest one's copy is written.
+    LatestAnswer m_keeps;
 };
 
 // The menu of the current bundle, published with it: it loads while the bundle loads and fails

@@ -99,6 +99,28 @@ QList<std::int64_t> productIdsOf(const std::vector<const Product *> &products) {
     return ids;
 }
 
+// Counts the log's word that a menu's copy was not written because a newer menu had come, while
+// it lives.
+class DroppedCopies {
+public:
+    DroppedCopies() {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&DroppedCopies::handle);
+    }
+    ~DroppedCopies() { qInstallMessageHandler(s_previous); }
+    DroppedCopies(const DroppedCopies &) = delete;
+    DroppedCopies &operator=(const DroppedCopies &) = delete;
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (message.contains(u"overtaken"_s)) ++s_count;
+        if (s_previous) s_previous(type, context, message);
+    }
+    static inline std::atomic<int> s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 const ordered_json kBundleShelf = jsonOf(R"({
   "version": "v2",
   "settings": {"shifts.required": true},
@@ -366,6 +388,49 @@ private slots:
         QCOMPARE(menuChanges.count(), 1);
         COMPARE_JSON(holder.value()->data["version"], "v2");
         QVERIFY(!onScreenThread);
+    }
+
+    // A large menu's copy takes a while to pack: a refresh answered meanwhile has its copy written
+    // first. The older copy, packed last, must not go over it: the next offline start would sell
+    // from older prices than the screen showed.
+    void anOverwrittenMenuNeverGoesBackOverTheNewerCopy() {
+        Till till;
+        auto turn = std::make_shared<int>(0);
+        till.service.on("GET", kBundlePath).handle([turn](const ReceivedRequest &) {
+            return bundleAnswer({{"version", "v" + std::to_string(++*turn)}});
+        });
+        QSemaphore firstMayPack;
+        const auto unblock = qScopeGuard([&] { firstMayPack.release(); });
+        std::atomic<bool> firstPacked = false;
+        BundleHolder holder(
+            till.registry->read(terminalProvider), till.store(), till.registry->read(apiProvider),
+            till.registry->read(trustedClockProvider), &readBundleAnswer, [&](const QByteArray &answer) {
+                const bool first = answer.contains(R"("v1")");
+                if (first) firstMayPack.acquire();
+                auto packed = packedAnswerData(answer);
+                if (first) firstPacked = true;
+                return packed;
+            });
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        COMPARE_JSON(holder.value()->data["version"], "v1");
+
+        holder.refresh();
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        COMPARE_JSON(holder.value()->data["version"], "v2");
+        const auto keptVersion = [&] {
+            const auto kept = awaitTask(till.store().bundleFor(3));
+            return kept ? kept->row().version : QString();
+        };
+        QTRY_COMPARE(keptVersion(), u"v2"_s);
+
+        // The first copy is packed only now; its keeping ends by saying it was overtaken, or
+        // (the fault) by writing it.
+        DroppedCopies dropped;
+        firstMayPack.release();
+        QTRY_VERIFY(firstPacked.load());
+        QTRY_VERIFY(dropped.count() > 0 || keptVersion() != u"v2"_s);
+        QCOMPARE(keptVersion(), u"v2"_s);
+        QCOMPARE(holder.notKept(), std::nullopt);
     }
 
     void browserFollowsTheMenuAndItsInputs() {
