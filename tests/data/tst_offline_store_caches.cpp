@@ -10,6 +10,15 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
+namespace {
+// A packed copy whose first four bytes claim another length for its text.
+QByteArray claiming(quint32 size, QByteArray packed) {
+    for (int i = 0; i < 4; ++i)
+        packed[i] = char((size >> (24 - 8 * i)) & 0xff);
+    return packed;
+}
+} // namespace
+
 class TestOfflineStoreCaches : public QObject {
     Q_OBJECT
 
@@ -162,6 +171,16 @@ private slots:
         row.branchId = 3;
         awaitTask(g.db.insert(row));
         QVERIFY(awaitTask(g.store.bundleFor(3))->payload() == Json::object());
+    }
+
+    // Unpacking never takes more room than a bundle can have, whatever a copy says of itself.
+    void unpackingStopsAtItsBound() {
+        const QByteArray text(4'096, 'a');
+        QCOMPARE(unpackBundleText(packBundleText(text), 4'096), text);
+        QCOMPARE(unpackBundleText(packBundleText(text), 4'095), QByteArray());
+        QCOMPARE(unpackBundleText(SqlBlob{claiming(4'095, packBundleText(text).bytes)}, 8'192), QByteArray());
+        // Two bytes of text claiming 4 GB once had 4 GB reserved for them, and read as that text.
+        QCOMPARE(unpackBundleText(SqlBlob{claiming(0xF3001F21u, packBundleText("{}").bytes)}), QByteArray());
     }
 
     void anyBundlePrefersTheTerminalsBranch() {
