@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/image_store.h"
+#include "core/link_monitor.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -75,8 +76,9 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     std::shared_ptr<const CachedMenuBundle> value;
     Fetched fetched;
     std::exception_ptr failure;
+    bool lackedCopy = false;
     try {
-        auto fetching = fetch();
+        auto fetching = fetch(lackedCopy);
         fetched = co_await fetching;
         value = std::make_shared<const CachedMenuBundle>(std::move(fetched.bundle));
     } catch (...) {
@@ -86,6 +88,7 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     if (!self || !m_loads.isLatest(ticket)) co_return;
     m_status = failure ? LoadStatus::failure : LoadStatus::value;
     m_failure = failure;
+    m_lackedCopy = failure && lackedCopy;
     const bool wasNotKept = value && m_notKept;
     if (value) {
         m_value = value;
@@ -99,7 +102,11 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
                             std::move(fetched.packing));
 }
 
-QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
+void BundleHolder::serviceAnswers() {
+    if (m_status == LoadStatus::failure && m_lackedCopy) refresh();
+}
+
+QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch(bool &lackedCopy) {
     QPointer self(this);
     const std::optional<TerminalInfo> terminal = m_terminal.terminal();
     std::optional<ApiFailure> unreachable;
@@ -135,7 +142,7 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
     // The holder has gone: whatever comes back is dropped by `load`.
     if (!self) co_return Fetched{};
     if (unreachable) {
-        auto reading = fromStore(terminal->branchId);
+        auto reading = fromStore(terminal->branchId, lackedCopy);
         CachedMenuBundle stored = co_await reading;
         co_return Fetched{.bundle = std::move(stored)};
     }
@@ -148,10 +155,19 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
                       .packing = std::move(packing)};
 }
 
-QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
+QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId, bool &lackedCopy) {
     QPointer self(this);
     auto reading = m_store.bundleFor(branchId);
-    std::optional<CachedBundle> stored = co_await reading;
+    std::optional<CachedBundle> stored;
+    bool damaged = false;
+    try {
+        stored = co_await reading;
+    } catch (const KeptBundleDamaged &) {
+        // The store has said why in the log; the cashier is told there is no copy, and why.
+        damaged = true;
+    }
+    lackedCopy = damaged || !stored;
+    if (damaged) throw ApiFailure(ApiFailureKind::offline, damagedCopyMessage);
     if (!stored) throw ApiFailure(ApiFailureKind::offline, neverPulledMessage);
     if (!self) co_return CachedMenuBundle{};
     const bool isStale = stored->isStaleAt(m_clock.now());
@@ -200,9 +216,14 @@ QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, LatestAnswer::Tick
 }
 
 std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
-    return std::make_unique<BundleHolder>(registry.read(terminalProvider),
-                                          registry.read(offlineStoreProvider), registry.read(apiProvider),
-                                          registry.read(trustedClockProvider));
+    auto holder = std::make_unique<BundleHolder>(registry.read(terminalProvider),
+                                                 registry.read(offlineStoreProvider),
+                                                 registry.read(apiProvider), registry.read(trustedClockProvider));
+    QObject::connect(&registry.read(linkProvider), &LinkMonitor::onlineChanged, holder.get(),
+                     [held = holder.get()](bool online) {
+                         if (online) held->serviceAnswers();
+                     });
+    return holder;
 }
 
 void refreshMenu(Registry &registry) {

@@ -62,6 +62,9 @@ public:
         QStringLiteral("This till has never pulled a menu. Connect it once before selling.");
     static inline const QString notKeptMessage =
         QStringLiteral("This menu could not be kept for offline use.");
+    static inline const QString damagedCopyMessage =
+        QStringLiteral("The menu this till kept for offline use is damaged and cannot be read. It will be "
+                       "fetched again as soon as the service answers.");
 
     // How the bundle is read from the service's answer; it runs on the menus' thread and must touch
     // nothing but the answer it is given.
@@ -83,6 +86,9 @@ public:
 
     // Fetches again; only the latest fetch started may change what readers see.
     void refresh();
+    // The service answers again (the link is back): a bundle that failed for want of a copy to
+    // stand in, none kept or one that cannot be read, is fetched again at once.
+    void serviceAnswers();
 
     // Set when the copy of the latest fresh bundle could not be kept for offline use; it sells all
     // the same. The copy is written after the bundle is published: until then, and for a bundle
@@ -106,8 +112,9 @@ private:
 
     void terminalPublished();
     QCoro::Task<> load(LatestAnswer::Ticket ticket);
-    QCoro::Task<Fetched> fetch();
-    QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
+    // `lackedCopy` is set when the fetch fails for want of a copy to stand in for the service.
+    QCoro::Task<Fetched> fetch(bool &lackedCopy);
+    QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId, bool &lackedCopy);
     // Writes the kept copy of a published fresh bundle; its failure counts while `ticket` is the latest.
     QCoro::Task<> keep(LatestAnswer::Ticket ticket, LatestAnswer::Ticket keeping, std::int64_t branchId,
                        QByteArray answer, nlohmann::ordered_json data,
@@ -126,6 +133,8 @@ private:
     // The branch of the terminal the latest fetch started with; none without a terminal.
     std::optional<std::int64_t> m_fetchedFor;
     std::optional<QString> m_notKept;
+    // The latest load failed because the service could not be reached and no copy could stand in.
+    bool m_lackedCopy = false;
     // One per fresh bundle published, in the order published: only the latest one's copy is written.
     LatestAnswer m_keeps;
 };

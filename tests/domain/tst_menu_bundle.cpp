@@ -1,4 +1,5 @@
 #include "core/image_store.h"
+#include "core/link_monitor.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
@@ -308,6 +309,53 @@ private slots:
         QCOMPARE(failure->message, message);
         QCOMPARE(till.menu().status(), LoadStatus::failure);
         QCOMPARE(apiFailureIn(till.menu().failure())->message, failure->message);
+    }
+
+    // A kept copy that cannot be read is no copy: the cashier is told so, not shown an empty grid,
+    // and the bundle is fetched as soon as the service answers again.
+    void aDamagedCopyIsNoCopyUntilTheServiceAnswers_data() {
+        QTest::addColumn<QByteArray>("payload");
+        const QByteArray packed = packBundleText(QByteArray::fromStdString(kBundleShelf.dump())).bytes;
+        QTest::newRow("garbled") << packed.left(8) + QByteArray(packed.size() - 8, '\x5a');
+        QTest::newRow("cut") << packed.left(packed.size() / 2);
+        QTest::newRow("cut to its size") << packed.left(4);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void aDamagedCopyIsNoCopyUntilTheServiceAnswers() {
+        QFETCH(QByteArray, payload);
+        Till till;
+        awaitTask(till.store().saveBundle(3, kBundleShelf));
+        awaitTask(till.database->execute(u"UPDATE bundle_snapshots SET payload = ?"_s, {SqlBlob{payload}}));
+        FakeReply dropped = FakeReply::json(200);
+        dropped.action = FakeReply::Action::drop;
+        till.service.on("GET", kBundlePath).handle([dropped](const ReceivedRequest &) { return dropped; });
+        LinkMonitor &link = till.registry->read(linkProvider);
+        link.saw(false);
+
+        BundleHolder &holder = till.settled();
+        QCOMPARE(holder.status(), LoadStatus::failure);
+        const auto failure = apiFailureIn(holder.failure());
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiFailureKind::offline);
+        QCOMPARE(failure->message, BundleHolder::damagedCopyMessage);
+        QCOMPARE(till.menu().status(), LoadStatus::failure);
+
+        till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}});
+        const int asked = till.service.count("GET", kBundlePath);
+        link.saw(true);
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        QCOMPARE(till.service.count("GET", kBundlePath), asked + 1);
+        QVERIFY(!holder.value()->fromCache);
+        QCOMPARE(till.menu().value()->products.size(), 3u);
+        // The fresh copy replaces the damaged one.
+        const auto keptVersion = [&] {
+            try {
+                return awaitTask(till.store().bundleFor(3))->row().version;
+            } catch (const KeptBundleDamaged &) {
+                return QString();
+            }
+        };
+        QTRY_COMPARE(keptVersion(), u"v2"_s);
     }
 
     void menuFailsOnABundleOfTheWrongShape() {
