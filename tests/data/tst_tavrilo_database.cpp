@@ -30,6 +30,62 @@
 using namespace Qt::StringLiterals;
 using Op = InMemorySecrets::Op;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRILO_HEAP_PEAK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRILO_HEAP_PEAK 1
+#endif
+#endif
+
+#ifdef TAVRILO_HEAP_PEAK
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+// The most the heap held, over what it held as the watch began, while the watch lives: the
+// sanitizer's allocator counts every thread's blocks, and is asked at each allocation.
+class HeapPeak {
+public:
+    static constexpr bool available() {
+#ifdef TAVRILO_HEAP_PEAK
+        return true;
+#else
+        return false;
+#endif
+    }
+    HeapPeak() {
+#ifdef TAVRILO_HEAP_PEAK
+        // Hooks cannot be taken out again: one is put in once, and counts while a watch lives.
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks(&HeapPeak::allocated, [](const volatile void *) {}) != 0;
+        if (!installed) qFatal("the sanitizer took no allocation hook");
+        s_base = __sanitizer_get_current_allocated_bytes();
+        s_peak = s_base.load();
+        s_watching = true;
+#endif
+    }
+    ~HeapPeak() { s_watching = false; }
+    HeapPeak(const HeapPeak &) = delete;
+    HeapPeak &operator=(const HeapPeak &) = delete;
+    std::size_t growth() const { return s_peak - s_base; }
+
+private:
+    static void allocated(const volatile void *, std::size_t) {
+#ifdef TAVRILO_HEAP_PEAK
+        if (!s_watching.load(std::memory_order_relaxed)) return;
+        const std::size_t now = __sanitizer_get_current_allocated_bytes();
+        std::size_t peak = s_peak.load(std::memory_order_relaxed);
+        while (now > peak && !s_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+        }
+#endif
+    }
+    static inline std::atomic<std::size_t> s_base = 0;
+    static inline std::atomic<std::size_t> s_peak = 0;
+    static inline std::atomic<bool> s_watching = false;
+};
+} // namespace
+
 namespace {
 const QString keyName = u"tavrilo.db.key"_s;
 const QString fixtureKey = u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s;
@@ -598,6 +654,51 @@ private slots:
         QVERIFY(!columnsOf(*raw, u"outbox_orders"_s).contains(u"settles_order_id"_s));
         QVERIFY(!columnsOf(*raw, u"local_shifts"_s).contains(u"company_id"_s));
         QVERIFY(!tablesOf(*raw).contains(u"server_holds"_s));
+    }
+
+    // A till keeps its sales for its whole life: the upgrade that reads their payloads for the
+    // columns kept beside them reads them a piece at a time, so what it holds does not grow with
+    // them. 1,500 sales of 32 KB each are 48 MB of payloads.
+    void anUpgradeHoldsNoMoreForMoreSales() {
+        if (!HeapPeak::available()) QSKIP("the heap is measured only under the address sanitizer");
+        Ground g;
+        buildFixture(g.file(), 17, fixtureKey);
+        {
+            auto c = rawOpen(g.file(), fixtureKey);
+            const std::string lines(32 * 1024, 'x');
+            c->transaction([&] {
+                for (int i = 0; i < 1'500; ++i)
+                    c->execute(u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, "
+                               u"quoted_totals, local_ref, created_at) VALUES (?, 3, '2024-03-05T14:07:09.000Z', "
+                               u"?, '{}', 'T-2', '2024-03-05T14:07:09.000Z')"_s,
+                               {u"sale-%1"_s.arg(i),
+                                QString::fromStdString(nlohmann::ordered_json{{"shift_client_uuid", "drawer-9"},
+                                                                              {"type", "takeaway"},
+                                                                              {"notes", lines},
+                                                                              {"payments", {{{"method", "cash"}}}}}
+                                                           .dump())});
+            });
+        }
+        g.secrets->values[keyName] = fixtureKey;
+
+        auto db = g.database();
+        std::size_t growth = 0;
+        {
+            HeapPeak peak;
+            const auto counted = finish(db->count<OutboxOrdersTable>());
+            QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+            QCOMPARE(counted.value(), 1'501);
+            growth = peak.growth();
+        }
+        qInfo("the upgrade held %zu KB at most", growth / 1024);
+        // The engine's own cache (16 MB) and a piece of sales; not the 96 MB the payloads take as text.
+        QVERIFY2(growth < 32u * 1024 * 1024, qPrintable(u"%1 KB"_s.arg(growth / 1024)));
+        const auto filled = finish(db->count<OutboxOrdersTable>(
+            equals(&OutboxOrder::orderType, u"takeaway"_s) &&
+            equals(&OutboxOrder::shiftClientUuid, u"drawer-9"_s)));
+        QVERIFY2(filled.succeeded(), qPrintable(failureText(filled)));
+        QCOMPARE(filled.value(), 1'500);
+        QVERIFY(finish(db->close()).succeeded());
     }
 
     void aFileOfANewerVersionIsRefusedAndLeftAlone() {
