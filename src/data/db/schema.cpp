@@ -197,11 +197,12 @@ void upgradeSchema(SqlConnection &connection, int from) {
     if (from < 19) packBundles(connection);
 }
 
-void migrateSchema(SqlConnection &connection) {
+void migrateSchema(SqlConnection &connection, const std::function<void()> &upgrading) {
     const SqlValue stored = connection.scalar(u"PRAGMA user_version"_s);
     const int from = int(std::get<std::int64_t>(stored));
     if (from == schemaVersion) return;
     if (from > schemaVersion) throw NewerSchemaError();
+    if (from != 0 && upgrading) upgrading();
     // One transaction: a step that fails leaves neither half an upgrade nor a new version behind,
     // so the next opening starts again from the same version.
     connection.transaction([&] {
