@@ -12,6 +12,7 @@
 #include "support/task_watch.h"
 #include "support/test_registry.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -303,6 +304,32 @@ void buildFixture(const QString &path, int version, const QString &key) {
     }
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
+
+// Adds `count` takeaway sales of drawer-9 to a file of 17, each payload padded to `bytes`.
+void addSales(const QString &path, int count, std::size_t bytes) {
+    auto c = rawOpen(path, fixtureKey);
+    const std::string notes(bytes, 'x');
+    c->transaction([&] {
+        for (int i = 0; i < count; ++i)
+            c->execute(u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, "
+                       u"local_ref, created_at) VALUES (?, 3, '2024-03-05T14:07:09.000Z', ?, '{}', 'T-2', "
+                       u"'2024-03-05T14:07:09.000Z')"_s,
+                       {u"sale-%1"_s.arg(i),
+                        QString::fromStdString(nlohmann::ordered_json{{"shift_client_uuid", "drawer-9"},
+                                                                      {"type", "takeaway"},
+                                                                      {"notes", notes},
+                                                                      {"payments", {{{"method", "cash"}}}}}
+                                                   .dump())});
+    });
+}
+
+// The sales whose drawer and lane the upgrade read out of their payloads.
+std::int64_t filledSales(SqlConnection &c) {
+    return std::get<std::int64_t>(c.scalar(
+        u"SELECT count(*) FROM outbox_orders WHERE order_type = 'takeaway' AND shift_client_uuid = 'drawer-9'"_s));
+}
+
+QString upgradeDriver() { return QCoreApplication::applicationDirPath() + u"/data_upgrade_driver"_s; }
 
 OutboxOrdersCompanion sale(const QString &uuid) {
     return OutboxOrdersCompanion::insert(uuid, 1, UtcTime::fromMicroseconds(0), u"{}"_s, u"{}"_s, u"R"_s,
@@ -663,22 +690,7 @@ private slots:
         if (!HeapPeak::available()) QSKIP("the heap is measured only under the address sanitizer");
         Ground g;
         buildFixture(g.file(), 17, fixtureKey);
-        {
-            auto c = rawOpen(g.file(), fixtureKey);
-            const std::string lines(32 * 1024, 'x');
-            c->transaction([&] {
-                for (int i = 0; i < 1'500; ++i)
-                    c->execute(u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, "
-                               u"quoted_totals, local_ref, created_at) VALUES (?, 3, '2024-03-05T14:07:09.000Z', "
-                               u"?, '{}', 'T-2', '2024-03-05T14:07:09.000Z')"_s,
-                               {u"sale-%1"_s.arg(i),
-                                QString::fromStdString(nlohmann::ordered_json{{"shift_client_uuid", "drawer-9"},
-                                                                              {"type", "takeaway"},
-                                                                              {"notes", lines},
-                                                                              {"payments", {{{"method", "cash"}}}}}
-                                                           .dump())});
-            });
-        }
+        addSales(g.file(), 1'500, 32 * 1024);
         g.secrets->values[keyName] = fixtureKey;
 
         auto db = g.database();
@@ -699,6 +711,46 @@ private slots:
         QVERIFY2(filled.succeeded(), qPrintable(failureText(filled)));
         QCOMPARE(filled.value(), 1'500);
         QVERIFY(finish(db->close()).succeeded());
+    }
+
+    // The upgrade is one transaction: killed anywhere in it, it leaves the file at 17 with every
+    // sale, and the next start makes it whole.
+    void anUpgradeKilledMidwayIsMadeWholeByTheNextStart() {
+        Ground g;
+        buildFixture(g.file(), 17, fixtureKey);
+        addSales(g.file(), 4'000, 2 * 1024);
+        int killedMidway = 0;
+        // Each kill comes this long after the upgrade has begun (a point to stop at, not a wait
+        // for anything); one that comes after its end finds the file upgraded.
+        for (const int after : {0, 30, 120, 480}) {
+            QProcess driver;
+            driver.start(upgradeDriver(), {g.file(), fixtureKey});
+            QVERIFY2(driver.waitForStarted(patient(10'000)), qPrintable(driver.errorString()));
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += driver.readAllStandardOutput()).contains("upgrading"),
+                                     patient(20'000));
+            QThread::msleep(after);
+            driver.kill();
+            QVERIFY(driver.waitForFinished(patient(20'000)));
+            auto raw = rawOpen(g.file(), fixtureKey);
+            QCOMPARE(std::get<std::int64_t>(raw->scalar(u"SELECT count(*) FROM outbox_orders"_s)), 4'001);
+            if (userVersion(*raw) == 19) break;
+            QCOMPARE(userVersion(*raw), 17);
+            QVERIFY(!columnsOf(*raw, u"outbox_orders"_s).contains(u"order_type"_s));
+            ++killedMidway;
+        }
+        QVERIFY(killedMidway > 0);
+
+        g.secrets->values[keyName] = fixtureKey;
+        auto db = g.database();
+        const auto counted = finish(db->count<OutboxOrdersTable>());
+        QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+        QCOMPARE(counted.value(), 4'001);
+        QVERIFY(finish(db->close()).succeeded());
+        auto raw = rawOpen(g.file(), fixtureKey);
+        QCOMPARE(userVersion(*raw), 19);
+        QCOMPARE(filledSales(*raw), 4'000);
+        QCOMPARE(tallyOf(*raw), QStringList{u"pending 4001"_s});
     }
 
     void aFileOfANewerVersionIsRefusedAndLeftAlone() {
