@@ -2,6 +2,7 @@
 
 #include "core/date_time.h"
 #include "core/image_store.h"
+#include "core/link_monitor.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -45,9 +46,9 @@ CachedMenuBundle bundleOf(ReadBundle &&read) {
 } // namespace
 
 BundleHolder::BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api,
-                           TrustedClock &clock, AnswerReader reader, QObject *parent)
+                           TrustedClock &clock, AnswerReader reader, AnswerPacker packer, QObject *parent)
     : QObject(parent), m_terminal(terminal), m_store(store), m_api(api), m_clock(clock),
-      m_reader(std::move(reader)) {
+      m_reader(std::move(reader)), m_packer(std::move(packer)) {
     connect(&m_terminal, &TerminalNotifier::terminalChanged, this, &BundleHolder::terminalPublished);
     refresh();
 }
@@ -75,8 +76,9 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     std::shared_ptr<const CachedMenuBundle> value;
     Fetched fetched;
     std::exception_ptr failure;
+    bool lackedCopy = false;
     try {
-        auto fetching = fetch();
+        auto fetching = fetch(lackedCopy);
         fetched = co_await fetching;
         value = std::make_shared<const CachedMenuBundle>(std::move(fetched.bundle));
     } catch (...) {
@@ -86,6 +88,7 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     if (!self || !m_loads.isLatest(ticket)) co_return;
     m_status = failure ? LoadStatus::failure : LoadStatus::value;
     m_failure = failure;
+    m_lackedCopy = failure && lackedCopy;
     const bool wasNotKept = value && m_notKept;
     if (value) {
         m_value = value;
@@ -95,11 +98,15 @@ QCoro::Task<> BundleHolder::load(LatestAnswer::Ticket ticket) {
     if (self && wasNotKept) emit notKeptChanged();
     // The kept copy is written behind the published bundle, from the answer as it came.
     if (self && value && fetched.keptFor)
-        auto keeping = keep(ticket, *fetched.keptFor, std::move(fetched.answer), value->data,
+        auto keeping = keep(ticket, m_keeps.ask(), *fetched.keptFor, std::move(fetched.answer), value->data,
                             std::move(fetched.packing));
 }
 
-QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
+void BundleHolder::serviceAnswers() {
+    if (m_status == LoadStatus::failure && m_lackedCopy) refresh();
+}
+
+QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch(bool &lackedCopy) {
     QPointer self(this);
     const std::optional<TerminalInfo> terminal = m_terminal.terminal();
     std::optional<ApiFailure> unreachable;
@@ -113,9 +120,9 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
         // own, and what the read finds decides afterwards whether it can be kept as packed. What
         // fails here is packed again after the read, where its failure counts.
         if (terminal)
-            packing = QtConcurrent::run([answer]() -> std::optional<SqlBlob> {
+            packing = QtConcurrent::run([answer, packer = m_packer]() -> std::optional<SqlBlob> {
                 try {
-                    return packedAnswerData(answer);
+                    return packer(answer);
                 } catch (...) {
                     return std::nullopt;
                 }
@@ -135,7 +142,7 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
     // The holder has gone: whatever comes back is dropped by `load`.
     if (!self) co_return Fetched{};
     if (unreachable) {
-        auto reading = fromStore(terminal->branchId);
+        auto reading = fromStore(terminal->branchId, lackedCopy);
         CachedMenuBundle stored = co_await reading;
         co_return Fetched{.bundle = std::move(stored)};
     }
@@ -148,10 +155,19 @@ QCoro::Task<BundleHolder::Fetched> BundleHolder::fetch() {
                       .packing = std::move(packing)};
 }
 
-QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
+QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId, bool &lackedCopy) {
     QPointer self(this);
     auto reading = m_store.bundleFor(branchId);
-    std::optional<CachedBundle> stored = co_await reading;
+    std::optional<CachedBundle> stored;
+    bool damaged = false;
+    try {
+        stored = co_await reading;
+    } catch (const KeptBundleDamaged &) {
+        // The store has said why in the log; the cashier is told there is no copy, and why.
+        damaged = true;
+    }
+    lackedCopy = damaged || !stored;
+    if (damaged) throw ApiFailure(ApiFailureKind::offline, damagedCopyMessage);
     if (!stored) throw ApiFailure(ApiFailureKind::offline, neverPulledMessage);
     if (!self) co_return CachedMenuBundle{};
     const bool isStale = stored->isStaleAt(m_clock.now());
@@ -166,8 +182,9 @@ QCoro::Task<CachedMenuBundle> BundleHolder::fromStore(std::int64_t branchId) {
     co_return bundle;
 }
 
-QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
-                                 Json data, QFuture<std::optional<SqlBlob>> packing) {
+QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, LatestAnswer::Ticket keeping,
+                                 std::int64_t branchId, QByteArray answer, Json data,
+                                 QFuture<std::optional<SqlBlob>> packing) {
     QPointer self(this);
     bool kept = true;
     try {
@@ -180,6 +197,13 @@ QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branc
             });
         SqlBlob packed = co_await checking;
         if (!self) co_return;
+        // Copies are packed side by side and end in any order: a newer bundle's copy, written or
+        // on its way, must not be written over with this one. The store's writes keep their order,
+        // so the check is made as the write is queued.
+        if (!m_keeps.isLatest(keeping)) {
+            qCDebug(lcBundle) << "the copy of a menu overtaken by a newer one was not kept";
+            co_return;
+        }
         auto saving = m_store.savePackedBundle(branchId, keepable(std::move(data)), std::move(packed));
         co_await saving;
     } catch (const std::exception &error) {
@@ -192,9 +216,14 @@ QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, std::int64_t branc
 }
 
 std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
-    return std::make_unique<BundleHolder>(registry.read(terminalProvider),
-                                          registry.read(offlineStoreProvider), registry.read(apiProvider),
-                                          registry.read(trustedClockProvider));
+    auto holder = std::make_unique<BundleHolder>(registry.read(terminalProvider),
+                                                 registry.read(offlineStoreProvider),
+                                                 registry.read(apiProvider), registry.read(trustedClockProvider));
+    QObject::connect(&registry.read(linkProvider), &LinkMonitor::onlineChanged, holder.get(),
+                     [held = holder.get()](bool online) {
+                         if (online) held->serviceAnswers();
+                     });
+    return holder;
 }
 
 void refreshMenu(Registry &registry) {

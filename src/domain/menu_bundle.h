@@ -62,15 +62,21 @@ public:
         QStringLiteral("This till has never pulled a menu. Connect it once before selling.");
     static inline const QString notKeptMessage =
         QStringLiteral("This menu could not be kept for offline use.");
+    static inline const QString damagedCopyMessage =
+        QStringLiteral("The menu this till kept for offline use is damaged and cannot be read. It will be "
+                       "fetched again as soon as the service answers.");
 
     // How the bundle is read from the service's answer; it runs on the menus' thread and must touch
     // nothing but the answer it is given.
     using AnswerReader = std::function<ReadBundle(const QByteArray &answer)>;
+    // How the kept copy is packed from the answer, on a worker beside the read (`packedAnswerData`).
+    using AnswerPacker = std::function<std::optional<SqlBlob>(const QByteArray &answer)>;
 
     // Fetches at once and on every terminal record the notifier publishes for another branch than
     // the latest fetch was for. All four outlive it.
     BundleHolder(TerminalNotifier &terminal, OfflineStore &store, TavriloApi &api, TrustedClock &clock,
-                 AnswerReader reader = &readBundleAnswer, QObject *parent = nullptr);
+                 AnswerReader reader = &readBundleAnswer, AnswerPacker packer = &packedAnswerData,
+                 QObject *parent = nullptr);
 
     LoadStatus status() const { return m_status; }
     // The latest bundle; kept while a new fetch loads, so it is set whenever status() is value.
@@ -80,6 +86,9 @@ public:
 
     // Fetches again; only the latest fetch started may change what readers see.
     void refresh();
+    // The service answers again (the link is back): a bundle that failed for want of a copy to
+    // stand in, none kept or one that cannot be read, is fetched again at once.
+    void serviceAnswers();
 
     // Set when the copy of the latest fresh bundle could not be kept for offline use; it sells all
     // the same. The copy is written after the bundle is published: until then, and for a bundle
@@ -103,17 +112,20 @@ private:
 
     void terminalPublished();
     QCoro::Task<> load(LatestAnswer::Ticket ticket);
-    QCoro::Task<Fetched> fetch();
-    QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId);
+    // `lackedCopy` is set when the fetch fails for want of a copy to stand in for the service.
+    QCoro::Task<Fetched> fetch(bool &lackedCopy);
+    QCoro::Task<CachedMenuBundle> fromStore(std::int64_t branchId, bool &lackedCopy);
     // Writes the kept copy of a published fresh bundle; its failure counts while `ticket` is the latest.
-    QCoro::Task<> keep(LatestAnswer::Ticket ticket, std::int64_t branchId, QByteArray answer,
-                       nlohmann::ordered_json data, QFuture<std::optional<SqlBlob>> packing);
+    QCoro::Task<> keep(LatestAnswer::Ticket ticket, LatestAnswer::Ticket keeping, std::int64_t branchId,
+                       QByteArray answer, nlohmann::ordered_json data,
+                       QFuture<std::optional<SqlBlob>> packing);
 
     TerminalNotifier &m_terminal;
     OfflineStore &m_store;
     TavriloApi &m_api;
     TrustedClock &m_clock;
     const AnswerReader m_reader;
+    const AnswerPacker m_packer;
     LoadStatus m_status = LoadStatus::loading;
     std::shared_ptr<const CachedMenuBundle> m_value;
     std::exception_ptr m_failure;
@@ -121,6 +133,10 @@ private:
     // The branch of the terminal the latest fetch started with; none without a terminal.
     std::optional<std::int64_t> m_fetchedFor;
     std::optional<QString> m_notKept;
+    // The latest load failed because the service could not be reached and no copy could stand in.
+    bool m_lackedCopy = false;
+    // One per fresh bundle published, in the order published: only the latest one's copy is written.
+    LatestAnswer m_keeps;
 };
 
 // The menu of the current bundle, published with it: it loads while the bundle loads and fails

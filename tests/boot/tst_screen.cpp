@@ -2,6 +2,7 @@
 // screen of its stage, or the failure of a load with a way to start again.
 
 #include "core/app_restart.h"
+#include "data/db/schema.h"
 #include "screen_kit/theme/tavrilo_tokens.h"
 #include "support/till_ground.h"
 
@@ -97,6 +98,39 @@ private slots:
         auto connection = SqlConnection::open(app.ground.folder() + u"/tavrilo.db"_s);
         connection->applyKey(key.toLatin1());
         QCOMPARE(std::get<std::int64_t>(connection->scalar(u"SELECT count(*) FROM kept"_s)), 1);
+    }
+
+    // The first start after an update brings an older file's data up to date before anything
+    // shows; when that takes more than a moment, the splash says what the till is doing.
+    void aLongUpgradeIsSaidOnTheSplash() {
+        GroundedApp app;
+        const QString key = u"00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff"_s;
+        const QString path = app.ground.folder() + u"/tavrilo.db"_s;
+        {
+            auto connection = SqlConnection::open(path);
+            connection->applyKey(key.toLatin1());
+            createSchema(*connection);
+            connection->execute(u"PRAGMA user_version = 18"_s);
+        }
+        app.ground.store(u"tavrilo.db.key"_s, key);
+        // Another connection's write holds the file: the upgrade waits for it (up to the engine's
+        // five seconds), as it would behind a long one of its own.
+        auto writer = SqlConnection::open(path);
+        writer->applyKey(key.toLatin1());
+        writer->execute(u"BEGIN IMMEDIATE"_s);
+        QVERIFY(app.load());
+        QTRY_VERIFY_WITH_TIMEOUT(app.h.findVisible(u"boot-upgrading"_s), 4'000);
+        QVERIFY(app.h.findVisible(u"boot-spinner"_s));
+        QCOMPARE(textOf(app.h, u"boot-upgrading"_s),
+                 u"Tavrilo is bringing this till's data up to date after an update. This can take a few "
+                 u"minutes; keep the till switched on."_s);
+        QVERIFY(!app.h.screenshot(u"boot-upgrading"_s).isEmpty());
+
+        writer->execute(u"ROLLBACK"_s);
+        QTRY_VERIFY(app.h.findVisible(u"stage-pairing"_s));
+        QVERIFY(!app.h.findVisible(u"boot-upgrading"_s));
+        QCOMPARE(std::get<std::int64_t>(writer->scalar(u"PRAGMA user_version"_s)), schemaVersion);
+        QML_VERIFY_CLEAN(app.h);
     }
 };
 

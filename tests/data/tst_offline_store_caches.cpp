@@ -10,6 +10,22 @@
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
+namespace {
+// Writes a kept copy as it is, bypassing what the store would write.
+void keepPayload(OfflineStoreGround &g, std::int64_t branchId, const QByteArray &payload) {
+    auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), g.at(0), SqlBlob{payload});
+    row.branchId = branchId;
+    awaitTask(g.db.insert(row));
+}
+
+// A packed copy whose first four bytes claim another length for its text.
+QByteArray claiming(quint32 size, QByteArray packed) {
+    for (int i = 0; i < 4; ++i)
+        packed[i] = char((size >> (24 - 8 * i)) & 0xff);
+    return packed;
+}
+} // namespace
+
 class TestOfflineStoreCaches : public QObject {
     Q_OBJECT
 
@@ -143,25 +159,60 @@ private slots:
         QCOMPARE(awaitTask(g.store.bundleFor(3))->row().version, u"v1"_s);
     }
 
-    void aStoredTextThatIsNoMapReadsAsAnEmptyOne_data() {
+    // A copy the till wrote from a bundle of JSON null reads as an empty map.
+    void aStoredNullReadsAsAnEmptyMap() {
+        OfflineStoreGround g;
+        keepPayload(g, 3, packBundleText("null").bytes);
+        const auto cached = awaitTask(g.store.bundleFor(3));
+        QVERIFY(cached);
+        QVERIFY(cached->payload() == Json::object());
+    }
+
+    // A copy that cannot be read back whole is no copy: reading it fails with its own error, never
+    // with an empty menu, and whatever asks for any bundle's settings finds none.
+    void aDamagedCopyIsNoCopy_data() {
         QTest::addColumn<QByteArray>("payload");
-        QTest::newRow("null") << packBundleText("null").bytes;
+        const QByteArray text = R"({"version": "v1", "products": [{"id": 1, "name": "Cola"}]})";
+        const QByteArray packed = packBundleText(text).bytes;
         QTest::newRow("not JSON") << packBundleText(R"({"products": [)").bytes;
         // Nested past the bound of outside JSON: a damaged copy, not one to walk 10,000 levels down.
         QTest::newRow("a name nested 10,000 deep")
             << packBundleText(R"({"products": [{"id": 1, "name": )" + QByteArray(10'000, '[') +
                               QByteArray(10'000, ']') + "}]}")
                    .bytes;
-        QTest::newRow("cut short") << packBundleText(R"({"products": []})").bytes.chopped(4);
+        QTest::newRow("a list, not a map") << packBundleText("[]").bytes;
+        QTest::newRow("cut short") << packed.chopped(4);
+        QTest::newRow("cut to its size") << packed.left(4);
         QTest::newRow("empty") << QByteArray();
+        QByteArray garbled = packed;
+        for (qsizetype i = 8; i < garbled.size() - 4; i += 3)
+            garbled[i] = char(garbled[i] ^ 0x5a);
+        QTest::newRow("garbled") << garbled;
+        // The first four bytes say how long the text is: a claim is checked, never trusted.
+        QTest::newRow("claims 4 GB, holds two bytes") << claiming(0xF3001F21u, packBundleText("{}").bytes);
+        QTest::newRow("claims one byte, holds more") << claiming(1, packed);
     }
-    void aStoredTextThatIsNoMapReadsAsAnEmptyOne() {
+    void aDamagedCopyIsNoCopy() {
         QFETCH(QByteArray, payload);
         OfflineStoreGround g;
-        auto row = BundleSnapshotsCompanion::insert(u"v1"_s, g.at(0), g.at(0), SqlBlob{payload});
-        row.branchId = 3;
-        awaitTask(g.db.insert(row));
-        QVERIFY(awaitTask(g.store.bundleFor(3))->payload() == Json::object());
+        keepPayload(g, 3, payload);
+        QVERIFY_THROWS_EXCEPTION(KeptBundleDamaged, awaitTask(g.store.bundleFor(3)));
+        QCOMPARE(awaitTask(g.store.anyBundle()), std::nullopt);
+        awaitTask(g.store.followTerminal(TerminalPlace{.companyId = 7, .branchId = 3}));
+        QCOMPARE(awaitTask(g.store.anyBundle()), std::nullopt);
+        // A bundle kept for another branch is still read, in its place.
+        awaitTask(g.store.saveBundle(4, Json{{"version", "of 4"}}));
+        QCOMPARE(awaitTask(g.store.anyBundle())->row().version, u"of 4"_s);
+    }
+
+    // Unpacking never takes more room than a bundle can have, whatever a copy says of itself.
+    void unpackingStopsAtItsBound() {
+        const QByteArray text(4'096, 'a');
+        QCOMPARE(unpackBundleText(packBundleText(text), 4'096), text);
+        QCOMPARE(unpackBundleText(packBundleText(text), 4'095), QByteArray());
+        QCOMPARE(unpackBundleText(SqlBlob{claiming(4'095, packBundleText(text).bytes)}, 8'192), QByteArray());
+        // Two bytes of text claiming 4 GB once had 4 GB reserved for them, and read as that text.
+        QCOMPARE(unpackBundleText(SqlBlob{claiming(0xF3001F21u, packBundleText("{}").bytes)}), QByteArray());
     }
 
     void anyBundlePrefersTheTerminalsBranch() {

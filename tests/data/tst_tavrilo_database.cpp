@@ -12,6 +12,7 @@
 #include "support/task_watch.h"
 #include "support/test_registry.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -29,6 +30,62 @@
 
 using namespace Qt::StringLiterals;
 using Op = InMemorySecrets::Op;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVRILO_HEAP_PEAK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRILO_HEAP_PEAK 1
+#endif
+#endif
+
+#ifdef TAVRILO_HEAP_PEAK
+#include <sanitizer/allocator_interface.h>
+#endif
+
+namespace {
+// The most the heap held, over what it held as the watch began, while the watch lives: the
+// sanitizer's allocator counts every thread's blocks, and is asked at each allocation.
+class HeapPeak {
+public:
+    static constexpr bool available() {
+#ifdef TAVRILO_HEAP_PEAK
+        return true;
+#else
+        return false;
+#endif
+    }
+    HeapPeak() {
+#ifdef TAVRILO_HEAP_PEAK
+        // Hooks cannot be taken out again: one is put in once, and counts while a watch lives.
+        static const bool installed =
+            __sanitizer_install_malloc_and_free_hooks(&HeapPeak::allocated, [](const volatile void *) {}) != 0;
+        if (!installed) qFatal("the sanitizer took no allocation hook");
+        s_base = __sanitizer_get_current_allocated_bytes();
+        s_peak = s_base.load();
+        s_watching = true;
+#endif
+    }
+    ~HeapPeak() { s_watching = false; }
+    HeapPeak(const HeapPeak &) = delete;
+    HeapPeak &operator=(const HeapPeak &) = delete;
+    std::size_t growth() const { return s_peak - s_base; }
+
+private:
+    static void allocated(const volatile void *, std::size_t) {
+#ifdef TAVRILO_HEAP_PEAK
+        if (!s_watching.load(std::memory_order_relaxed)) return;
+        const std::size_t now = __sanitizer_get_current_allocated_bytes();
+        std::size_t peak = s_peak.load(std::memory_order_relaxed);
+        while (now > peak && !s_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+        }
+#endif
+    }
+    static inline std::atomic<std::size_t> s_base = 0;
+    static inline std::atomic<std::size_t> s_peak = 0;
+    static inline std::atomic<bool> s_watching = false;
+};
+} // namespace
 
 namespace {
 const QString keyName = u"tavrilo.db.key"_s;
@@ -247,6 +304,32 @@ void buildFixture(const QString &path, int version, const QString &key) {
     }
     c->execute(u"PRAGMA user_version = %1"_s.arg(version));
 }
+
+// Adds `count` takeaway sales of drawer-9 to a file of 17, each payload padded to `bytes`.
+void addSales(const QString &path, int count, std::size_t bytes) {
+    auto c = rawOpen(path, fixtureKey);
+    const std::string notes(bytes, 'x');
+    c->transaction([&] {
+        for (int i = 0; i < count; ++i)
+            c->execute(u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, "
+                       u"local_ref, created_at) VALUES (?, 3, '2024-03-05T14:07:09.000Z', ?, '{}', 'T-2', "
+                       u"'2024-03-05T14:07:09.000Z')"_s,
+                       {u"sale-%1"_s.arg(i),
+                        QString::fromStdString(nlohmann::ordered_json{{"shift_client_uuid", "drawer-9"},
+                                                                      {"type", "takeaway"},
+                                                                      {"notes", notes},
+                                                                      {"payments", {{{"method", "cash"}}}}}
+                                                   .dump())});
+    });
+}
+
+// The sales whose drawer and lane the upgrade read out of their payloads.
+std::int64_t filledSales(SqlConnection &c) {
+    return std::get<std::int64_t>(c.scalar(
+        u"SELECT count(*) FROM outbox_orders WHERE order_type = 'takeaway' AND shift_client_uuid = 'drawer-9'"_s));
+}
+
+QString upgradeDriver() { return QCoreApplication::applicationDirPath() + u"/data_upgrade_driver"_s; }
 
 OutboxOrdersCompanion sale(const QString &uuid) {
     return OutboxOrdersCompanion::insert(uuid, 1, UtcTime::fromMicroseconds(0), u"{}"_s, u"{}"_s, u"R"_s,
@@ -598,6 +681,76 @@ private slots:
         QVERIFY(!columnsOf(*raw, u"outbox_orders"_s).contains(u"settles_order_id"_s));
         QVERIFY(!columnsOf(*raw, u"local_shifts"_s).contains(u"company_id"_s));
         QVERIFY(!tablesOf(*raw).contains(u"server_holds"_s));
+    }
+
+    // A till keeps its sales for its whole life: the upgrade that reads their payloads for the
+    // columns kept beside them reads them a piece at a time, so what it holds does not grow with
+    // them. 1,500 sales of 32 KB each are 48 MB of payloads.
+    void anUpgradeHoldsNoMoreForMoreSales() {
+        if (!HeapPeak::available()) QSKIP("the heap is measured only under the address sanitizer");
+        Ground g;
+        buildFixture(g.file(), 17, fixtureKey);
+        addSales(g.file(), 1'500, 32 * 1024);
+        g.secrets->values[keyName] = fixtureKey;
+
+        auto db = g.database();
+        std::size_t growth = 0;
+        {
+            HeapPeak peak;
+            const auto counted = finish(db->count<OutboxOrdersTable>());
+            QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+            QCOMPARE(counted.value(), 1'501);
+            growth = peak.growth();
+        }
+        qInfo("the upgrade held %zu KB at most", growth / 1024);
+        // The engine's own cache (16 MB) and a piece of sales; not the 96 MB the payloads take as text.
+        QVERIFY2(growth < 32u * 1024 * 1024, qPrintable(u"%1 KB"_s.arg(growth / 1024)));
+        const auto filled = finish(db->count<OutboxOrdersTable>(
+            equals(&OutboxOrder::orderType, u"takeaway"_s) &&
+            equals(&OutboxOrder::shiftClientUuid, u"drawer-9"_s)));
+        QVERIFY2(filled.succeeded(), qPrintable(failureText(filled)));
+        QCOMPARE(filled.value(), 1'500);
+        QVERIFY(finish(db->close()).succeeded());
+    }
+
+    // The upgrade is one transaction: killed anywhere in it, it leaves the file at 17 with every
+    // sale, and the next start makes it whole.
+    void anUpgradeKilledMidwayIsMadeWholeByTheNextStart() {
+        Ground g;
+        buildFixture(g.file(), 17, fixtureKey);
+        addSales(g.file(), 4'000, 2 * 1024);
+        int killedMidway = 0;
+        // Each kill comes this long after the upgrade has begun (a point to stop at, not a wait
+        // for anything); one that comes after its end finds the file upgraded.
+        for (const int after : {0, 30, 120, 480}) {
+            QProcess driver;
+            driver.start(upgradeDriver(), {g.file(), fixtureKey});
+            QVERIFY2(driver.waitForStarted(patient(10'000)), qPrintable(driver.errorString()));
+            QByteArray said;
+            QTRY_VERIFY_WITH_TIMEOUT((said += driver.readAllStandardOutput()).contains("upgrading"),
+                                     patient(20'000));
+            QThread::msleep(after);
+            driver.kill();
+            QVERIFY(driver.waitForFinished(patient(20'000)));
+            auto raw = rawOpen(g.file(), fixtureKey);
+            QCOMPARE(std::get<std::int64_t>(raw->scalar(u"SELECT count(*) FROM outbox_orders"_s)), 4'001);
+            if (userVersion(*raw) == 19) break;
+            QCOMPARE(userVersion(*raw), 17);
+            QVERIFY(!columnsOf(*raw, u"outbox_orders"_s).contains(u"order_type"_s));
+            ++killedMidway;
+        }
+        QVERIFY(killedMidway > 0);
+
+        g.secrets->values[keyName] = fixtureKey;
+        auto db = g.database();
+        const auto counted = finish(db->count<OutboxOrdersTable>());
+        QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
+        QCOMPARE(counted.value(), 4'001);
+        QVERIFY(finish(db->close()).succeeded());
+        auto raw = rawOpen(g.file(), fixtureKey);
+        QCOMPARE(userVersion(*raw), 19);
+        QCOMPARE(filledSales(*raw), 4'000);
+        QCOMPARE(tallyOf(*raw), QStringList{u"pending 4001"_s});
     }
 
     void aFileOfANewerVersionIsRefusedAndLeftAlone() {

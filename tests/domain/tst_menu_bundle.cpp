@@ -1,4 +1,5 @@
 #include "core/image_store.h"
+#include "core/link_monitor.h"
 #include "core/secure_store.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
@@ -98,6 +99,28 @@ QList<std::int64_t> productIdsOf(const std::vector<const Product *> &products) {
         ids.append(product->id);
     return ids;
 }
+
+// Counts the log's word that a menu's copy was not written because a newer menu had come, while
+// it lives.
+class DroppedCopies {
+public:
+    DroppedCopies() {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&DroppedCopies::handle);
+    }
+    ~DroppedCopies() { qInstallMessageHandler(s_previous); }
+    DroppedCopies(const DroppedCopies &) = delete;
+    DroppedCopies &operator=(const DroppedCopies &) = delete;
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (message.contains(u"overtaken"_s)) ++s_count;
+        if (s_previous) s_previous(type, context, message);
+    }
+    static inline std::atomic<int> s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 const ordered_json kBundleShelf = jsonOf(R"({
   "version": "v2",
@@ -288,6 +311,53 @@ private slots:
         QCOMPARE(apiFailureIn(till.menu().failure())->message, failure->message);
     }
 
+    // A kept copy that cannot be read is no copy: the cashier is told so, not shown an empty grid,
+    // and the bundle is fetched as soon as the service answers again.
+    void aDamagedCopyIsNoCopyUntilTheServiceAnswers_data() {
+        QTest::addColumn<QByteArray>("payload");
+        const QByteArray packed = packBundleText(QByteArray::fromStdString(kBundleShelf.dump())).bytes;
+        QTest::newRow("garbled") << packed.left(8) + QByteArray(packed.size() - 8, '\x5a');
+        QTest::newRow("cut") << packed.left(packed.size() / 2);
+        QTest::newRow("cut to its size") << packed.left(4);
+        QTest::newRow("empty") << QByteArray();
+    }
+    void aDamagedCopyIsNoCopyUntilTheServiceAnswers() {
+        QFETCH(QByteArray, payload);
+        Till till;
+        awaitTask(till.store().saveBundle(3, kBundleShelf));
+        awaitTask(till.database->execute(u"UPDATE bundle_snapshots SET payload = ?"_s, {SqlBlob{payload}}));
+        FakeReply dropped = FakeReply::json(200);
+        dropped.action = FakeReply::Action::drop;
+        till.service.on("GET", kBundlePath).handle([dropped](const ReceivedRequest &) { return dropped; });
+        LinkMonitor &link = till.registry->read(linkProvider);
+        link.saw(false);
+
+        BundleHolder &holder = till.settled();
+        QCOMPARE(holder.status(), LoadStatus::failure);
+        const auto failure = apiFailureIn(holder.failure());
+        QVERIFY(failure);
+        QCOMPARE(failure->kind, ApiFailureKind::offline);
+        QCOMPARE(failure->message, BundleHolder::damagedCopyMessage);
+        QCOMPARE(till.menu().status(), LoadStatus::failure);
+
+        till.service.on("GET", kBundlePath).reply(200, {{"data", kBundleShelf}});
+        const int asked = till.service.count("GET", kBundlePath);
+        link.saw(true);
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        QCOMPARE(till.service.count("GET", kBundlePath), asked + 1);
+        QVERIFY(!holder.value()->fromCache);
+        QCOMPARE(till.menu().value()->products.size(), 3u);
+        // The fresh copy replaces the damaged one.
+        const auto keptVersion = [&] {
+            try {
+                return awaitTask(till.store().bundleFor(3))->row().version;
+            } catch (const KeptBundleDamaged &) {
+                return QString();
+            }
+        };
+        QTRY_COMPARE(keptVersion(), u"v2"_s);
+    }
+
     void menuFailsOnABundleOfTheWrongShape() {
         Till till;
         till.service.on("GET", kBundlePath).reply(200, {{"data", {{"settings", ordered_json::array()}}}});
@@ -366,6 +436,49 @@ private slots:
         QCOMPARE(menuChanges.count(), 1);
         COMPARE_JSON(holder.value()->data["version"], "v2");
         QVERIFY(!onScreenThread);
+    }
+
+    // A large menu's copy takes a while to pack: a refresh answered meanwhile has its copy written
+    // first. The older copy, packed last, must not go over it: the next offline start would sell
+    // from older prices than the screen showed.
+    void anOverwrittenMenuNeverGoesBackOverTheNewerCopy() {
+        Till till;
+        auto turn = std::make_shared<int>(0);
+        till.service.on("GET", kBundlePath).handle([turn](const ReceivedRequest &) {
+            return bundleAnswer({{"version", "v" + std::to_string(++*turn)}});
+        });
+        QSemaphore firstMayPack;
+        const auto unblock = qScopeGuard([&] { firstMayPack.release(); });
+        std::atomic<bool> firstPacked = false;
+        BundleHolder holder(
+            till.registry->read(terminalProvider), till.store(), till.registry->read(apiProvider),
+            till.registry->read(trustedClockProvider), &readBundleAnswer, [&](const QByteArray &answer) {
+                const bool first = answer.contains(R"("v1")");
+                if (first) firstMayPack.acquire();
+                auto packed = packedAnswerData(answer);
+                if (first) firstPacked = true;
+                return packed;
+            });
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        COMPARE_JSON(holder.value()->data["version"], "v1");
+
+        holder.refresh();
+        QTRY_COMPARE(holder.status(), LoadStatus::value);
+        COMPARE_JSON(holder.value()->data["version"], "v2");
+        const auto keptVersion = [&] {
+            const auto kept = awaitTask(till.store().bundleFor(3));
+            return kept ? kept->row().version : QString();
+        };
+        QTRY_COMPARE(keptVersion(), u"v2"_s);
+
+        // The first copy is packed only now; its keeping ends by saying it was overtaken, or
+        // (the fault) by writing it.
+        DroppedCopies dropped;
+        firstMayPack.release();
+        QTRY_VERIFY(firstPacked.load());
+        QTRY_VERIFY(dropped.count() > 0 || keptVersion() != u"v2"_s);
+        QCOMPARE(keptVersion(), u"v2"_s);
+        QCOMPARE(holder.notKept(), std::nullopt);
     }
 
     void browserFollowsTheMenuAndItsInputs() {

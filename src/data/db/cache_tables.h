@@ -65,9 +65,16 @@ struct BundleSnapshotsTable {
     };
 };
 
-// The bundle's text packed for its column, and back; a copy that does not unpack reads as no text.
+// The longest bundle text a kept copy may unpack to. A menu of 100,000 products is some hundred
+// megabytes of text, and reading one takes several times its size; nothing longer could be sold from.
+inline constexpr qsizetype maxBundleTextBytes = qsizetype(1) << 30;
+
+// The bundle's text packed for its column (zlib behind four bytes that give the text's length), and
+// back. A copy that does not unpack whole reads as no text: one cut or garbled, or whose text is not
+// the length its first four bytes claim, or longer than `bound`. The claim is checked, never
+// trusted: the text grows only as far as the copy really inflates.
 SqlBlob packBundleText(const QByteArray &text);
-QByteArray unpackBundleText(const SqlBlob &packed);
+QByteArray unpackBundleText(const SqlBlob &packed, qsizetype bound = maxBundleTextBytes);
 
 // ---- server_reads -------------------------------------------------------------------------------
 

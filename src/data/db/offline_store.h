@@ -43,7 +43,10 @@ public:
     explicit CachedBundle(BundleSnapshot row);
 
     const BundleSnapshot &row() const { return m_row; }
-    // The bundle's map; an empty object when the stored text is not one.
+    // The copy cannot be read back whole (cut, garbled, no JSON map): it is no copy at all, and
+    // the store never hands it out (`KeptBundleDamaged`).
+    bool isDamaged() const { return m_damaged; }
+    // The bundle's map; an empty object for a copy of JSON null, and for a damaged one.
     const nlohmann::ordered_json &payload() const { return m_payload; }
     // Hands the map over without a copy (a large menu's takes a good part of a second to copy);
     // the payload is null afterwards.
@@ -56,6 +59,14 @@ public:
 private:
     BundleSnapshot m_row;
     nlohmann::ordered_json m_payload;
+    bool m_damaged = false;
+};
+
+// The copy kept for a branch cannot be read (`CachedBundle::isDamaged`): there is no copy to stand
+// in for the service.
+class KeptBundleDamaged : public std::runtime_error {
+public:
+    KeptBundleDamaged() : std::runtime_error("the menu bundle kept for offline use cannot be read") {}
 };
 
 // A server answer kept under its key, with the time it was stored.
@@ -324,8 +335,10 @@ public:
     // runs on a worker (a tenth of a second that neither the screen's thread nor the database's,
     // which every sale waits on, should spend).
     QCoro::Task<> savePackedBundle(std::int64_t branchId, Json fields, SqlBlob packed);
+    // Throws KeptBundleDamaged when the branch's copy cannot be read.
     QCoro::Task<std::optional<CachedBundle>> bundleFor(std::int64_t branchId);
-    // The terminal's branch's bundle when stored, else the one fetched last.
+    // The terminal's branch's bundle when stored, else the one fetched last; a copy that cannot be
+    // read counts as none.
     QCoro::Task<std::optional<CachedBundle>> anyBundle();
     QCoro::Task<> rememberBoard(std::int64_t branchId, std::optional<QString> businessDate, Json rows);
     QCoro::Task<std::optional<BoardSnapshot>> board(std::int64_t branchId);

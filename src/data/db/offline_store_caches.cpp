@@ -5,6 +5,8 @@
 
 #include "data/db/offline_store_jobs.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,9 +16,16 @@ using namespace offline_store_detail;
 
 // ---- CachedBundle -------------------------------------------------------------------------------
 
-CachedBundle::CachedBundle(BundleSnapshot row)
-    : m_row(std::move(row)), m_payload(decodeJson(unpackBundleText(m_row.payload))) {
-    if (!m_payload.is_object()) m_payload = Json::object();
+namespace {
+Q_LOGGING_CATEGORY(lcCaches, "tavrilo.store")
+} // namespace
+
+CachedBundle::CachedBundle(BundleSnapshot row) : m_row(std::move(row)) {
+    // A copy that does not unpack is no text, and no text is no JSON.
+    Json payload = bounded_json::parse(unpackBundleText(m_row.payload));
+    if (payload.is_null()) payload = Json::object();
+    m_damaged = !payload.is_object();
+    m_payload = m_damaged ? Json::object() : std::move(payload);
 }
 
 Microseconds CachedBundle::age(const StoredDateTime &now) const {
@@ -183,12 +192,26 @@ QCoro::Task<> OfflineStore::savePackedBundle(std::int64_t branchId, Json fields,
                         SqlSession &s) { s.insertOrUpdate(bundleRow(branchId, fields, packed, now)); });
 }
 
+namespace {
+// The copy of a row read back; none, logged, for one that cannot be read.
+std::optional<CachedBundle> readableCopy(std::optional<BundleSnapshot> row) {
+    if (!row) return std::nullopt;
+    CachedBundle copy(std::move(*row));
+    if (!copy.isDamaged()) return copy;
+    qCWarning(lcCaches) << "the menu bundle kept for branch" << copy.row().branchId
+                        << "cannot be read:" << copy.row().payload.bytes.size() << "bytes that are no bundle";
+    return std::nullopt;
+}
+} // namespace
+
 QCoro::Task<std::optional<CachedBundle>> OfflineStore::bundleFor(std::int64_t branchId) {
     return m_db.run([branchId](SqlSession &s) -> std::optional<CachedBundle> {
         auto row =
             s.singleOrNone<BundleSnapshotsTable>({.where = equals(&BundleSnapshot::branchId, branchId)});
         if (!row) return std::nullopt;
-        return CachedBundle(std::move(*row));
+        std::optional<CachedBundle> copy = readableCopy(std::move(row));
+        if (!copy) throw KeptBundleDamaged();
+        return copy;
     });
 }
 
@@ -196,14 +219,14 @@ QCoro::Task<std::optional<CachedBundle>> OfflineStore::anyBundle() {
     // A till re-paired to another branch keeps the old branch's bundle too: its own branch's comes
     // first, then the one fetched last.
     return m_db.run([branch = m_terminalBranch](SqlSession &s) -> std::optional<CachedBundle> {
-        std::optional<BundleSnapshot> row;
+        std::optional<CachedBundle> copy;
         if (branch)
-            row = s.singleOrNone<BundleSnapshotsTable>({.where = equals(&BundleSnapshot::branchId, *branch)});
-        if (!row)
-            row = firstOf(s.select<BundleSnapshotsTable>(
-                {.orderBy = {descending(&BundleSnapshot::fetchedAt), storedLast()}, .limit = 1}));
-        if (!row) return std::nullopt;
-        return CachedBundle(std::move(*row));
+            copy = readableCopy(
+                s.singleOrNone<BundleSnapshotsTable>({.where = equals(&BundleSnapshot::branchId, *branch)}));
+        if (!copy)
+            copy = readableCopy(firstOf(s.select<BundleSnapshotsTable>(
+                {.orderBy = {descending(&BundleSnapshot::fetchedAt), storedLast()}, .limit = 1})));
+        return copy;
     });
 }
 

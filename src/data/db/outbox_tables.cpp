@@ -47,7 +47,12 @@ OutboxOrdersCompanion OutboxOrdersCompanion::insert(QString clientUuid, std::int
 }
 
 OutboxPayloadColumns outboxPayloadColumns(const QString &payload) {
-    const bounded_json::Json value = bounded_json::parse(payload.toUtf8());
+    const QByteArray text = payload.toUtf8();
+    return outboxPayloadColumns(std::string_view(text.constData(), std::size_t(text.size())));
+}
+
+OutboxPayloadColumns outboxPayloadColumns(std::string_view payload) {
+    const bounded_json::Json value = bounded_json::parse(payload);
     if (!value.is_object()) return {};
     OutboxPayloadColumns columns;
     if (const auto drawer = value.find("shift_client_uuid"); drawer != value.end() && drawer->is_string())

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <tuple>
 
 // The states of a row of outbox_orders, stored in `status` under their names.
@@ -144,6 +145,7 @@ struct OutboxPayloadColumns {
     bool operator==(const OutboxPayloadColumns &) const = default;
 };
 OutboxPayloadColumns outboxPayloadColumns(const QString &payload);
+OutboxPayloadColumns outboxPayloadColumns(std::string_view payload);
 
 // ---- local_holds --------------------------------------------------------------------------------
 

@@ -1,6 +1,11 @@
 #include "data/db/schema.h"
 
 #include <climits>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -85,27 +90,50 @@ void indexBoardAndFigures(SqlConnection &connection) {
                        u"(shift_client_uuid, rung_at, server_order_id, payments, quoted_totals)"_s);
 }
 
-// Sales stored before a column read from the payload was kept get it from their payloads.
+// Sales stored before a column read from the payload was kept get it from their payloads. A till
+// keeps its sales for its whole life: they are read a piece at a time, in the order of their ids,
+// each payload parsed where the engine holds it, and only the few columns read from a piece are
+// kept until they are written. What the upgrade holds stays the same whatever the count (the
+// engine spills the transaction's pages it cannot cache to its journal).
 void fillFromPayloads(SqlConnection &connection) {
-    for (const SqlRow &row : connection.query(u"SELECT id, payload FROM outbox_orders"_s)) {
-        const auto *payload = std::get_if<QString>(&row.at(u"payload"));
-        const OutboxPayloadColumns read = payload ? outboxPayloadColumns(*payload) : OutboxPayloadColumns{};
-        if (read == OutboxPayloadColumns{}) continue;
-        connection.execute(
-            u"UPDATE outbox_orders SET shift_client_uuid = ?, order_type = ?, payments = ? WHERE id = ?"_s,
-            {toSqlValue(read.drawer), toSqlValue(read.orderType), toSqlValue(read.payments), row.at(u"id")});
+    constexpr std::int64_t piece = 512;
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    for (;;) {
+        std::vector<std::pair<std::int64_t, OutboxPayloadColumns>> read;
+        std::int64_t rows = 0;
+        connection.eachRow(u"SELECT id, payload FROM outbox_orders WHERE id > ? ORDER BY id LIMIT ?"_s,
+                           {after, piece}, [&](const SqlCursor &row) {
+                               ++rows;
+                               after = row.integer(0).value_or(after);
+                               const std::optional<std::string_view> payload = row.text(1);
+                               OutboxPayloadColumns columns =
+                                   payload ? outboxPayloadColumns(*payload) : OutboxPayloadColumns{};
+                               if (!(columns == OutboxPayloadColumns{}))
+                                   read.emplace_back(after, std::move(columns));
+                           });
+        for (const auto &[id, columns] : read)
+            connection.execute(
+                u"UPDATE outbox_orders SET shift_client_uuid = ?, order_type = ?, payments = ? WHERE id = ?"_s,
+                {toSqlValue(columns.drawer), toSqlValue(columns.orderType), toSqlValue(columns.payments), id});
+        if (rows < piece) return;
     }
 }
 
 // Files before 19 kept each menu bundle as its whole text, before the column of its fetch: the
 // table is made again with the bundle packed and last, and the copies it held are packed into it,
 // so that a till upgraded while the service cannot be reached still starts from its copy.
+// A copy is tens of megabytes for a large shop: they are read one at a time.
 void packBundles(SqlConnection &connection) {
     connection.execute(u"ALTER TABLE bundle_snapshots RENAME TO bundle_snapshots_unpacked"_s);
     connection.execute(schemaTable(u"bundle_snapshots").createStatement());
-    const auto rows = connection.query(u"SELECT branch_id, version, generated_at, max_age_hours, fetched_at, "
-                                       u"CAST(payload AS BLOB) AS text FROM bundle_snapshots_unpacked"_s);
-    for (const SqlRow &row : rows) {
+    for (const SqlRow &branch :
+         connection.query(u"SELECT rowid AS kept FROM bundle_snapshots_unpacked ORDER BY rowid"_s)) {
+        const auto rows =
+            connection.query(u"SELECT branch_id, version, generated_at, max_age_hours, fetched_at, "
+                             u"CAST(payload AS BLOB) AS text FROM bundle_snapshots_unpacked WHERE rowid = ?"_s,
+                             {branch.at(u"kept")});
+        if (rows.empty()) continue;
+        const SqlRow &row = rows.front();
         const auto *text = std::get_if<SqlBlob>(&row.at(u"text"));
         connection.execute(u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, "
                            u"fetched_at, payload) VALUES (?, ?, ?, ?, ?, ?)"_s,
@@ -169,11 +197,12 @@ void upgradeSchema(SqlConnection &connection, int from) {
     if (from < 19) packBundles(connection);
 }
 
-void migrateSchema(SqlConnection &connection) {
+void migrateSchema(SqlConnection &connection, const std::function<void()> &upgrading) {
     const SqlValue stored = connection.scalar(u"PRAGMA user_version"_s);
     const int from = int(std::get<std::int64_t>(stored));
     if (from == schemaVersion) return;
     if (from > schemaVersion) throw NewerSchemaError();
+    if (from != 0 && upgrading) upgrading();
     // One transaction: a step that fails leaves neither half an upgrade nor a new version behind,
     // so the next opening starts again from the same version.
     connection.transaction([&] {

@@ -14,6 +14,7 @@
 #include "data/db/sql_connection.h"
 #include "data/db/table_description.h"
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,8 +42,9 @@ const std::vector<UpgradeStep> &upgradeSteps();
 
 // Reads the stored version and brings the file to `schemaVersion` all or nothing: creates a new
 // file (version 0), runs the upgrade steps for an older one, and writes the version only after
-// they have all succeeded. A file at the current version is not written to.
-void migrateSchema(SqlConnection &connection);
+// they have all succeeded. A file at the current version is not written to. `upgrading` is called
+// as the upgrade of an older file begins.
+void migrateSchema(SqlConnection &connection, const std::function<void()> &upgrading = {});
 
 // The steps themselves, for a connection already inside the migration's transaction.
 void createSchema(SqlConnection &connection);

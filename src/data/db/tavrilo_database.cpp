@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,6 +49,9 @@ struct TavriloDatabase::Core {
     // Settled once by the opening; everyone who waits for it resumes in the order they came, and a
     // failure reaches each of them.
     Completion<> opened;
+    // Made on the database object's thread; the worker only queues calls to it, while a job of
+    // this core runs, so it is there to take them.
+    SchemaUpgradeNotice upgradeNotice;
     // Touched only by jobs on the worker.
     std::unique_ptr<SqlConnection> connection;
     // Declared last: destroyed first, so its thread has stopped before the connection goes.
@@ -106,7 +110,8 @@ bool isWal(const SqlValue &mode) {
 
 // The opening's work on the file, in its order: the file (made owner-only when new), the key, the
 // probe that fails under a wrong key, the lock wait, durability, then the schema version.
-std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &key) {
+std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &key,
+                                        SchemaUpgradeNotice &notice) {
     const QString path = filePath(folder);
     if (!QFileInfo::exists(path)) {
         // A write-ahead log or journal left by a file that is gone belongs to another key: the
@@ -136,7 +141,18 @@ std::unique_ptr<SqlConnection> openFile(const QString &folder, const QString &ke
     // again is decrypted again: 16 MB keeps them (8 MB did not), at most, for a connection's life.
     connection->execute(u"PRAGMA cache_size = -16000"_s);
     // Only once the file is known to be ours and of a version this build reads: the switch writes.
-    migrateSchema(*connection);
+    bool upgrading = false;
+    const auto tell = [&notice](bool running) {
+        QMetaObject::invokeMethod(
+            &notice, [&notice, running] { notice.setRunning(running); }, Qt::QueuedConnection);
+    };
+    const auto ended = qScopeGuard([&] {
+        if (upgrading) tell(false);
+    });
+    migrateSchema(*connection, [&] {
+        upgrading = true;
+        tell(true);
+    });
     // A sale committed to the outbox must survive a power cut: every commit waits for the disk. With
     // the write-ahead log that is one flush per commit (the rollback journal took several), and
     // readers never wait for a writer. The mode is kept in the file, so only a file written by an
@@ -207,6 +223,14 @@ QCoro::Task<std::vector<SqlRow>> TavriloDatabase::query(QString sql, std::vector
 
 QCoro::Task<> TavriloDatabase::close() { return closeCore(m_core); }
 
+SchemaUpgradeNotice &TavriloDatabase::upgradeNotice() { return m_core->upgradeNotice; }
+
+void SchemaUpgradeNotice::setRunning(bool running) {
+    if (m_running == running) return;
+    m_running = running;
+    emit runningChanged();
+}
+
 QCoro::Task<> TavriloDatabase::perform(std::shared_ptr<Core> core, std::function<void(SqlSession &)> job,
                                        bool inTransaction) {
     if (core->closeRequested) throw DatabaseClosed();
@@ -263,7 +287,8 @@ QCoro::Task<> TavriloDatabase::open(std::shared_ptr<Core> core) {
             key = co_await making;
         }
         if (!wellFormedKey(key)) throw DatabaseKeyDamaged();
-        WorkerCall call(c->worker, [c, folder, key] { c->connection = openFile(folder, key); });
+        WorkerCall call(c->worker,
+                        [c, folder, key] { c->connection = openFile(folder, key, c->upgradeNotice); });
         try {
             co_await call;
         } catch (const SqlError &failure) {

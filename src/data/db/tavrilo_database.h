@@ -32,6 +32,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QObject>
 #include <QString>
 
 #include <chrono>
@@ -115,6 +116,25 @@ public:
                              "was deleted. Call support.")) {}
 };
 
+// Whether the opening is bringing a file of an older version up to this build's: a till that has
+// kept years of sales takes a while at its first start after an update, and says so. It lives on
+// the thread its database object was made on, and hears of the upgrade once the worker has begun
+// it and again once it has ended, done or failed.
+class SchemaUpgradeNotice : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool running() const { return m_running; }
+    // Called by the database as it hears from its worker.
+    void setRunning(bool running);
+
+signals:
+    void runningChanged();
+
+private:
+    bool m_running = false;
+};
+
 // How the device wipe reaches the files; tests replace the remover and the wait.
 struct WipeOptions {
     // The application data folder when empty.
@@ -179,6 +199,9 @@ public:
     }
     QCoro::Task<int> execute(QString sql, std::vector<SqlValue> args = {});
     QCoro::Task<std::vector<SqlRow>> query(QString sql, std::vector<SqlValue> args = {});
+
+    // Follows the opening's upgrade of an older file, if it has one to make.
+    SchemaUpgradeNotice &upgradeNotice();
 
     // Ends the connection after the jobs already queued. An object never opened closes without
     // touching the file; one whose opening is under way closes once it has finished.

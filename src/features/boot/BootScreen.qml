@@ -30,7 +30,7 @@ Item {
 
     Component {
         id: splash
-        Splash {}
+        Splash { upgrading: bootController.upgrading }
     }
     // The stages' own screens are named by file and compiled when their stage first shows: the
     // first frame (the splash) waits for none of them, nor for the sheets and screens they open.
@@ -138,16 +138,37 @@ Item {
         Component.onCompleted: setSource(file, { objectName: screenName })
     }
 
-    // While the till loads: nothing but the spinner.
+    // While the till loads: nothing but the spinner, and, while an update brings the till's data
+    // up to date for longer than a moment, a word that it does.
     component Splash: Item {
+        id: splashPage
+
+        property bool upgrading: false
+
         objectName: "boot-splash"
 
         Spinner {
+            id: spinner
             objectName: "boot-spinner"
             anchors.centerIn: parent
             size: 32
             stroke: 3
             color: TavriloTheme.tokens.primary
+        }
+        PlainText {
+            objectName: "boot-upgrading"
+            visible: splashPage.upgrading
+            anchors.top: spinner.bottom
+            anchors.topMargin: 20
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: Math.min(440, splashPage.width - 48)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            style: TavriloTheme.bodyLarge
+            lineFactor: 1.45
+            color: TavriloTheme.tokens.inkMuted
+            text: "Tavrilo is bringing this till's data up to date after an update. This can take a few "
+                + "minutes; keep the till switched on."
         }
     }
 

@@ -8,6 +8,7 @@
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
+#include "data/db/tavrilo_database.h"
 #include "domain/kept_bundle.h"
 #include "domain/menu_bundle.h"
 #include "domain/terminal_notifier.h"
@@ -43,7 +44,31 @@ BootController::BootController(QObject *parent) : QObject(parent) {
     if (!registry || registry->isTornDown()) return;
     m_registry = registry;
     registry->listen(signOutRequestProvider, this, [this](int) { signedOut(); });
+    followUpgrade();
     auto deciding = decide();
+}
+
+void BootController::followUpgrade() {
+    m_upgrade = &m_registry->read(databaseProvider).upgradeNotice();
+    m_upgradeMoment.setSingleShot(true);
+    m_upgradeMoment.setInterval(upgradeMoment);
+    connect(&m_upgradeMoment, &QTimer::timeout, this, &BootController::upgradeRan);
+    connect(m_upgrade, &SchemaUpgradeNotice::runningChanged, this, [this] {
+        if (m_upgrade && m_upgrade->running()) {
+            m_upgradeMoment.start();
+            return;
+        }
+        m_upgradeMoment.stop();
+        upgradeRan();
+    });
+}
+
+void BootController::upgradeRan() {
+    const bool running = m_upgrade && m_upgrade->running();
+    if (running == m_state.upgrading) return;
+    State next = m_state;
+    next.upgrading = running;
+    publish(next);
 }
 
 BootController::~BootController() = default;

@@ -16,14 +16,17 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
 
+class SchemaUpgradeNotice;
 class SignInController;
 
 class BootController : public QObject {
@@ -38,6 +41,9 @@ class BootController : public QObject {
     Q_PROPERTY(bool isRiderDevice READ isRiderDevice NOTIFY stateChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY stateChanged)
     Q_PROPERTY(QString failure READ failureText NOTIFY stateChanged)
+    // The first start after an update is bringing this till's data up to date, and has been for
+    // more than a moment.
+    Q_PROPERTY(bool upgrading READ upgrading NOTIFY stateChanged)
 public:
     enum class Stage { checking, pairing, signIn, openingShift, selling, waiting, riding };
     Q_ENUM(Stage)
@@ -50,7 +56,12 @@ public:
         bool riderDevice = false;
         // Why loading stopped; while set, its page shows in place of any stage.
         std::optional<QString> failure;
+        bool upgrading = false;
     };
+
+    // How long an upgrade of the till's data runs before the boot screen says so: most take less,
+    // and a word that flashes by would only alarm.
+    static constexpr std::chrono::milliseconds upgradeMoment{800};
 
     // For a failure that brings no sentence of its own.
     static inline const QString unexplainedFailure =
@@ -69,6 +80,7 @@ public:
     bool isRiderDevice() const { return m_state.riderDevice; }
     bool failed() const { return m_state.failure.has_value(); }
     QString failureText() const { return m_state.failure.value_or(QString()); }
+    bool upgrading() const { return m_state.upgrading; }
 
     static QString nameOf(Stage stage);
 
@@ -124,8 +136,14 @@ private:
     void setUpAs(bool State::*kind);
     void fail(const std::exception_ptr &failure);
 
+    // Follows the database's upgrade of an older file while the boot loads.
+    void followUpgrade();
+    void upgradeRan();
+
     QPointer<Registry> m_registry;
     State m_state;
+    QPointer<SchemaUpgradeNotice> m_upgrade;
+    QTimer m_upgradeMoment;
     // Moves on at every sign-out, so a session refresh that started before one does not bring it back.
     LatestAnswer m_signOuts;
     QMetaObject::Connection m_bundleArrival;
