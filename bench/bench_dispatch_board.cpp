@@ -1,17 +1,20 @@
 // The dispatch board with a busy evening's deliveries on it (the argument: how many), on the fake
 // service at 1366x768, headless on the software renderer as the tests draw. Goals at 200: opened
-// within 50 ms, a poll's answer shown within one 16 ms frame.
+// within 50 ms, the first opening of a process under 100 ms and within 50 ms of an empty board, a
+// poll's answer shown within one 16 ms frame.
 //
 // "open": from the screen made (its controller with it) to the end of the first frame that shows
-// the first board read, the pickers and the board answered on loopback on the way.
+// the first board read, the pickers and the board answered on loopback on the way; the first
+// opening of a process beside the warm ones (screen_openings.h).
 // "poll": from the moment the fake service answers a quiet reload, in which one order has moved
 // on, to the end of the frame that shows it.
 
 #include "dispatch/dispatch_till.h"
 #include "features/dispatch/dispatch_screen_controller.h"
 #include "frame_timer.h"
-#include "screen_loader.h"
+#include "screen_openings.h"
 #include "support/qml_harness.h"
+#include "till_places.h"
 
 #include <benchmark/benchmark.h>
 
@@ -42,7 +45,7 @@ Json evening(int orders, bool moved) {
 struct BoardBench {
     DispatchTill till;
     QmlHarness h;
-    ScreenLoader screen{h, "DispatchScreen {}"};
+    TillPlaces screen{h};
     int boards = 0;
     bool moved = false;
     // Restarted when the service answers the board, for the poll's time.
@@ -64,7 +67,7 @@ struct BoardBench {
 
     // Makes the screen and counts the boards it publishes.
     DispatchScreenController *open() {
-        QObject *made = screen.open();
+        QObject *made = screen.open(QStringLiteral("dispatch"), QStringLiteral("dispatch-screen"));
         auto *board = made ? made->property("controller").value<DispatchScreenController *>() : nullptr;
         if (board)
             QObject::connect(board, &DispatchScreenController::loaded, board, [this] {
@@ -76,33 +79,28 @@ struct BoardBench {
 };
 
 void openBoard(benchmark::State &state) {
+    screen_openings::Openings openings(state, "openBoard", state.range(0));
     BoardBench bench(int(state.range(0)));
     if (!bench.screen.ready()) {
-        state.SkipWithError("the page did not load");
+        state.SkipWithError("the till screen did not show");
         return;
     }
     FrameTimer frames(bench.h.view());
     bench.publishClock = &frames;
-    qint64 slowest = 0;
     double view = 0;
-    for (auto _ : state) {
+    openings.run([&](std::string &failure) -> std::optional<qint64> {
         const int before = bench.boards;
         frames.start([&] { return bench.boards > before; });
         if (!bench.open()) {
-            state.SkipWithError("the screen was not made");
-            break;
+            failure = "the screen was not made";
+            return std::nullopt;
         }
         const auto shown = frames.wait();
-        if (!shown) {
-            state.SkipWithError("the board drew no frame");
-            break;
-        }
-        state.SetIterationTime(double(*shown) / 1e9);
-        slowest = std::max(slowest, *shown);
-        view += double(frames.sinceMark().value_or(0)) / 1e6;
+        if (!shown) failure = "the board drew no frame";
+        if (shown && openings.inRounds()) view += double(frames.sinceMark().value_or(0)) / 1e6;
         bench.screen.close();
-    }
-    state.counters["slowest_ms"] = double(slowest) / 1e6;
+        return shown;
+    });
     // From the board published to the end of its frame: the view's share of the time.
     state.counters["view_ms"] = benchmark::Counter(view, benchmark::Counter::kAvgIterations);
 }
@@ -140,6 +138,7 @@ void pollBoard(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(openBoard)
+    ->Arg(0)
     ->Arg(20)
     ->Arg(200)
     ->Arg(2000)

@@ -5,7 +5,7 @@
 namespace {
 const QByteArray banner = "PassBanner { width: parent.width; branchId: \"3\"; mine: true }";
 
-void openPass(benchmark::State &state) { pass_screen::open(state, banner); }
+void openPass(benchmark::State &state) { pass_screen::open(state, "openPass", banner); }
 void pollPass(benchmark::State &state) { pass_screen::poll(state, banner); }
 } // namespace
 

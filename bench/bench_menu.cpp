@@ -2,15 +2,21 @@
 // Reading the bundle's bytes into the till's menu happens on every fetch, off the screen's thread,
 // and must take under 600 ms at 50,000; narrowing the product browser by the search text happens
 // on every keystroke and must answer within 2 ms at 50,000; a scanned or typed code, within 10 µs.
+// A whole refresh with the till screen shown on a category must end within 1 s at 50,000, no
+// stretch of the screen's thread over one 16 ms frame.
 
+#include "callgrind_marks.h"
 #include "core/bounded_json.h"
 #include "core/image_store.h"
+#include "core/stored_image_provider.h"
 #include "core/tavrilo_api.h"
 #include "data/db/tavrilo_database.h"
+#include "demo_till.h"
 #include "domain/bundle_answer.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
 #include "event_wait.h"
+#include "features/menu_browser/menu_browser_controller.h"
 #include "large_menu.h"
 #include "support/answering_thread.h"
 #include "support/fake_service_till.h"
@@ -279,10 +285,30 @@ std::optional<QString> keptAt(TavriloDatabase &database) {
     return *read;
 }
 
+// The till screen shown over the till's registry, its product grid on one category (the seventh of
+// the forty, 1/40 of the products), as a cashier has it while a refresh runs; none without a window.
+std::unique_ptr<QmlHarness> showTillScreen() {
+    auto screen = std::make_unique<QmlHarness>(QSize(1366, 768));
+    screen->engine().addImageProvider(StoredImageProvider::providerName, new StoredImageProvider);
+    if (!screen->loadSource(demo_till::tillPage) ||
+        !waitFor([&] { return screen->findVisible(QStringLiteral("product-grid")) != nullptr; }, twoMinutes))
+        return nullptr;
+    auto *browser = screen->find<QObject>(QStringLiteral("menu-browser"));
+    auto *controller = browser ? browser->property("controller").value<MenuBrowserController *>() : nullptr;
+    if (!controller) return nullptr;
+    controller->selectCategory(7);
+    // Product 6 is the category's first.
+    if (!waitFor([&] { return screen->findVisible(QStringLiteral("product-tile-6")) != nullptr; },
+                 twoMinutes))
+        return nullptr;
+    return screen;
+}
+
 // The whole refresh, as the till does it after a sign-in or a tap on refresh: from the request to
 // the new menu published and its kept copy written for offline use; the time, and what the screen's
 // thread did over all of it. The clock moves a second between refreshes so that each copy is told
-// from the last by its time.
+// from the last by its time. The second argument: 1 with the till screen shown (showTillScreen),
+// which takes each new menu in on the screen's thread; 0 without a window.
 void wholeRefresh(benchmark::State &state) {
     // The pictures are kept already, as on every refresh but a till's first: none is downloaded.
     QTemporaryDir pictures;
@@ -291,7 +317,7 @@ void wholeRefresh(benchmark::State &state) {
         if (!file.open(QIODevice::WriteOnly) || file.write("picture") != 7) qFatal("no picture file");
     }
     awaitTask(ImageStore::init(pictures.path()));
-    AnsweringThread service(answerBytes(state.range(0)));
+    AnsweringThread service(answerBytes(state.range(0)), "pos/offline-bundle");
     FakeServiceTill till;
     if (!till.registry->read(apiProvider).setBaseUrl(service.baseUrl())) qFatal("the address was refused");
     till.pair(Json{{"id", 1}, {"branch_id", 3}});
@@ -303,7 +329,14 @@ void wholeRefresh(benchmark::State &state) {
         state.SkipWithError("no first menu");
         return;
     }
+    std::unique_ptr<QmlHarness> screen;
+    if (state.range(1) == 1 && !(screen = showTillScreen())) {
+        state.SkipWithError("the till screen did not show the category");
+        return;
+    }
     ScreenThreadWatch watch;
+    // Under callgrind with --instr-atstart=no, the refreshes alone are profiled.
+    CALLGRIND_START_INSTRUMENTATION;
     for (auto _ : state) {
         state.PauseTiming();
         till.clock->advance(Microseconds(1'000'000));
@@ -329,6 +362,7 @@ void wholeRefresh(benchmark::State &state) {
         watch.stop();
         if (!kept || menu.status() != LoadStatus::value) state.SkipWithError("no menu kept");
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     reportScreenThread(state, watch);
 }
 
@@ -378,7 +412,7 @@ void searchKeystroke(benchmark::State &state) {
 BENCHMARK(bytesToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(fetchToMenu)->ArgsProduct({large_menu::scales})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(wholeRefresh)
-    ->ArgsProduct({{5'000, 50'000}})
+    ->ArgsProduct({{5'000, 50'000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(5)

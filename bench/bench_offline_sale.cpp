@@ -6,8 +6,10 @@
 // quote, made once before the timing. Every take is a new sale (a new client UUID), so each one
 // numbers and stores a row.
 //
-// Flushes are counted outside the program: with TAVRILO_TAKES=N in the environment it opens the
-// database, takes N sales and ends, so
+// Beside the time, per sale: the bytes handed to write calls and those calls, the bytes sent on to
+// the disk, and the processor time of every thread (the database's worker's included), all and in
+// the kernel. Flushes are counted outside the program: with TAVRILO_TAKES=N in the environment it
+// opens the database, takes N sales and ends, so
 //     strace -f -c -e trace=fsync,fdatasync bench_offline_sale   (TAVRILO_TAKES=0, then =1000)
 // gives the flushes of N sales as the difference. TAVRILO_JOURNAL=delete measures the same with
 // the rollback journal, for comparison.
@@ -22,9 +24,12 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -84,10 +89,51 @@ bool rollbackJournal() {
     return journal && std::string(journal) == "delete";
 }
 
+// What the process has written so far, as the kernel counts it (/proc/self/io): the bytes handed
+// to write calls ("wchar"), those calls ("syscw"), and the bytes sent on to the disk
+// ("write_bytes"); and the processor time of all its threads, in the kernel and out of it.
+struct Spent {
+    double handed = 0;
+    double calls = 0;
+    double toDisk = 0;
+    double userUs = 0;
+    double kernelUs = 0;
+
+    static Spent now() {
+        Spent spent;
+        std::ifstream io("/proc/self/io");
+        std::string name;
+        double value = 0;
+        while (io >> name >> value) {
+            if (name == "wchar:") spent.handed = value;
+            if (name == "syscw:") spent.calls = value;
+            if (name == "write_bytes:") spent.toDisk = value;
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        const auto us = [](const timeval &t) { return double(t.tv_sec) * 1e6 + double(t.tv_usec); };
+        spent.userUs = us(usage.ru_utime);
+        spent.kernelUs = us(usage.ru_stime);
+        return spent;
+    }
+};
+
 void offlineSale_take20Lines(benchmark::State &state) {
     Ground g(state.range(0) == 1);
+    const Spent before = Spent::now();
     for (auto _ : state)
         g.takeOne();
+    const Spent after = Spent::now();
+    // Each per sale. The disk's bytes include the checkpoints that copy the log's pages into the
+    // file, which come every so many sales.
+    const auto perSale = [](double value) {
+        return benchmark::Counter(value, benchmark::Counter::kAvgIterations);
+    };
+    state.counters["written_kB"] = perSale((after.handed - before.handed) / 1024);
+    state.counters["writes"] = perSale(after.calls - before.calls);
+    state.counters["disk_kB"] = perSale((after.toDisk - before.toDisk) / 1024);
+    state.counters["cpu_us"] = perSale(after.userUs - before.userUs + after.kernelUs - before.kernelUs);
+    state.counters["kernel_us"] = perSale(after.kernelUs - before.kernelUs);
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // Opening the options sheet for the largest product of the demo menu (the one with the most chips)
 // until its first frame has been drawn, headless on the software renderer as the tests draw: the
-// sheet's QML made, its controller's rows built and laid out, and one frame rendered.
+// sheet's QML made, its controller's rows built and laid out, and one frame rendered; the first
+// opening of a process beside the warm ones (screen_openings.h).
 
 #include "core/stored_image_provider.h"
 #include "domain/cart_controller.h"
@@ -10,6 +11,7 @@
 #include "screen_kit/qml_module.h"
 
 #include "event_wait.h"
+#include "screen_openings.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +46,7 @@ std::size_t chipsOf(const OptionsSheet &sheet) {
 }
 
 void openToFirstFrame(benchmark::State &state) {
+    screen_openings::Openings openings(state, "openToFirstFrame", std::nullopt);
     const auto menu = demoMenu();
     if (!menu) {
         state.SkipWithError("the demo data could not be read");
@@ -89,22 +92,22 @@ void openToFirstFrame(benchmark::State &state) {
         },
         Qt::DirectConnection);
 
-    for (auto _ : state) {
+    openings.run([&](std::string &failure) -> std::optional<qint64> {
         shownAfter = -1;
         sheet = nullptr;
         timer.start();
         auto *controller = new OptionsSheetController(OptionsSheet(largest, std::nullopt, menu), cart);
         auto showing = showOptionsSheet(page.get(), controller);
         if (!waitFor([&] { return shownAfter >= 0; })) {
-            state.SkipWithError("the sheet drew no frame");
-            break;
+            failure = "the sheet drew no frame";
+            return std::nullopt;
         }
-        state.SetIterationTime(double(shownAfter) / 1e9);
         QMetaObject::invokeMethod(sheet, "close");
         waitFor([&] { return showing.isReady(); });
         timer.invalidate();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        return shownAfter;
+    });
 }
 } // namespace
 

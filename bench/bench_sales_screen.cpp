@@ -1,13 +1,16 @@
 // "Sales on this till" on a busy offline day: the argument's number of sales (0, 1,000, 10,000)
 // were rung while the service was out of reach and wait on the till, a third each dine-in, takeaway
-// and delivery, twenty lines and a cash payment each, all of the open drawer. The service answers
-// nothing; the day's list is the copy the till read before, three sales. On the fake service at
-// 1366x768, headless on the software renderer as the tests draw.
+// and delivery, twenty lines and a cash payment each, all of the open drawer, each taken into the
+// outbox as the pay sheet takes it. The service answers nothing; the day's list is the copy the
+// till read before, three sales. On the fake service at 1366x768, headless on the software
+// renderer as the tests draw, opened over the till screen as its rail opens it (till_places.h).
 // Goals: with 1,000 waiting the screen settles within 50 ms of an empty one, with 10,000 within
-// 100 ms, and a rebuild of the board stays inside one 16 ms frame.
+// 100 ms, the first opening of a process as well (and under 100 ms), and a rebuild of the board
+// stays inside one 16 ms frame.
 //
 // "open": from the screen made to the end of the first frame that shows the lanes with their
-// waiting sales and the drawer's figures, every read done.
+// waiting sales and the drawer's figures, every read done; the first opening of a process beside
+// the warm ones (screen_openings.h).
 // "rebuild": the cashier's name changed (which works the whole board out again) until the frame
 // that shows it has been drawn.
 
@@ -16,12 +19,14 @@
 #include "features/sales/sales_screen_controller.h"
 #include "frame_timer.h"
 #include "sales/sales_till.h"
-#include "screen_loader.h"
+#include "screen_openings.h"
+#include "till_places.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -35,7 +40,7 @@ int cardsShown(int inLane) { return inLane > salesLaneCut ? salesLaneCut + 1 : i
 struct SalesBench {
     SalesTill till;
     QmlHarness h;
-    ScreenLoader screen{h, "SalesScreen {}"};
+    TillPlaces screen{h};
     SalesScreenController *controller = nullptr;
     // The takeaway lane's cards once every read is in.
     int takeawayCards = 0;
@@ -53,36 +58,29 @@ struct SalesBench {
         takeawayCards = cardsShown(takeaway + 1);
     }
 
-    // One transaction for them all: the sales are the ground, not what is measured.
+    // Taken one by one as the pay sheet takes them while the service is out of reach, rung 8 s
+    // apart up to now: the rows, their numbering and the counts kept beside them are the till's own.
     void hold(int waiting) {
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        OfflineSale sales(till.offline());
         SaleToTake sale{.branchId = 3,
                         .cart = cartOfLines(menu->products, 20),
                         .shiftClientUuid = QStringLiteral("d-11"),
                         .terminalName = QStringLiteral("Front till")};
-        std::vector<OutboxOrdersCompanion> rows;
         const UtcTime now = till.clock->now();
         for (int i = 0; i < waiting; ++i) {
+            sale.clientUuid = OfflineSale::newUuid();
             sale.cart.orderType = QString::fromLatin1(laneTypes[std::size_t(i) % laneTypes.size()]);
             const double total = 850.0 + i % 40;
             sale.payments = {{QStringLiteral("cash"), total}};
-            const UtcTime rung = now - std::chrono::seconds(i);
-            const QString uuid = QStringLiteral("w-%1").arg(i);
-            rows.push_back(OutboxOrdersCompanion::insert(
-                uuid, 3, rung, QString::fromStdString(OfflineSale::payloadOf(sale).dump()),
-                QString::fromStdString(
-                    Json{{"items_total", total}, {"discount_amount", 0}, {"tax_amount", 0}, {"total", total}}
-                        .dump()),
-                QStringLiteral("FT-240305-%1").arg(i + 1, 5, 10, QLatin1Char('0')), now));
+            sale.quoted = {.itemsTotal = total, .total = total};
+            sale.rungAt = LocalTime::fromUtc(now - std::chrono::seconds(8 * (waiting - i)));
+            awaitTask(sales.take(sale));
         }
-        awaitTask(till.database->transaction([rows = std::move(rows)](SqlSession &s) {
-            for (const OutboxOrdersCompanion &row : rows)
-                s.insert(row);
-        }));
     }
 
     bool open() {
-        QObject *made = screen.open();
+        QObject *made = screen.open(QStringLiteral("sales"), QStringLiteral("sales-screen"));
         controller = made ? made->property("controller").value<SalesScreenController *>() : nullptr;
         return controller != nullptr;
     }
@@ -95,30 +93,25 @@ struct SalesBench {
 };
 
 void openSalesScreen(benchmark::State &state) {
+    screen_openings::Openings openings(state, "openSalesScreen", state.range(0));
     SalesBench bench(int(state.range(0)));
     if (!bench.screen.ready()) {
-        state.SkipWithError("the page did not load");
+        state.SkipWithError("the till screen did not show");
         return;
     }
     FrameTimer frames(bench.h.view());
-    qint64 slowest = 0;
-    for (auto _ : state) {
+    openings.run([&](std::string &failure) -> std::optional<qint64> {
         frames.start([&] { return bench.settled(); });
         if (!bench.open()) {
-            state.SkipWithError("the screen was not made");
-            break;
+            failure = "the screen was not made";
+            return std::nullopt;
         }
         const auto shown = frames.wait();
-        if (!shown) {
-            state.SkipWithError("the screen did not settle");
-            break;
-        }
-        state.SetIterationTime(double(*shown) / 1e9);
-        slowest = std::max(slowest, *shown);
+        if (!shown) failure = "the screen did not settle";
         bench.controller = nullptr;
         bench.screen.close();
-    }
-    state.counters["slowest_ms"] = double(slowest) / 1e6;
+        return shown;
+    });
 }
 
 void rebuildBoard(benchmark::State &state) {

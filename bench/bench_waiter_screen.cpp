@@ -6,7 +6,7 @@
 namespace {
 const QByteArray waiterScreen = "WaiterScreen {}";
 
-void openWaiterScreen(benchmark::State &state) { pass_screen::open(state, waiterScreen); }
+void openWaiterScreen(benchmark::State &state) { pass_screen::open(state, "openWaiterScreen", waiterScreen); }
 void pollWaiterScreen(benchmark::State &state) { pass_screen::poll(state, waiterScreen); }
 } // namespace
 

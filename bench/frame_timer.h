@@ -52,9 +52,10 @@ public:
         return m_shownAfter - m_markedAt;
     }
 
-    // The nanoseconds from the start to the end of that frame; none when none came within 5 s.
+    // The nanoseconds from the start to the end of that frame; none when none came within two
+    // minutes (a generous limit: under callgrind a screen opens fifty times slower).
     std::optional<qint64> wait() {
-        const bool drawn = waitFor([this] { return m_shownAfter >= 0; });
+        const bool drawn = waitFor([this] { return m_shownAfter >= 0; }, 120'000);
         m_timer.invalidate();
         if (!drawn) return std::nullopt;
         return m_shownAfter;

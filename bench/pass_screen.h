@@ -6,7 +6,8 @@
 // Goals at 200: opened within 50 ms, a poll's answer shown within one 16 ms frame.
 //
 // "open": from the screen made (its controllers with it) to the end of the first frame that shows
-// the pass's first answer, read on loopback on the way.
+// the pass's first answer, read on loopback on the way; the first opening of a process beside the
+// warm ones (screen_openings.h).
 // "poll": from the moment the fake service answers a poll, in which one plate was collected and
 // another came ready, to the end of the frame that shows it.
 
@@ -14,6 +15,7 @@
 #include "frame_timer.h"
 #include "kitchen_alerts/fake_sound_sink.h"
 #include "screen_loader.h"
+#include "screen_openings.h"
 #include "waiter/waiter_till.h"
 
 #include <benchmark/benchmark.h>
@@ -74,8 +76,10 @@ struct PassBench {
     PassNotifier &pass() { return till.registry->read(passProvider); }
 };
 
-inline void open(benchmark::State &state, const QByteArray &page) {
+// `name`: the benchmark's registered name.
+inline void open(benchmark::State &state, const char *name, const QByteArray &page) {
     const int plates = int(state.range(0));
+    screen_openings::Openings openings(state, name, plates);
     PassBench bench(page, plates);
     if (!bench.screen.ready()) {
         state.SkipWithError("the page did not load");
@@ -83,30 +87,24 @@ inline void open(benchmark::State &state, const QByteArray &page) {
     }
     FrameTimer frames(bench.h.view());
     bench.publishClock = &frames;
-    qint64 slowest = 0;
     double view = 0;
-    for (auto _ : state) {
+    openings.run([&](std::string &failure) -> std::optional<qint64> {
         frames.start([&] { return bench.showing(plates); });
         if (!bench.screen.open()) {
-            state.SkipWithError("the screen was not made");
-            break;
+            failure = "the screen was not made";
+            return std::nullopt;
         }
         const auto shown = frames.wait();
-        if (!shown) {
-            state.SkipWithError("the pass drew no frame");
-            break;
-        }
-        state.SetIterationTime(double(*shown) / 1e9);
-        slowest = std::max(slowest, *shown);
-        view += double(frames.sinceMark().value_or(0)) / 1e6;
+        if (!shown) failure = "the pass drew no frame";
+        if (shown && openings.inRounds()) view += double(frames.sinceMark().value_or(0)) / 1e6;
         bench.screen.close();
         // The pass stops polling once no banner holds it.
         if (!waitFor([&] { return bench.pass().state().plates.empty(); })) {
-            state.SkipWithError("the pass kept its plates after the screen closed");
-            break;
+            failure = "the pass kept its plates after the screen closed";
+            return std::nullopt;
         }
-    }
-    state.counters["slowest_ms"] = double(slowest) / 1e6;
+        return shown;
+    });
     // From the plates published to the end of their frame: the view's share of the time.
     state.counters["view_ms"] = benchmark::Counter(view, benchmark::Counter::kAvgIterations);
 }

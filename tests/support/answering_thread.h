@@ -1,8 +1,10 @@
 #pragma once
 
 // An HTTP server of one fixed answer, from a thread of its own: it goes on sending while the
-// thread that asked is busy. The fake service answers on the thread it was made on, so a test or a
-// benchmark that blocks that thread, or times it, would stop or count the service's writing too.
+// thread that asked is busy. Given a path, it answers only the requests for it, and every other
+// with 404 (a screen shown beside it asks for more than the one answer). The fake service answers
+// on the thread it was made on, so a test or a benchmark that blocks that thread, or times it, would
+// stop or count the service's writing too.
 
 #include <QByteArray>
 #include <QEventLoop>
@@ -18,8 +20,9 @@
 
 class AnsweringThread {
 public:
-    explicit AnsweringThread(const QByteArray &body)
-        : m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+    explicit AnsweringThread(const QByteArray &body, QByteArray path = {})
+        : m_path(std::move(path)),
+          m_answer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
                    QByteArray::number(body.size()) + "\r\n\r\n" + body) {
         QSemaphore listening;
         m_thread.reset(QThread::create([this, &listening] {
@@ -53,13 +56,21 @@ private:
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, heard] {
             heard->append(socket->readAll());
             for (qsizetype end = heard->indexOf("\r\n\r\n"); end >= 0; end = heard->indexOf("\r\n\r\n")) {
+                const QByteArray requestLine = heard->left(heard->indexOf("\r\n"));
                 heard->remove(0, end + 4);
-                socket->write(m_answer);
+                if (m_path.isEmpty() || requestLine.contains(m_path))
+                    socket->write(m_answer);
+                else
+                    socket->write(notFound);
             }
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
 
+    static constexpr char notFound[] =
+        "HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}";
+
+    const QByteArray m_path;
     const QByteArray m_answer;
     quint16 m_port = 0;
     std::unique_ptr<QThread> m_thread;
