@@ -42,13 +42,14 @@ std::string salePayload(int n) {
                           {{{"id", 7}, {"name", "Extra cheese"}, {"price", 150}},
                            {{"id", 8}, {"name", "Thin crust"}, {"price", 0}}}},
                          {"note", "no onions"}});
-    return nlohmann::ordered_json{{"client_uuid", "sale-" + std::to_string(n)},
-                                  {"shift_client_uuid", "drawer-" + std::to_string(n / 300)},
-                                  {"type", n % 4 == 0 ? "delivery" : "takeaway"},
-                                  {"customer", {{"name", "Walk-in"}, {"phone", nullptr}}},
-                                  {"lines", lines},
-                                  {"payments", {{{"method", "cash"}, {"amount", 5000}}, {{"method", "card"}, {"amount", 3003}}}},
-                                  {"rung_at", "2024-03-05T14:07:09.000Z"}}
+    return nlohmann::ordered_json{
+        {"client_uuid", "sale-" + std::to_string(n)},
+        {"shift_client_uuid", "drawer-" + std::to_string(n / 300)},
+        {"type", n % 4 == 0 ? "delivery" : "takeaway"},
+        {"customer", {{"name", "Walk-in"}, {"phone", nullptr}}},
+        {"lines", lines},
+        {"payments", {{{"method", "cash"}, {"amount", 5000}}, {{"method", "card"}, {"amount", 3003}}}},
+        {"rung_at", "2024-03-05T14:07:09.000Z"}}
         .dump();
 }
 
@@ -59,9 +60,10 @@ void buildFileOf17(const QString &path, int sales) {
     c->applyKey(key.toLatin1());
     for (const TableSpec *table : allSchemaEntities()) {
         if (table->name == u"bundle_snapshots"_s) {
-            c->execute(u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT "
-                       u"NULL, \"generated_at\" TEXT NOT NULL, \"max_age_hours\" INTEGER NOT NULL DEFAULT 24, "
-                       u"\"payload\" TEXT NOT NULL, \"fetched_at\" TEXT NOT NULL, PRIMARY KEY (\"branch_id\"))"_s);
+            c->execute(
+                u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT "
+                u"NULL, \"generated_at\" TEXT NOT NULL, \"max_age_hours\" INTEGER NOT NULL DEFAULT 24, "
+                u"\"payload\" TEXT NOT NULL, \"fetched_at\" TEXT NOT NULL, PRIMARY KEY (\"branch_id\"))"_s);
             continue;
         }
         TableSpec old = *table;
@@ -77,11 +79,11 @@ void buildFileOf17(const QString &path, int sales) {
     keepOutboxTally(*c);
     c->transaction([&] {
         for (int n = 0; n < sales; ++n)
-            c->execute(u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, "
-                       u"local_ref, status, created_at, shift_client_uuid) VALUES (?, 3, "
-                       u"'2024-03-05T14:07:09.000Z', ?, '{}', 'T-1', 'synced', '2024-03-05T14:07:09.000Z', ?)"_s,
-                       {u"sale-%1"_s.arg(n), QString::fromStdString(salePayload(n)),
-                        u"drawer-%1"_s.arg(n / 300)});
+            c->execute(
+                u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, "
+                u"local_ref, status, created_at, shift_client_uuid) VALUES (?, 3, "
+                u"'2024-03-05T14:07:09.000Z', ?, '{}', 'T-1', 'synced', '2024-03-05T14:07:09.000Z', ?)"_s,
+                {u"sale-%1"_s.arg(n), QString::fromStdString(salePayload(n)), u"drawer-%1"_s.arg(n / 300)});
     });
     c->execute(u"PRAGMA journal_mode = WAL"_s);
     c->execute(u"PRAGMA user_version = 17"_s);
@@ -109,7 +111,8 @@ void upgradeFrom17(benchmark::State &state) {
         QTemporaryDir dir;
         const QString from = source->filePath(u"tavrilo.db"_s);
         for (const QString &ending : {u""_s, u"-wal"_s})
-            if (QFile::exists(from + ending)) QFile::copy(from + ending, dir.filePath(u"tavrilo.db"_s + ending));
+            if (QFile::exists(from + ending))
+                QFile::copy(from + ending, dir.filePath(u"tavrilo.db"_s + ending));
         CountingBackend backend;
         backend.values.insert_or_assign(u"tavrilo.db.key"_s, key);
         SecureStore secure(backend);
@@ -129,7 +132,12 @@ void upgradeFrom17(benchmark::State &state) {
 }
 } // namespace
 
-BENCHMARK(upgradeFrom17)->Arg(20'000)->Arg(100'000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(upgradeFrom17)
+    ->Arg(20'000)
+    ->Arg(100'000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);

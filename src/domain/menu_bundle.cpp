@@ -216,9 +216,9 @@ QCoro::Task<> BundleHolder::keep(LatestAnswer::Ticket ticket, LatestAnswer::Tick
 }
 
 std::unique_ptr<BundleHolder> buildBundleHolder(Registry &registry) {
-    auto holder = std::make_unique<BundleHolder>(registry.read(terminalProvider),
-                                                 registry.read(offlineStoreProvider),
-                                                 registry.read(apiProvider), registry.read(trustedClockProvider));
+    auto holder =
+        std::make_unique<BundleHolder>(registry.read(terminalProvider), registry.read(offlineStoreProvider),
+                                       registry.read(apiProvider), registry.read(trustedClockProvider));
     QObject::connect(&registry.read(linkProvider), &LinkMonitor::onlineChanged, holder.get(),
                      [held = holder.get()](bool online) {
                          if (online) held->serviceAnswers();

@@ -58,8 +58,8 @@ public:
     HeapPeak() {
 #ifdef TAVRILO_HEAP_PEAK
         // Hooks cannot be taken out again: one is put in once, and counts while a watch lives.
-        static const bool installed =
-            __sanitizer_install_malloc_and_free_hooks(&HeapPeak::allocated, [](const volatile void *) {}) != 0;
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(
+                                          &HeapPeak::allocated, [](const volatile void *) {}) != 0;
         if (!installed) qFatal("the sanitizer took no allocation hook");
         s_base = __sanitizer_get_current_allocated_bytes();
         s_peak = s_base.load();
@@ -705,9 +705,9 @@ private slots:
         qInfo("the upgrade held %zu KB at most", growth / 1024);
         // The engine's own cache (16 MB) and a piece of sales; not the 96 MB the payloads take as text.
         QVERIFY2(growth < 32u * 1024 * 1024, qPrintable(u"%1 KB"_s.arg(growth / 1024)));
-        const auto filled = finish(db->count<OutboxOrdersTable>(
-            equals(&OutboxOrder::orderType, u"takeaway"_s) &&
-            equals(&OutboxOrder::shiftClientUuid, u"drawer-9"_s)));
+        const auto filled =
+            finish(db->count<OutboxOrdersTable>(equals(&OutboxOrder::orderType, u"takeaway"_s) &&
+                                                equals(&OutboxOrder::shiftClientUuid, u"drawer-9"_s)));
         QVERIFY2(filled.succeeded(), qPrintable(failureText(filled)));
         QCOMPARE(filled.value(), 1'500);
         QVERIFY(finish(db->close()).succeeded());

@@ -450,15 +450,15 @@ private slots:
         QSemaphore firstMayPack;
         const auto unblock = qScopeGuard([&] { firstMayPack.release(); });
         std::atomic<bool> firstPacked = false;
-        BundleHolder holder(
-            till.registry->read(terminalProvider), till.store(), till.registry->read(apiProvider),
-            till.registry->read(trustedClockProvider), &readBundleAnswer, [&](const QByteArray &answer) {
-                const bool first = answer.contains(R"("v1")");
-                if (first) firstMayPack.acquire();
-                auto packed = packedAnswerData(answer);
-                if (first) firstPacked = true;
-                return packed;
-            });
+        BundleHolder holder(till.registry->read(terminalProvider), till.store(),
+                            till.registry->read(apiProvider), till.registry->read(trustedClockProvider),
+                            &readBundleAnswer, [&](const QByteArray &answer) {
+                                const bool first = answer.contains(R"("v1")");
+                                if (first) firstMayPack.acquire();
+                                auto packed = packedAnswerData(answer);
+                                if (first) firstPacked = true;
+                                return packed;
+                            });
         QTRY_COMPARE(holder.status(), LoadStatus::value);
         COMPARE_JSON(holder.value()->data["version"], "v1");
 

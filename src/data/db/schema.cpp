@@ -114,7 +114,8 @@ void fillFromPayloads(SqlConnection &connection) {
         for (const auto &[id, columns] : read)
             connection.execute(
                 u"UPDATE outbox_orders SET shift_client_uuid = ?, order_type = ?, payments = ? WHERE id = ?"_s,
-                {toSqlValue(columns.drawer), toSqlValue(columns.orderType), toSqlValue(columns.payments), id});
+                {toSqlValue(columns.drawer), toSqlValue(columns.orderType), toSqlValue(columns.payments),
+                 id});
         if (rows < piece) return;
     }
 }
@@ -128,10 +129,10 @@ void packBundles(SqlConnection &connection) {
     connection.execute(schemaTable(u"bundle_snapshots").createStatement());
     for (const SqlRow &branch :
          connection.query(u"SELECT rowid AS kept FROM bundle_snapshots_unpacked ORDER BY rowid"_s)) {
-        const auto rows =
-            connection.query(u"SELECT branch_id, version, generated_at, max_age_hours, fetched_at, "
-                             u"CAST(payload AS BLOB) AS text FROM bundle_snapshots_unpacked WHERE rowid = ?"_s,
-                             {branch.at(u"kept")});
+        const auto rows = connection.query(
+            u"SELECT branch_id, version, generated_at, max_age_hours, fetched_at, "
+            u"CAST(payload AS BLOB) AS text FROM bundle_snapshots_unpacked WHERE rowid = ?"_s,
+            {branch.at(u"kept")});
         if (rows.empty()) continue;
         const SqlRow &row = rows.front();
         const auto *text = std::get_if<SqlBlob>(&row.at(u"text"));
