@@ -235,6 +235,11 @@ private slots:
                          Json::array({{{"order_item_id", 1}, {"quantity", 1}, {"condition", "damaged"}}})}}));
         keep("orders/{id}", till.get(u"orders/%1"_s.arg(saleId)));
         keep("orders/{id}/kitchen-tickets", till.get(u"orders/%1/kitchen-tickets"_s.arg(heldId)));
+        keep("orders/{id}/print", till.get(u"orders/%1/print"_s.arg(saleId)));
+        keep("orders/{id}/bill", till.post(u"orders/%1/bill"_s.arg(heldId)));
+        const auto heldTicket = m_answers[u"orders/{id}/kitchen-tickets"_s]["data"][0].value("id", Json(0));
+        keep("kitchen-tickets/{id}/reprint",
+             till.post(u"kitchen-tickets/%1/reprint"_s.arg(heldTicket.get<std::int64_t>())));
 
         keep("cash-movements", till.post(u"cash-movements"_s, {{"direction", "out"},
                                                                {"amount", 200},
@@ -1099,6 +1104,36 @@ private slots:
         const Json drawer = counter.get(
             u"orders?status=completed,voided&terminal_id=%1&shift_id=%2&per_page=200"_s.arg(counterTill).arg(drawerId));
         QCOMPARE(drawer["data"].size(), std::size_t(1));
+    }
+
+    // The menu's letters outside ASCII reach every printout the service renders (the receipt, the
+    // bill, the kitchen's tickets as sent and printed again) as the till's printers take text:
+    // plain ASCII without a code page, an accented letter as its plain letter, never left out.
+    void theMenusLettersPrint_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("receipt") << u"orders/{id}/print"_s << u"data.escpos"_s;
+        QTest::newRow("bill") << u"orders/{id}/bill"_s << u"data.escpos"_s;
+        QTest::newRow("kitchen, as held") << u"orders (hold)"_s << u"kitchen.0.escpos"_s;
+        QTest::newRow("kitchen, printed again") << u"kitchen-tickets/{id}/reprint"_s << u"data.escpos"_s;
+    }
+    void theMenusLettersPrint() {
+        QFETCH(QString, answer);
+        QFETCH(QString, path);
+        Json at = m_answers[answer];
+        for (const QString &step : path.split(u'.')) {
+            bool place = false;
+            const int index = step.toInt(&place);
+            if (place)
+                at = at.is_array() && at.size() > std::size_t(index) ? at[std::size_t(index)] : Json();
+            else
+                at = at.is_object() ? at.value(step.toStdString(), Json()) : Json();
+        }
+        QVERIFY2(at.is_string(), qPrintable(QString::fromStdString(m_answers[answer].dump()).left(200)));
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(at.get<std::string>()));
+        QVERIFY2(bytes.contains("Jalapenos"), bytes.constData());
+        for (const char byte : bytes)
+            QVERIFY2(static_cast<unsigned char>(byte) < 0x80, bytes.constData());
     }
 
     // An answered call-centre order no longer waits; the accepted one's lines are plates at the
