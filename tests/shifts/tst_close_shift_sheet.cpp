@@ -448,7 +448,7 @@ private slots:
         if (manager == u"token" || manager == u"no token") {
             QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"manager-pin-field"_s), 60'000);
             QCOMPARE(t.h.find(u"manager-pin-reason"_s)->property("text").toString(),
-                     u"Changing the drawer's opening amount"_s);
+                     u"Changing the drawer's opening amount."_s);
             QVERIFY(t.typePin());
         }
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestsTo("POST", u"shifts/41/opening-float"_s).size() == posts,
