@@ -307,25 +307,27 @@ private slots:
         QTest::addColumn<int>("declarationStatus");
         QTest::addColumn<QString>("warning");
         QTest::addColumn<QString>("cashRow");
+        QTest::addColumn<QSize>("window");
         const QString tillsOwn =
             u"3 sale(s) rung on this till have not reached the server yet. The figures above are this "
             "till's own and hold their cash — send them from the outbox when the connection is back."_s;
         QTest::newRow("drawer not on the service")
-            << std::optional<std::int64_t>() << 0 << tillsOwn << u"Cash (3) = Rs 300.00"_s;
+            << std::optional<std::int64_t>() << 0 << tillsOwn << u"Cash (3) = Rs 300.00"_s << QSize(1366, 768);
         QTest::newRow("service unreachable")
-            << std::optional<std::int64_t>(41) << 503 << tillsOwn << u"Cash (3) = Rs 300.00"_s;
+            << std::optional<std::int64_t>(41) << 503 << tillsOwn << u"Cash (3) = Rs 300.00"_s << QSize(1000, 600);
         QTest::newRow("the service's figures")
             << std::optional<std::int64_t>(41) << 200
             << u"3 sale(s) rung on this till have not reached the server yet. Their cash is not in the "
                "figures above — send them from the outbox first."_s
-            << u"Cash (2) = Rs 850.00"_s;
+            << u"Cash (2) = Rs 850.00"_s << QSize(800, 600);
     }
     void salesStillOnTheTillAreWarnedOf() {
         QFETCH(std::optional<std::int64_t>, serverId);
         QFETCH(int, declarationStatus);
         QFETCH(QString, warning);
         QFETCH(QString, cashRow);
-        CloseTill t(serverId);
+        QFETCH(QSize, window);
+        CloseTill t(serverId, true, window);
         if (declarationStatus == 200)
             t.service.on("GET", u"shifts/41/declaration"_s).reply(200, {{"figures", serviceFigures()}});
         else if (declarationStatus)
@@ -341,6 +343,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-pending"_s), 60'000);
         QCOMPARE(t.text(u"close-shift-pending"_s, "message"), warning);
         QVERIFY2(t.rows().contains(cashRow), qPrintable(t.rows().join(u", "_s)));
+        QVERIFY(!t.h.screenshot(u"close-shift-pending-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
         QML_VERIFY_CLEAN(t.h);
     }
 
