@@ -24,11 +24,13 @@
 #include "support/fake_service_till.h"
 #include "support/order_run.h"
 #include "support/patience.h"
+#include "tools/fault_run_till.h"
 
 #include <QTest>
 
 #include <map>
 #include <memory>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -46,29 +48,16 @@ struct ShopDevice : FakeServiceTill {
         TavriloApi &api = registry->read(apiProvider);
         if (!api.setBaseUrl(service.toString())) qFatal("the till refused the service's address");
         pair(awaitTask(order_run::pairAndSignIn(api, registry->read(secureStoreProvider), serial)));
-        BundleHolder &bundle = registry->read(bundleProvider);
-        MenuHolder &menu = registry->read(menuProvider);
-        bundle.refresh();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
-                },
-                patient(60'000)) ||
-            !menu.value())
-            qFatal("the menu did not load");
+        fault_run::loadMenu(registry.registry());
         if (!receipts.listen() || !kitchen.listen()) qFatal("a fake printer could not listen");
-        awaitTask(registry->read(localPrintersProvider)
-                      .save({.id = u"r1"_s,
-                             .name = u"Counter"_s,
-                             .role = PrinterRole::receipt,
-                             .host = u"127.0.0.1"_s,
-                             .port = receipts.port()}));
-        awaitTask(registry->read(localPrintersProvider)
-                      .save({.id = u"k1"_s,
-                             .name = u"Kitchen"_s,
-                             .role = PrinterRole::kitchen,
-                             .host = u"127.0.0.1"_s,
-                             .port = kitchen.port()}));
+        for (const auto &[id, role, printer] : {std::tuple{u"r1"_s, PrinterRole::receipt, &receipts},
+                                                std::tuple{u"k1"_s, PrinterRole::kitchen, &kitchen}})
+            awaitTask(registry->read(localPrintersProvider)
+                          .save({.id = id,
+                                 .name = id,
+                                 .role = role,
+                                 .host = u"127.0.0.1"_s,
+                                 .port = printer->port()}));
         if (!counter) return;
         ShiftService shifts(api, store(), *clock);
         registry->read(currentShiftProvider)
@@ -79,17 +68,7 @@ struct ShopDevice : FakeServiceTill {
     std::int64_t terminalId() { return registry->read(terminalProvider).terminal()->id; }
     std::shared_ptr<const Menu> menu() { return registry->read(menuProvider).value(); }
 
-    // Rings a unit of the product into the device's cart, as a tap on its tile does.
-    void ring(std::int64_t productId) {
-        const std::shared_ptr<const Menu> shown = menu();
-        for (const Product &product : shown->products)
-            if (product.id == productId) {
-                registry->read(cartProvider)
-                    .add(std::shared_ptr<const Product>(shown, &product), product.variants.at(0));
-                return;
-            }
-        qFatal("no such product on the menu");
-    }
+    void ring(std::int64_t productId) { fault_run::ringProduct(registry.registry(), productId); }
 };
 
 } // namespace
@@ -150,7 +129,8 @@ private slots:
         // Tables 11 and 12 are paid at the counter, 13 and 14 at the second till.
         const auto pay = [](ShopDevice &till, std::int64_t id) {
             Registry::setCurrent(&till.registry.registry());
-            const Json order = awaitTask(till.registry->read(apiProvider).get(u"orders/%1"_s.arg(id)))["data"];
+            const Json order =
+                awaitTask(till.registry->read(apiProvider).get(u"orders/%1"_s.arg(id)))["data"];
             CartController &cart = till.registry->read(cartProvider);
             cart.loadHeld(order, till.menu());
             Json sale = cart.cart().toPayload(till.branch());
@@ -171,7 +151,8 @@ private slots:
             SalesScreenController sales(till->registry.registry());
             sales.start();
             // The drawer's own list is read after the day's.
-            QTRY_VERIFY_WITH_TIMEOUT(!sales.reading() && sales.picture().shiftSales.has_value(), patient(20'000));
+            QTRY_VERIFY_WITH_TIMEOUT(!sales.reading() && sales.picture().shiftSales.has_value(),
+                                     patient(20'000));
             std::map<std::int64_t, std::string> cards;
             for (const Json &card : salesShownOf(sales.picture()).sales)
                 cards[card.value("id", std::int64_t(0))] = card.value("order_no", std::string());
@@ -185,13 +166,14 @@ private slots:
                 sales.reprint(QString::number(id));
                 QTRY_VERIFY_WITH_TIMEOUT(!sales.printSentence().isEmpty(), patient(20'000));
                 QTRY_VERIFY_WITH_TIMEOUT(till->receipts.connections().size() > before, patient(20'000));
-                QTRY_VERIFY_WITH_TIMEOUT(till->receipts.connections().last().contains(QByteArray::fromStdString(number)),
-                                         patient(20'000));
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    till->receipts.connections().last().contains(QByteArray::fromStdString(number)),
+                    patient(20'000));
             }
 
-            const ShiftService::LiveDeclaration figures = awaitTask(
-                till->registry->read(shiftServiceProvider)
-                    .liveDeclaration(*till->registry->read(currentShiftProvider).state()));
+            const ShiftService::LiveDeclaration figures =
+                awaitTask(till->registry->read(shiftServiceProvider)
+                              .liveDeclaration(*till->registry->read(currentShiftProvider).state()));
             QVERIFY(!figures.tillsOwn);
             QCOMPARE(figures.figures.value("orders_count", std::int64_t(-1)), std::int64_t(cards.size()));
         }
