@@ -210,9 +210,10 @@ private slots:
     void theReasonReadsAsASentence_data() {
         QTest::addColumn<QString>("asked");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("a sentence already") << u"Taking 20% off this bill."_s << u"Taking 20% off this bill."_s;
-        QTest::newRow("no full stop") << u"Taking items back off this sale"_s
-                                      << u"Taking items back off this sale."_s;
+        QTest::newRow("a sentence already")
+            << u"Taking 20% off this bill."_s << u"Taking 20% off this bill."_s;
+        QTest::newRow("no full stop")
+            << u"Taking items back off this sale"_s << u"Taking items back off this sale."_s;
         QTest::newRow("lower case") << u"taking items off this order"_s << u"Taking items off this order."_s;
         QTest::newRow("spaces around") << u"  dropping Table 4 "_s << u"Dropping Table 4."_s;
         QTest::newRow("a question") << u"Void it?"_s << u"Void it?"_s;

@@ -135,9 +135,10 @@ private slots:
         // A recalled order may have been paid at another till: it is not said to be unpaid.
         QCOMPARE(view.clearText,
                  QString::number(cart.itemCount()) +
-                     (cart.orderId ? u" item(s) come off the screen. The order itself stays as it is: clearing "
-                                     "it here neither pays it nor cancels it."_s
-                                   : u" item(s) come off the screen. Nothing has been paid for."_s));
+                     (cart.orderId
+                          ? u" item(s) come off the screen. The order itself stays as it is: clearing "
+                            "it here neither pays it nor cancels it."_s
+                          : u" item(s) come off the screen. Nothing has been paid for."_s));
         QCOMPARE(view.types, types);
         QCOMPARE(view.segmentsShown, segments);
         QCOMPARE(view.tableRowShown, tableRow);

@@ -90,7 +90,8 @@ private slots:
         // A name keeps every letter: an accented one prints as its plain letter, and the few Latin
         // letters without one as the letters they are written with.
         QTest::newRow("letters of the Latin scripts")
-            << u"Jalape\u00f1os Cr\u00e8me br\u00fbl\u00e9e \u00c5se Stra\u00dfe Sm\u00f8rrebr\u00f8d \u00c6ble "
+            << u"Jalape\u00f1os Cr\u00e8me br\u00fbl\u00e9e \u00c5se Stra\u00dfe Sm\u00f8rrebr\u00f8d "
+               u"\u00c6ble "
                u"\u0153uf \u0141\u00f3d\u017a \u00de\u00f3r"_s
             << u"Jalapenos Creme brulee Ase Strasse Smorrebrod AEble oeuf Lodz THor"_s;
         QTest::newRow("fractions and ligatures") << u"\u00bc \u00be \ufb01sh"_s << u"1/4 3/4 fish"_s;

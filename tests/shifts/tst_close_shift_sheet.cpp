@@ -311,10 +311,10 @@ private slots:
         const QString tillsOwn =
             u"3 sale(s) rung on this till have not reached the server yet. The figures above are this "
             "till's own and hold their cash — send them from the outbox when the connection is back."_s;
-        QTest::newRow("drawer not on the service")
-            << std::optional<std::int64_t>() << 0 << tillsOwn << u"Cash (3) = Rs 300.00"_s << QSize(1366, 768);
-        QTest::newRow("service unreachable")
-            << std::optional<std::int64_t>(41) << 503 << tillsOwn << u"Cash (3) = Rs 300.00"_s << QSize(1000, 600);
+        QTest::newRow("drawer not on the service") << std::optional<std::int64_t>() << 0 << tillsOwn
+                                                   << u"Cash (3) = Rs 300.00"_s << QSize(1366, 768);
+        QTest::newRow("service unreachable") << std::optional<std::int64_t>(41) << 503 << tillsOwn
+                                             << u"Cash (3) = Rs 300.00"_s << QSize(1000, 600);
         QTest::newRow("the service's figures")
             << std::optional<std::int64_t>(41) << 200
             << u"3 sale(s) rung on this till have not reached the server yet. Their cash is not in the "
@@ -343,7 +343,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-pending"_s), 60'000);
         QCOMPARE(t.text(u"close-shift-pending"_s, "message"), warning);
         QVERIFY2(t.rows().contains(cashRow), qPrintable(t.rows().join(u", "_s)));
-        QVERIFY(!t.h.screenshot(u"close-shift-pending-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
+        QVERIFY(!t.h.screenshot(u"close-shift-pending-%1x%2"_s.arg(window.width()).arg(window.height()))
+                     .isEmpty());
         QML_VERIFY_CLEAN(t.h);
     }
 
@@ -499,7 +500,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(t.service.count("GET", u"shifts/current"_s) > 0, 120'000);
         QTRY_VERIFY_WITH_TIMEOUT(!t.form()->busy(), 120'000);
         QCOMPARE(t.form()->error(), error);
-        QCOMPARE(t.registry->read(currentShiftProvider).state()->openingFloat, error.isEmpty() ? 900 : 1000.49);
+        QCOMPARE(t.registry->read(currentShiftProvider).state()->openingFloat,
+                 error.isEmpty() ? 900 : 1000.49);
     }
 
     void aNewFloatIsStoredRounded() {

@@ -2802,7 +2802,8 @@ private slots:
         QCOMPARE(other.get(u"orders/%1"_s.arg(id)).status, 200);
         QCOMPARE(other.get(u"orders/%1/print"_s.arg(id)).status, 200);
         QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).body, tickets.body);
-        QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).body, reprint.body);
+        QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).body,
+                 reprint.body);
     }
 
     // A deal's fixed items come with it whatever was picked. The order lists the picks alone, the

@@ -1038,12 +1038,13 @@ private slots:
         QVERIFY(service.listenOnLoopback(0) != 0);
         const auto device = [&](ContractClient &client, const char *serial, const char *email,
                                 const char *password) {
-            const Json paired = client.post(u"terminals/register"_s, {{"pairing_code", "DEMOAUTO"},
-                                                                      {"device_serial", serial},
-                                                                      {"name", serial},
-                                                                      {"platform", "windows"},
-                                                                      {"device_serial_source", "windows_machine"},
-                                                                      {"device_label", "Test PC"}});
+            const Json paired =
+                client.post(u"terminals/register"_s, {{"pairing_code", "DEMOAUTO"},
+                                                      {"device_serial", serial},
+                                                      {"name", serial},
+                                                      {"platform", "windows"},
+                                                      {"device_serial_source", "windows_machine"},
+                                                      {"device_label", "Test PC"}});
             client.deviceToken = QByteArray::fromStdString(paired.value("device_token", std::string()));
             client.sessionToken = QByteArray::fromStdString(
                 client.post(u"auth/login"_s, {{"email", email}, {"password", password}})
@@ -1052,23 +1053,25 @@ private slots:
         };
         ContractClient waiter(service.baseUrl());
         ContractClient counter(service.baseUrl());
-        const std::int64_t waiterTill = device(waiter, "waiter-phone", "waiter@demo.tavrilo.test", "Waiter-demo-2024");
+        const std::int64_t waiterTill =
+            device(waiter, "waiter-phone", "waiter@demo.tavrilo.test", "Waiter-demo-2024");
         const std::int64_t counterTill = device(counter, "counter-1", "cashier@demo.tavrilo.test", "1234");
         QVERIFY(waiterTill > 0 && counterTill > 0 && waiterTill != counterTill);
-        const std::int64_t drawerId =
-            counter
-                .post(u"shifts/open"_s,
-                      {{"opening_float", 1000}, {"opened_at", "2024-03-05T09:00:00Z"}, {"client_uuid", "c-d"}})
-                .value("data", Json::object())
-                .value("id", std::int64_t(0));
+        const std::int64_t drawerId = counter
+                                          .post(u"shifts/open"_s, {{"opening_float", 1000},
+                                                                   {"opened_at", "2024-03-05T09:00:00Z"},
+                                                                   {"client_uuid", "c-d"}})
+                                          .value("data", Json::object())
+                                          .value("id", std::int64_t(0));
         QVERIFY(drawerId > 0);
 
-        const Json placed = waiter.post(u"orders"_s, {{"branch_id", 1},
-                                                      {"type", "dine_in"},
-                                                      {"table_number", "101"},
-                                                      {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}}})},
-                                                      {"status", "confirmed"},
-                                                      {"client_uuid", "w-101"}});
+        const Json placed =
+            waiter.post(u"orders"_s, {{"branch_id", 1},
+                                      {"type", "dine_in"},
+                                      {"table_number", "101"},
+                                      {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}}})},
+                                      {"status", "confirmed"},
+                                      {"client_uuid", "w-101"}});
         const std::int64_t id = placed["data"].value("id", std::int64_t(0));
         QVERIFY(id > 0);
 
@@ -1102,7 +1105,8 @@ private slots:
         QCOMPARE(listedOn(counterTill), QList<std::int64_t>{id});
         QCOMPARE(listedOn(waiterTill), QList<std::int64_t>{});
         const Json drawer = counter.get(
-            u"orders?status=completed,voided&terminal_id=%1&shift_id=%2&per_page=200"_s.arg(counterTill).arg(drawerId));
+            u"orders?status=completed,voided&terminal_id=%1&shift_id=%2&per_page=200"_s.arg(counterTill)
+                .arg(drawerId));
         QCOMPARE(drawer["data"].size(), std::size_t(1));
     }
 

@@ -90,8 +90,7 @@ LocalService::Answer LocalService::reprintKitchenTicket(Context &context) {
     const std::int64_t orderId = context.pathId / ticketsPerOrder;
     const std::int64_t place = context.pathId % ticketsPerOrder;
     const OrderRecord *order = orderById(orderId);
-    if (!order || place < 1)
-        return {404, {{"message", "This kitchen ticket is not known to the service."}}};
+    if (!order || place < 1) return {404, {{"message", "This kitchen ticket is not known to the service."}}};
     const Json jobs = kitchenJobsOf(*order);
     if (std::size_t(place) > jobs.size())
         return {404, {{"message", "This kitchen ticket is not known to the service."}}};

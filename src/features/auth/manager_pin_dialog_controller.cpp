@@ -49,7 +49,8 @@ QString ManagerPinDialogController::shownReason(const QString &asked) {
     QString sentence = asked.trimmed();
     if (sentence.isEmpty()) return sentence;
     sentence[0] = sentence[0].toUpper();
-    if (!sentence.endsWith(u'.') && !sentence.endsWith(u'?') && !sentence.endsWith(u'!')) sentence.append(u'.');
+    if (!sentence.endsWith(u'.') && !sentence.endsWith(u'?') && !sentence.endsWith(u'!'))
+        sentence.append(u'.');
     return sentence;
 }
 

@@ -657,7 +657,8 @@ QCoro::Task<Json> ShiftService::liveDeclarationFor(LocalShift shift, bool moveme
     co_return (co_await reading).figures;
 }
 
-QCoro::Task<ShiftService::LiveDeclaration> ShiftService::liveDeclaration(LocalShift shift, bool movementLines) {
+QCoro::Task<ShiftService::LiveDeclaration> ShiftService::liveDeclaration(LocalShift shift,
+                                                                         bool movementLines) {
     const auto alive = m_lifetime.token();
     if (shift.serverId) {
         Json answer;
@@ -723,8 +724,9 @@ QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
         const Json &drawer = current ? json_values::at(*current, "shift") : Json();
         const Json &amount = json_values::at(drawer, "opening_float");
         const bool thisDrawer = json_values::wholeId(json_values::at(drawer, "id")) == shift.serverId;
-        const std::optional<double> held =
-            thisDrawer && amount.is_number() ? std::optional(Money::round(amount.get<double>())) : std::nullopt;
+        const std::optional<double> held = thisDrawer && amount.is_number()
+                                               ? std::optional(Money::round(amount.get<double>()))
+                                               : std::nullopt;
         if (held != rounded)
             throw ApiFailure(ApiFailureKind::server, held == Money::round(shift.openingFloat)
                                                          ? floatNotChangedMessage
