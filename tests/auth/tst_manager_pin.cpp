@@ -205,6 +205,26 @@ private slots:
         QCOMPARE(ManagerPinDialogController::keptDigits(edited, current, length), kept);
     }
 
+    // Every screen asks with its own words; the dialog shows each as one sentence, so the reasons
+    // read alike whichever screen asked.
+    void theReasonReadsAsASentence_data() {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a sentence already")
+            << u"Taking 20% off this bill."_s << u"Taking 20% off this bill."_s;
+        QTest::newRow("no full stop")
+            << u"Taking items back off this sale"_s << u"Taking items back off this sale."_s;
+        QTest::newRow("lower case") << u"taking items off this order"_s << u"Taking items off this order."_s;
+        QTest::newRow("spaces around") << u"  dropping Table 4 "_s << u"Dropping Table 4."_s;
+        QTest::newRow("a question") << u"Void it?"_s << u"Void it?"_s;
+        QTest::newRow("nothing") << u" "_s << QString();
+    }
+    void theReasonReadsAsASentence() {
+        QFETCH(QString, asked);
+        QFETCH(QString, shown);
+        QCOMPARE(ManagerPinDialogController::shownReason(asked), shown);
+    }
+
     // The field takes the bundle's number of digits and submits on the last one by itself; while
     // the check runs nothing more can be typed and both buttons wait.
     void submitsItselfAtThePinLength_data() {

@@ -411,7 +411,7 @@ private slots:
             QVERIFY(t.h.find(u"manager-pin-reason"_s)
                         ->property("text")
                         .toString()
-                        .contains(u"changing a cash out"_s));
+                        .contains(u"Changing a cash out."_s));
             for (const char key : {'0', '4', '2', '0'})
                 QTest::keyClick(&t.h.view(), key);
         }

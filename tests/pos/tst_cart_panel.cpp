@@ -132,8 +132,13 @@ private slots:
         QFETCH(bool, missing);
         const CartPanelView view = cartPanelOf(cart, {.enabled = enabled}, true);
         QCOMPARE(view.countText, count);
-        QCOMPARE(view.clearText, QString::number(cart.itemCount()) +
-                                     u" item(s) come off the screen. Nothing has been paid for."_s);
+        // A recalled order may have been paid at another till: it is not said to be unpaid.
+        QCOMPARE(view.clearText,
+                 QString::number(cart.itemCount()) +
+                     (cart.orderId
+                          ? u" item(s) come off the screen. The order itself stays as it is: clearing "
+                            "it here neither pays it nor cancels it."_s
+                          : u" item(s) come off the screen. Nothing has been paid for."_s));
         QCOMPARE(view.types, types);
         QCOMPARE(view.segmentsShown, segments);
         QCOMPARE(view.tableRowShown, tableRow);

@@ -522,7 +522,7 @@ private slots:
         QVERIFY(!t.action->busy());
         QVERIFY(t.action->roundEnabled());
         QCOMPARE(t.window.find(u"manager-pin-reason"_s)->property("text").toString(),
-                 u"taking items off this order"_s);
+                 u"Taking items off this order."_s);
 
         if (approve) {
             for (const char key : {'0', '4', '2', '0'})

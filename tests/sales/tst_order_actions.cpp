@@ -450,8 +450,8 @@ private slots:
             // The page is usable while the manager is asked.
             QVERIFY(!t.state->busy());
             QCOMPARE(t.window.find(u"manager-pin-reason"_s)->property("text").toString(),
-                     action == u"return" ? u"Taking items back off this sale"_s
-                                         : u"Changing how this sale was paid"_s);
+                     action == u"return" ? u"Taking items back off this sale."_s
+                                         : u"Changing how this sale was paid."_s);
             QVERIFY(t.window.click(u"manager-pin-cancel"_s));
         } else {
             QVERIFY(t.typePin());

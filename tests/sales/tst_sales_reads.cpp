@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(idsOf(sales.picture().shiftSales), (std::vector<std::int64_t>{1}));
         QCOMPARE(sales.shiftLabel(), u"This shift"_s);
         QVERIFY(sales.copyNotice().isEmpty());
-        QVERIFY(!sales.wholeDayNote());
+        QCOMPARE(sales.wholeDayNote(), QString());
         QCOMPARE(sales.figures().front().toMap().value(u"amount"_s).toDouble(), 851.0);
 
         const auto day = awaitTask(till.offline().lastRead(u"sales:7:2024-03-05"_s));
@@ -91,7 +91,8 @@ private slots:
         QVERIFY(awaitTask(till.offline().lastRead(u"sales:7:latest"_s)));
         QCOMPARE(sales.dayLabel(), u"Any day"_s);
         QCOMPARE(sales.shiftLabel(), u"Whole day"_s);
-        QVERIFY(sales.wholeDayNote());
+        // The day had one drawer: it is not said to span several.
+        QCOMPARE(sales.wholeDayNote(), u"This day had one shift. Pick it at the top to see its takings."_s);
     }
 
     // Offline, failing or refused: the copy of the very key with its time, else the sentence.
@@ -235,7 +236,9 @@ private slots:
         QVERIFY(sales.copyNotice().isEmpty());
 
         sales.pickShift(u"-1"_s);
-        QTRY_VERIFY(sales.wholeDayNote());
+        QTRY_COMPARE(sales.wholeDayNote(),
+                     u"The whole day spans several drawers, so there is no one set of figures for it. Pick a "
+                     "shift at the top to see its takings."_s);
         QCOMPARE(sales.shiftLabel(), u"Whole day"_s);
         QCOMPARE(salesShownOf(sales.picture()).sales.size(), std::size_t(2));
     }

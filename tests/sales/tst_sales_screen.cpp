@@ -104,7 +104,7 @@ private slots:
     void theBoard_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<bool>("online");
-        for (const QSize size : {QSize(1366, 768), QSize(500, 800)}) {
+        for (const QSize size : {QSize(1366, 768), QSize(1000, 600), QSize(500, 800)}) {
             const QString name = u"%1x%2"_s.arg(size.width()).arg(size.height());
             QTest::newRow(qPrintable(u"online "_s + name)) << size << true;
             QTest::newRow(qPrintable(u"offline "_s + name)) << size << false;
@@ -174,6 +174,7 @@ private slots:
         QVERIFY(more);
         QCOMPARE(more->property("text").toString(), u"Show 4 more"_s);
         QTRY_VERIFY(shown(h.find(u"sales-whole-day-note"_s)));
+        QVERIFY(!h.screenshot(u"sales-whole-day-%1x%2"_s.arg(window.width()).arg(window.height())).isEmpty());
         scrollInto(h.find(u"sales-content"_s), more);
         QVERIFY(h.tap(more));
         QTRY_COMPARE(takeaway->property("count").toInt(), 12);

@@ -299,9 +299,39 @@ private slots:
     }
 
     // Sales of the drawer still held on the till are counted in the warning; the figures hold
-    // their cash only when the till builds them.
+    // their cash only when the till builds them, and the warning says which it is: the till's own
+    // when the drawer is not on the service or the service cannot be reached, the service's when it
+    // answers.
+    void salesStillOnTheTillAreWarnedOf_data() {
+        QTest::addColumn<std::optional<std::int64_t>>("serverId");
+        QTest::addColumn<int>("declarationStatus");
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("cashRow");
+        QTest::addColumn<QSize>("window");
+        const QString tillsOwn =
+            u"3 sale(s) rung on this till have not reached the server yet. The figures above are this "
+            "till's own and hold their cash — send them from the outbox when the connection is back."_s;
+        QTest::newRow("drawer not on the service") << std::optional<std::int64_t>() << 0 << tillsOwn
+                                                   << u"Cash (3) = Rs 300.00"_s << QSize(1366, 768);
+        QTest::newRow("service unreachable") << std::optional<std::int64_t>(41) << 503 << tillsOwn
+                                             << u"Cash (3) = Rs 300.00"_s << QSize(1000, 600);
+        QTest::newRow("the service's figures")
+            << std::optional<std::int64_t>(41) << 200
+            << u"3 sale(s) rung on this till have not reached the server yet. Their cash is not in the "
+               "figures above — send them from the outbox first."_s
+            << u"Cash (2) = Rs 850.00"_s << QSize(800, 600);
+    }
     void salesStillOnTheTillAreWarnedOf() {
-        CloseTill t(std::nullopt);
+        QFETCH(std::optional<std::int64_t>, serverId);
+        QFETCH(int, declarationStatus);
+        QFETCH(QString, warning);
+        QFETCH(QString, cashRow);
+        QFETCH(QSize, window);
+        CloseTill t(serverId, true, window);
+        if (declarationStatus == 200)
+            t.service.on("GET", u"shifts/41/declaration"_s).reply(200, {{"figures", serviceFigures()}});
+        else if (declarationStatus)
+            t.service.on("GET", u"shifts/41/declaration"_s).reply(declarationStatus);
         for (const char *uuid : {"s-1", "s-2", "s-3"})
             awaitTask(t.store().holdSale(
                 3, QString::fromLatin1(uuid), u"L-"_s + QString::fromLatin1(uuid),
@@ -311,11 +341,10 @@ private slots:
                 t.clock->now(), std::nullopt, std::nullopt));
         QVERIFY(t.show());
         QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"close-shift-pending"_s), 60'000);
-        QCOMPARE(
-            t.text(u"close-shift-pending"_s, "message"),
-            u"3 sale(s) rung on this till have not reached the server yet. Their cash is not in the figures "
-            "above — send them from the outbox first."_s);
-        QVERIFY(t.rows().contains(u"Cash (3) = Rs 300.00"_s));
+        QCOMPARE(t.text(u"close-shift-pending"_s, "message"), warning);
+        QVERIFY2(t.rows().contains(cashRow), qPrintable(t.rows().join(u", "_s)));
+        QVERIFY(!t.h.screenshot(u"close-shift-pending-%1x%2"_s.arg(window.width()).arg(window.height()))
+                     .isEmpty());
         QML_VERIFY_CLEAN(t.h);
     }
 
@@ -423,7 +452,7 @@ private slots:
         if (manager == u"token" || manager == u"no token") {
             QTRY_VERIFY_WITH_TIMEOUT(t.shown(u"manager-pin-field"_s), 60'000);
             QCOMPARE(t.h.find(u"manager-pin-reason"_s)->property("text").toString(),
-                     u"Changing the drawer's opening amount"_s);
+                     u"Changing the drawer's opening amount."_s);
             QVERIFY(t.typePin());
         }
         QTRY_VERIFY_WITH_TIMEOUT(t.service.requestsTo("POST", u"shifts/41/opening-float"_s).size() == posts,
@@ -442,6 +471,37 @@ private slots:
         QCOMPARE(t.registry->read(currentShiftProvider).state()->openingFloat, stored);
         QCOMPARE(awaitTask(t.store().shiftFor(u"d-1"_s))->openingFloat, stored);
         QML_VERIFY_CLEAN(t.h);
+    }
+
+    // A change whose answer is lost is read back: a drawer that still shows its earlier amount did
+    // not change, and the sheet says so; one read back with another amount cannot be told.
+    void aLostFloatChangeIsReadBack_data() {
+        QTest::addColumn<double>("readBack");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unchanged") << 1000.49
+                                   << u"The opening amount did not change: the service still holds the "
+                                      "drawer's earlier amount. Save it again."_s;
+        QTest::newRow("another amount")
+            << 800.0
+            << u"The service did not answer, so this till cannot tell whether the opening amount changed. "
+               u"Save it again: it is set to the same amount, so it cannot change twice."_s;
+        QTest::newRow("changed") << 900.0 << QString();
+    }
+    void aLostFloatChangeIsReadBack() {
+        QFETCH(double, readBack);
+        QFETCH(QString, error);
+        CloseTill t;
+        t.service.on("GET", u"shifts/41/declaration"_s).reply(500);
+        t.service.on("POST", u"shifts/41/opening-float"_s).drop();
+        t.service.on("GET", u"shifts/current"_s)
+            .reply(200, {{"shift", {{"id", 41}, {"client_uuid", "d-1"}, {"opening_float", readBack}}}});
+        QVERIFY(t.show());
+        t.form()->changeOpeningFloat(u"900"_s, u"Typed 1,000 for 900"_s, t.h.root());
+        QTRY_VERIFY_WITH_TIMEOUT(t.service.count("GET", u"shifts/current"_s) > 0, 120'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t.form()->busy(), 120'000);
+        QCOMPARE(t.form()->error(), error);
+        QCOMPARE(t.registry->read(currentShiftProvider).state()->openingFloat,
+                 error.isEmpty() ? 900 : 1000.49);
     }
 
     void aNewFloatIsStoredRounded() {

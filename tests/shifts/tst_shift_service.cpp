@@ -844,8 +844,8 @@ private slots:
     }
 
     // A 2xx that does not hold the drawer (a proxy's page, an answer without it) is a fault of the
-    // service: it says nothing of what was taken, so while the drawer on the service shows the old
-    // amount the float on the till stays as it was and the outcome is said to be unknown.
+    // service: it says nothing of what was taken, so the drawer is read back; while it shows the old
+    // amount the float on the till stays as it was, and the change is said not to have been made.
     void anOpeningFloatAnswerWithoutTheDrawerChangesNothing_data() {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QByteArray>("type");
@@ -865,17 +865,19 @@ private slots:
         const auto failure = apiFailureOf(t.shifts.changeOpeningFloat(drawer, std::nullopt, u"typo"_s, 700));
         QVERIFY(failure);
         QCOMPARE(failure->kind, ApiFailureKind::server);
-        QCOMPARE(failure->message, floatChangeUnknown);
+        QCOMPARE(failure->message, ShiftService::floatNotChangedMessage);
         QCOMPARE(t.stored(u"d-1"_s).openingFloat, 1000.0);
     }
 
     // A lost answer, or one that is not the service's, says nothing of what the service did: the
     // till's drawer on the service is read, and the change is stored only when that drawer shows
-    // the new amount; otherwise the outcome is said to be unknown.
+    // the new amount; it is said not to have been made when that drawer shows the amount it had,
+    // and otherwise the outcome is said to be unknown.
     void anOpeningFloatChangeWithoutAnAnswerIsReadBack_data() {
         QTest::addColumn<FakeReply>("answer");
         QTest::addColumn<FakeReply>("current");
         QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("said");
         const auto drawerWith = [](std::int64_t id, double amount) {
             return FakeReply::json(
                 200, {{"shift",
@@ -883,24 +885,27 @@ private slots:
         };
         const FakeReply page = FakeReply::raw(200, "<html><body>Hotel wifi</body></html>", "text/html");
         QTest::newRow("the answer lost, the drawer shows it")
-            << FakeReply::dropped() << drawerWith(41, 700.13) << 700.13;
-        QTest::newRow("a page, the drawer shows it") << page << drawerWith(41, 700.13) << 700.13;
+            << FakeReply::dropped() << drawerWith(41, 700.13) << 700.13 << QString();
+        QTest::newRow("a page, the drawer shows it") << page << drawerWith(41, 700.13) << 700.13 << QString();
         QTest::newRow("a 503, the drawer shows it")
-            << FakeReply::json(503) << drawerWith(41, 700.13) << 700.13;
+            << FakeReply::json(503) << drawerWith(41, 700.13) << 700.13 << QString();
         QTest::newRow("the answer lost, the drawer as it was")
-            << FakeReply::dropped() << drawerWith(41, 1000) << 1000.0;
+            << FakeReply::dropped() << drawerWith(41, 1000) << 1000.0 << ShiftService::floatNotChangedMessage;
         QTest::newRow("the answer lost, the read lost too")
-            << FakeReply::dropped() << FakeReply::dropped() << 1000.0;
-        QTest::newRow("the answer lost, the read a page") << FakeReply::dropped() << page << 1000.0;
+            << FakeReply::dropped() << FakeReply::dropped() << 1000.0 << floatChangeUnknown;
+        QTest::newRow("the answer lost, the read a page")
+            << FakeReply::dropped() << page << 1000.0 << floatChangeUnknown;
         QTest::newRow("the answer lost, another drawer current")
-            << FakeReply::dropped() << drawerWith(42, 700.13) << 1000.0;
+            << FakeReply::dropped() << drawerWith(42, 700.13) << 1000.0 << floatChangeUnknown;
         QTest::newRow("the answer lost, no drawer current")
-            << FakeReply::dropped() << FakeReply::json(200, {{"shift", nullptr}}) << 1000.0;
+            << FakeReply::dropped() << FakeReply::json(200, {{"shift", nullptr}}) << 1000.0
+            << floatChangeUnknown;
     }
     void anOpeningFloatChangeWithoutAnAnswerIsReadBack() {
         QFETCH(FakeReply, answer);
         QFETCH(FakeReply, current);
         QFETCH(double, stored);
+        QFETCH(QString, said);
         ShiftServiceTill t;
         const LocalShift drawer = t.seed(u"d-1"_s, 0, 41, 1000);
         t.service.on("POST", "shifts/41/opening-float").handle([answer](const ReceivedRequest &) {
@@ -911,7 +916,7 @@ private slots:
         if (stored == 1000.0) {
             const auto failure = apiFailureOf(std::move(changing));
             QVERIFY(failure);
-            QCOMPARE(failure->message, floatChangeUnknown);
+            QCOMPARE(failure->message, said);
         } else {
             QCOMPARE(awaitTask(std::move(changing)).openingFloat, stored);
         }

@@ -280,7 +280,7 @@ private slots:
         QTRY_VERIFY(h.findVisible(u"reset-till-confirm"_s));
         QVERIFY(h.click(u"reset-till-confirm"_s));
         QTRY_VERIFY(h.findVisible(u"manager-pin-field"_s));
-        QCOMPARE(supportText(h, u"manager-pin-reason"_s), u"Resetting this till back to new"_s);
+        QCOMPARE(supportText(h, u"manager-pin-reason"_s), u"Resetting this till back to new."_s);
         QVERIFY(QFile::exists(QDir(ground.folder()).filePath(u"tavrilo.db"_s)));
         QVERIFY(!h.screenshot(u"support-reset-pin"_s).isEmpty());
         h.find(u"manager-pin-field"_s)->forceActiveFocus();

@@ -40,6 +40,30 @@ inline int tablesOfThisRun() {
     return given && tables > 0 ? tables : 12;
 }
 
+// Asks for the menu bundle and waits until the menu is read; stops the run when it is not.
+inline void loadMenu(Registry &registry) {
+    BundleHolder &bundle = registry.read(bundleProvider);
+    MenuHolder &menu = registry.read(menuProvider);
+    bundle.refresh();
+    if (!QTest::qWaitFor(
+            [&] { return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading; },
+            patient(60'000)) ||
+        !menu.value())
+        qFatal("the menu did not load");
+}
+
+// Rings a unit of the product's first variant into the till's cart, as a tap on its tile does.
+inline void ringProduct(Registry &registry, std::int64_t productId) {
+    const std::shared_ptr<const Menu> shown = registry.read(menuProvider).value();
+    for (const Product &product : shown->products)
+        if (product.id == productId) {
+            registry.read(cartProvider)
+                .add(std::shared_ptr<const Product>(shown, &product), product.variants.at(0));
+            return;
+        }
+    qFatal("no such product on the menu");
+}
+
 // A till paired with the local service and signed in as its cashier, its drawer open, whose
 // service address is the fault proxy's.
 struct FaultRunTill : FakeServiceTill {
@@ -66,16 +90,7 @@ struct FaultRunTill : FakeServiceTill {
             {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
 
         pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
-        BundleHolder &bundle = registry->read(bundleProvider);
-        MenuHolder &menu = registry->read(menuProvider);
-        bundle.refresh();
-        if (!QTest::qWaitFor(
-                [&] {
-                    return bundle.status() != LoadStatus::loading && menu.status() != LoadStatus::loading;
-                },
-                patient(60'000)) ||
-            !menu.value())
-            qFatal("the menu did not load");
+        loadMenu(registry.registry());
         ShiftService shifts(api, store(), *clock);
         drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
         registry->read(currentShiftProvider).replace(drawer);
@@ -90,17 +105,7 @@ struct FaultRunTill : FakeServiceTill {
     std::int64_t terminalId() { return registry->read(terminalProvider).terminal()->id; }
     std::shared_ptr<const Menu> menu() { return registry->read(menuProvider).value(); }
 
-    // Rings a unit of the product into the till's cart, as a tap on its tile does.
-    void ring(std::int64_t productId) {
-        const std::shared_ptr<const Menu> shown = menu();
-        for (const Product &product : shown->products)
-            if (product.id == productId) {
-                registry->read(cartProvider)
-                    .add(std::shared_ptr<const Product>(shown, &product), product.variants.at(0));
-                return;
-            }
-        qFatal("no such product on the menu");
-    }
+    void ring(std::int64_t productId) { ringProduct(registry.registry(), productId); }
 
     CartLine line(std::int64_t productId, std::int64_t quantity) {
         const std::optional<CartLine> rung = lineOf(menu(), productId, quantity);

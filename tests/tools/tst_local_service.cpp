@@ -2794,14 +2794,16 @@ private slots:
         QCOMPARE(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 2), {}).status, 404);
         QCOMPARE(client.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100), {}).status, 404);
 
-        // Another till of the shop reads the order (a round it sends may have to be looked for on
-        // it), and sees none of its tickets.
+        // Another till of the branch reads the order, its receipt and its tickets as this one does:
+        // a waiter's table is placed on one device and printed and paid at another.
         Client other(service->baseUrl());
         other.deviceToken = pair(other, u"win-other-serial"_s);
         other.sessionToken = signIn(other);
         QCOMPARE(other.get(u"orders/%1"_s.arg(id)).status, 200);
-        QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).status, 404);
-        QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).status, 404);
+        QCOMPARE(other.get(u"orders/%1/print"_s.arg(id)).status, 200);
+        QCOMPARE(other.get(u"orders/%1/kitchen-tickets"_s.arg(id)).body, tickets.body);
+        QCOMPARE(other.send("POST", u"kitchen-tickets/%1/reprint"_s.arg(id * 100 + 1), {}).body,
+                 reprint.body);
     }
 
     // A deal's fixed items come with it whatever was picked. The order lists the picks alone, the

@@ -235,6 +235,11 @@ private slots:
                          Json::array({{{"order_item_id", 1}, {"quantity", 1}, {"condition", "damaged"}}})}}));
         keep("orders/{id}", till.get(u"orders/%1"_s.arg(saleId)));
         keep("orders/{id}/kitchen-tickets", till.get(u"orders/%1/kitchen-tickets"_s.arg(heldId)));
+        keep("orders/{id}/print", till.get(u"orders/%1/print"_s.arg(saleId)));
+        keep("orders/{id}/bill", till.post(u"orders/%1/bill"_s.arg(heldId)));
+        const auto heldTicket = m_answers[u"orders/{id}/kitchen-tickets"_s]["data"][0].value("id", Json(0));
+        keep("kitchen-tickets/{id}/reprint",
+             till.post(u"kitchen-tickets/%1/reprint"_s.arg(heldTicket.get<std::int64_t>())));
 
         keep("cash-movements", till.post(u"cash-movements"_s, {{"direction", "out"},
                                                                {"amount", 200},
@@ -1021,6 +1026,118 @@ private slots:
         QCOMPARE(open["data"][0]["id"].get<std::int64_t>(), id);
         QCOMPARE(open["data"][0]["type"].get<std::string>(), "dine_in");
         QCOMPARE(open["data"][0]["items"].size(), 2u);
+    }
+
+    // A waiter's table is opened on the waiter's device and paid at the counter: every till of the
+    // branch reads it (its kitchen slips while it is open, its receipt once paid), and the sale is
+    // listed on the till that took its payment, not on the device that opened it.
+    void aWaitersTableOnTheCountersList() {
+        local_service::Options options;
+        options.dataFile = QStringLiteral(TAVRILO_LOCAL_SERVICE_SOURCE_DIR) + u"/demo_data.json"_s;
+        local_service::LocalService service(std::move(options));
+        QVERIFY(service.listenOnLoopback(0) != 0);
+        const auto device = [&](ContractClient &client, const char *serial, const char *email,
+                                const char *password) {
+            const Json paired =
+                client.post(u"terminals/register"_s, {{"pairing_code", "DEMOAUTO"},
+                                                      {"device_serial", serial},
+                                                      {"name", serial},
+                                                      {"platform", "windows"},
+                                                      {"device_serial_source", "windows_machine"},
+                                                      {"device_label", "Test PC"}});
+            client.deviceToken = QByteArray::fromStdString(paired.value("device_token", std::string()));
+            client.sessionToken = QByteArray::fromStdString(
+                client.post(u"auth/login"_s, {{"email", email}, {"password", password}})
+                    .value("token", std::string()));
+            return paired["terminal"].value("id", std::int64_t(0));
+        };
+        ContractClient waiter(service.baseUrl());
+        ContractClient counter(service.baseUrl());
+        const std::int64_t waiterTill =
+            device(waiter, "waiter-phone", "waiter@demo.tavrilo.test", "Waiter-demo-2024");
+        const std::int64_t counterTill = device(counter, "counter-1", "cashier@demo.tavrilo.test", "1234");
+        QVERIFY(waiterTill > 0 && counterTill > 0 && waiterTill != counterTill);
+        const std::int64_t drawerId = counter
+                                          .post(u"shifts/open"_s, {{"opening_float", 1000},
+                                                                   {"opened_at", "2024-03-05T09:00:00Z"},
+                                                                   {"client_uuid", "c-d"}})
+                                          .value("data", Json::object())
+                                          .value("id", std::int64_t(0));
+        QVERIFY(drawerId > 0);
+
+        const Json placed =
+            waiter.post(u"orders"_s, {{"branch_id", 1},
+                                      {"type", "dine_in"},
+                                      {"table_number", "101"},
+                                      {"items", Json::array({{{"variant_id", 101}, {"quantity", 2}}})},
+                                      {"status", "confirmed"},
+                                      {"client_uuid", "w-101"}});
+        const std::int64_t id = placed["data"].value("id", std::int64_t(0));
+        QVERIFY(id > 0);
+
+        // Open, the counter prints its kitchen slips from the open-orders board.
+        const Json tickets = counter.get(u"orders/%1/kitchen-tickets"_s.arg(id));
+        QCOMPARE(counter.lastStatus, 200);
+        QVERIFY(!tickets["data"].empty());
+        const std::int64_t ticketId = tickets["data"][0].value("id", std::int64_t(0));
+        counter.post(u"kitchen-tickets/%1/reprint"_s.arg(ticketId));
+        QCOMPARE(counter.lastStatus, 200);
+
+        counter.post(u"orders/%1/complete"_s.arg(id),
+                     {{"branch_id", 1},
+                      {"payments", Json::array({{{"method", "cash"}, {"amount", 5000}}})},
+                      {"client_uuid", "s-101"},
+                      {"shift_client_uuid", "c-d"}});
+        QCOMPARE(counter.lastStatus, 200);
+        for (const QString &read : {u"orders/%1"_s, u"orders/%1/kitchen-tickets"_s, u"orders/%1/print"_s}) {
+            counter.get(read.arg(id));
+            QVERIFY2(counter.lastStatus == 200, qPrintable(read.arg(id)));
+        }
+
+        const auto listedOn = [&](std::int64_t till) {
+            const Json listed =
+                counter.get(u"orders?status=completed,voided&terminal_id=%1&per_page=200"_s.arg(till));
+            QList<std::int64_t> ids;
+            for (const Json &order : listed["data"])
+                ids << order.value("id", std::int64_t(0));
+            return ids;
+        };
+        QCOMPARE(listedOn(counterTill), QList<std::int64_t>{id});
+        QCOMPARE(listedOn(waiterTill), QList<std::int64_t>{});
+        const Json drawer = counter.get(
+            u"orders?status=completed,voided&terminal_id=%1&shift_id=%2&per_page=200"_s.arg(counterTill)
+                .arg(drawerId));
+        QCOMPARE(drawer["data"].size(), std::size_t(1));
+    }
+
+    // The menu's letters outside ASCII reach every printout the service renders (the receipt, the
+    // bill, the kitchen's tickets as sent and printed again) as the till's printers take text:
+    // plain ASCII without a code page, an accented letter as its plain letter, never left out.
+    void theMenusLettersPrint_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("receipt") << u"orders/{id}/print"_s << u"data.escpos"_s;
+        QTest::newRow("bill") << u"orders/{id}/bill"_s << u"data.escpos"_s;
+        QTest::newRow("kitchen, as held") << u"orders (hold)"_s << u"kitchen.0.escpos"_s;
+        QTest::newRow("kitchen, printed again") << u"kitchen-tickets/{id}/reprint"_s << u"data.escpos"_s;
+    }
+    void theMenusLettersPrint() {
+        QFETCH(QString, answer);
+        QFETCH(QString, path);
+        Json at = m_answers[answer];
+        for (const QString &step : path.split(u'.')) {
+            bool place = false;
+            const int index = step.toInt(&place);
+            if (place)
+                at = at.is_array() && at.size() > std::size_t(index) ? at[std::size_t(index)] : Json();
+            else
+                at = at.is_object() ? at.value(step.toStdString(), Json()) : Json();
+        }
+        QVERIFY2(at.is_string(), qPrintable(QString::fromStdString(m_answers[answer].dump()).left(200)));
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(at.get<std::string>()));
+        QVERIFY2(bytes.contains("Jalapenos"), bytes.constData());
+        for (const char byte : bytes)
+            QVERIFY2(static_cast<unsigned char>(byte) < 0x80, bytes.constData());
     }
 
     // An answered call-centre order no longer waits; the accepted one's lines are plates at the

@@ -69,6 +69,7 @@ private slots:
         QCOMPARE(keys.size(), openTables);
         QCOMPARE(keys.first(), u"server-%1"_s.arg(newest));
         QCOMPARE(keys.last(), u"server-%1"_s.arg(oldest));
+        const QStringList online = keys;
 
         Session waiter;
         waiter.userName = u"Walt"_s;
@@ -86,7 +87,8 @@ private slots:
         QVERIFY(tables.bound());
         QCOMPARE(tables.table(), u"1"_s);
 
-        // Without the service the board shows what it kept of the last read: every table.
+        // Without the service the board shows what it kept of the last read: every table, newest
+        // first as the service lists them.
         till.proxy.reset();
         board.load();
         QTRY_VERIFY_WITH_TIMEOUT(!board.loading(), kPatience);
@@ -94,8 +96,7 @@ private slots:
         QCOMPARE(board.notice(), tablesRememberedNotice);
         keys = boardKeys(board);
         QCOMPARE(keys.size(), openTables);
-        QVERIFY(keys.contains(u"remembered-%1"_s.arg(oldest)));
-        QVERIFY(keys.contains(u"remembered-%1"_s.arg(newest)));
+        QCOMPARE(keys.replaceInStrings(u"remembered-"_s, u"server-"_s), online);
     }
 };
 

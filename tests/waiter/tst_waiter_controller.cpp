@@ -450,7 +450,8 @@ private slots:
     }
 
     // A recall replaces the cart without asking and binds the screen to the order; lines no longer
-    // on the menu are told. "Done" unbinds and keeps that message.
+    // on the menu are told. Nothing was sent by opening it, so nothing says so until a send.
+    // "Done" unbinds and keeps that message.
     void recallAndDone() {
         WaiterTill till;
         Json order = WaiterTill::order(7, "A-7", "4", 2);
@@ -465,7 +466,7 @@ private slots:
         QVERIFY(controller.bound());
         QCOMPARE(controller.table(), u"4"_s);
         QCOMPARE(controller.sendLabel(), u"Add to order A-7"_s);
-        QVERIFY(controller.sentNotice().startsWith(u"Sent to the counter — order A-7."_s));
+        QCOMPARE(controller.sentNotice(), QString());
         QCOMPARE(till.cart().cart().lines.size(), 2u);
         QCOMPARE(
             controller.message(),
@@ -476,6 +477,7 @@ private slots:
         awaitTask(controller.place());
         QCOMPARE(till.service.count("POST", u"orders/7/lines"_s), 1);
         QCOMPARE(till.service.count("POST", u"orders"_s), 0);
+        QVERIFY(controller.sentNotice().startsWith(u"Sent to the counter — order A-7."_s));
 
         controller.recall(u"order-7"_s);
         const QString message = controller.message();

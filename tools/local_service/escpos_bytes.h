@@ -3,6 +3,8 @@
 // The few ESC/POS commands the local service's pages use. Every command carries its length, since
 // several end in a zero byte that a C string would cut off.
 
+#include "core/printable_ascii.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -26,12 +28,7 @@ inline QByteArray feed(unsigned char lines) { return command({0x1b, 0x64, lines}
 // A partial cut after feeding past the cutter.
 inline QByteArray feedAndCut() { return command({0x1b, 0x64, 0x03, 0x1d, 0x56, 0x42, 0x00}); }
 
-// The printable ASCII of a text; anything else is left out, as the demo printers take no code page.
-inline QByteArray ascii(const QString &text) {
-    QByteArray out;
-    for (const QChar c : text)
-        if (c.unicode() >= 32 && c.unicode() <= 126) out.append(char(c.unicode()));
-    return out;
-}
+// A text as the till's printers take it (printableAscii), one byte per character.
+inline QByteArray ascii(const QString &text) { return printableAscii(text).toLatin1(); }
 
 } // namespace local_service::escpos

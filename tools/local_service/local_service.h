@@ -159,8 +159,6 @@ private:
     Answer printOrder(Context &);
     Answer kitchenTickets(Context &);
     Answer reprintKitchenTicket(Context &);
-    // The order of the path's id when this till took it; none otherwise.
-    OrderRecord *tillOrder(const Context &context);
     // The listed order with its lists ("items", "payments", "tax_breakdown", "returns") always there.
     Json detailedOrder(const OrderRecord &order) const;
     // The kitchen jobs the order's lines make as a new order, one per kitchen printer.

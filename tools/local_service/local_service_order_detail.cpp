@@ -1,7 +1,9 @@
 // One sale as the order detail reads it: the order with its lines, payments, taxes and returns,
-// its receipt printed again, and the kitchen's tickets of it with their reprint. The kitchen
-// tickets are not kept: they are the tickets a new order sends to each kitchen printer of the demo
-// shop, numbered from the order's id, so a ticket's number alone finds them again.
+// its receipt printed again, and the kitchen's tickets of it with their reprint. Every till of the
+// branch reads every order of the branch: a waiter's table is placed on the waiter's device and
+// printed, paid and reprinted at the counter. The kitchen tickets are not kept: they are the
+// tickets a new order sends to each kitchen printer of the demo shop, numbered from the order's id,
+// so a ticket's number alone finds them again.
 
 #include "local_service/local_service.h"
 
@@ -25,11 +27,6 @@ QString shownText(const Json &value) {
 
 } // namespace
 
-OrderRecord *LocalService::tillOrder(const Context &context) {
-    OrderRecord *order = orderById(context.pathId);
-    return order && order->terminalId == context.terminal->id ? order : nullptr;
-}
-
 Json LocalService::detailedOrder(const OrderRecord &order) const {
     Json data = listedOrder(order);
     for (const char *key : {"items", "payments", "tax_breakdown", "returns"})
@@ -38,14 +35,13 @@ Json LocalService::detailedOrder(const OrderRecord &order) const {
 }
 
 LocalService::Answer LocalService::showOrder(Context &context) {
-    // Any till of the shop reads an order it takes rounds for, whichever till placed it.
     const OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     return {200, {{"data", detailedOrder(*order)}}};
 }
 
 LocalService::Answer LocalService::printOrder(Context &context) {
-    const OrderRecord *order = tillOrder(context);
+    const OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     const QUrlQuery &query = context.call.query;
     const int width = query.queryItemValue(QStringLiteral("paper")) == QStringLiteral("58mm") ? 32 : 48;
@@ -68,7 +64,7 @@ Json LocalService::kitchenJobsOf(const OrderRecord &order) const {
 }
 
 LocalService::Answer LocalService::kitchenTickets(Context &context) {
-    const OrderRecord *order = tillOrder(context);
+    const OrderRecord *order = orderById(context.pathId);
     if (!order) return {404, {{"message", "This order is not known to the service."}}};
     const Json jobs = kitchenJobsOf(*order);
     const Json detailed = detailedOrder(*order);
@@ -94,8 +90,7 @@ LocalService::Answer LocalService::reprintKitchenTicket(Context &context) {
     const std::int64_t orderId = context.pathId / ticketsPerOrder;
     const std::int64_t place = context.pathId % ticketsPerOrder;
     const OrderRecord *order = orderById(orderId);
-    if (!order || order->terminalId != context.terminal->id || place < 1)
-        return {404, {{"message", "This kitchen ticket is not known to the service."}}};
+    if (!order || place < 1) return {404, {{"message", "This kitchen ticket is not known to the service."}}};
     const Json jobs = kitchenJobsOf(*order);
     if (std::size_t(place) > jobs.size())
         return {404, {{"message", "This kitchen ticket is not known to the service."}}};

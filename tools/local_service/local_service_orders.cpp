@@ -312,6 +312,7 @@ LocalService::Answer LocalService::completeOrder(Context &context) {
     const Json kitchen = kitchenNews(order->data, data);
     if (key) order->kitchenTold[text(completeRequest())] = kitchen;
     order->paidClientUuid = key;
+    order->paidTerminalId = context.terminal->id;
     order->data = data;
     refreshFigures(order->shiftId);
     persist();

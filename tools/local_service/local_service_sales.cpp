@@ -60,7 +60,8 @@ LocalService::Answer LocalService::listOrders(Context &context) {
     Json listed = Json::array();
     // Newest first, as the service lists them.
     for (auto order = m_state.orders.rbegin(); order != m_state.orders.rend(); ++order) {
-        if (terminalId && order->terminalId != *terminalId) continue;
+        // A sale is this till's when this till took its money, wherever it was placed.
+        if (terminalId && order->salesTill() != *terminalId) continue;
         if (shiftId && order->shiftId != *shiftId) continue;
         Json shown = listedOrder(*order);
         if (!statuses.isEmpty() &&

@@ -192,7 +192,8 @@ Json orderJson(const OrderRecord &o) {
             {"paid_client_uuid", optionalText(o.paidClientUuid)},
             {"data", o.data},
             {"step_keys", stepKeyList(o.stepKeys)},
-            {"kitchen_told", o.kitchenTold}};
+            {"kitchen_told", o.kitchenTold},
+            {"paid_terminal_id", optionalInteger(o.paidTerminalId)}};
 }
 } // namespace
 
@@ -257,7 +258,7 @@ ServiceState ServiceState::fromJson(const Json &json) {
         state.orders.push_back({integerField(o, "id"), integerField(o, "terminal_id"),
                                 optionalIntegerField(o, "shift_id"), optionalTextField(o, "client_uuid"),
                                 optionalTextField(o, "paid_client_uuid"), field(o, "data"), laterStepKeys(o),
-                                laterObject(o, "kitchen_told")});
+                                laterObject(o, "kitchen_told"), optionalIntegerField(o, "paid_terminal_id")});
     for (const Json &m : laterList(json, "cash_movements"))
         state.cashMovements.push_back(keptFrom(m));
     for (const Json &e : laterList(json, "expenses"))

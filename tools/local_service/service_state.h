@@ -67,6 +67,7 @@ struct StepKey {
 // An order the service took: held, placed for delivery, or paid. `data` is the order as answered.
 struct OrderRecord {
     std::int64_t id = 0;
+    // The till that placed it.
     std::int64_t terminalId = 0;
     // The drawer the order was paid into.
     std::optional<std::int64_t> shiftId;
@@ -79,6 +80,12 @@ struct OrderRecord {
     // The kitchen jobs answered to the request that created it and to the one that paid it ("create",
     // "complete"), kept with their keys: a request sent again after a lost answer prints them.
     Json kitchenTold = Json::object();
+    // The till that took the payment when it came after the order was placed: a waiter's table is
+    // placed on the waiter's device and paid at the counter.
+    std::optional<std::int64_t> paidTerminalId{};
+
+    // The till whose sales list shows it: the one that took the money, else the one that placed it.
+    std::int64_t salesTill() const { return paidTerminalId.value_or(terminalId); }
 };
 
 // A cash movement or an expense; `data` is the record as answered.

@@ -45,6 +45,15 @@ void ManagerPinAnswer::wake(const std::shared_ptr<State> &state) {
         Qt::QueuedConnection);
 }
 
+QString ManagerPinDialogController::shownReason(const QString &asked) {
+    QString sentence = asked.trimmed();
+    if (sentence.isEmpty()) return sentence;
+    sentence[0] = sentence[0].toUpper();
+    if (!sentence.endsWith(u'.') && !sentence.endsWith(u'?') && !sentence.endsWith(u'!'))
+        sentence.append(u'.');
+    return sentence;
+}
+
 ManagerPinDialogController::ManagerPinDialogController(Registry &registry, PinCheck onPin, QString reason,
                                                        QObject *parent)
     : QObject(parent), m_registry(&registry), m_onPin(std::move(onPin)), m_reason(std::move(reason)) {

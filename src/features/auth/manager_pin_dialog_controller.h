@@ -96,8 +96,11 @@ public:
     // The field's text after an edit: ASCII digits only, at most `pinLength` of them (an edit past
     // the length keeps a full PIN as it was, and cuts a shorter one).
     static QString keptDigits(const QString &edited, const QString &current, int length);
+    // The reason a screen asks with, as one sentence: trimmed, its first letter a capital, and a
+    // full stop at the end unless it ends in one already (or in "?" or "!").
+    static QString shownReason(const QString &asked);
 
-    QString reason() const { return m_reason; }
+    QString reason() const { return shownReason(m_reason); }
     QString pin() const { return m_state.pin; }
     int pinLength() const { return m_pinLength; }
     bool busy() const { return m_state.busy; }

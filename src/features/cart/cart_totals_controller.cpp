@@ -43,6 +43,12 @@ QString clearOrderText(const Cart &cart) {
                QStringLiteral(" item(s) come off the screen. This sale may already be paid: the service did "
                               "not answer when it was charged. Ring the same order again and charge it: it "
                               "is found, not taken twice.");
+    // A recalled order lives on beyond this screen, and another till may have paid it meanwhile:
+    // only what clearing does is said of it.
+    if (cart.orderId || cart.parkedUuid)
+        return QString::number(cart.itemCount()) +
+               QStringLiteral(" item(s) come off the screen. The order itself stays as it is: clearing it "
+                              "here neither pays it nor cancels it.");
     return QString::number(cart.itemCount()) +
            QStringLiteral(" item(s) come off the screen. Nothing has been paid for.");
 }

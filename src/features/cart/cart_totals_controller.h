@@ -43,7 +43,8 @@ struct CartTotalsView {
 };
 
 // "3 item(s) come off the screen. Nothing has been paid for.", or, for a sale the service may have
-// taken though no answer said so, that it may already be paid.
+// taken though no answer said so, that it may already be paid; for a recalled order, that clearing
+// it neither pays nor cancels it.
 QString clearOrderText(const Cart &cart);
 
 CartTotalsView cartTotalsOf(const Cart &cart, const PriceOverride &rights, const QString &symbol);

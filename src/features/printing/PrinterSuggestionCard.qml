@@ -36,8 +36,10 @@ ListCard {
                     elide: Text.ElideRight
                     text: card.name
                 }
+                // The branch's own printer, set up on the service: not another till's.
                 StatusTag {
-                    label: "Another till"
+                    objectName: "printer-suggestion-tag"
+                    label: "Branch printer"
                     tone: TavriloTheme.tokens.info
                 }
             }

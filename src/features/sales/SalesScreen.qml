@@ -138,11 +138,11 @@ ScreenScaffold {
             PlainText {
                 objectName: "sales-whole-day-note"
                 width: content.width
-                visible: screen.controller.wholeDayNote
+                visible: text !== ""
                 wrapMode: Text.Wrap
                 style: TavriloTheme.bodySmall
                 color: TavriloTheme.tokens.inkMuted
-                text: "The whole day spans several drawers, so there is no one set of figures for it. Pick a shift at the top to see its takings."
+                text: screen.controller.wholeDayNote
             }
 
             PlainText {

@@ -154,6 +154,10 @@ std::vector<SalesShift> SalesScreenController::shifts() const {
                           .businessDate = businessDate()});
 }
 
+QString SalesScreenController::wholeDayNote() const {
+    return m_figures || m_picture.pickedShiftId ? QString() : salesWholeDayNote(shifts());
+}
+
 QString SalesScreenController::shiftLabel() const {
     return salesShiftLabel(shifts(), m_picture.pickedShiftId);
 }

@@ -52,7 +52,7 @@ class SalesScreenController : public QObject {
     // Cells of the drawer figures ({label, hasAmount, amount, tone, lines}); empty without figures.
     Q_PROPERTY(QVariantList figures READ figures NOTIFY stateChanged)
     Q_PROPERTY(QString figuresCopyNote READ figuresCopyNote NOTIFY stateChanged)
-    Q_PROPERTY(bool wholeDayNote READ wholeDayNote NOTIFY stateChanged)
+    Q_PROPERTY(QString wholeDayNote READ wholeDayNote NOTIFY stateChanged)
     Q_PROPERTY(bool boardShown READ boardShown NOTIFY stateChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY stateChanged)
     Q_PROPERTY(QString currencySymbol READ currencySymbol NOTIFY stateChanged)
@@ -81,7 +81,8 @@ public:
     QString copyNotice() const;
     QVariantList figures() const;
     QString figuresCopyNote() const;
-    bool wholeDayNote() const { return !m_figures && !m_picture.pickedShiftId; }
+    // Empty while there are figures, a drawer is picked or the day had none.
+    QString wholeDayNote() const;
     bool boardShown() const { return m_boardShown; }
     QString emptyText() const;
     QString currencySymbol() const;

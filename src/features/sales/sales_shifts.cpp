@@ -67,6 +67,15 @@ QString salesShiftLabel(const std::vector<SalesShift> &shifts, std::optional<std
     return QStringLiteral("Shift");
 }
 
+QString salesWholeDayNote(const std::vector<SalesShift> &shifts) {
+    if (shifts.empty()) return {};
+    if (shifts.size() == 1)
+        return QStringLiteral("This day had one shift. Pick it at the top to see its takings.");
+    return QStringLiteral(
+        "The whole day spans several drawers, so there is no one set of figures for it. Pick "
+        "a shift at the top to see its takings.");
+}
+
 SalesDateBounds salesDateBounds(const std::optional<QString> &businessDate,
                                 const std::optional<QString> &pickedDay, QDate today) {
     QDate base = businessDate ? salesDateOf(*businessDate) : QDate();

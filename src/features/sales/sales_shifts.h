@@ -45,6 +45,9 @@ struct SalesShiftsInput {
 std::vector<SalesShift> salesShiftsOf(const SalesShiftsInput &input);
 // "Whole day" without a drawer; the drawer's short label; "Shift" when it is not in the list.
 QString salesShiftLabel(const std::vector<SalesShift> &shifts, std::optional<std::int64_t> picked);
+// Why the whole day shows no figures, true of the drawers the day had: several, one, or none to
+// pick (empty).
+QString salesWholeDayNote(const std::vector<SalesShift> &shifts);
 
 struct SalesDateBounds {
     QDate earliest;

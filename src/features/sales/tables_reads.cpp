@@ -7,6 +7,8 @@
 #include "data/db/offline_store.h"
 #include "domain/open_orders_read.h"
 
+#include <algorithm>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -54,8 +56,10 @@ QCoro::Task<TablesRead> readOpenOrders(Registry &registry, std::int64_t branchId
             .error = failureSentence(*failure, tablesUnreadableError, {.doing = "reading the open orders"})};
     }
     auto looking = store.rememberedHolds(branchId);
-    const std::vector<ServerHold> remembered = co_await looking;
+    std::vector<ServerHold> remembered = co_await looking;
     if (!alive) co_return TablesRead{};
+    // Newest first, as the service lists them, so the board keeps its order when the link drops.
+    std::ranges::stable_sort(remembered, std::ranges::greater{}, &ServerHold::orderId);
     for (const ServerHold &hold : remembered)
         read.orders.push_back(OpenOrder::remembered(decoded(hold.payload), hold.seenAt.instant()));
     if (read.orders.empty())

@@ -83,11 +83,16 @@ bool CloseShiftForm::mayChangeFloat() const {
 QString CloseShiftForm::pendingText() const {
     if (closed()) return {};
     QStringList parts;
+    // Whether the waiting sales' cash is in the figures depends on whose figures they are: a cashier
+    // told it is missing would take it out of the count.
     if (m_state.pending > 0)
-        parts.append(
-            QString::number(m_state.pending) +
-            QStringLiteral(" sale(s) rung on this till have not reached the server yet. Their cash is "
-                           "not in the figures above — send them from the outbox first."));
+        parts.append(QString::number(m_state.pending) +
+                     QStringLiteral(" sale(s) rung on this till have not reached the server yet. ") +
+                     (m_state.figuresTillsOwn
+                          ? QStringLiteral("The figures above are this till's own and hold their cash — send "
+                                           "them from the outbox when the connection is back.")
+                          : QStringLiteral("Their cash is not in the figures above — send them from the "
+                                           "outbox first.")));
     if (m_state.heldMoney > 0)
         parts.append(QString::number(m_state.heldMoney) +
                      QStringLiteral(" cash movement(s) and expense(s) of this drawer have not reached the "
@@ -153,11 +158,11 @@ QCoro::Task<> CloseShiftForm::loadFigures() {
     if (!drawer) co_return;
     const bool lines = r->read(cashMovementSettingsProvider).value().linesOnDeclaration;
     ShiftService &shifts = r->read(shiftServiceProvider);
-    std::optional<Json> figures;
+    std::optional<ShiftService::LiveDeclaration> figures;
     int pending = 0;
     int heldMoney = 0;
     try {
-        auto reading = shifts.liveDeclarationFor(*drawer, lines);
+        auto reading = shifts.liveDeclaration(*drawer, lines);
         figures = co_await reading;
         if (!self || !generation) co_return;
         auto counting = shifts.pendingFor(*drawer);
@@ -176,7 +181,8 @@ QCoro::Task<> CloseShiftForm::loadFigures() {
     }
     if (!self || !generation) co_return;
     State next = m_state;
-    next.figures = std::move(figures);
+    next.figures = std::move(figures->figures);
+    next.figuresTillsOwn = figures->tillsOwn;
     next.pending = pending;
     next.heldMoney = heldMoney;
     publish(std::move(next));

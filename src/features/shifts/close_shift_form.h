@@ -56,6 +56,9 @@ public:
     struct State {
         QString count;
         std::optional<Json> figures;
+        // The figures are the till's own, worked out when the service could not give them: they
+        // hold the sales still waiting to go up.
+        bool figuresTillsOwn = false;
         std::optional<ShiftClose> closed;
         bool busy = false;
         std::optional<QString> error;

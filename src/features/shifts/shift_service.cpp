@@ -653,6 +653,12 @@ QCoro::Task<Json> ShiftService::declarationFor(LocalShift shift, std::optional<d
 }
 
 QCoro::Task<Json> ShiftService::liveDeclarationFor(LocalShift shift, bool movementLines) {
+    auto reading = liveDeclaration(std::move(shift), movementLines);
+    co_return (co_await reading).figures;
+}
+
+QCoro::Task<ShiftService::LiveDeclaration> ShiftService::liveDeclaration(LocalShift shift,
+                                                                         bool movementLines) {
     const auto alive = m_lifetime.token();
     if (shift.serverId) {
         Json answer;
@@ -666,14 +672,14 @@ QCoro::Task<Json> ShiftService::liveDeclarationFor(LocalShift shift, bool moveme
         alive.check();
         if (answered) {
             Json figures = json_values::at(answer, "figures");
-            if (figures.is_object()) co_return figures;
+            if (figures.is_object()) co_return LiveDeclaration{.figures = figures};
             if (!figures.is_null())
                 throw std::runtime_error(
                     "the drawer declaration answer holds \"figures\" that are not an object");
         }
     }
     auto building = declarationFor(std::move(shift), std::nullopt, movementLines);
-    co_return co_await building;
+    co_return LiveDeclaration{.figures = co_await building, .tillsOwn = true};
 }
 
 QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
@@ -717,9 +723,14 @@ QCoro::Task<LocalShift> ShiftService::changeOpeningFloat(LocalShift shift,
         alive.check();
         const Json &drawer = current ? json_values::at(*current, "shift") : Json();
         const Json &amount = json_values::at(drawer, "opening_float");
-        const bool shown = json_values::wholeId(json_values::at(drawer, "id")) == shift.serverId &&
-                           amount.is_number() && Money::round(amount.get<double>()) == rounded;
-        if (!shown) throw ApiFailure(ApiFailureKind::server, floatChangeUnknownMessage);
+        const bool thisDrawer = json_values::wholeId(json_values::at(drawer, "id")) == shift.serverId;
+        const std::optional<double> held = thisDrawer && amount.is_number()
+                                               ? std::optional(Money::round(amount.get<double>()))
+                                               : std::nullopt;
+        if (held != rounded)
+            throw ApiFailure(ApiFailureKind::server, held == Money::round(shift.openingFloat)
+                                                         ? floatNotChangedMessage
+                                                         : floatChangeUnknownMessage);
     }
 
     auto updating = m_store.updateShift(shift.clientUuid, {.openingFloat = rounded});

@@ -95,6 +95,13 @@ public:
                                      bool movementLines = true);
     // The service's figures of a drawer it knows, else the till's own.
     QCoro::Task<Json> liveDeclarationFor(LocalShift shift, bool movementLines = true);
+    // The same figures, and whose they are: the till's own hold the drawer's sales that have not
+    // gone up yet, the service's do not.
+    struct LiveDeclaration {
+        Json figures;
+        bool tillsOwn = false;
+    };
+    QCoro::Task<LiveDeclaration> liveDeclaration(LocalShift shift, bool movementLines = true);
     // How many of the drawer's sales held on the till the service does not have yet.
     QCoro::Task<int> pendingFor(LocalShift shift);
     // A supplier paid out of the drawer, so that the till's own figures count the cash that left;
@@ -109,14 +116,17 @@ public:
     static inline const QString floatChangeUnknownMessage =
         QStringLiteral("The service did not answer, so this till cannot tell whether the opening amount "
                        "changed. Save it again: it is set to the same amount, so it cannot change twice.");
+    static inline const QString floatNotChangedMessage =
+        QStringLiteral("The opening amount did not change: the service still holds the drawer's earlier "
+                       "amount. Save it again.");
 
     // Corrects the drawer's opening float on the service, then on the till; answers the row as
     // stored. Only on the service: a drawer it does not know yet fails (offline) sending nothing,
     // and a refusal reaches the caller with the row unchanged. A refusal naming "approval_token"
     // asks for a manager, whose token goes with the next call. An answer lost, or not the
     // service's with the drawer, is read back: the change counts when the till's current drawer on
-    // the service shows the new amount, and otherwise fails (server) with
-    // `floatChangeUnknownMessage`.
+    // the service shows the new amount; it fails (server) with `floatNotChangedMessage` when that
+    // drawer shows the amount it had before, and with `floatChangeUnknownMessage` otherwise.
     QCoro::Task<LocalShift> changeOpeningFloat(LocalShift shift, std::optional<QString> approvalToken,
                                                QString reason, double openingFloat);
 

@@ -466,7 +466,8 @@ void WaiterScreenController::recall(const QString &key) {
     m_linesUnanswered = false;
     State next = m_state;
     next.open = chosen;
-    next.sentNumber = chosen.number;
+    // Opening a table sends nothing; the send button names the order it adds to.
+    next.sentNumber.reset();
     next.table = chosen.table;
     next.message = counts.leftOut > 0 ? std::optional(waiter_text::leftOut(counts.leftOut)) : std::nullopt;
     publish(std::move(next));

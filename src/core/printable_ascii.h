@@ -1,0 +1,15 @@
+#pragma once
+
+// Text as a thermal printer without a code page takes it: printable ASCII (32 to 126), one byte per
+// character. The till's printed documents and the local service's printouts both go through it, so
+// a name prints the same whichever of them lays the page out.
+
+#include <QString>
+#include <QStringView>
+
+// Typographic dashes, quotes, the ellipsis, the multiplication sign, fractions and a few currency
+// signs become their ASCII forms; a letter with an accent becomes its plain letter ("ñ" n, "É" E)
+// and the Latin letters written without one become the letters they stand for ("ß" ss, "æ" ae,
+// "ø" o); every other character outside 32..126 (other scripts, emoji, control characters) is
+// dropped.
+QString printableAscii(QStringView text);
