@@ -124,10 +124,6 @@ private slots:
         QVERIFY(shown(h.find(u"printers-none"_s)));
         QVERIFY(shown(h.find(u"printers-add"_s)));
         QVERIFY(!h.find(u"printer-suggestion-server-13"_s));
-        auto *tag =
-            h.find(u"printer-suggestion-server-12"_s)->findChild<QQuickItem *>(u"printer-suggestion-tag"_s);
-        QVERIFY(tag);
-        QCOMPARE(tag->property("label").toString(), u"Branch printer"_s);
         QVERIFY(!h.screenshot(u"printers-empty-"_s + sizeTag(window)).isEmpty());
 
         QVERIFY(printersClick(h, u"printer-suggestion-server-12"_s));

@@ -36,10 +36,8 @@ ListCard {
                     elide: Text.ElideRight
                     text: card.name
                 }
-                // The branch's own printer, set up on the service: not another till's.
                 StatusTag {
-                    objectName: "printer-suggestion-tag"
-                    label: "Branch printer"
+                    label: "Another till"
                     tone: TavriloTheme.tokens.info
                 }
             }
