@@ -51,8 +51,8 @@ public:
     // Everything appended so far; the builder stays usable.
     QByteArray bytes() const { return m_out; }
 
-    // Printable ASCII only (`printableAscii`): signs become their ASCII forms, accented letters
-    // their plain letters, and every other character outside 32..126 is dropped.
+    // Printable ASCII only: typographic dashes, quotes, the ellipsis and a few signs become their
+    // ASCII forms; every other character outside 32..126 is dropped.
     static QString printable(QStringView text);
     // Line breaks where the text must wrap: at the last space that fits, or hard inside a word
     // longer than the width. A width below 1 changes nothing.

@@ -1,8 +1,8 @@
 #pragma once
 
 // Text as a thermal printer without a code page takes it: printable ASCII (32 to 126), one byte per
-// character. The till's printed documents and the local service's printouts both go through it, so
-// a name prints the same whichever of them lays the page out.
+// character. The service's printouts keep every letter of a name by printing an accented letter as
+// its plain letter; the till's own printer text keeps its own rule (EscPos::printable).
 
 #include <QString>
 #include <QStringView>

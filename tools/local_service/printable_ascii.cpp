@@ -1,4 +1,4 @@
-#include "core/printable_ascii.h"
+#include "local_service/printable_ascii.h"
 
 namespace {
 
