@@ -8,6 +8,7 @@
 #include "features/pay_sheet/after_sale.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
+#include "kitchen_jobs.h"
 #include "pay_till.h"
 #include "support/fake_printer.h"
 #include "support/json_of.h"
@@ -40,10 +41,6 @@ void adopt(PayTill &till, const fake_printer::FakePrinter &printer, PrinterRole 
                          .host = u"127.0.0.1"_s,
                          .port = printer.port(),
                          .openDrawer = opensDrawer}));
-}
-
-Json kitchenJob(const char *bytes) {
-    return {{"escpos", QByteArray(bytes).toBase64().toStdString()}, {"printer", {{"id", 31}}}};
 }
 
 FakeReply refusedFor(const char *field) {
