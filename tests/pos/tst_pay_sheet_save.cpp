@@ -16,6 +16,8 @@
 
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -426,7 +428,8 @@ private slots:
     }
 
     // An answer lost on the way back may have left the sale on the service: the same sale is sent
-    // again under the same client UUID, and only a changed order is a new sale.
+    // again under the same client UUID, and only a changed order is a new sale, the first then
+    // settled by itself under its own key.
     void aRetryAfterALostAnswerKeepsTheClientUuid() {
         PayTill till;
         till.serveBundle();
@@ -453,10 +456,13 @@ private slots:
         PAY_QUOTED(*sheet);
         sheet->charge();
         QTRY_VERIFY(sheet->paid());
+        QTRY_COMPARE(till.service.requestsTo("POST", u"orders"_s).size(), 4);
         const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders"_s);
-        QCOMPARE(sent.size(), 3);
         COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
-        QVERIFY(sent[2].json["client_uuid"] != sent[0].json["client_uuid"]);
+        const Json first = sent[0].json["client_uuid"];
+        QCOMPARE(std::ranges::count_if(
+                     sent, [&](const ReceivedRequest &r) { return r.json["client_uuid"] == first; }),
+                 3);
     }
 
     // The sale's UUID is the cart's, not the sheet's: a sheet closed while it saves keeps the till

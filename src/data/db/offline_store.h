@@ -309,6 +309,8 @@ public:
     QCoro::Task<> rememberRead(QString key, Json value);
     // Matches the scope exactly: a value stored while unscoped is not one of company 7's.
     QCoro::Task<std::optional<StoredRead>> lastRead(QString key);
+    // Every value of the current scope whose key starts with `prefix`, by key.
+    QCoro::Task<std::vector<std::pair<QString, StoredRead>>> readsUnder(QString prefix);
     // Forgets the value stored under `key` in the current scope.
     QCoro::Task<> forgetRead(QString key);
     // A value of this device rather than of a company (a row under company 0): it stays through

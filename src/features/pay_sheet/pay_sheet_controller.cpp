@@ -24,6 +24,7 @@
 #include "features/pay_sheet/pay_methods.h"
 #include "features/pay_sheet/quote_answer.h"
 #include "features/pay_sheet/unknown_sale.h"
+#include "features/pay_sheet/unknown_sales.h"
 #include "features/shifts/current_shift.h"
 #include "screen_kit/qml_dialog.h"
 
@@ -110,6 +111,8 @@ PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, 
     connect(&m_cart, &CartController::stateChanged, this, &PaySheetController::refresh);
     refresh();
     requote();
+    // Sales of earlier customers whose answer was lost are settled as the service answers again.
+    registry.read(unknownSalesProvider).settleSoon();
 }
 
 PaySheetController::~PaySheetController() {
@@ -678,26 +681,9 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         publish(std::move(next));
         co_return;
     }
-    // A recalled or parked order goes under a key of its own; a new sale is kept under what it is.
+    // A recalled or parked order goes under a key of its own; a new sale under the cart's, kept
+    // until its outcome is known.
     const bool newSale = !cart->orderId && !cart->parkedUuid;
-    const QString keptAs =
-        newSale
-            ? unknown_sale::keptAs(saveBody(*cart, *branch, quote, QString(), creditApproval, removeApproval))
-            : QString();
-    if (newSale && !cart->saleUuid) {
-        // The same order charged before without an answer: the service finds that sale by its key.
-        auto finding = unknown_sale::keptKey(*m_registry, keptAs);
-        const std::optional<QString> kept = co_await finding;
-        if (!open()) co_return;
-        if (m_cart.snapshot() != cart) {
-            // Changed while the key was looked for: what is charged is no longer what was priced.
-            next = m_state;
-            next.saving = false;
-            publish(std::move(next));
-            co_return;
-        }
-        if (kept) m_cart.resumeSale(*kept);
-    }
     // The cart's own: a sheet closed and opened again, or a retry, sends the same sale.
     const QString clientUuid = m_cart.saleUuid();
     const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
@@ -705,7 +691,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         // Kept before it goes, so a till stopped before the answer came still has the key.
         std::optional<QString> notKept;
         try {
-            auto keeping = unknown_sale::keep(*m_registry, keptAs, clientUuid, body);
+            auto keeping = unknown_sale::keep(*m_registry, clientUuid, body);
             co_await keeping;
         } catch (...) {
             notKept = failureSentence(std::current_exception(), unexpectedMessage,
@@ -756,10 +742,12 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     }
     if (!registry || registry->isTornDown()) co_return;
     const bool outcomeKnown = answer || (refusal && posted_record::refusesTheRecord(*refusal));
-    if (newSale && outcomeKnown) unknown_sale::forget(registry, keptAs);
+    if (newSale && outcomeKnown) unknown_sale::forget(registry, clientUuid);
     if (refusal && !outcomeKnown)
         registry->read(cartProvider)
             .setSaleOutcomeUnknown(clientUuid, outcomeUnknown(std::make_exception_ptr(*refusal)));
+    // Kept with its outcome not known: settled by itself once the cart lets it go.
+    if (newSale && refusal && !outcomeKnown) registry->read(unknownSalesProvider).settleSoon();
 
     if (answer) {
         const Json &data =
@@ -800,7 +788,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
                                 {.doing = "holding the sale on the till", .work = FailedWork::sale}));
         }
         // The outbox keeps the sale under its key now, also once the sheet has gone.
-        if (newSale && answer.held) unknown_sale::forget(registry, keptAs);
+        if (newSale && answer.held) unknown_sale::forget(registry, clientUuid);
         if (!open()) co_return;
         if (answer.held) {
             heldHere(*answer.held, quote);
