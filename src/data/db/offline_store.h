@@ -374,6 +374,8 @@ public:
 
     // Counted over every company and terminal.
     QCoro::Task<TillHolding> holdingForReset();
+    // The read the call-centre accepts of unknown outcome are kept under ({"orders": [...]}).
+    static inline const QString keptAcceptsKey = QStringLiteral("callcentre_unknown_accepts");
 
 private:
     // The scope filter on a table's "company_id": rows of the scope's company and rows of none.
