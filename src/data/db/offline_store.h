@@ -210,7 +210,9 @@ public:
     // An order whose "id" is not a positive number is skipped.
     QCoro::Task<> rememberServerHold(std::int64_t branchId, Json order);
     // Replaces the branch's remembered holds as a whole, in one transaction.
-    QCoro::Task<> rememberServerHolds(std::int64_t branchId, std::vector<Json> orders);
+    // With `whole` false the list may lack an order that is still open (it moved while it was read,
+    // or was cut short): what it does not list is kept.
+    QCoro::Task<> rememberServerHolds(std::int64_t branchId, std::vector<Json> orders, bool whole = true);
     QCoro::Task<std::vector<ServerHold>> rememberedHolds(std::int64_t branchId);
     QCoro::Task<> forgetServerHold(std::int64_t orderId);
 
