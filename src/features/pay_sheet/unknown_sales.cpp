@@ -9,6 +9,7 @@
 #include "domain/cart_controller.h"
 #include "domain/menu.h"
 #include "domain/menu_bundle.h"
+#include "features/holds/till_orders.h"
 #include "screen_kit/notices/notice_messenger.h"
 
 #include <QLoggingCategory>
@@ -50,6 +51,10 @@ UnknownSales::UnknownSales(Registry &registry) : m_registry(&registry) {
         if (online) settleSoon();
     });
     connect(&registry.read(cartProvider), &CartController::stateChanged, this, &UnknownSales::cartMoved);
+    TillOrders &orders = registry.read(tillOrdersProvider);
+    connect(&orders, &TillOrders::busyChanged, this, [this, &orders] {
+        if (!orders.busy() && std::exchange(m_waitsForTill, false)) settleSoon();
+    });
 }
 
 UnknownSales::~UnknownSales() { m_retry.stop(); }
@@ -95,11 +100,23 @@ QCoro::Task<> UnknownSales::pass() {
         const std::vector<UnknownOutcomes::Write> kept = co_await reading;
         for (const UnknownOutcomes::Write &sale : kept) {
             if (!self || !live(registry)) co_return;
+            // A sale being saved or held meanwhile may be this one, under way or just held in the
+            // outbox: settled once the till is free again, and only if still kept then.
+            if (registry->read(tillOrdersProvider).busy()) {
+                m_waitsForTill = true;
+                ++left;
+                break;
+            }
             if (registry->read(cartProvider).carries(sale.clientUuid)) {
                 carried.insert(sale.clientUuid);
                 ++left;
                 continue;
             }
+            auto finding =
+                registry->read(unknownOutcomesProvider).find(UnknownOutcomes::sale(sale.clientUuid));
+            const bool stillKept = (co_await finding).has_value();
+            if (!self || !live(registry)) co_return;
+            if (!stillKept) continue;
             auto posting = posted_record::post(registry->read(apiProvider), u"orders"_s, sale.body);
             const posted_record::Posted posted = co_await posting;
             if (!self || !live(registry)) co_return;

@@ -6,7 +6,8 @@
 // key, when the sheet opens, when the link comes back and every half minute while one is left.
 // The service answers a key it took with the sale it took, takes one it never had, or refuses it,
 // and the cashier is told which. A sale the cart still carries is the pay sheet's: Charge sends it
-// again from there, so one key never goes twice at once.
+// again from there; and nothing is settled while the till saves or holds an order, which may be
+// the same sale going into the outbox. So one key never goes twice at once.
 
 #include "core/registry.h"
 
@@ -50,6 +51,8 @@ private:
     bool m_again = false;
     // Kept sales the cart carried at the last pass: settled as soon as it lets them go.
     QSet<QString> m_carried;
+    // A pass stopped while the till was saving or holding an order: it goes on once it is free.
+    bool m_waitsForTill = false;
 };
 
 inline const Provider<UnknownSales> unknownSalesProvider{
