@@ -45,6 +45,29 @@ void adopt(PayTill &till, const fake_printer::FakePrinter &printer, PrinterRole 
                          .openDrawer = opensDrawer}));
 }
 
+// Order 42 on table 4, recalled at version 2 with two burgers, which another till moved to version
+// 3 by adding `added`. The order reads as recalled the first time when `movesLate`, else as it is
+// now; its completion takes version 3 only. Answers the order as recalled.
+Json serveChangedTable(PayTill &till, const Json &added, bool movesLate) {
+    const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
+        "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+    Json now = recalled;
+    now["lines_version"] = "3";
+    for (const Json &item : added)
+        now["items"].push_back(item);
+    till.service.on("GET", u"orders/42"_s).handle([=, reads = 0](const ReceivedRequest &) mutable {
+        return FakeReply::json(200, {{"data", movesLate && reads++ == 0 ? recalled : now}});
+    });
+    till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
+        if (request.json.value("expected_lines_version", std::string()) != "3")
+            return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                     "again to see it."},
+                                         {"code", "order_changed"}});
+        return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
+    });
+    return recalled;
+}
+
 FakeReply refusedFor(const char *field) {
     return FakeReply::json(422, {{"message", "A manager must approve this."},
                                  {"errors", {{field, Json::array({"A manager must approve this."})}}}});
@@ -221,22 +244,11 @@ private slots:
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
-        const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
-            "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+        const Json recalled = serveChangedTable(till, added, movesLate);
         Json now = recalled;
         now["lines_version"] = "3";
         for (const Json &item : added)
             now["items"].push_back(item);
-        till.service.on("GET", u"orders/42"_s).handle([&, reads = 0](const ReceivedRequest &) mutable {
-            return FakeReply::json(200, {{"data", movesLate && reads++ == 0 ? recalled : now}});
-        });
-        till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
-            if (request.json.value("expected_lines_version", std::string()) != "3")
-                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
-                                                         "again to see it."},
-                                             {"code", "order_changed"}});
-            return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
-        });
         awaitTask(till.store().rememberServerHold(3, recalled));
         till.cart().loadHeld(recalled, menu);
         till.quoteAt(1000);
@@ -268,21 +280,8 @@ private slots:
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
-        const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
-            "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
-        Json now = recalled;
-        now["lines_version"] = "3";
-        now["items"].push_back(Json{{"product_variant_id", 40}, {"quantity", 1}});
-        till.service.on("GET", u"orders/42"_s).handle([&, reads = 0](const ReceivedRequest &) mutable {
-            return FakeReply::json(200, {{"data", reads++ == 0 ? recalled : now}});
-        });
-        till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
-            if (request.json.value("expected_lines_version", std::string()) != "3")
-                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
-                                                         "again to see it."},
-                                             {"code", "order_changed"}});
-            return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
-        });
+        const Json recalled =
+            serveChangedTable(till, Json::array({Json{{"product_variant_id", 40}, {"quantity", 1}}}), true);
         // The service prices what the quote carries, a burger at 500 and a cola at 120, once the
         // test lets it answer.
         auto gate = std::make_shared<FakeGate>();
