@@ -27,6 +27,7 @@ QCoro::Task<PagedList> readEveryPage(TavriloApi &api, QString path, ApiQuery que
         if (page > 1) asked.append({QStringLiteral("page"), QString::number(page)});
         auto asking = api.getObject(path, asked);
         const Json answer = co_await asking;
+        list.pages = page;
         const Json &data = json_values::at(answer, "data");
         if (!data.is_null() && !data.is_array()) throw PagedListError("a page's \"data\" is not a list");
         const std::size_t onPage = data.is_array() ? data.size() : 0;

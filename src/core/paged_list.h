@@ -24,6 +24,11 @@ struct PagedList {
     std::vector<nlohmann::ordered_json> entries;
     // The bound stopped the read while the service still had more.
     bool cut = false;
+    // Pages asked for.
+    int pages = 0;
+    // The list moved while it was read and may lack an entry that was there throughout: a copy
+    // kept of it must not drop what it does not list.
+    bool unsettled = false;
 };
 
 // Whether an answer of `perPage` entries asked says another page follows: "meta" "current_page"

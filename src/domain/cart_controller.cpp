@@ -280,14 +280,6 @@ QString CartController::saleUuid() {
     return *m_cart->saleUuid;
 }
 
-void CartController::resumeSale(const QString &uuid) {
-    if (m_cart->saleUuid || uuid.isEmpty()) return;
-    Cart next = *m_cart;
-    next.saleUuid = uuid;
-    // Not published, as a UUID made here is not.
-    m_cart = std::make_shared<const Cart>(std::move(next));
-}
-
 void CartController::setSaleOutcomeUnknown(const QString &uuid, bool unknown) {
     if (!carries(uuid) || m_cart->saleOutcomeUnknown == unknown) return;
     Cart next = *m_cart;

@@ -105,9 +105,6 @@ public:
     // order keeps the one it was parked under) and kept until its lines change or the cart is
     // cleared or replaced. Giving it one publishes nothing: the cart shows no different.
     QString saleUuid();
-    // Gives a cart without a sale UUID the one an earlier charge of the same order was sent under,
-    // whose outcome is not known yet, so the service finds that sale instead of taking another.
-    void resumeSale(const QString &uuid);
     // Whether the sale sent under `uuid` may have been taken though no answer said so; only while
     // the cart still carries it.
     void setSaleOutcomeUnknown(const QString &uuid, bool unknown);

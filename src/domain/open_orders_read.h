@@ -20,8 +20,13 @@ inline constexpr int perPage = 50;
 inline constexpr int maxPages = 20;
 inline const QString cutNotice = QStringLiteral("Showing the newest 1,000 open orders.");
 
-// GET "orders" with "status" = "held,confirmed", page after page. Throws as `readEveryPage` does.
+// GET "orders" with "status" = "held,confirmed", page after page. An order paid between the reads
+// of two pages moves every later order one place up, and the one that slides onto a page already
+// read is on neither read: a list of more than one page is read again until two reads list the
+// same orders, at most `maxReads` times; lists that never agree give every order any read listed,
+// marked `unsettled`. Throws as `readEveryPage` does.
 QCoro::Task<PagedList> readAll(TavriloApi &api);
+inline constexpr int maxReads = 3;
 
 // How many open orders the service holds, for a word before a drawer closes or the till resets;
 // none when that cannot be read, which stops neither.

@@ -10,10 +10,15 @@
 #include "support/await_task.h"
 #include "support/fake_printer.h"
 
+#include <cstdint>
 #include <tuple>
 
 // Mineral water, one variant and no options: a scan rings it at once.
 inline const QString waterCode = QStringLiteral("8964000003013");
+// A can of cola, scanned.
+inline const QString colaCanCode = QStringLiteral("5449000000996");
+// The demo menu's Zinger burger (a variant of its burgers).
+inline constexpr std::int64_t zingerBurger = 20;
 
 // How often the program printed a till call "<method> /api/v1/<path> <status>".
 inline int callsSeen(const LocalServiceProcess &service, const QString &call) {

@@ -22,9 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString tillScreen = u"Till"_s;
 const QString customerScreen = u"Customer"_s;
-const QString colaCanCode = u"5449000000996"_s;
 constexpr std::int64_t burgers = 2;
-constexpr std::int64_t zingerBurger = 20;
 // A display's process started on a loaded machine (sanitizers, software drawing, the till beside
 // it) can take longer than a step of the till to draw its first frame.
 constexpr int kDisplayTimeout = 60'000;

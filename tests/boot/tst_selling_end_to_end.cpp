@@ -19,7 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString colaCanCode = u"5449000000996"_s;
 // Long enough for the link monitor's probe and the pass after it.
 constexpr int kLinkBack = 60'000;
 } // namespace

@@ -16,7 +16,6 @@ namespace {
 const QString roundTable = u"12"_s;
 
 // The demo menu's ids of what this table orders.
-constexpr std::int64_t zingerBurger = 20;
 constexpr std::int64_t extraPatty = 5002;
 constexpr std::int64_t familyFeast = 41;
 constexpr std::int64_t feastPizza = 4;

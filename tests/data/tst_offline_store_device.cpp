@@ -297,7 +297,40 @@ private slots:
 
         const TillHolding holding = awaitTask(g.store.holdingForReset());
         const std::int64_t n = each;
-        QCOMPARE(holding, (TillHolding{n, n, n, n, n, n, n, n, n, n}));
+        QCOMPARE(holding, (TillHolding{n, n, n, n, n, n, n, n, n, n, 0, 0}));
+        QVERIFY(!holding.isEmpty());
+        QCOMPARE(holding.lines(), lines);
+    }
+
+    // A sale charged at the pay sheet without an answer and a call-centre accept not settled hold
+    // a reset back as the other writes of unknown outcome do: it would forget the sale's key (the
+    // sale charged again would be a second one) and the accept (its kitchen tickets never print).
+    void keysOfUnknownOutcomeHoldAResetBack_data() {
+        QTest::addColumn<bool>("sale");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("a sale") << true
+                                << QStringList{u"2 sales charged without an answer from the server"_s};
+        QTest::newRow("a call-centre accept")
+            << false << QStringList{u"3 call-centre accepts not settled (kitchen tickets not printed)"_s};
+    }
+    void keysOfUnknownOutcomeHoldAResetBack() {
+        QFETCH(bool, sale);
+        QFETCH(QStringList, lines);
+        OfflineStoreGround g;
+        UnknownOutcomes outcomes(g.store);
+        // Kept by two companies the till worked for.
+        for (const std::int64_t company : {5, 7}) {
+            awaitTask(g.store.scopeTo(company));
+            if (sale) {
+                awaitTask(outcomes.keep(UnknownOutcomes::sale(QString::number(company)),
+                                        {.clientUuid = QString::number(company), .body = Json::object()}));
+            } else {
+                Json orders = Json::array({Json{{"order_id", 40 + company}}});
+                if (company == 7) orders.push_back(Json{{"order_id", 50}});
+                awaitTask(g.store.rememberRead(u"callcentre_unknown_accepts"_s, Json{{"orders", orders}}));
+            }
+        }
+        const TillHolding holding = awaitTask(g.store.holdingForReset());
         QVERIFY(!holding.isEmpty());
         QCOMPARE(holding.lines(), lines);
     }

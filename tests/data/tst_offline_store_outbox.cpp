@@ -141,10 +141,15 @@ private slots:
         const auto plain = sale(g, u"c"_s, 3);
         const auto older = sale(g, u"z"_s, 0);
         awaitTask(g.store.markRejected(older, u"refused"_s));
-        // A round for order 57 holds its sale back, even one whose push failed.
+        // A round for order 57 that may still go holds its sale back.
         awaitTask(g.store.queueRound(3, std::nullopt, 57, Json::object(), u"12"_s));
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{plain});
+        // Refused, the round waits for somebody to look at it; its payment does not wait behind it
+        // unseen: it goes, and its own answer says what became of it.
         awaitTask(g.store.markRoundFailed(57, u"conflict"_s));
-
+        QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{settlesServer});
+        // Sent again, the round goes first once more.
+        awaitTask(g.store.retryRound(57));
         QCOMPARE(idsOf(awaitTask(g.store.nextToSync())), QList{plain});
 
         // The parked order went up: its sale goes first, in the order it was rung.

@@ -315,19 +315,29 @@ private slots:
         QTest::addColumn<QString>("note");
         QTest::addColumn<QString>("error");
         QTest::addColumn<int>("readBacks");
-        QTest::newRow("lost and taken")
-            << 0 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << QString() << 1;
+        // The till the read-back order names as the one that accepted it ("" for none).
+        QTest::addColumn<QString>("acceptedBy");
+        QTest::newRow("lost and taken") << 0 << true << QByteArray("GRILL\nBAR\n")
+                                        << u"Order CC-101 was accepted."_s << QString() << 1 << QString();
+        QTest::newRow("lost and taken, named as this till")
+            << 0 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << QString() << 1
+            << u"Front"_s;
+        QTest::newRow("lost and taken by another till")
+            << 0 << true << QByteArray() << u"Order CC-101 was accepted on another till."_s << QString() << 1
+            << u"Back office"_s;
         QTest::newRow("a service error and taken")
-            << 502 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << QString() << 1;
+            << 502 << true << QByteArray("GRILL\nBAR\n") << u"Order CC-101 was accepted."_s << QString() << 1
+            << QString();
         QTest::newRow("lost and still waiting")
             << 0 << false << QByteArray() << QString()
-            << u"Not accepted: the service did not take it. Accept it again."_s << 1;
+            << u"Not accepted: the service did not take it. Accept it again."_s << 1 << QString();
         QTest::newRow("refused") << 422 << true << QByteArray() << QString()
-                                 << u"This order is no longer waiting to be accepted."_s << 0;
+                                 << u"This order is no longer waiting to be accepted."_s << 0 << QString();
     }
     void anAcceptWhoseAnswerWasLost() {
         QFETCH(int, acceptStatus);
         QFETCH(bool, taken);
+        QFETCH(QString, acceptedBy);
         QFETCH(QByteArray, printed);
         QFETCH(QString, note);
         QFETCH(QString, error);
@@ -341,6 +351,7 @@ private slots:
                 .reply(acceptStatus, {{"message", "This order is no longer waiting to be accepted."}});
         Json order{{"id", 1}, {"order_no", "CC-101"}, {"accepted_at", nullptr}};
         if (taken) order["accepted_at"] = "2026-12-16T09:01:00Z";
+        if (!acceptedBy.isEmpty()) order["terminal"] = acceptedBy.toStdString();
         till.service().on("GET", u"orders/1"_s).reply(200, {{"data", order}});
         till.service()
             .on("GET", u"orders/1/kitchen-tickets"_s)
@@ -363,6 +374,8 @@ private slots:
         } else {
             QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), note);
             QTRY_COMPARE(till.printer.received(), printed);
+            // Settled: nothing of it is kept to print at the next start.
+            QTRY_VERIFY(awaitTask(till.alerts.till.registry->read(keptAcceptsProvider).all()).isEmpty());
             QTRY_VERIFY(!h.findVisible(u"incoming-row-1"_s));
             QVERIFY(!h.findVisible(u"incoming-error"_s));
             QVERIFY(!h.screenshot(u"incoming-banner-accepted"_s).isEmpty());

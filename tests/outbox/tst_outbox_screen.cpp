@@ -146,35 +146,46 @@ private slots:
         QCOMPARE(order.dropTitle, u"Drop the round on Order #42?"_s);
     }
 
-    // A refused round holds its table's payment back: its card says so while the payment waits,
-    // and only then.
-    void aRefusedRoundSaysThePaymentWaitsBehindIt_data() {
+    // A table's payment waits for its round while the round may still go, and its card says what it
+    // waits for; a refused round does not hold it back, and the round's card says the payment goes
+    // up without it.
+    void aPaymentSaysWhatItWaitsFor_data() {
         QTest::addColumn<std::optional<QString>>("error");
         QTest::addColumn<QString>("sale");
         QTest::addColumn<std::int64_t>("pays");
-        QTest::addColumn<bool>("told");
+        QTest::addColumn<QString>("waits");
+        QTest::addColumn<bool>("goesWithout");
         const std::optional<QString> refused = u"This order was changed on another till."_s;
-        QTest::newRow("refused, its payment waits") << refused << u"pending"_s << std::int64_t(42) << true;
-        QTest::newRow("refused, another table's payment")
-            << refused << u"pending"_s << std::int64_t(43) << false;
-        QTest::newRow("refused, its payment sent") << refused << u"synced"_s << std::int64_t(42) << false;
+        const QString behind = u"Waits for the round on Table 7 to go up first."_s;
         QTest::newRow("waiting, its payment waits")
-            << std::optional<QString>() << u"pending"_s << std::int64_t(42) << false;
+            << std::optional<QString>() << u"pending"_s << std::int64_t(42) << behind << false;
+        QTest::newRow("waiting, its payment sending")
+            << std::optional<QString>() << u"syncing"_s << std::int64_t(42) << QString() << false;
+        QTest::newRow("waiting, another table's payment")
+            << std::optional<QString>() << u"pending"_s << std::int64_t(43) << QString() << false;
+        QTest::newRow("refused, its payment goes")
+            << refused << u"pending"_s << std::int64_t(42) << QString() << true;
+        QTest::newRow("refused, another table's payment")
+            << refused << u"pending"_s << std::int64_t(43) << QString() << false;
+        QTest::newRow("refused, its payment sent")
+            << refused << u"synced"_s << std::int64_t(42) << QString() << false;
     }
-    void aRefusedRoundSaysThePaymentWaitsBehindIt() {
+    void aPaymentSaysWhatItWaitsFor() {
         QFETCH(std::optional<QString>, error);
         QFETCH(QString, sale);
         QFETCH(std::int64_t, pays);
-        QFETCH(bool, told);
+        QFETCH(QString, waits);
+        QFETCH(bool, goesWithout);
         OutboxState state;
         state.rounds = {roundOf(42, u"7"_s, error)};
         OutboxOrder row = saleRow(4, sale);
         row.settlesOrderId = pays;
         state.held = {row};
         const QString alone = outboxRoundCard(state.rounds.front()).text;
-        QCOMPARE(outboxCardsOf(state).front().text,
-                 told ? alone + u" The table's payment waits behind this round: send it again or drop it."_s
-                      : alone);
+        const std::vector<OutboxCard> cards = outboxCardsOf(state);
+        QCOMPARE(cards.front().text,
+                 goesWithout ? alone + u" The table's payment goes up without it."_s : alone);
+        QCOMPARE(cards.back().waits, waits);
     }
 
     void summary_data() {

@@ -1243,8 +1243,9 @@ private slots:
 
     // A round carries no key: sent again after its answer was lost, it meets the version it moved
     // itself. The order read back tells a round the service holds (done, and the table's sale goes
-    // after it) from one another till overtook (waits for the cashier); an order that cannot be
-    // read leaves the round as it was.
+    // after it) from one another till overtook (waits for the cashier, and the table's payment no
+    // longer waits behind it: it goes, and is turned back for a manager as another till changed
+    // the order); an order that cannot be read leaves the round as it was.
     void aRoundSentAgainAfterALostAnswerIsReadBack_data() {
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("round");
@@ -1252,7 +1253,7 @@ private slots:
         QTest::newRow("the service holds its lines") << u"holds"_s << u"taken"_s << u"synced"_s;
         QTest::newRow("another till changed them")
             << u"other"_s << u"This order was changed on another till. Open it again to see it."_s
-            << u"pending"_s;
+            << u"rejected"_s;
         QTest::newRow("the order cannot be read") << u"none"_s << u"kept"_s << u"pending"_s;
     }
     void aRoundSentAgainAfterALostAnswerIsReadBack() {
@@ -1298,8 +1299,10 @@ private slots:
     // the queued round for, the order read back decides: holding this till's own earlier lines
     // only, the round goes again against the version the order has now; holding the round's lines,
     // it is done (also in an order paid since); anything else another till did, and the refusal
-    // stays for the cashier, the table's payment waiting behind it. The payment goes only after
-    // its round, and carries the lines it charged.
+    // stays for the cashier. The payment goes only after its round has gone or been refused (then
+    // it does not wait behind it unseen: a payment the service already took is answered as taken,
+    // one for an order another till changed waits for a manager), and carries the lines it
+    // charged.
     void aRoundQueuedOnAQueuedRoundIsReadBack_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<Json>("held");
@@ -1316,11 +1319,11 @@ private slots:
         QTest::newRow("own earlier round is there")
             << u"held"_s << ownEarlier << qsizetype(2) << u"taken"_s << u"synced"_s;
         QTest::newRow("another till added a line")
-            << u"held"_s << otherTill << qsizetype(1) << changed << u"pending"_s;
+            << u"held"_s << otherTill << qsizetype(1) << changed << u"rejected"_s;
         QTest::newRow("paid already, with the round")
             << u"completed"_s << all << qsizetype(1) << u"taken"_s << u"synced"_s;
         QTest::newRow("paid already, without the round")
-            << u"completed"_s << ownEarlier << qsizetype(1) << paid << u"pending"_s;
+            << u"completed"_s << ownEarlier << qsizetype(1) << paid << u"synced"_s;
     }
     void aRoundQueuedOnAQueuedRoundIsReadBack() {
         QFETCH(QString, status);

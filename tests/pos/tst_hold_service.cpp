@@ -3,6 +3,7 @@
 #include "features/outbox/outbox_notifier.h"
 #include "features/printing/print_outcome.h"
 #include "pos/hold_till.h"
+#include "pos/kitchen_jobs.h"
 #include "support/json_of.h"
 
 #include <QRegularExpression>
@@ -60,10 +61,6 @@ std::vector<LocalHold> parked(HoldTill &till) {
 }
 
 QString received(HoldTill &till) { return QString::fromLatin1(till.kitchen.received()); }
-
-Json kitchenJob(const char *bytes) {
-    return Json{{"escpos", QByteArray(bytes).toBase64().toStdString()}, {"printer", {{"id", 31}}}};
-}
 
 } // namespace
 

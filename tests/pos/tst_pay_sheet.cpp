@@ -331,9 +331,10 @@ private slots:
         till.cart().setCustomer({.name = u"Walk-in"_s});
         sheet->charge();
 
+        // The change of customer prices the sale again, which takes the account away.
+        QTRY_COMPARE(sheet->methods()->method(), u"cash"_s);
         PAY_QUOTED(*sheet);
         QCOMPARE(till.service.count("POST", u"orders"_s), 0);
-        QCOMPARE(sheet->methods()->method(), u"cash"_s);
         QVERIFY(!till.cart().cart().dispatch);
         QCOMPARE(till.quotes().size(), quoted + 1);
         COMPARE_JSON(paymentsOf(till.quotes().last())[0]["method"], "cash");

@@ -8,12 +8,15 @@
 #include "features/pay_sheet/after_sale.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
+#include "kitchen_jobs.h"
 #include "pay_till.h"
 #include "support/fake_printer.h"
 #include "support/json_of.h"
 #include "support/patience.h"
 
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -42,8 +45,27 @@ void adopt(PayTill &till, const fake_printer::FakePrinter &printer, PrinterRole 
                          .openDrawer = opensDrawer}));
 }
 
-Json kitchenJob(const char *bytes) {
-    return {{"escpos", QByteArray(bytes).toBase64().toStdString()}, {"printer", {{"id", 31}}}};
+// Order 42 on table 4, recalled at version 2 with two burgers, which another till moved to version
+// 3 by adding `added`. The order reads as recalled the first time when `movesLate`, else as it is
+// now; its completion takes version 3 only. Answers the order as recalled.
+Json serveChangedTable(PayTill &till, const Json &added, bool movesLate) {
+    const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
+        "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+    Json now = recalled;
+    now["lines_version"] = "3";
+    for (const Json &item : added)
+        now["items"].push_back(item);
+    till.service.on("GET", u"orders/42"_s).handle([=, reads = 0](const ReceivedRequest &) mutable {
+        return FakeReply::json(200, {{"data", movesLate && reads++ == 0 ? recalled : now}});
+    });
+    till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
+        if (request.json.value("expected_lines_version", std::string()) != "3")
+            return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                     "again to see it."},
+                                         {"code", "order_changed"}});
+        return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
+    });
+    return recalled;
 }
 
 FakeReply refusedFor(const char *field) {
@@ -222,22 +244,11 @@ private slots:
         PayTill till;
         till.serveBundle();
         const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
-        const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
-            "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+        const Json recalled = serveChangedTable(till, added, movesLate);
         Json now = recalled;
         now["lines_version"] = "3";
         for (const Json &item : added)
             now["items"].push_back(item);
-        till.service.on("GET", u"orders/42"_s).handle([&, reads = 0](const ReceivedRequest &) mutable {
-            return FakeReply::json(200, {{"data", movesLate && reads++ == 0 ? recalled : now}});
-        });
-        till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
-            if (request.json.value("expected_lines_version", std::string()) != "3")
-                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
-                                                         "again to see it."},
-                                             {"code", "order_changed"}});
-            return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
-        });
         awaitTask(till.store().rememberServerHold(3, recalled));
         till.cart().loadHeld(recalled, menu);
         till.quoteAt(1000);
@@ -260,6 +271,57 @@ private slots:
             lines.push_back(Json{{"variant_id", item["product_variant_id"]}, {"quantity", item["quantity"]}});
         COMPARE_JSON(cart.toPayload(3)["items"], lines);
         QCOMPARE(awaitTask(till.store().rememberedHolds(3)).size(), std::size_t(1));
+    }
+
+    // Once the cart has taken in another till's change the sheet prices it again: Charge waits for
+    // the new quote, and the completion pays the total of the version it names. Two burgers (1,000)
+    // and another till's cola: the order is worth 1,120, and 1,120 is what is paid.
+    void aChangeTakenInIsPricedBeforeItIsCharged() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json recalled =
+            serveChangedTable(till, Json::array({Json{{"product_variant_id", 40}, {"quantity", 1}}}), true);
+        // The service prices what the quote carries, a burger at 500 and a cola at 120, once the
+        // test lets it answer.
+        auto gate = std::make_shared<FakeGate>();
+        gate->open();
+        till.service.on("POST", u"orders/quote"_s).handle([&gate](const ReceivedRequest &request) {
+            double total = 0;
+            for (const Json &item : request.json.value("items", Json::array()))
+                total += (item.value("variant_id", 0) == 40 ? 120 : 500) * item.value("quantity", 0.0);
+            FakeReply reply =
+                FakeReply::json(200, {{"data", {{"totals", {{"items_total", total}, {"total", total}}}}}});
+            reply.gate = gate;
+            return reply;
+        });
+        awaitTask(till.store().rememberServerHold(3, recalled));
+        till.cart().loadHeld(recalled, menu);
+        auto sheet = till.openPriced();
+        QCOMPARE(sheet->total(), 1000.0);
+        gate = std::make_shared<FakeGate>();
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(sheet->error().startsWith(u"Table 4 was changed on another till: 1 × Cola was added"_s));
+        QCOMPARE(till.cart().cart().linesVersion, u"3"_s);
+
+        // The old quote is no price of this cart: Charge waits for the new one.
+        QVERIFY(!sheet->chargeEnabled());
+        sheet->charge();
+        QCOMPARE(till.service.requestsTo("POST", u"orders/42/complete"_s).size(), qsizetype(1));
+        QTRY_COMPARE(till.quotes().size(), qsizetype(2));
+        COMPARE_JSON(till.quotes().last().json["items"].size(), 2);
+        gate->open();
+        QTRY_VERIFY(sheet->chargeEnabled());
+        QCOMPARE(sheet->total(), 1120.0);
+        sheet->charge();
+        QTRY_VERIFY(sheet->paid());
+        const ReceivedRequest paid = till.service.requestsTo("POST", u"orders/42/complete"_s).last();
+        COMPARE_JSON(paid.json["expected_lines_version"], "3");
+        double charged = 0;
+        for (const Json &payment : paid.json["payments"])
+            charged += payment["amount"].get<double>();
+        QCOMPARE(charged, 1120.0);
     }
 
     // A recalled order's payment whose answer was lost goes again under the key of its first
@@ -429,7 +491,8 @@ private slots:
     }
 
     // An answer lost on the way back may have left the sale on the service: the same sale is sent
-    // again under the same client UUID, and only a changed order is a new sale.
+    // again under the same client UUID, and only a changed order is a new sale, the first then
+    // settled by itself under its own key.
     void aRetryAfterALostAnswerKeepsTheClientUuid() {
         PayTill till;
         till.serveBundle();
@@ -456,10 +519,13 @@ private slots:
         PAY_QUOTED(*sheet);
         sheet->charge();
         QTRY_VERIFY(sheet->paid());
+        QTRY_COMPARE(till.service.requestsTo("POST", u"orders"_s).size(), 4);
         const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders"_s);
-        QCOMPARE(sent.size(), 3);
         COMPARE_JSON(sent[1].json["client_uuid"], sent[0].json["client_uuid"]);
-        QVERIFY(sent[2].json["client_uuid"] != sent[0].json["client_uuid"]);
+        const Json first = sent[0].json["client_uuid"];
+        QCOMPARE(std::ranges::count_if(
+                     sent, [&](const ReceivedRequest &r) { return r.json["client_uuid"] == first; }),
+                 3);
     }
 
     // The sale's UUID is the cart's, not the sheet's: a sheet closed while it saves keeps the till

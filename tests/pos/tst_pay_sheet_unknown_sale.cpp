@@ -4,12 +4,16 @@
 // (across a closed sheet, a cleared cart and a restart) until the service's answer holds the sale
 // or refuses it, so the same order charged again cannot be taken twice.
 
+#include "data/db/unknown_outcomes.h"
 #include "features/cart/cart_panel_controller.h"
 #include "pay_hold_till.h"
+#include "screen_kit/notices/notice_messenger.h"
 #include "support/json_of.h"
 
 #include <QTest>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -112,18 +116,80 @@ private slots:
         QCOMPARE(till->cart().cart().lines.size(), std::size_t(1));
     }
 
-    // The key outlives a closed sheet, a cleared cart (whose question warns that the sale may
-    // already be paid) and a restart: the same order charged again goes under it and finds the
-    // sale. Another order is another sale, and once the service has answered, the same order rung
-    // again is a new sale too.
-    void theSameOrderGoesUnderTheKeptKey_data() {
+    // Sale 1's answer is lost after the service took it and the cashier clears the cart; the next
+    // customer buys the same burger. That is a sale of its own under a key of its own: sent under
+    // sale 1's key it would be answered with sale 1, one sale standing for two customers' money.
+    // Sale 1 is settled by itself under its own key, sent again as it went, and the till says what
+    // became of it.
+    void theNextCustomersSameOrderIsASaleOfItsOwn_data() {
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the service had taken it")
+            << true << u"The Rs 500.00 sale the service did not answer was saved: order LS-0069."_s;
+        QTest::newRow("the service had not") << false
+                                             << u"The Rs 500.00 sale the service did not answer was not "
+                                                u"saved: This product is no longer sold. "
+                                                u"Charge it again if it is still owed."_s;
+    }
+    void theNextCustomersSameOrderIsASaleOfItsOwn() {
+        QFETCH(bool, taken);
+        QFETCH(QString, told);
+        auto till = onlineOnly(nullptr);
+        // The service answers a key it took with the sale it took under it. Sale 1's key: taken
+        // before its answer was lost, or lost on the way and refused when it comes again.
+        std::map<std::string, int> sales;
+        std::string firstKey;
+        till->service.on("POST", u"orders"_s).handle([&](const ReceivedRequest &request) {
+            const std::string key = request.json.value("client_uuid", std::string());
+            if (firstKey.empty()) {
+                firstKey = key;
+                if (taken) sales.emplace(key, 69);
+                return FakeReply::dropped();
+            }
+            if (!sales.contains(key)) {
+                if (key == firstKey)
+                    return FakeReply::json(422, {{"message", "This product is no longer sold."}});
+                sales.emplace(key, 69 + int(sales.size()));
+            }
+            const int id = sales[key];
+            return FakeReply::json(201, {{"data",
+                                          {{"id", id},
+                                           {"order_no", "LS-00" + std::to_string(id)},
+                                           {"status", "completed"},
+                                           {"total", 500}}}});
+        });
+        till->ring(1);
+        till->quoteAt(500);
+        QCOMPARE(chargeOnce(*till)->error(), saleNotKnown);
+        const QString first = lastKey(*till);
+        till->cart().clear();
+
+        till->ring(1);
+        auto sheet = chargeOnce(*till);
+        QVERIFY(sheet->paid());
+        QCOMPARE(sheet->orderNo(), taken ? u"LS-0070"_s : u"LS-0069"_s);
+        const QList<ReceivedRequest> saves = till->service.requestsTo("POST", u"orders"_s);
+        QCOMPARE(std::ranges::count_if(saves,
+                                       [&](const ReceivedRequest &save) {
+                                           return QString::fromStdString(
+                                                      save.json.value("client_uuid", std::string())) != first;
+                                       }),
+                 1);
+        QTRY_COMPARE(till->registry->read(noticeMessengerProvider).message(), told);
+        QCOMPARE(till->service.requestsTo("POST", u"orders"_s).size(), 3);
+    }
+
+    // The key outlives a closed sheet: the cart still carries the sale, and Charge sends it again
+    // under its key. A cleared cart (whose question warns that the sale may already be paid) or a
+    // till started again lets it go: what is rung next is a sale of its own, whatever it holds, and
+    // the kept sale is settled by itself under its key, once.
+    void aKeptSaleGoesOnlyUnderItsOwnKey_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("the sheet closed") << u"closed"_s;
         QTest::newRow("the cart cleared") << u"cleared"_s;
         QTest::newRow("the till started again") << u"restarted"_s;
-        QTest::newRow("another order rung") << u"another"_s;
     }
-    void theSameOrderGoesUnderTheKeptKey() {
+    void aKeptSaleGoesOnlyUnderItsOwnKey() {
         QFETCH(QString, how);
         KeptTill kept;
         auto till = onlineOnly(&kept);
@@ -132,15 +198,15 @@ private slots:
         QCOMPARE(chargeOnce(*till)->error(), saleNotKnown);
         const QString first = lastKey(*till);
 
-        if (how == u"cleared" || how == u"another") {
+        if (how == u"cleared") {
             QCOMPARE(cartPanelOf(till->cart().cart(), {}, true).clearText,
                      u"1 item(s) come off the screen. This sale may already be paid: the service did not "
-                     u"answer when it was charged. Ring the same order again and charge it: it is found, "
-                     u"not taken twice."_s);
+                     u"answer when it was charged. The till asks the service again by itself and says what "
+                     u"became of it."_s);
             till->cart().clear();
             QCOMPARE(cartPanelOf(till->cart().cart(), {}, true).clearText,
                      u"0 item(s) come off the screen. Nothing has been paid for."_s);
-            till->ring(how == u"another" ? 4 : 1);
+            till->ring(1);
         }
         if (how == u"restarted") {
             till.reset();
@@ -151,15 +217,19 @@ private slots:
         till->service.on("POST", u"orders"_s).handle([](const ReceivedRequest &) { return savedSale(); });
         auto sheet = chargeOnce(*till);
         QVERIFY(sheet->paid());
-        QCOMPARE(lastKey(*till) == first, how != u"another");
         QVERIFY(till->cart().cart().isEmpty());
-        sheet.reset();
-        if (how == u"another") return;
-
-        // Known now: the same order rung again is a sale of its own.
-        till->ring(1);
-        QVERIFY(chargeOnce(*till)->paid());
-        QVERIFY(lastKey(*till) != first);
+        const auto sentUnder = [&](bool firstKey) {
+            const QList<ReceivedRequest> saves = till->service.requestsTo("POST", u"orders"_s);
+            return std::ranges::count_if(saves, [&](const ReceivedRequest &save) {
+                return (QString::fromStdString(save.json.value("client_uuid", std::string())) == first) ==
+                       firstKey;
+            });
+        };
+        // Settled, nothing of the sale is kept, and its key goes no more.
+        QTRY_VERIFY(awaitTask(till->registry->read(unknownOutcomesProvider).allUnder(UnknownOutcomes::sales))
+                        .empty());
+        QCOMPARE(sentUnder(true), how == u"restarted" ? 1 : 2);
+        QCOMPARE(sentUnder(false), how == u"closed" ? 0 : 1);
     }
 };
 

@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <set>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -119,11 +122,13 @@ private slots:
     }
 
     // Every page of the open orders is read, however the service says more follows, and the
-    // remembered copy holds them all; past a thousand the board says it shows the newest only.
+    // remembered copy holds them all; past a thousand the board says it shows the newest only. A
+    // list of more than one page is read twice, to see that it did not move between two pages.
     void everyPageIsRead_data() {
         using open_order_pages::Says;
         QTest::addColumn<int>("total");
         QTest::addColumn<Says>("says");
+        // Pages asked for in one read.
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("shown");
         QTest::addColumn<bool>("cut");
@@ -158,11 +163,13 @@ private slots:
         QCOMPARE(controller.error(), QString());
         QCOMPARE(controller.notice(), cut ? open_orders::cutNotice : QString());
         const auto reads = till.service.requestsTo("GET", u"orders"_s);
-        QCOMPARE(reads.size(), asked);
-        for (int page = 0; page < asked; ++page) {
-            QCOMPARE(reads[page].queryValue(u"status"_s), u"held,confirmed"_s);
-            QCOMPARE(reads[page].queryValue(u"per_page"_s), u"50"_s);
-            QCOMPARE(reads[page].queryValue(u"page"_s), page == 0 ? QString() : QString::number(page + 1));
+        const int times = asked > 1 && !cut ? 2 : 1;
+        QCOMPARE(reads.size(), asked * times);
+        for (int at = 0; at < asked * times; ++at) {
+            const int page = at % asked;
+            QCOMPARE(reads[at].queryValue(u"status"_s), u"held,confirmed"_s);
+            QCOMPARE(reads[at].queryValue(u"per_page"_s), u"50"_s);
+            QCOMPARE(reads[at].queryValue(u"page"_s), page == 0 ? QString() : QString::number(page + 1));
         }
         const QStringList keys = tablesKeys(controller);
         QCOMPARE(keys.size(), shown);
@@ -173,6 +180,58 @@ private slots:
         QCOMPARE(kept.size(), shown);
         QCOMPARE(kept.first(), std::int64_t(total - shown + 1));
         QCOMPARE(kept.last(), std::int64_t(total));
+    }
+
+    // 120 open orders, 50 a page, newest first. Orders on page 1 paid between the reads of pages 1
+    // and 2 move every later order up, and those that slide onto page 1 are on neither read: read
+    // again until two reads agree, the board and its kept copy miss none that stayed open. A list
+    // that moves at every read shows every order any read listed, and its kept copy keeps them all.
+    void anOrderPaidBetweenTwoPagesHidesNoOther_data() {
+        QTest::addColumn<int>("movingReads");
+        QTest::addColumn<QList<int>>("paid");
+        QTest::addColumn<bool>("settled");
+        QTest::newRow("paid during the first read") << 1 << QList<int>{100} << true;
+        QTest::newRow("paid during every read") << 3 << QList<int>{100, 99, 98} << false;
+    }
+    void anOrderPaidBetweenTwoPagesHidesNoOther() {
+        QFETCH(int, movingReads);
+        QFETCH(QList<int>, paid);
+        QFETCH(bool, settled);
+        TablesTill till;
+        // Kept from an earlier read, and no longer listed: a read that may have missed one keeps it.
+        awaitTask(till.offline().rememberServerHold(3, TablesTill::held(500, "takeaway", std::nullopt)));
+        std::set<int, std::greater<>> open;
+        for (int id = 1; id <= 120; ++id)
+            open.insert(id);
+        int firstPages = 0;
+        till.service.on("GET", u"orders"_s).handle([&](const ReceivedRequest &request) {
+            const int page = std::max(1, request.queryValue(u"page"_s).toInt());
+            const std::vector<int> ids(open.begin(), open.end());
+            Json data = Json::array();
+            for (std::size_t at = std::size_t(page - 1) * 50;
+                 at < std::min(ids.size(), std::size_t(page) * 50); ++at)
+                data.push_back(TablesTill::held(ids[at], "takeaway", std::nullopt));
+            const int lastPage = int((ids.size() + 49) / 50);
+            // Paid once page 1 of the read is out.
+            if (page == 1 && firstPages < movingReads) open.erase(paid[firstPages++]);
+            return FakeReply::json(
+                200, {{"data", data}, {"meta", {{"current_page", page}, {"last_page", lastPage}}}});
+        });
+        TablesScreenController controller(till.registry.registry(), till.parts());
+        controller.load();
+        QTRY_VERIFY_WITH_TIMEOUT(tablesSettled(controller), kPatience);
+        QCOMPARE(controller.error(), QString());
+        const QStringList keys = tablesKeys(controller);
+        const QList<std::int64_t> kept = fieldOfRemembered(awaitTask(till.offline().rememberedHolds(3)));
+        for (int id = 1; id <= 120; ++id) {
+            if (paid.contains(id) && settled) {
+                QVERIFY2(!keys.contains(u"server-%1"_s.arg(id)), qPrintable(QString::number(id)));
+                continue;
+            }
+            QVERIFY2(keys.contains(u"server-%1"_s.arg(id)), qPrintable(QString::number(id)));
+            QVERIFY2(kept.contains(id), qPrintable(QString::number(id)));
+        }
+        QCOMPARE(kept.contains(500), !settled);
     }
 
     // An answer of another shape and a database that fails both end the spinner with a sentence.

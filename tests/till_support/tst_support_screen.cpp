@@ -186,7 +186,8 @@ private slots:
         QTest::newRow("a second page")
             << FakeReply::json(
                    200, jsonOf(R"({"data": [{"id": 3}], "meta": {"current_page": 1, "last_page": 2}})"))
-            << QStringList{u""_s, u"2"_s}
+            // Read twice: a list of two pages may move between them.
+            << QStringList{u""_s, u"2"_s, u""_s, u"2"_s}
             << u"3 open order(s) are still on the server, not paid. The reset leaves them there."_s;
         QTest::newRow("none") << FakeReply::json(200, jsonOf(R"({"data": []})")) << QStringList{u""_s}
                               << QString();

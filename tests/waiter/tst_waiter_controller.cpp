@@ -391,7 +391,8 @@ private slots:
     }
 
     // The tables of every page are listed, however the service says more follows: the oldest of
-    // 120 open tables is there to recall as much as the newest.
+    // 120 open tables is there to recall as much as the newest. The three pages are read twice, to
+    // see that the list did not move between two of them.
     void theOpenTablesOfEveryPage_data() {
         QTest::addColumn<open_order_pages::Says>("says");
         QTest::newRow("meta") << open_order_pages::Says::meta;
@@ -408,7 +409,7 @@ private slots:
         till.service.on("GET", u"orders"_s).handle(open_order_pages::pages(120, says, numbered));
         WaiterScreenController controller;
         awaitTask(controller.loadTables());
-        QCOMPARE(till.service.count("GET", u"orders"_s), 3);
+        QCOMPARE(till.service.count("GET", u"orders"_s), 6);
         const QStringList keys = waiterRowKeys(controller);
         QCOMPARE(keys.size(), 120);
         QCOMPARE(keys.first(), u"order-120"_s);

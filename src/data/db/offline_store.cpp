@@ -201,12 +201,16 @@ QCoro::Task<std::int64_t> OfflineStore::drawerUnsentCount(QString drawerUuid) {
 
 QCoro::Task<std::vector<OutboxOrder>> OfflineStore::nextToSync() {
     // The order (status, rung_at, id) is the index "outbox_pending" itself: the first row that
-    // passes the two waiting rules is the answer, with no sort.
+    // passes the two waiting rules is the answer, with no sort. A table's payment waits for its
+    // round only while the round may still go: behind a refused one, which waits for somebody to
+    // look at it, it would wait unseen (the service may even hold it already), so it goes, and its
+    // own answer says what became of it.
     const Condition mayGo =
         equals(&OutboxOrder::status, u"pending"_s) &&
         (isNull(&OutboxOrder::settlesHoldUuid) || isNotNull(&OutboxOrder::settlesOrderId)) &&
         (isNull(&OutboxOrder::settlesOrderId) ||
-         isNotInSelect(&OutboxOrder::settlesOrderId, &PendingRound::orderId));
+         isNotInSelect(&OutboxOrder::settlesOrderId, &PendingRound::orderId,
+                       isNull(&PendingRound::pushError)));
     return m_db.select<OutboxOrdersTable>(
         {.where = mayGo,
          .orderBy = {ascending(&OutboxOrder::rungAt), ascending(&OutboxOrder::id)},

@@ -221,7 +221,9 @@ public:
     // An order whose "id" is not a positive number is skipped.
     QCoro::Task<> rememberServerHold(std::int64_t branchId, Json order);
     // Replaces the branch's remembered holds as a whole, in one transaction.
-    QCoro::Task<> rememberServerHolds(std::int64_t branchId, std::vector<Json> orders);
+    // With `whole` false the list may lack an order that is still open (it moved while it was read,
+    // or was cut short): what it does not list is kept.
+    QCoro::Task<> rememberServerHolds(std::int64_t branchId, std::vector<Json> orders, bool whole = true);
     QCoro::Task<std::vector<ServerHold>> rememberedHolds(std::int64_t branchId);
     QCoro::Task<> forgetServerHold(std::int64_t orderId);
 
@@ -320,6 +322,8 @@ public:
     QCoro::Task<> rememberRead(QString key, Json value);
     // Matches the scope exactly: a value stored while unscoped is not one of company 7's.
     QCoro::Task<std::optional<StoredRead>> lastRead(QString key);
+    // Every value of the current scope whose key starts with `prefix`, by key.
+    QCoro::Task<std::vector<std::pair<QString, StoredRead>>> readsUnder(QString prefix);
     // Forgets the value stored under `key` in the current scope.
     QCoro::Task<> forgetRead(QString key);
     // A value of this device rather than of a company (a row under company 0): it stays through
@@ -385,6 +389,8 @@ public:
 
     // Counted over every company and terminal.
     QCoro::Task<TillHolding> holdingForReset();
+    // The read the call-centre accepts of unknown outcome are kept under ({"orders": [...]}).
+    static inline const QString keptAcceptsKey = QStringLiteral("callcentre_unknown_accepts");
 
 private:
     // The scope filter on a table's "company_id": rows of the scope's company and rows of none.

@@ -163,6 +163,22 @@ QCoro::Task<std::optional<StoredRead>> OfflineStore::lastRead(QString key) {
     });
 }
 
+QCoro::Task<std::vector<std::pair<QString, StoredRead>>> OfflineStore::readsUnder(QString prefix) {
+    Condition where = equals(&ServerRead::companyId, readCompany(m_scope));
+    if (!prefix.isEmpty()) {
+        QString past = prefix;
+        past.back() = QChar(past.back().unicode() + 1);
+        where = std::move(where) && atLeast(&ServerRead::key, prefix) && below(&ServerRead::key, past);
+    }
+    return m_db.run([where](SqlSession &s) {
+        std::vector<std::pair<QString, StoredRead>> reads;
+        for (const ServerRead &row :
+             s.select<ServerReadsTable>({.where = where, .orderBy = {ascending(&ServerRead::key)}}))
+            reads.emplace_back(row.key, StoredRead{row.fetchedAt, decodeJson(row.payload)});
+        return reads;
+    });
+}
+
 QCoro::Task<std::optional<Json>> OfflineStore::deviceValue(QString key) {
     const Condition where = equals(&ServerRead::key, key) && equals(&ServerRead::companyId, std::int64_t(0));
     return m_db.run([where](SqlSession &s) -> std::optional<Json> {

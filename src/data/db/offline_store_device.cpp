@@ -151,6 +151,18 @@ Condition keptUnder(const QString &what) {
     to.back() = QChar(to.back().unicode() + 1);
     return atLeast(&ServerRead::key, from) && below(&ServerRead::key, to);
 }
+// The call-centre accepts kept in every company's list.
+std::int64_t keptAccepts(SqlSession &s) {
+    std::int64_t count = 0;
+    for (const ServerRead &row :
+         s.select<ServerReadsTable>({.where = equals(&ServerRead::key, OfflineStore::keptAcceptsKey)})) {
+        const Json kept = decodeJson(row.payload);
+        const auto orders = kept.is_object() ? kept.find("orders") : kept.end();
+        if (kept.is_object() && orders != kept.end() && orders->is_array())
+            count += std::int64_t(orders->size());
+    }
+    return count;
+}
 } // namespace
 
 QCoro::Task<TillHolding> OfflineStore::holdingForReset() {
@@ -169,6 +181,8 @@ QCoro::Task<TillHolding> OfflineStore::holdingForReset() {
                 s.count<LocalShiftsTable>(!open && equals(&LocalShift::closeSynced, false)),
             .supplierPayments = s.count<ServerReadsTable>(keptUnder(UnknownOutcomes::supplierPayments)),
             .riderCounts = s.count<ServerReadsTable>(keptUnder(UnknownOutcomes::riderCounts)),
+            .unknownSales = s.count<ServerReadsTable>(keptUnder(UnknownOutcomes::sales)),
+            .keptAccepts = keptAccepts(s),
         };
     });
 }

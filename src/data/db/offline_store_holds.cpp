@@ -141,9 +141,9 @@ QCoro::Task<> OfflineStore::rememberServerHold(std::int64_t branchId, Json order
     });
 }
 
-QCoro::Task<> OfflineStore::rememberServerHolds(std::int64_t branchId, std::vector<Json> orders) {
-    return m_db.transaction([branchId, orders, scope = m_scope, now = now()](SqlSession &s) {
-        s.remove<ServerHoldsTable>(equals(&ServerHold::branchId, branchId));
+QCoro::Task<> OfflineStore::rememberServerHolds(std::int64_t branchId, std::vector<Json> orders, bool whole) {
+    return m_db.transaction([branchId, orders, whole, scope = m_scope, now = now()](SqlSession &s) {
+        if (whole) s.remove<ServerHoldsTable>(equals(&ServerHold::branchId, branchId));
         for (const auto &order : orders)
             if (const auto row = serverHoldRow(branchId, order, scope, now)) s.insertOrUpdate(*row);
     });

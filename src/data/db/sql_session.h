@@ -78,12 +78,14 @@ template <TableRecord R, class F, class List> Condition isNotIn(F R::*field, con
         bound.push_back(condition_detail::bound<F>(v));
     return condition_detail::list(columnOf(field), QStringLiteral("NOT IN"), std::move(bound));
 }
-// The column of `field` is not among the values of one column of another table.
+// The column of `field` is not among the values of one column of the rows of another table that
+// meet `where` (a condition on that table's own columns).
 template <TableRecord R, class F, TableRecord S, class G>
-Condition isNotInSelect(F R::*field, G S::*otherColumn) {
+Condition isNotInSelect(F R::*field, G S::*otherColumn, const Condition &where = Condition::always()) {
     return Condition(columnOf(field) + QStringLiteral(" NOT IN (SELECT ") + columnOf(otherColumn) +
-                         QStringLiteral(" FROM ") + quoted(QString::fromLatin1(S::Table::name)) + u')',
-                     {});
+                         QStringLiteral(" FROM ") + quoted(QString::fromLatin1(S::Table::name)) +
+                         QStringLiteral(" WHERE ") + where.text() + u')',
+                     where.args());
 }
 
 struct Order {

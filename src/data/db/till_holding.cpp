@@ -12,8 +12,8 @@ struct Wording {
     QString rest;
 };
 
-const std::array<Wording, 10> &wordings() {
-    static const std::array<Wording, 10> all{{
+const std::array<Wording, 12> &wordings() {
+    static const std::array<Wording, 12> all{{
         {&TillHolding::unsentSales, u"sale"_s, u"sales"_s, u"not sent to the server"_s},
         {&TillHolding::parkedTables, u"table"_s, u"tables"_s, u"parked on this till alone"_s},
         {&TillHolding::kitchenRounds, u"round"_s, u"rounds"_s, u"for the kitchen not sent"_s},
@@ -26,6 +26,9 @@ const std::array<Wording, 10> &wordings() {
          u"not known to have reached the server"_s},
         {&TillHolding::riderCounts, u"rider's count"_s, u"riders' counts"_s,
          u"not known to have reached the server"_s},
+        {&TillHolding::unknownSales, u"sale"_s, u"sales"_s, u"charged without an answer from the server"_s},
+        {&TillHolding::keptAccepts, u"call-centre accept"_s, u"call-centre accepts"_s,
+         u"not settled (kitchen tickets not printed)"_s},
     }};
     return all;
 }

@@ -20,6 +20,12 @@ struct TillHolding {
     // until the outcome is known, and a reset would have them sent again under new ones.
     std::int64_t supplierPayments = 0;
     std::int64_t riderCounts = 0;
+    // Sales charged at the pay sheet without an answer, kept under their keys until settled: after a
+    // reset the same sale charged again would be a second one.
+    std::int64_t unknownSales = 0;
+    // Call-centre orders accepted here whose outcome or kitchen tickets are not settled yet: after a
+    // reset nothing would print their tickets.
+    std::int64_t keptAccepts = 0;
 
     // True when every count is 0: nothing would be lost by a reset.
     bool isEmpty() const;

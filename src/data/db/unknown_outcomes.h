@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class UnknownOutcomes {
 public:
@@ -37,10 +38,16 @@ public:
     static QString riderCount(std::int64_t riderId);
     static inline const QString supplierPayments = QStringLiteral("suppliers/");
     static inline const QString riderCounts = QStringLiteral("dispatch/settlements/");
+    // A new sale charged at the pay sheet is kept under its own key, never under what it holds:
+    // the next customer's same order is another sale.
+    static QString sale(const QString &clientUuid);
+    static inline const QString sales = QStringLiteral("sales/");
     // The key of the stored row of `what`.
     static QString keyOf(const QString &what);
 
     QCoro::Task<std::optional<Write>> find(QString what);
+    // Every write kept under what starts with `prefix`.
+    QCoro::Task<std::vector<Write>> allUnder(QString prefix);
     // Replaces what was kept under `what`.
     QCoro::Task<> keep(QString what, Write write);
     QCoro::Task<> forget(QString what);

@@ -16,6 +16,7 @@
 #include "features/auth/session_opening.h"
 #include "features/auth/sign_in_controller.h"
 #include "features/outbox/outbox_notifier.h"
+#include "features/pay_sheet/unknown_sales.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
 
@@ -350,6 +351,8 @@ QCoro::Task<> BootController::loadCurrentDrawer() {
 void BootController::startOutbox() {
     // The first stage does not wait for the outbox: its load and first pass run beside it.
     m_registry->read(outboxProvider).startLoadThenSync();
+    // A sale charged before a stop whose answer was lost is settled under its own key.
+    m_registry->read(unknownSalesProvider).settleSoon();
 }
 
 // Read without waiting for the menu bundle: until it arrives, the one kept for the branch speaks

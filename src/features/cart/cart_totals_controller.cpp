@@ -41,8 +41,8 @@ QString clearOrderText(const Cart &cart) {
     if (cart.saleOutcomeUnknown)
         return QString::number(cart.itemCount()) +
                QStringLiteral(" item(s) come off the screen. This sale may already be paid: the service did "
-                              "not answer when it was charged. Ring the same order again and charge it: it "
-                              "is found, not taken twice.");
+                              "not answer when it was charged. The till asks the service again by itself and "
+                              "says what became of it.");
     // A recalled order lives on beyond this screen, and another till may have paid it meanwhile:
     // only what clearing does is said of it.
     if (cart.orderId || cart.parkedUuid)

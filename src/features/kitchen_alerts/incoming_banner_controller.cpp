@@ -50,7 +50,19 @@ bool answerLost(const ApiFailure &failure) {
 struct AcceptedOrder {
     QString reference;
     Json jobs = Json::array();
+    // Another till's accept: its tickets printed there.
+    bool elsewhere = false;
 };
+
+// The order names the till that accepted it, and that till is not this one. An order that names
+// none is taken as this till's: a kitchen that gets a ticket twice is better off than one that
+// never gets it.
+bool acceptedElsewhere(const Json &order, const QPointer<Registry> &registry) {
+    const QString acceptedBy = textAt(order, "terminal");
+    if (acceptedBy.isEmpty() || !liveRegistry(registry)) return false;
+    const std::optional<TerminalInfo> &here = registry->read(terminalProvider).terminal();
+    return !here || acceptedBy != here->name;
+}
 
 QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> registry, qint64 orderId) {
     const QString path = u"orders/"_s + QString::number(orderId);
@@ -64,7 +76,8 @@ QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> re
     AcceptedOrder order;
     order.reference = textAt(*data, "order_no");
     if (order.reference.isEmpty()) order.reference = textAt(*data, "call_ref");
-    if (!liveRegistry(registry)) co_return order;
+    order.elsewhere = acceptedElsewhere(*data, registry);
+    if (order.elsewhere || !liveRegistry(registry)) co_return order;
     auto listing = registry->read(apiProvider).getObject(path + u"/kitchen-tickets"_s);
     const Json tickets = objectsAt(co_await listing, "data");
     for (const Json &ticket : tickets) {
@@ -113,6 +126,11 @@ void releaseKept(const QPointer<Registry> &registry, qint64 orderId) {
 
 QString IncomingBannerController::acceptedText(const QString &reference) {
     return reference.isEmpty() ? u"The order was accepted."_s : u"Order "_s + reference + u" was accepted."_s;
+}
+
+QString IncomingBannerController::acceptedElsewhereText(const QString &reference) {
+    return reference.isEmpty() ? u"The order was accepted on another till."_s
+                               : u"Order "_s + reference + u" was accepted on another till."_s;
 }
 
 QVariant IncomingRowsModel::data(const QModelIndex &index, int role) const {
@@ -346,7 +364,8 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
         try {
             auto reading = readBackAccepted(registry, orderId);
             if (const std::optional<AcceptedOrder> order = co_await reading) {
-                accepted = acceptedText(order->reference);
+                accepted = order->elsewhere ? acceptedElsewhereText(order->reference)
+                                            : acceptedText(order->reference);
                 jobs = order->jobs;
                 error.reset();
             } else if (outcome.askedAgain) {

@@ -86,6 +86,9 @@ public:
     bool shown() const { return waitingCount() > 0 || m_printNote.has_value() || m_acceptedNote.has_value(); }
     // "Order A-41 was accepted."
     static QString acceptedText(const QString &reference);
+    // Read back after a lost answer, the order was accepted by another till, which printed its
+    // tickets: none print here.
+    static QString acceptedElsewhereText(const QString &reference);
 
     // A row already being answered is not answered again.
     // `orderId` is a row's "orderId" text; one that is no id answers nothing.

@@ -5,7 +5,7 @@
 using Json = nlohmann::ordered_json;
 
 namespace {
-const QString keptKey = QStringLiteral("callcentre_unknown_accepts");
+const QString &keptKey = OfflineStore::keptAcceptsKey;
 
 QString keptText(const Json &object, const char *key) {
     const auto found = object.find(key);

@@ -106,6 +106,7 @@ ScreenScaffold {
             required property string discrepancy
             required property bool rejected
             required property string rejection
+            required property string waits
             required property string text
             required property bool refused
             required property string dropTitle
@@ -151,7 +152,14 @@ ScreenScaffold {
                         width: parent.width
                         parts: entry.facts
                     }
-                    Item { width: 1; height: entry.discrepancy !== "" || entry.rejected ? 12 : 0 }
+                    Item { width: 1; height: entry.discrepancy !== "" || entry.rejected || entry.waits !== "" ? 12 : 0 }
+                    InlineNotice {
+                        objectName: "outbox-sale-waits"
+                        width: parent.width
+                        visible: entry.waits !== ""
+                        tone: NoticeTone.Info
+                        message: entry.waits
+                    }
                     InlineNotice {
                         objectName: "outbox-sale-discrepancy"
                         width: parent.width

@@ -105,23 +105,36 @@ OutboxCard outboxRoundCard(const PendingRound &round) {
             .dropTitle = QStringLiteral("Drop the round on ") + name + u'?'};
 }
 
+QString outboxPaymentWaitsText(const QString &roundName) {
+    return QStringLiteral("Waits for the round on ") + roundName + QStringLiteral(" to go up first.");
+}
+
 std::vector<OutboxCard> outboxCardsOf(const OutboxState &state) {
     std::vector<OutboxCard> cards;
     cards.reserve(state.rounds.size() + state.held.size());
+    const auto paying = [&](const PendingRound &round, const OutboxOrder &row) {
+        const OutboxStatus status = outboxStatusFrom(row.status);
+        return row.settlesOrderId == round.orderId &&
+               (status == OutboxStatus::pending || status == OutboxStatus::syncing);
+    };
+    // The table's payment goes up after its rounds while they may still go; a refused round does
+    // not hold it back. Either way both cards say so.
     for (const PendingRound &round : state.rounds) {
         OutboxCard card = outboxRoundCard(round);
-        // The table's payment goes up only after its rounds: a refused round holds it back, and
-        // says so.
-        const bool paymentWaits = std::ranges::any_of(state.held, [&](const OutboxOrder &row) {
-            const OutboxStatus status = outboxStatusFrom(row.status);
-            return row.settlesOrderId == round.orderId &&
-                   (status == OutboxStatus::pending || status == OutboxStatus::syncing);
-        });
-        if (card.refused && paymentWaits) card.text += u' ' + outboxPaymentBehindText;
+        const bool paymentWaits =
+            std::ranges::any_of(state.held, [&](const OutboxOrder &row) { return paying(round, row); });
+        if (card.refused && paymentWaits) card.text += u' ' + outboxPaymentGoesText;
         cards.push_back(std::move(card));
     }
-    for (const OutboxOrder &row : state.held)
-        cards.push_back(outboxSaleCard(row));
+    for (const OutboxOrder &row : state.held) {
+        OutboxCard card = outboxSaleCard(row);
+        const auto behind = std::ranges::find_if(state.rounds, [&](const PendingRound &round) {
+            return !round.pushError && outboxStatusFrom(row.status) == OutboxStatus::pending &&
+                   paying(round, row);
+        });
+        if (behind != state.rounds.end()) card.waits = outboxPaymentWaitsText(outboxRoundNameOf(*behind));
+        cards.push_back(std::move(card));
+    }
     return cards;
 }
 

@@ -34,6 +34,8 @@ struct OutboxCard {
     // A refused sale: its error, or the till's own sentence.
     bool rejected = false;
     QString rejection{};
+    // A sale: why it waits, when something else goes first; empty otherwise.
+    QString waits{};
 
     // A round: "Table 7" or "Order #42", its text, and whether the service refused it (its text is
     // then the service's error, in the warning tone, and "Drop" and "Send anyway" are offered).
@@ -55,9 +57,10 @@ struct OutboxSummary {
 
 inline const QString outboxRoundWaitingText =
     QStringLiteral("The kitchen has it. The bill goes up with the next sync.");
-// Said on a refused round whose table's payment waits behind it.
-inline const QString outboxPaymentBehindText =
-    QStringLiteral("The table's payment waits behind this round: send it again or drop it.");
+// Said on a refused round whose table's payment waits to go up: it does not wait for the round.
+inline const QString outboxPaymentGoesText = QStringLiteral("The table's payment goes up without it.");
+// Said on a payment that waits for its table's round to go up first.
+QString outboxPaymentWaitsText(const QString &roundName);
 inline const QString outboxRefusedText = QStringLiteral("The server would not take this sale.");
 
 // "07/03 09:05 PM": day and month, then the hour on a 12-hour clock, whatever the locale.

@@ -26,6 +26,8 @@ QVariant OutboxCardsModel::data(const QModelIndex &index, int role) const {
         return card.rejected;
     case RejectionRole:
         return card.rejection;
+    case WaitsRole:
+        return card.waits;
     case RoundNameRole:
         return card.roundName;
     case TextRole:
@@ -49,6 +51,7 @@ QHash<int, QByteArray> OutboxCardsModel::roleNames() const {
             {DiscrepancyRole, "discrepancy"},
             {RejectedRole, "rejected"},
             {RejectionRole, "rejection"},
+            {WaitsRole, "waits"},
             {RoundNameRole, "roundName"},
             {TextRole, "text"},
             {RefusedRole, "refused"},

@@ -26,6 +26,7 @@ public:
         DiscrepancyRole,
         RejectedRole,
         RejectionRole,
+        WaitsRole,
         RoundNameRole,
         TextRole,
         RefusedRole,

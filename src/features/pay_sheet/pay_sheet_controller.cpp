@@ -24,6 +24,7 @@
 #include "features/pay_sheet/pay_methods.h"
 #include "features/pay_sheet/quote_answer.h"
 #include "features/pay_sheet/unknown_sale.h"
+#include "features/pay_sheet/unknown_sales.h"
 #include "features/shifts/current_shift.h"
 #include "screen_kit/qml_dialog.h"
 
@@ -33,6 +34,7 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <exception>
 
@@ -107,9 +109,11 @@ PaySheetController::PaySheetController(Registry &registry, PaySheetParts parts, 
     m_notes = std::make_unique<PayNotesSection>(*this);
     m_prints = std::make_unique<PayPrintsSection>(*this);
     // The sheet shows the cart's offer, promo code, dispatch and fiscal answer as they change.
-    connect(&m_cart, &CartController::stateChanged, this, &PaySheetController::refresh);
+    connect(&m_cart, &CartController::stateChanged, this, &PaySheetController::cartMoved);
     refresh();
     requote();
+    // Sales of earlier customers whose answer was lost are settled as the service answers again.
+    registry.read(unknownSalesProvider).settleSoon();
 }
 
 PaySheetController::~PaySheetController() {
@@ -250,8 +254,38 @@ QString PaySheetController::unpairedSentence() const {
 }
 
 bool PaySheetController::chargeEnabled() const {
-    return m_state.quote && !m_state.quoting && !m_state.saving && !m_state.orderNo && !receivedShort() &&
-           !cardPartOver();
+    return m_state.quote && !m_cartMoved && !m_state.quoting && !m_state.saving && !m_state.orderNo &&
+           !receivedShort() && !cardPartOver();
+}
+
+Json PaySheetController::pricedPart(const Cart &cart) {
+    Json order = cart.toPayload(0);
+    for (const char *unpriced : {"branch_id", "dispatch", "send_to_authority", "approval_token",
+                                 "foc_approval_token", "offline_approval"})
+        order.erase(unpriced);
+    return order;
+}
+
+void PaySheetController::cartMoved() {
+    const Json now = pricedPart(*m_cart.snapshot());
+    m_cartMoved = !m_quotedFor || now != *m_quotedFor;
+    refresh();
+    if (!m_cartMoved || paid() || m_repriceQueued || (m_askedFor && now == *m_askedFor)) return;
+    // After the change that moved it has ended: a change of the sheet's own asks for its quote
+    // itself, and one cycle for the two is enough.
+    m_repriceQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_repriceQueued = false;
+        if (paid() || !m_registry || m_registry->isTornDown()) return;
+        const Json now = pricedPart(*m_cart.snapshot());
+        if ((m_askedFor && now == *m_askedFor) || (m_quotedFor && now == *m_quotedFor)) return;
+        requote(true);
+    });
+}
+
+void PaySheetController::quotedFor(Json priced) {
+    m_cartMoved = pricedPart(*m_cart.snapshot()) != priced;
+    m_quotedFor = std::move(priced);
 }
 
 bool PaySheetController::cardPartOver() const {
@@ -343,7 +377,7 @@ PaymentAmounts PaySheetController::mix() {
     return how().mixOn(*m_state.mixedOn);
 }
 
-QCoro::Task<> PaySheetController::requote() {
+QCoro::Task<> PaySheetController::requote(bool keepError) {
     QPointer self(this);
     const LatestAnswer::Ticket cycle = m_cycles.ask();
     // Only the latest cycle may change the state; an earlier one that ends late is dropped.
@@ -357,11 +391,13 @@ QCoro::Task<> PaySheetController::requote() {
         m_cart.setDispatch(false);
     }
     next.quoting = true;
-    next.error = std::nullopt;
+    if (!keepError) next.error = std::nullopt;
     next.quotedHere = false;
     publish(std::move(next));
 
     const std::shared_ptr<const Cart> cart = m_cart.snapshot();
+    Json pricing = pricedPart(*cart);
+    m_askedFor = pricing;
     const std::optional<std::int64_t> branch = branchId();
     if (!branch) {
         next = m_state;
@@ -393,6 +429,7 @@ QCoro::Task<> PaySheetController::requote() {
         if (answer) {
             const Json &data = answer->is_object() && answer->contains("data") ? (*answer)["data"] : Json();
             if (std::optional<Quote> quote = quoteFromAnswer(data)) {
+                quotedFor(std::move(pricing));
                 next = m_state;
                 next.quote = std::move(*quote);
                 if (next.method == u"payroll" && !next.quote->salaryAllowed) pickInto(next, u"cash"_s);
@@ -446,6 +483,7 @@ bool PaySheetController::quoteHere(const Cart &cart, const PaymentAmounts &payme
         const Pricer pricer(*m_menu, terminal->branchId);
         next.quote = pricer.price(cart, m_registry->read(trustedClockProvider).now(), mixHere);
         next.quotedHere = true;
+        quotedFor(pricedPart(cart));
     } catch (const DiscountRefused &refused) {
         next.error = refused.message();
         publish(std::move(next));
@@ -627,6 +665,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     const QPointer<Registry> registry = m_registry;
     const auto open = [&] { return self && registry && !registry->isTornDown(); };
     const Quote quote = *m_state.quote;
+    const std::optional<Json> priced = m_quotedFor;
     // No other pay sheet or hold starts until this save has ended, also once the sheet is closed.
     const TillOrders::Claim busy = m_registry->read(tillOrdersProvider).keepBusy();
 
@@ -678,26 +717,17 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         publish(std::move(next));
         co_return;
     }
-    // A recalled or parked order goes under a key of its own; a new sale is kept under what it is.
-    const bool newSale = !cart->orderId && !cart->parkedUuid;
-    const QString keptAs =
-        newSale
-            ? unknown_sale::keptAs(saveBody(*cart, *branch, quote, QString(), creditApproval, removeApproval))
-            : QString();
-    if (newSale && !cart->saleUuid) {
-        // The same order charged before without an answer: the service finds that sale by its key.
-        auto finding = unknown_sale::keptKey(*m_registry, keptAs);
-        const std::optional<QString> kept = co_await finding;
-        if (!open()) co_return;
-        if (m_cart.snapshot() != cart) {
-            // Changed while the key was looked for: what is charged is no longer what was priced.
-            next = m_state;
-            next.saving = false;
-            publish(std::move(next));
-            co_return;
-        }
-        if (kept) m_cart.resumeSale(*kept);
+    if (!priced || pricedPart(*cart) != *priced) {
+        // The cart moved while a manager was asked: its payments would not cover what it holds. It
+        // is priced again, and charged on the new quote.
+        next = m_state;
+        next.saving = false;
+        publish(std::move(next));
+        co_return;
     }
+    // A recalled or parked order goes under a key of its own; a new sale under the cart's, kept
+    // until its outcome is known.
+    const bool newSale = !cart->orderId && !cart->parkedUuid;
     // The cart's own: a sheet closed and opened again, or a retry, sends the same sale.
     const QString clientUuid = m_cart.saleUuid();
     const Json body = saveBody(*cart, *branch, quote, clientUuid, creditApproval, removeApproval);
@@ -705,7 +735,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
         // Kept before it goes, so a till stopped before the answer came still has the key.
         std::optional<QString> notKept;
         try {
-            auto keeping = unknown_sale::keep(*m_registry, keptAs, clientUuid, body);
+            auto keeping = unknown_sale::keep(*m_registry, clientUuid, body);
             co_await keeping;
         } catch (...) {
             notKept = failureSentence(std::current_exception(), unexpectedMessage,
@@ -756,10 +786,12 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     }
     if (!registry || registry->isTornDown()) co_return;
     const bool outcomeKnown = answer || (refusal && posted_record::refusesTheRecord(*refusal));
-    if (newSale && outcomeKnown) unknown_sale::forget(registry, keptAs);
+    if (newSale && outcomeKnown) unknown_sale::forget(registry, clientUuid);
     if (refusal && !outcomeKnown)
         registry->read(cartProvider)
             .setSaleOutcomeUnknown(clientUuid, outcomeUnknown(std::make_exception_ptr(*refusal)));
+    // Kept with its outcome not known: settled by itself once the cart lets it go.
+    if (newSale && refusal && !outcomeKnown) registry->read(unknownSalesProvider).settleSoon();
 
     if (answer) {
         const Json &data =
@@ -800,7 +832,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
                                 {.doing = "holding the sale on the till", .work = FailedWork::sale}));
         }
         // The outbox keeps the sale under its key now, also once the sheet has gone.
-        if (newSale && answer.held) unknown_sale::forget(registry, keptAs);
+        if (newSale && answer.held) unknown_sale::forget(registry, clientUuid);
         if (!open()) co_return;
         if (answer.held) {
             heldHere(*answer.held, quote);

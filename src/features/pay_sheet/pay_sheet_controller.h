@@ -203,9 +203,12 @@ public:
     bool receivedShort() const;
     bool mayGoOnAccount() const;
     QString unpairedSentence() const;
-    // Charge may be pressed: priced, not re-quoting, not saving, the cash received not short and
-    // the card part of a split not above the bill.
+    // Charge may be pressed: priced for the cart as it is, not re-quoting, not saving, the cash
+    // received not short and the card part of a split not above the bill.
     bool chargeEnabled() const;
+    // What of the cart its price follows: the order it sends, without the choices that travel with
+    // the sale unpriced (dispatch, the fiscal answer, the approvals of what is already priced).
+    static nlohmann::ordered_json pricedPart(const Cart &cart);
     // A split whose card part is more than the quote's total.
     bool cardPartOver() const;
 
@@ -222,7 +225,9 @@ public:
     Q_INVOKABLE void charge();
 
     // The quote cycle; returns when its request has ended.
-    QCoro::Task<> requote();
+    // With `keepError` the sentence shown stays until a quote fails: a cart priced again after a
+    // save took in another till's change still says what changed.
+    QCoro::Task<> requote(bool keepError = false);
     // Saves the sale with the approvals given; returns when the save and any approval retry ended.
     QCoro::Task<> save(std::optional<QString> creditApproval = std::nullopt,
                        std::optional<QString> removeApproval = std::nullopt);
@@ -270,6 +275,11 @@ private:
     bool keyInsideScanBurst(const QKeyEvent &event);
     // The payment mix sent with a quote; notes the total it was worked out on.
     PaymentAmounts mix();
+    // Any change of the cart while the sheet is open prices it again, whoever made it (another
+    // till's lines taken in, a line rung behind the sheet); until the new quote is in, Charge is off.
+    void cartMoved();
+    // The quote in the state now prices `priced`.
+    void quotedFor(nlohmann::ordered_json priced);
     // Prices the cart on the till after the service could not be reached; false when this till
     // may not, and the failure stands.
     bool quoteHere(const Cart &cart, const PaymentAmounts &payments);
@@ -306,6 +316,12 @@ private:
     bool m_chargeEnabled = false;
     // Quote cycles started; only the latest may change the state.
     LatestAnswer m_cycles;
+    // The priced part of the cart the quote in the state was made for, and of the latest cycle's.
+    std::optional<nlohmann::ordered_json> m_quotedFor;
+    std::optional<nlohmann::ordered_json> m_askedFor;
+    // The cart is no longer what the quote prices.
+    bool m_cartMoved = false;
+    bool m_repriceQueued = false;
     std::unique_ptr<PayMethodsSection> m_methods;
     std::unique_ptr<PayCashSection> m_cash;
     std::unique_ptr<PayOffersSection> m_offers;

@@ -40,7 +40,7 @@ QCoro::Task<TablesRead> readOpenOrders(Registry &registry, std::int64_t branchId
         for (Json &order : answer.entries)
             if (order.is_object()) listed.push_back(std::move(order));
         if (answer.cut) read.notice = open_orders::cutNotice;
-        auto remembering = store.rememberServerHolds(branchId, listed);
+        auto remembering = store.rememberServerHolds(branchId, listed, !answer.unsettled);
         co_await remembering;
         if (!alive) co_return TablesRead{};
         for (Json &order : listed)
