@@ -54,6 +54,15 @@ QCoro::Task<Known> OrderLedger::known(std::int64_t orderId, Known seen) {
         if (payload.is_object() && payload.contains("items") && payload["items"].is_array())
             seen.sends.push_back({.items = payload["items"]});
         if (waiting->expectedLinesVersion) seen.version = waiting->expectedLinesVersion->toStdString();
+        // A cart recalled with the round holds the round's lines: what the order held before it is
+        // the order this till remembers at the round's version.
+        auto remembering = store.rememberedHolds(waiting->branchId);
+        for (const ServerHold &hold : co_await remembering) {
+            if (hold.orderId != orderId) continue;
+            const Json order = bounded_json::parse(hold.payload.toUtf8());
+            if (order_readback::versionOf(order) == seen.version && order.contains("items"))
+                seen.items = order["items"];
+        }
     }
     co_return seen;
 }

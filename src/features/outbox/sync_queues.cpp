@@ -60,20 +60,6 @@ bool paidWithTheRound(const Json &order, const Json &body) {
     return true;
 }
 
-// What the till last saw of the round's order, when it kept nothing of its own for it: the order it
-// remembers at the version the round was made on.
-QCoro::Task<order_readback::Known> seenBeforeTheRound(OfflineStore &store, PendingRound round) {
-    order_readback::Known seen{.items = Json::array()};
-    if (round.expectedLinesVersion) seen.version = round.expectedLinesVersion->toStdString();
-    auto reading = store.rememberedHolds(round.branchId);
-    for (const ServerHold &hold : co_await reading) {
-        if (hold.orderId != round.orderId) continue;
-        const Json order = storedObject(hold.payload).value_or(Json::object());
-        if (order_readback::versionOf(order) == seen.version) seen.items = at(order, "items");
-    }
-    co_return seen;
-}
-
 // A round carries no key of its own, only the version of the order's lines it was made against, and
 // every line of the order as this till has it. Whatever the service refuses it for, the order read
 // back tells how it stands, as the order's ledger on this till reads it: holding the round's lines,
@@ -103,8 +89,7 @@ QCoro::Task<RowRecord> roundHeldAlready(OfflineStore &store, TavriloApi &api, Pe
         co_return RowRecord{.refusal = failure.message};
     }
     OrderLedger ledger(store);
-    auto seeing = seenBeforeTheRound(store, round);
-    auto knowing = ledger.known(orderId, co_await seeing);
+    auto knowing = ledger.known(orderId, {.items = Json::array()});
     const order_readback::ReadBack back = order_readback::readBack(co_await knowing, at(body, "items"), *order);
     if (back.holdsMine) co_return RowRecord{.record = std::move(order)};
     if (!back.version) co_return RowRecord{.refusal = failure.message};
