@@ -4,7 +4,7 @@
 // outbox back.
 
 #include "data/db/unknown_outcomes.h"
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 #include "support/json_of.h"
 #include "support/metatypes.h"
@@ -1471,29 +1471,31 @@ private slots:
     // its own. An order that cannot be read, for whatever reason, defers the payment.
     void aHeldPaymentChecksWholeLines_data() {
         QTest::addColumn<Json>("held");
+        QTest::addColumn<bool>("colaAdded");
         QTest::addColumn<int>("read");
         QTest::addColumn<QString>("status");
         const Json charged = jsonOf(R"([{"product_variant_id": 100, "quantity": 2}])");
         QTest::newRow("another till's topping")
             << jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
                 {"product_variant_id": 100, "quantity": 1, "modifiers": [{"id": 6}]}])")
-            << 200 << u"rejected"_s;
+            << false << 200 << u"rejected"_s;
         QTest::newRow("another till's typed price")
             << jsonOf(R"([{"product_variant_id": 100, "quantity": 2, "unit_price": 5, "original_unit_price": 9}])")
-            << 200 << u"rejected"_s;
-        QTest::newRow("a line this till added before charging") << charged << 200 << u"synced"_s;
-        QTest::newRow("the order cannot be read") << charged << 503 << u"pending"_s;
+            << false << 200 << u"rejected"_s;
+        QTest::newRow("a line this till added before charging") << charged << true << 200 << u"synced"_s;
+        QTest::newRow("the order cannot be read") << charged << false << 503 << u"pending"_s;
     }
     void aHeldPaymentChecksWholeLines() {
         QFETCH(Json, held);
+        QFETCH(bool, colaAdded);
         QFETCH(int, read);
         QFETCH(QString, status);
         SyncGround t;
-        // Charged with a cola added on this till to the two pizzas it recalled at version 4.
-        t.sale(u"sale-1"_s, {.payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2},
-                                 {"variant_id": 200, "quantity": 1}],
-                               "seen_lines": {"lines_version": "4", "items": [{"variant_id": 100, "quantity": 2}]}})"),
-                             .settlesOrder = 55});
+        // Charged from the two pizzas it recalled at version 4, with a cola added on this till or not.
+        Json payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2}],
+                               "seen_lines": {"lines_version": "4", "items": [{"variant_id": 100, "quantity": 2}]}})");
+        if (colaAdded) payload["items"].push_back(jsonOf(R"({"variant_id": 200, "quantity": 1})"));
+        t.sale(u"sale-1"_s, {.payload = payload, .settlesOrder = 55});
         if (read == 200)
             t.service.on("GET", "orders/55")
                 .reply(200, {{"data", {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", held}}}});
@@ -1544,6 +1546,37 @@ private slots:
         QVERIFY(!round.contains("client_uuid"));
         QCOMPARE(awaitTask(t.g.store.pendingRound(70)), std::nullopt);
         QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
+    }
+
+    // A round rung on a parked table while the pass has that table on its way up is written to the
+    // parked copy after the pass read it. Nothing written after the read goes with what the pass
+    // sent: the round goes up as a round of the order the service answered with.
+    void aRoundRungWhileItsParkedTableGoesUpIsNotLost() {
+        SyncGround t;
+        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}]})");
+        awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                                      payload, Json::object(), std::nullopt, u"4"_s));
+        const Json withRound = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        // The cashier's round is written while the hold is on the wire, before its answer is read.
+        std::optional<decltype(t.g.store.updateParkedTable(QString(), Json(), Json()))> rung;
+        t.service.on("POST", "orders").handle([&](const ReceivedRequest &) {
+            rung.emplace(t.g.store.updateParkedTable(u"hold-1"_s, withRound, Json{{"items_total", 1820}}));
+            return FakeReply::json(200, {{"data", jsonOf(R"({"id": 70, "status": "held", "lines_version": "1",
+                "client_uuid": "hold-1", "items": [{"product_variant_id": 100, "quantity": 2}]})")}});
+        });
+        t.service.on("POST", "orders/70/lines")
+            .reply(200, {{"data", {{"id", 70}, {"status", "held"}, {"lines_version", "2"}}}});
+        t.run();
+        QVERIFY(rung);
+        awaitTask(std::move(*rung));
+        // The round went up in the same pass, or waits to go: either way it is not lost.
+        const QList<ReceivedRequest> rounds = t.service.requestsTo("POST", u"orders/70/lines"_s);
+        const std::optional<PendingRound> waiting = awaitTask(t.g.store.pendingRound(70));
+        QVERIFY(!rounds.isEmpty() || waiting);
+        COMPARE_JSON(rounds.isEmpty() ? jsonOf(waiting->payload.toStdString())["items"] : rounds.front().json["items"],
+                     withRound["items"]);
     }
 
     // A parked table goes up as its hold, and the service answers with the order as it now is: paid

@@ -1,6 +1,6 @@
 #include "data/db/offline_store.h"
 #include "features/holds/hold_service.h"
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/printing/print_outcome.h"
 #include "pos/hold_till.h"

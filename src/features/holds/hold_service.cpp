@@ -12,7 +12,7 @@
 #include "domain/order_lines.h"
 #include "domain/terminal_notifier.h"
 #include "features/holds/changed_elsewhere.h"
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
 #include "features/outbox/outbox_notifier.h"
@@ -355,7 +355,8 @@ QCoro::Task<HeldOrder> HoldService::roundOnParkedTable(Cart cart, std::int64_t b
                         .read(offlineStoreProvider)
                         .updateParkedTable(parked->clientUuid, std::move(payload),
                                            Json{{"items_total", cart.itemsTotal()}});
-    co_await updating;
+    // Gone up meanwhile, the round would be told sent and be nowhere.
+    if (!co_await updating) throw holdRefusal(parkedGoneMessage);
 
     auto telling = tellTheKitchenWhatChanged(std::move(cart), parked->localRef);
     std::optional<QString> note = co_await telling;

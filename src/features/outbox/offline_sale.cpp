@@ -1,6 +1,6 @@
 #include "features/outbox/offline_sale.h"
 
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 
 #include "core/client_uuid.h"
 #include "core/money.h"

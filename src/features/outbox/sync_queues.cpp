@@ -10,7 +10,7 @@
 #include "domain/dispatch_step.h"
 #include "domain/order_lines.h"
 #include "domain/order_readback.h"
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 #include "features/outbox/sync_json.h"
 #include "features/outbox/sync_service.h"
@@ -35,13 +35,31 @@ bool refusesAnyAnswer(const ApiFailure &) { return true; }
 QCoro::Task<> queueMissingRounds(OfflineStore &store, LocalHold hold, Json order) {
     std::optional<Json> round = parkedRoundsMissing(hold, order);
     if (!round) co_return;
-    const Json &version = at(order, "lines_version");
+    const std::int64_t orderId = *wholeNumber(at(order, "id"));
+    const std::optional<std::string> version = order_readback::versionOf(order);
     const std::optional<QString> expected =
-        version.is_string() ? std::optional(QString::fromStdString(version.get<std::string>()))
-                            : std::nullopt;
-    auto queueing = store.queueRound(hold.branchId, expected, *wholeNumber(at(order, "id")),
-                                     std::move(*round), hold.tableNumber);
+        version ? std::optional(QString::fromStdString(*version)) : std::nullopt;
+    // The round is this till's own until the order shows it.
+    auto noting = OrderLedger(store).sent(orderId, {.items = at(order, "items"), .version = version},
+                                          at(*round, "items"));
+    co_await noting;
+    auto queueing = store.queueRound(hold.branchId, expected, orderId, std::move(*round), hold.tableNumber);
     co_await queueing;
+}
+
+// The parked order's lines the service's order lacks go up as its round, and the parked copy goes
+// only as it was when they were taken from it: a round rung on the table after the pass read it,
+// or while this ran, is taken in too.
+QCoro::Task<> queueRoundsAndLetGo(OfflineStore &store, QString uuid, Json order) {
+    for (;;) {
+        auto reading = store.localHold(uuid);
+        const std::optional<LocalHold> now = co_await reading;
+        if (!now) co_return;
+        auto queueing = queueMissingRounds(store, *now, order);
+        co_await queueing;
+        auto dropping = store.dropHoldAsSent(uuid, now->payload);
+        if (co_await dropping) co_return;
+    }
 }
 
 QCoro::Task<> letCompletionKeyGo(OfflineStore &store, QString parkedUuid) {
@@ -140,12 +158,13 @@ KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
                     return orderPaid(order) ? store.forgetServerHold(*wholeNumber(at(order, "id")))
                                             : store.rememberServerHold(branchId, order);
                 },
-                // The rounds it took here go up as a round of that order, later in this same pass.
-                [&store, hold](const Json &order) { return queueMissingRounds(store, hold, order); },
                 [&store, uuid = hold.clientUuid](const Json &order) {
                     return store.linkHold(uuid, *wholeNumber(at(order, "id")));
                 },
-                [&store, uuid = hold.clientUuid](const Json &) { return store.dropHold(uuid); },
+                // The rounds it took here go up as a round of that order, later in this same pass.
+                [&store, uuid = hold.clientUuid](const Json &order) {
+                    return queueRoundsAndLetGo(store, uuid, order);
+                },
                 // Gone up, it is no parked order any more, and no payment goes under that key again.
                 [&store, uuid = hold.clientUuid](const Json &) { return letCompletionKeyGo(store, uuid); },
             },

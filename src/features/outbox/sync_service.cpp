@@ -3,7 +3,7 @@
 #include "core/failure_sentence.h"
 #include "domain/order_lines.h"
 #include "domain/order_readback.h"
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 #include "features/outbox/sync_json.h"
 #include "features/shifts/shift_service.h"
@@ -181,14 +181,15 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
         // The payment carries every line the till charged. An order another till changed since
         // (what it holds differs, line by whole line, from what this till last saw and its own
         // sends since) is not paid as it stands: a manager sees both lists. One that cannot be read
-        // now, for whatever reason, waits for the next pass.
+        // now (no answer, a service in trouble, a session to renew, an answer without the order)
+        // waits for the next pass; one the service will not show, the completion meets as well.
         std::optional<Json> order;
         std::optional<ApiFailure> unread;
         try {
             auto reading = readHeldOrder(m_api, *row.settlesOrderId);
             order = co_await reading;
         } catch (const ApiFailure &failure) {
-            unread.emplace(failure);
+            if (!refusesTheRecord(failure)) unread.emplace(failure);
         }
         alive.check();
         if (unread) {

@@ -9,7 +9,7 @@
 #include "domain/order_lines.h"
 #include "features/holds/changed_elsewhere.h"
 #include "features/holds/hold_service.h"
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 
 #include <QLoggingCategory>

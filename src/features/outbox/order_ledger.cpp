@@ -1,4 +1,4 @@
-#include "features/holds/order_ledger.h"
+#include "features/outbox/order_ledger.h"
 
 #include "core/bounded_json.h"
 #include "data/db/offline_store.h"
@@ -13,7 +13,7 @@ namespace {
 
 QString ledgerKey(std::int64_t orderId) { return QStringLiteral("order_ledger:%1").arg(orderId); }
 
-Json recordOf(const Known &known) {
+Json ledgerRecordOf(const Known &known) {
     Json sends = Json::array();
     for (const order_readback::OwnSend &send : known.sends)
         sends.push_back(Json{{"items", send.items}, {"answered", send.answered}});
@@ -24,7 +24,7 @@ Json recordOf(const Known &known) {
     return record;
 }
 
-std::optional<Known> knownIn(const Json &record) {
+std::optional<Known> ledgerKnownIn(const Json &record) {
     if (!record.is_object() || !record.contains("items") || !record["items"].is_array()) return std::nullopt;
     Known known{.items = record["items"]};
     if (const auto version = record.find("lines_version"); version != record.end() && version->is_string())
@@ -46,7 +46,7 @@ QCoro::Task<Known> OrderLedger::known(std::int64_t orderId, Known seen) {
     auto reading = store.lastRead(ledgerKey(orderId));
     const std::optional<StoredRead> kept = co_await reading;
     if (kept)
-        if (std::optional<Known> known = knownIn(kept->payload)) co_return std::move(*known);
+        if (std::optional<Known> known = ledgerKnownIn(kept->payload)) co_return std::move(*known);
     auto looking = store.pendingRound(orderId);
     const std::optional<PendingRound> waiting = co_await looking;
     if (waiting) {
@@ -72,12 +72,12 @@ QCoro::Task<> OrderLedger::sent(std::int64_t orderId, Known seen, Json items) {
     auto knowing = known(orderId, std::move(seen));
     Known known = co_await knowing;
     known.sends.push_back({.items = std::move(items)});
-    auto keeping = store.rememberRead(ledgerKey(orderId), recordOf(known));
+    auto keeping = store.rememberRead(ledgerKey(orderId), ledgerRecordOf(known));
     co_await keeping;
 }
 
 QCoro::Task<> OrderLedger::seen(std::int64_t orderId, Known now) {
-    return m_store.rememberRead(ledgerKey(orderId), recordOf(now));
+    return m_store.rememberRead(ledgerKey(orderId), ledgerRecordOf(now));
 }
 
 QCoro::Task<> OrderLedger::settled(std::int64_t orderId) { return m_store.forgetRead(ledgerKey(orderId)); }
@@ -95,12 +95,12 @@ Known seenByCart(const Cart &cart) {
                  .version = cart.linesVersion ? std::optional(cart.linesVersion->toStdString()) : std::nullopt};
 }
 
-Json seenRecordOf(const Known &seen) { return recordOf(seen); }
+Json seenRecordOf(const Known &seen) { return ledgerRecordOf(seen); }
 
 Known seenByPayment(const Json &payload) {
     const auto kept = payload.find(seenLinesKey);
     if (kept != payload.end())
-        if (std::optional<Known> known = knownIn(*kept)) return std::move(*known);
+        if (std::optional<Known> known = ledgerKnownIn(*kept)) return std::move(*known);
     // Kept before it said: the lines it charged, so only an order holding exactly those goes.
     const auto items = payload.find("items");
     return Known{.items = items != payload.end() && items->is_array() ? *items : Json::array()};
