@@ -351,7 +351,8 @@ std::vector<CartLine> CartController::linesOf(const nlohmann::ordered_json &item
                                               const std::shared_ptr<const Menu> &menu) {
     nlohmann::ordered_json payload = nlohmann::ordered_json::object();
     payload["items"] = items;
-    return recallParked(payload, QString(), {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }})
+    return recallParked(payload, QString(),
+                        {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }})
         .cart.lines;
 }
 

@@ -125,7 +125,8 @@ public:
     RecallCounts loadHeldMerged(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu,
                                 const nlohmann::ordered_json &merged);
     // Lines of "items" as the till sends them, for saying what they are; none of the cart's.
-    std::vector<CartLine> linesOf(const nlohmann::ordered_json &items, const std::shared_ptr<const Menu> &menu);
+    std::vector<CartLine> linesOf(const nlohmann::ordered_json &items,
+                                  const std::shared_ptr<const Menu> &menu);
     // Recalls an order this till kept as an order payload; `parkedUuid` is the parked table's
     // client UUID, "" for none.
     RecallCounts loadParked(const nlohmann::ordered_json &payload, const std::shared_ptr<const Menu> &menu,

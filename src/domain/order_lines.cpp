@@ -15,7 +15,8 @@ using json_values::wholeId;
 bool orderHoldsLines(const Json &order, const Json &payload) {
     const Json &held = at(order, "items");
     const Json &sent = at(payload, "items");
-    return held.is_array() && sent.is_array() && order_readback::countsOf(held) == order_readback::countsOf(sent);
+    return held.is_array() && sent.is_array() &&
+           order_readback::countsOf(held) == order_readback::countsOf(sent);
 }
 
 std::optional<QString> linesVersionOf(const Json &order) {

@@ -105,7 +105,8 @@ Json sentItemOf(const Json &item, double quantity) {
     sent["variant_id"] = idOr(at(item, sentShape(item) ? "variant_id" : "product_variant_id"));
     if (const Json half = idOr(at(item, "half_variant_id")); !half.is_null()) {
         sent["half_variant_id"] = half;
-        if (at(item, "half_modifier_ids").is_array()) sent["half_modifier_ids"] = at(item, "half_modifier_ids");
+        if (at(item, "half_modifier_ids").is_array())
+            sent["half_modifier_ids"] = at(item, "half_modifier_ids");
     }
     sent["quantity"] = std::llround(quantity);
     if (Json ids = modifiersOf(item); !ids.empty()) {
@@ -115,7 +116,8 @@ Json sentItemOf(const Json &item, double quantity) {
     }
     if (Json picks = picksOf(item); !picks.empty()) sent["deal_selections"] = std::move(picks);
     if (const Json &notes = at(item, "notes"); notes.is_string() && noteOf(item)) sent["notes"] = notes;
-    if (const std::optional<std::int64_t> cents = typedCentsOf(item)) sent["unit_price"] = double(*cents) / 100;
+    if (const std::optional<std::int64_t> cents = typedCentsOf(item))
+        sent["unit_price"] = double(*cents) / 100;
     return sent;
 }
 

@@ -37,7 +37,6 @@ QByteArray countsText(const Json &items) {
     return QByteArray::fromStdString(listed.dump());
 }
 
-
 // A service holding one open order: every send carries all its lines against the version it was
 // made on; the completion goes under a key, and the key sent again is answered with the paid order.
 struct ModelOrder {
@@ -61,12 +60,15 @@ struct ModelOrder {
             }
             items.push_back(item);
         }
-        return Json{{"items", items}, {"lines_version", std::to_string(version)},
+        return Json{{"items", items},
+                    {"lines_version", std::to_string(version)},
                     {"status", paidKey ? "completed" : "held"}};
     }
 };
 
-double priceOf(const Json &item) { return 100 + 10 * item.value("variant_id", 0) + (item.contains("modifier_ids") ? 5 : 0); }
+double priceOf(const Json &item) {
+    return 100 + 10 * item.value("variant_id", 0) + (item.contains("modifier_ids") ? 5 : 0);
+}
 
 double totalOf(const Json &items) {
     double total = 0;
@@ -83,7 +85,9 @@ struct Hand {
     Known known;
     Json cart = Json::array();
 
-    bool done() const { return known.sends.empty() && order_readback::countsOf(cart) == order_readback::countsOf(known.items); }
+    bool done() const {
+        return known.sends.empty() && order_readback::countsOf(cart) == order_readback::countsOf(known.items);
+    }
 };
 
 struct Run {
@@ -95,10 +99,14 @@ struct Run {
 
     Fate fate() {
         switch (draw() % 6) {
-        case 0: return Fate::requestLost;
-        case 1: return Fate::answerLost;
-        case 2: return Fate::refused;
-        default: return Fate::taken;
+        case 0:
+            return Fate::requestLost;
+        case 1:
+            return Fate::answerLost;
+        case 2:
+            return Fate::refused;
+        default:
+            return Fate::taken;
         }
     }
 
@@ -193,33 +201,40 @@ private slots:
         QTest::newRow("modifiers in another order")
             << QByteArray(R"({"variant_id": 7, "modifier_ids": [5, 6]})")
             << QByteArray(R"({"product_variant_id": 7, "modifiers": [{"id": 6}, {"id": 5}]})") << true;
-        QTest::newRow("a topping more") << QByteArray(R"({"variant_id": 7, "modifier_ids": [5]})")
-                                        << QByteArray(R"({"product_variant_id": 7, "modifiers": [{"id": 6}, {"id": 5}]})")
-                                        << false;
+        QTest::newRow("a topping more")
+            << QByteArray(R"({"variant_id": 7, "modifier_ids": [5]})")
+            << QByteArray(R"({"product_variant_id": 7, "modifiers": [{"id": 6}, {"id": 5}]})") << false;
         QTest::newRow("a deal pick swapped")
-            << QByteArray(R"({"variant_id": 7, "deal_selections": [{"deal_item_id": 1, "product_variant_id": 30, "quantity": 1}]})")
-            << QByteArray(R"({"product_variant_id": 7, "components": [{"deal_item_id": 1, "variant_id": 31, "quantity": 1}]})")
+            << QByteArray(
+                   R"({"variant_id": 7, "deal_selections": [{"deal_item_id": 1, "product_variant_id": 30, "quantity": 1}]})")
+            << QByteArray(
+                   R"({"product_variant_id": 7, "components": [{"deal_item_id": 1, "variant_id": 31, "quantity": 1}]})")
             << false;
         QTest::newRow("the same deal picks")
-            << QByteArray(R"({"variant_id": 7, "deal_selections": [{"deal_item_id": 1, "product_variant_id": 30, "quantity": 1}]})")
-            << QByteArray(R"({"product_variant_id": 7, "components": [{"deal_item_id": 1, "variant_id": 30, "quantity": 1, "name": "x"}]})")
+            << QByteArray(
+                   R"({"variant_id": 7, "deal_selections": [{"deal_item_id": 1, "product_variant_id": 30, "quantity": 1}]})")
+            << QByteArray(
+                   R"({"product_variant_id": 7, "components": [{"deal_item_id": 1, "variant_id": 30, "quantity": 1, "name": "x"}]})")
             << true;
-        QTest::newRow("a typed price") << QByteArray(R"({"variant_id": 7})")
-                                       << QByteArray(R"({"product_variant_id": 7, "unit_price": 9.5, "original_unit_price": 12})")
-                                       << false;
-        QTest::newRow("the menu's price listed") << QByteArray(R"({"variant_id": 7})")
-                                                 << QByteArray(R"({"product_variant_id": 7, "unit_price": 12, "original_unit_price": null})")
-                                                 << true;
+        QTest::newRow("a typed price")
+            << QByteArray(R"({"variant_id": 7})")
+            << QByteArray(R"({"product_variant_id": 7, "unit_price": 9.5, "original_unit_price": 12})")
+            << false;
+        QTest::newRow("the menu's price listed")
+            << QByteArray(R"({"variant_id": 7})")
+            << QByteArray(R"({"product_variant_id": 7, "unit_price": 12, "original_unit_price": null})")
+            << true;
         QTest::newRow("the same typed price")
             << QByteArray(R"({"variant_id": 7, "unit_price": 9.5})")
-            << QByteArray(R"({"product_variant_id": 7, "unit_price": 9.5, "original_unit_price": 12})") << true;
+            << QByteArray(R"({"product_variant_id": 7, "unit_price": 9.5, "original_unit_price": 12})")
+            << true;
         QTest::newRow("a note") << QByteArray(R"({"variant_id": 7, "notes": "no ice"})")
                                 << QByteArray(R"({"product_variant_id": 7})") << false;
         QTest::newRow("a blank note") << QByteArray(R"({"variant_id": 7, "notes": "  "})")
                                       << QByteArray(R"({"product_variant_id": 7})") << true;
-        QTest::newRow("another second half") << QByteArray(R"({"variant_id": 7, "half_variant_id": 8})")
-                                             << QByteArray(R"({"product_variant_id": 7, "half_variant_id": 9})")
-                                             << false;
+        QTest::newRow("another second half")
+            << QByteArray(R"({"variant_id": 7, "half_variant_id": 8})")
+            << QByteArray(R"({"product_variant_id": 7, "half_variant_id": 9})") << false;
     }
     void lineIdentity() {
         QFETCH(QByteArray, sent);
@@ -241,16 +256,17 @@ private slots:
 
         const auto row = [](const char *name, const char *base, const char *sends, const char *mine,
                             const char *order, Moved moved, int landed, bool holds, const char *merged) {
-            QTest::newRow(name) << QByteArray(base) << QByteArray(sends) << QByteArray(mine) << QByteArray(order)
-                                << moved << landed << holds << QByteArray(merged);
+            QTest::newRow(name) << QByteArray(base) << QByteArray(sends) << QByteArray(mine)
+                                << QByteArray(order) << moved << landed << holds << QByteArray(merged);
         };
         const char *p2 = R"([{"variant_id": 1, "quantity": 2}])";
         const char *p2c1 = R"([{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}])";
         const char *none = "[]";
 
         // Mine only.
-        row("mine only, queued round landed", p2, R"([{"items": [{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}]}])",
-            p2c1, R"([{"product_variant_id": 1, "quantity": 2}, {"product_variant_id": 2, "quantity": 1}])",
+        row("mine only, queued round landed", p2,
+            R"([{"items": [{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}]}])", p2c1,
+            R"([{"product_variant_id": 1, "quantity": 2}, {"product_variant_id": 2, "quantity": 1}])",
             Moved::byMine, 1, true, p2c1);
         row("mine only, nothing sent yet", p2, none, p2c1, R"([{"product_variant_id": 1, "quantity": 2}])",
             Moved::notAtAll, 0, false, p2c1);
@@ -258,8 +274,9 @@ private slots:
             R"([{"items": [{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}]},
                 {"items": [{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}, {"variant_id": 3, "quantity": 1}]}])",
             R"([{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}, {"variant_id": 3, "quantity": 1}])",
-            R"([{"product_variant_id": 1, "quantity": 1}, {"product_variant_id": 2, "quantity": 1}])", Moved::byMine, 1,
-            false, R"([{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}, {"variant_id": 3, "quantity": 1}])");
+            R"([{"product_variant_id": 1, "quantity": 1}, {"product_variant_id": 2, "quantity": 1}])",
+            Moved::byMine, 1, false,
+            R"([{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}, {"variant_id": 3, "quantity": 1}])");
         row("mine only, a removal landed", p2c1, R"([{"items": [{"variant_id": 1, "quantity": 2}]}])", p2,
             R"([{"product_variant_id": 1, "quantity": 2}])", Moved::byMine, 1, true, p2);
         row("a free line the service added is none of the lines", p2, none, p2,
@@ -268,14 +285,14 @@ private slots:
 
         // Theirs only.
         row("theirs only, an addition", p2, none, p2,
-            R"([{"product_variant_id": 1, "quantity": 2}, {"product_variant_id": 2, "quantity": 1}])", Moved::byAnother,
-            0, true, p2c1);
+            R"([{"product_variant_id": 1, "quantity": 2}, {"product_variant_id": 2, "quantity": 1}])",
+            Moved::byAnother, 0, true, p2c1);
         row("theirs only, a removal", p2, none, p2, R"([{"product_variant_id": 1, "quantity": 1}])",
             Moved::byAnother, 0, true, R"([{"variant_id": 1, "quantity": 1}])");
         row("theirs only, a topping", R"([{"variant_id": 1, "quantity": 1, "modifier_ids": [5]}])", none,
             R"([{"variant_id": 1, "quantity": 1, "modifier_ids": [5]}])",
-            R"([{"product_variant_id": 1, "quantity": 1, "modifiers": [{"id": 5}, {"id": 6}]}])", Moved::byAnother, 0,
-            true, R"([{"variant_id": 1, "quantity": 1, "modifier_ids": [5, 6]}])");
+            R"([{"product_variant_id": 1, "quantity": 1, "modifiers": [{"id": 5}, {"id": 6}]}])",
+            Moved::byAnother, 0, true, R"([{"variant_id": 1, "quantity": 1, "modifier_ids": [5, 6]}])");
         row("theirs only, a deal pick swapped",
             R"([{"variant_id": 7, "quantity": 1, "deal_selections": [{"deal_item_id": 1, "product_variant_id": 30, "quantity": 1}]}])",
             none,
@@ -286,45 +303,51 @@ private slots:
 
         // Both.
         row("both add", p2, none, p2c1,
-            R"([{"product_variant_id": 1, "quantity": 2}, {"product_variant_id": 3, "quantity": 1}])", Moved::byAnother,
-            0, false, R"([{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}, {"variant_id": 3, "quantity": 1}])");
+            R"([{"product_variant_id": 1, "quantity": 2}, {"product_variant_id": 3, "quantity": 1}])",
+            Moved::byAnother, 0, false,
+            R"([{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}, {"variant_id": 3, "quantity": 1}])");
         row("both change the quantity of one line", R"([{"variant_id": 1, "quantity": 1}])", none,
-            R"([{"variant_id": 1, "quantity": 3}])", R"([{"product_variant_id": 1, "quantity": 2}])", Moved::byAnother,
-            0, false, R"([{"variant_id": 1, "quantity": 4}])");
+            R"([{"variant_id": 1, "quantity": 3}])", R"([{"product_variant_id": 1, "quantity": 2}])",
+            Moved::byAnother, 0, false, R"([{"variant_id": 1, "quantity": 4}])");
         row("both take one off", p2, none, R"([{"variant_id": 1, "quantity": 1}])",
             R"([{"product_variant_id": 1, "quantity": 1}])", Moved::byAnother, 0, false, none);
         // A queued round that takes the cola off meets another till's removal of a pizza: neither
         // comes back.
         row("a queued round meets a removal", p2c1, R"([{"items": [{"variant_id": 1, "quantity": 2}]}])", p2,
-            R"([{"product_variant_id": 1, "quantity": 1}, {"product_variant_id": 2, "quantity": 1}])", Moved::byAnother,
-            0, false, R"([{"variant_id": 1, "quantity": 1}])");
-        row("a queued round meets both pizzas taken off", p2c1, R"([{"items": [{"variant_id": 1, "quantity": 2}]}])",
-            p2, R"([{"product_variant_id": 2, "quantity": 1}])", Moved::byAnother, 0, false, none);
-        row("a queued addition meets a removal", p2, R"([{"items": [{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}]}])",
-            p2c1, R"([{"product_variant_id": 1, "quantity": 1}])", Moved::byAnother, 0, false,
+            R"([{"product_variant_id": 1, "quantity": 1}, {"product_variant_id": 2, "quantity": 1}])",
+            Moved::byAnother, 0, false, R"([{"variant_id": 1, "quantity": 1}])");
+        row("a queued round meets both pizzas taken off", p2c1,
+            R"([{"items": [{"variant_id": 1, "quantity": 2}]}])", p2,
+            R"([{"product_variant_id": 2, "quantity": 1}])", Moved::byAnother, 0, false, none);
+        row("a queued addition meets a removal", p2,
+            R"([{"items": [{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}]}])", p2c1,
+            R"([{"product_variant_id": 1, "quantity": 1}])", Moved::byAnother, 0, false,
             R"([{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}])");
-        row("a line of mine and another's topping on the same pizza",
-            R"([{"variant_id": 1, "quantity": 1}])", none,
-            R"([{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}])",
-            R"([{"product_variant_id": 1, "quantity": 1, "modifiers": [{"id": 6}]}])", Moved::byAnother, 0, false,
+        row("a line of mine and another's topping on the same pizza", R"([{"variant_id": 1, "quantity": 1}])",
+            none, R"([{"variant_id": 1, "quantity": 1}, {"variant_id": 2, "quantity": 1}])",
+            R"([{"product_variant_id": 1, "quantity": 1, "modifiers": [{"id": 6}]}])", Moved::byAnother, 0,
+            false,
             R"([{"variant_id": 1, "quantity": 1, "modifier_ids": [6]}, {"variant_id": 2, "quantity": 1}])");
 
         // A send of unknown outcome.
-        row("a lost cola that landed, then another till's pizza", none, R"([{"items": [{"variant_id": 2, "quantity": 1}]}])",
-            R"([{"variant_id": 2, "quantity": 1}])",
-            R"([{"product_variant_id": 2, "quantity": 1}, {"product_variant_id": 1, "quantity": 1}])", Moved::byAnother,
-            1, true, R"([{"variant_id": 2, "quantity": 1}, {"variant_id": 1, "quantity": 1}])");
+        row("a lost cola that landed, then another till's pizza", none,
+            R"([{"items": [{"variant_id": 2, "quantity": 1}]}])", R"([{"variant_id": 2, "quantity": 1}])",
+            R"([{"product_variant_id": 2, "quantity": 1}, {"product_variant_id": 1, "quantity": 1}])",
+            Moved::byAnother, 1, true,
+            R"([{"variant_id": 2, "quantity": 1}, {"variant_id": 1, "quantity": 1}])");
         row("a lost cola that did not land, then another till's pizza", none,
             R"([{"items": [{"variant_id": 2, "quantity": 1}]}])", R"([{"variant_id": 2, "quantity": 1}])",
             R"([{"product_variant_id": 1, "quantity": 1}])", Moved::byAnother, 0, false,
             R"([{"variant_id": 2, "quantity": 1}, {"variant_id": 1, "quantity": 1}])");
         row("a lost cola that landed, a second cola rung since, another till's pizza", none,
             R"([{"items": [{"variant_id": 2, "quantity": 1}]}])", R"([{"variant_id": 2, "quantity": 2}])",
-            R"([{"product_variant_id": 2, "quantity": 1}, {"product_variant_id": 1, "quantity": 1}])", Moved::byAnother,
-            1, false, R"([{"variant_id": 2, "quantity": 2}, {"variant_id": 1, "quantity": 1}])");
+            R"([{"product_variant_id": 2, "quantity": 1}, {"product_variant_id": 1, "quantity": 1}])",
+            Moved::byAnother, 1, false,
+            R"([{"variant_id": 2, "quantity": 2}, {"variant_id": 1, "quantity": 1}])");
         row("a lost round that landed, then another till took one of its pizzas off", none,
-            R"([{"items": [{"variant_id": 1, "quantity": 2}]}])", p2, R"([{"product_variant_id": 1, "quantity": 1}])",
-            Moved::byAnother, 1, true, R"([{"variant_id": 1, "quantity": 1}])");
+            R"([{"items": [{"variant_id": 1, "quantity": 2}]}])", p2,
+            R"([{"product_variant_id": 1, "quantity": 1}])", Moved::byAnother, 1, true,
+            R"([{"variant_id": 1, "quantity": 1}])");
         // A send the service took is on the order: a state before it is no longer one the order
         // can stand in by this till's hand.
         row("an answered round, then another till took it off", R"([{"variant_id": 2, "quantity": 1}])",
@@ -342,8 +365,8 @@ private slots:
         QFETCH(int, landed);
         QFETCH(bool, holdsMine);
         QFETCH(QByteArray, merged);
-        const ReadBack back =
-            readBack(knownOf(base.constData(), sends.constData()), jsonOf(mine), serviceOrder(order.constData()));
+        const ReadBack back = readBack(knownOf(base.constData(), sends.constData()), jsonOf(mine),
+                                       serviceOrder(order.constData()));
         QCOMPARE(int(back.moved), int(moved));
         QCOMPARE(int(back.landed), landed);
         QCOMPARE(back.holdsMine, holdsMine);
@@ -370,9 +393,15 @@ private slots:
                 Hand &hand = hands[run.draw() % hands.size()];
                 switch (run.draw() % 5) {
                 case 0:
-                case 1: run.ring(hand); break;
-                case 2: run.takeOff(hand); break;
-                default: run.send(hand); break;
+                case 1:
+                    run.ring(hand);
+                    break;
+                case 2:
+                    run.takeOff(hand);
+                    break;
+                default:
+                    run.send(hand);
+                    break;
                 }
             }
             for (Hand &hand : hands)
@@ -398,10 +427,12 @@ private slots:
 
     // What another till did is told by its lines.
     void theirChangeIsSaid() {
-        const ReadBack back = readBack(knownOf(R"([{"variant_id": 1, "quantity": 2}])", "[]"),
-                                       jsonOf(R"([{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}])"),
-                                       serviceOrder(R"([{"product_variant_id": 3, "quantity": 1, "notes": "no ice"}])"));
-        QCOMPARE(countsText(back.theirsAdded), countsText(jsonOf(R"([{"variant_id": 3, "notes": "no ice"}])")));
+        const ReadBack back =
+            readBack(knownOf(R"([{"variant_id": 1, "quantity": 2}])", "[]"),
+                     jsonOf(R"([{"variant_id": 1, "quantity": 2}, {"variant_id": 2, "quantity": 1}])"),
+                     serviceOrder(R"([{"product_variant_id": 3, "quantity": 1, "notes": "no ice"}])"));
+        QCOMPARE(countsText(back.theirsAdded),
+                 countsText(jsonOf(R"([{"variant_id": 3, "notes": "no ice"}])")));
         QCOMPARE(countsText(back.theirsTaken), countsText(jsonOf(R"([{"variant_id": 1, "quantity": 2}])")));
         // The merged list goes to the service as the till sends lines.
         for (const Json &item : back.merged)

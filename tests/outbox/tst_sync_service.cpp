@@ -1308,7 +1308,8 @@ private slots:
         QTest::addColumn<QString>("sale");
         QTest::addColumn<Json>("sentAgain");
         const Json ownEarlier = jsonOf(R"([{"product_variant_id": 100, "quantity": 2}])");
-        const Json roundLines = jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}])");
+        const Json roundLines =
+            jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}])");
         const Json all = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
             {"product_variant_id": 200, "quantity": 1}])");
         const Json otherTill = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
@@ -1404,7 +1405,8 @@ private slots:
         awaitTask(t.g.store.rememberServerHold(3, jsonOf(R"({"id": 55, "type": "dine_in", "status": "held",
             "lines_version": "3", "items": [{"product_variant_id": 100, "quantity": 2}]})")));
         awaitTask(t.g.store.queueRound(3, u"3"_s, 55, jsonOf(R"({"type": "dine_in", "items": [
-            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})"), u"4"_s));
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})"),
+                                       u"4"_s));
         Json order = {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", now}};
         t.service.on("GET", "orders/55").handle([&](const ReceivedRequest &) {
             return FakeReply::json(200, {{"data", order}});
@@ -1475,12 +1477,12 @@ private slots:
         QTest::addColumn<int>("read");
         QTest::addColumn<QString>("status");
         const Json charged = jsonOf(R"([{"product_variant_id": 100, "quantity": 2}])");
-        QTest::newRow("another till's topping")
-            << jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
+        QTest::newRow("another till's topping") << jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
                 {"product_variant_id": 100, "quantity": 1, "modifiers": [{"id": 6}]}])")
-            << false << 200 << u"rejected"_s;
+                                                << false << 200 << u"rejected"_s;
         QTest::newRow("another till's typed price")
-            << jsonOf(R"([{"product_variant_id": 100, "quantity": 2, "unit_price": 5, "original_unit_price": 9}])")
+            << jsonOf(
+                   R"([{"product_variant_id": 100, "quantity": 2, "unit_price": 5, "original_unit_price": 9}])")
             << false << 200 << u"rejected"_s;
         QTest::newRow("a line this till added before charging") << charged << true << 200 << u"synced"_s;
         QTest::newRow("the order cannot be read") << charged << false << 503 << u"pending"_s;
@@ -1498,7 +1500,8 @@ private slots:
         t.sale(u"sale-1"_s, {.payload = payload, .settlesOrder = 55});
         if (read == 200)
             t.service.on("GET", "orders/55")
-                .reply(200, {{"data", {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", held}}}});
+                .reply(200,
+                       {{"data", {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", held}}}});
         else
             t.service.on("GET", "orders/55").reply(read, {{"message", "The service is busy."}});
         t.service.on("POST", "orders/55/complete")
@@ -1575,7 +1578,8 @@ private slots:
         const QList<ReceivedRequest> rounds = t.service.requestsTo("POST", u"orders/70/lines"_s);
         const std::optional<PendingRound> waiting = awaitTask(t.g.store.pendingRound(70));
         QVERIFY(!rounds.isEmpty() || waiting);
-        COMPARE_JSON(rounds.isEmpty() ? jsonOf(waiting->payload.toStdString())["items"] : rounds.front().json["items"],
+        COMPARE_JSON(rounds.isEmpty() ? jsonOf(waiting->payload.toStdString())["items"]
+                                      : rounds.front().json["items"],
                      withRound["items"]);
     }
 

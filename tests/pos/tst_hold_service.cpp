@@ -485,14 +485,19 @@ private slots:
         QCOMPARE(awaitTask(till.store().pendingRound(55))->expectedLinesVersion, u"3"_s);
 
         till.service.on("GET", u"orders/55"_s)
-            .reply(200, {{"data", {{"id", 55}, {"order_no", "A-55"}, {"status", "held"}, {"lines_version", "4"},
-                                   {"items", now}}}});
+            .reply(200, {{"data",
+                          {{"id", 55},
+                           {"order_no", "A-55"},
+                           {"status", "held"},
+                           {"lines_version", "4"},
+                           {"items", now}}}});
         till.service.on("POST", u"orders/55/lines"_s).handle([](const ReceivedRequest &request) {
             if (request.json.value("expected_lines_version", std::string()) != "4")
                 return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
                                                          "again to see it."},
                                              {"code", "order_changed"}});
-            return FakeReply::json(200, {{"data", {{"id", 55}, {"order_no", "A-55"}, {"lines_version", "5"}}}});
+            return FakeReply::json(200,
+                                   {{"data", {{"id", 55}, {"order_no", "A-55"}, {"lines_version", "5"}}}});
         });
         try {
             awaitTask(till.holds.sendRound(cart));
@@ -511,7 +516,8 @@ private slots:
         again.lines = {holdLine(menuOf(till), 0, merged[0]["quantity"].get<std::int64_t>()),
                        holdLine(menuOf(till), 1, 1)};
         awaitTask(till.holds.sendRound(again));
-        COMPARE_JSON(till.service.requestsTo("POST", u"orders/55/lines"_s).last().json["expected_lines_version"], "4");
+        COMPARE_JSON(
+            till.service.requestsTo("POST", u"orders/55/lines"_s).last().json["expected_lines_version"], "4");
         QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
     }
 

@@ -127,8 +127,7 @@ private slots:
                     sale["payments"] =
                         Json::array({{{"method", "cash"}, {"amount", paying.listed.value("total", 0.0)}}});
                     try {
-                        awaitTask(
-                            payRecalledOrder(till.registry.registry(), cart, sale));
+                        awaitTask(payRecalledOrder(till.registry.registry(), cart, sale));
                         paid = true;
                     } catch (const ChangedElsewhere &changed) {
                         ++figures.paymentsTurnedAway;
@@ -197,11 +196,11 @@ private:
                 sent = awaitTask(waiter_orders::addLines(api, orderId, body));
             } catch (const ApiFailure &failure) {
                 if (failure.kind != ApiFailureKind::orderChanged) throw;
-                sent = awaitTask(waiter_orders::afterAChange(
-                    api, orderId, body,
-                    {.items = copy.knew.value("items", Json::array()),
-                     .version = order_readback::versionOf(copy.knew)},
-                    failure));
+                sent =
+                    awaitTask(waiter_orders::afterAChange(api, orderId, body,
+                                                          {.items = copy.knew.value("items", Json::array()),
+                                                           .version = order_readback::versionOf(copy.knew)},
+                                                          failure));
             }
             ++figures.waiterSends;
             copy.knew = sent.data;

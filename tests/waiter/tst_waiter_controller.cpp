@@ -265,7 +265,8 @@ private slots:
         // The cola reached the service, its answer lost, and another till then added a pizza: the
         // cola is on the order once, and is not said to be another till's.
         QTest::newRow("own cola's answer lost, then another till's pizza")
-            << jsonOf(R"([{"product_variant_id": 100, "quantity": 1}, {"product_variant_id": 200, "quantity": 1},
+            << jsonOf(
+                   R"([{"product_variant_id": 100, "quantity": 1}, {"product_variant_id": 200, "quantity": 1},
                          {"product_variant_id": 100, "quantity": 1}])")
             << true << false << qsizetype(2) << u"1"_s
             << u"Table 4 was changed on another till: 1 × Margherita was added. Check the order and send again."_s

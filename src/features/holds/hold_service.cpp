@@ -12,9 +12,9 @@
 #include "domain/order_lines.h"
 #include "domain/terminal_notifier.h"
 #include "features/holds/changed_elsewhere.h"
-#include "features/outbox/order_ledger.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
@@ -255,8 +255,8 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
     co_return co_await taking;
 }
 
-QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId,
-                                                               Json payload, Json body) {
+QCoro::Task<HoldService::RoundAgain>
+HoldService::afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId, Json payload, Json body) {
     Json order;
     try {
         auto reading = readHeldOrder(registry().read(apiProvider), orderId);
@@ -268,7 +268,8 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
     auto knowing = ledger.known(orderId, seenByCart(cart));
     const order_readback::Known known = co_await knowing;
     const order_readback::ReadBack back = order_readback::readBack(known, at(payload, "items"), order);
-    RoundAgain again{.version = back.version ? std::optional(QString::fromStdString(*back.version)) : std::nullopt};
+    RoundAgain again{.version =
+                         back.version ? std::optional(QString::fromStdString(*back.version)) : std::nullopt};
 
     if (back.moved == order_readback::Moved::byAnother) {
         // A round waiting here goes on as the merge, against the order as it is now, so the pass
@@ -280,12 +281,14 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
             merged["items"] = back.merged;
             auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
             co_await dropping;
-            auto queueing = registry().read(offlineStoreProvider)
-                                .queueRound(waiting->branchId, again.version, orderId, merged, waiting->tableNumber);
+            auto queueing =
+                registry()
+                    .read(offlineStoreProvider)
+                    .queueRound(waiting->branchId, again.version, orderId, merged, waiting->tableNumber);
             co_await queueing;
-            auto noting = ledger.seen(orderId, {.items = at(order, "items"),
-                                                .version = back.version,
-                                                .sends = {{.items = back.merged}}});
+            auto noting = ledger.seen(
+                orderId,
+                {.items = at(order, "items"), .version = back.version, .sends = {{.items = back.merged}}});
             co_await noting;
         }
         throw ChangedElsewhere(changed, std::move(order), back);
@@ -320,7 +323,8 @@ QCoro::Task<HeldOrder> HoldService::roundOffline(Cart cart, std::int64_t branchI
     // Kept before the round waits: its lines are this till's own until the order shows them.
     order_readback::Known seen = seenByCart(cart);
     if (expectedVersion) seen.version = expectedVersion->toStdString();
-    auto noting = OrderLedger(registry().read(offlineStoreProvider)).sent(orderId, std::move(seen), at(payload, "items"));
+    auto noting = OrderLedger(registry().read(offlineStoreProvider))
+                      .sent(orderId, std::move(seen), at(payload, "items"));
     co_await noting;
     auto queueing = registry()
                         .read(offlineStoreProvider)

@@ -4,6 +4,7 @@
 #include "data/db/offline_store.h"
 #include "domain/cart.h"
 
+#include <algorithm>
 #include <utility>
 
 using Json = nlohmann::ordered_json;
@@ -46,7 +47,13 @@ QCoro::Task<Known> OrderLedger::known(std::int64_t orderId, Known seen) {
     auto reading = store.lastRead(ledgerKey(orderId));
     const std::optional<StoredRead> kept = co_await reading;
     if (kept)
-        if (std::optional<Known> known = ledgerKnownIn(kept->payload)) co_return std::move(*known);
+        if (std::optional<Known> known = ledgerKnownIn(kept->payload)) {
+            // With nothing of unknown outcome kept, a cart that read the order at another version
+            // knows it better than the record does.
+            const bool unknown = std::ranges::any_of(
+                known->sends, [](const order_readback::OwnSend &send) { return !send.answered; });
+            if (unknown || !seen.version || seen.version == known->version) co_return std::move(*known);
+        }
     auto looking = store.pendingRound(orderId);
     const std::optional<PendingRound> waiting = co_await looking;
     if (waiting) {
@@ -92,7 +99,8 @@ Known seenByCart(const Cart &cart) {
     Cart kitchen;
     kitchen.lines = cart.sentLines;
     return Known{.items = sentItemsOf(kitchen),
-                 .version = cart.linesVersion ? std::optional(cart.linesVersion->toStdString()) : std::nullopt};
+                 .version =
+                     cart.linesVersion ? std::optional(cart.linesVersion->toStdString()) : std::nullopt};
 }
 
 Json seenRecordOf(const Known &seen) { return ledgerRecordOf(seen); }

@@ -108,7 +108,8 @@ QCoro::Task<RowRecord> roundHeldAlready(OfflineStore &store, TavriloApi &api, Pe
     }
     OrderLedger ledger(store);
     auto knowing = ledger.known(orderId, {.items = Json::array()});
-    const order_readback::ReadBack back = order_readback::readBack(co_await knowing, at(body, "items"), *order);
+    const order_readback::ReadBack back =
+        order_readback::readBack(co_await knowing, at(body, "items"), *order);
     if (back.holdsMine) co_return RowRecord{.record = std::move(order)};
     if (!back.version) co_return RowRecord{.refusal = failure.message};
     if (back.moved == order_readback::Moved::byAnother)
@@ -124,9 +125,8 @@ QCoro::Task<RowRecord> roundHeldAlready(OfflineStore &store, TavriloApi &api, Pe
     auto queueing = store.queueRound(round.branchId, QString::fromStdString(*back.version), orderId, payload,
                                      round.tableNumber);
     co_await queueing;
-    auto noting = ledger.seen(orderId, {.items = at(*order, "items"),
-                                        .version = back.version,
-                                        .sends = {{.items = back.merged}}});
+    auto noting = ledger.seen(
+        orderId, {.items = at(*order, "items"), .version = back.version, .sends = {{.items = back.merged}}});
     co_await noting;
 
     auto posting = post(api, u"orders/%1/lines"_s.arg(orderId), std::move(body));
@@ -201,7 +201,9 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
                 },
                 [&store, orderId = round.orderId](const Json &) { return store.dropRound(orderId); },
                 // Taken, nothing of this till's on the order is of unknown outcome any more.
-                [&store, orderId = round.orderId](const Json &) { return OrderLedger(store).settled(orderId); },
+                [&store, orderId = round.orderId](const Json &) {
+                    return OrderLedger(store).settled(orderId);
+                },
             },
     };
     std::optional<Json> body = storedObject(round.payload);

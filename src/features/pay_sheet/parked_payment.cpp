@@ -43,7 +43,8 @@ QCoro::Task<order_readback::ReadBack> readBackFor(Registry &registry, std::int64
 // `ChangedElsewhere` with the merge; the version the order has now when only this till's own sends
 // moved it. `refusal` itself when the order cannot be read.
 QCoro::Task<std::optional<std::string>> changedSince(Registry &registry, std::int64_t orderId,
-                                                     order_readback::Known seen, Json items, ApiFailure refusal) {
+                                                     order_readback::Known seen, Json items,
+                                                     ApiFailure refusal) {
     std::optional<Json> order;
     try {
         auto reading = readHeldOrder(registry.read(apiProvider), orderId);
@@ -72,9 +73,8 @@ QCoro::Task<Json> completeOrder(Registry &registry, std::int64_t orderId, QStrin
     for (int attempt = 0;; ++attempt) {
         refused.reset();
         try {
-            auto paying = stillThere(alive)
-                              .read(apiProvider)
-                              .postObject(u"orders/%1/complete"_s.arg(orderId), sale);
+            auto paying =
+                stillThere(alive).read(apiProvider).postObject(u"orders/%1/complete"_s.arg(orderId), sale);
             answer = co_await paying;
         } catch (const ApiFailure &failure) {
             // Refused, the key was not taken: the outcome is known. Any other failure leaves it unknown.
@@ -168,7 +168,8 @@ QCoro::Task<Json> payRecalledOrder(Registry &registry, Cart cart, Json sale) {
         }
         std::optional<std::string> version = cart.linesVersion->toStdString();
         if (order && orderStillOpen(*order)) {
-            auto deciding = readBackFor(stillThere(alive), orderId, seen, *order, json_values::at(sale, "items"));
+            auto deciding =
+                readBackFor(stillThere(alive), orderId, seen, *order, json_values::at(sale, "items"));
             order_readback::ReadBack back = co_await deciding;
             if (back.moved == order_readback::Moved::byAnother)
                 throw ChangedElsewhere(ApiFailure(ApiFailureKind::orderChanged, changedOrderMessage),

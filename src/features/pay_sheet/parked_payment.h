@@ -37,4 +37,5 @@ QString recalledOrderKey(std::int64_t orderId);
 // The sale carries every line of the cart: an order another till changed since the cart's recall is
 // read first and not paid, and fails with `ChangedElsewhere` with the cart merged; one that only
 // this till's own rounds moved is paid against the version they made.
-QCoro::Task<nlohmann::ordered_json> payRecalledOrder(Registry &registry, Cart cart, nlohmann::ordered_json sale);
+QCoro::Task<nlohmann::ordered_json> payRecalledOrder(Registry &registry, Cart cart,
+                                                     nlohmann::ordered_json sale);

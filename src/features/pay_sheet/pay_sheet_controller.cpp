@@ -742,7 +742,7 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     try {
         // Only the service's own object is an answer: a bodyless 204 or a portal's page says nothing
         // of the sale, which is then held here under its key as after a lost answer.
-        auto posting = cart->orderId ? payRecalledOrder(*m_registry, *cart, body)
+        auto posting = cart->orderId      ? payRecalledOrder(*m_registry, *cart, body)
                        : cart->parkedUuid ? payParkedOrder(*m_registry, *cart, body)
                                           : m_registry->read(apiProvider).postObject(u"orders"_s, body);
         answer = co_await posting;

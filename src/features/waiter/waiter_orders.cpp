@@ -134,7 +134,8 @@ QCoro::Task<WaiterSent> waiter_orders::afterAChange(TavriloApi &api, std::int64_
     }
     if (unread) throw known.sends.empty() ? refusal : *unread;
     const order_readback::ReadBack back = order_readback::readBack(known, valueOf(body, "items"), order);
-    if (back.moved == order_readback::Moved::byAnother) throw ChangedElsewhere(refusal, std::move(order), back);
+    if (back.moved == order_readback::Moved::byAnother)
+        throw ChangedElsewhere(refusal, std::move(order), back);
     if (back.holdsMine) co_return WaiterSent::fromAnswer(Json{{"data", std::move(order)}});
     if (back.version)
         body["expected_lines_version"] = *back.version;

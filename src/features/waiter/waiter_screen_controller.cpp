@@ -352,8 +352,8 @@ QCoro::Task<> WaiterScreenController::place() {
         // and the next send goes against its version.
         const WaiterSent now = WaiterSent::fromAnswer(Json{{"data", changedOrder->order}});
         if (cart.snapshot() == sent && now.id)
-            after.message = takeInTheChange(cart, *changedOrder, registry()->read(menuProvider).value(),
-                                            SendAgain::send);
+            after.message =
+                takeInTheChange(cart, *changedOrder, registry()->read(menuProvider).value(), SendAgain::send);
         else
             after.message = waiter_text::changedElsewhere;
         if (now.id) after = boundTo(std::move(after), now, table);
