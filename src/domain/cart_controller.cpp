@@ -1,5 +1,7 @@
 #include "domain/cart_controller.h"
 
+#include "domain/order_readback.h"
+
 #include "core/client_uuid.h"
 
 #include <algorithm>
@@ -305,15 +307,45 @@ RecallCounts CartController::loadHeld(const nlohmann::ordered_json &order,
         recallHeld(order, {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }}));
 }
 
-RecallCounts CartController::loadHeldKeeping(const nlohmann::ordered_json &order,
-                                             const std::shared_ptr<const Menu> &menu,
-                                             std::vector<CartLine> unsent) {
+RecallCounts CartController::loadHeldMerged(const nlohmann::ordered_json &order,
+                                            const std::shared_ptr<const Menu> &menu,
+                                            const nlohmann::ordered_json &merged) {
     Recalled recalled =
         recallHeld(order, {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }});
-    for (CartLine &line : unsent)
-        recalled.cart.lines.push_back(std::move(line));
+    // The order's own lines stay as it lists them, as far as the merge keeps them; what the merge
+    // has more of follows, as this till's lines still to send.
+    order_readback::Counts wanted = order_readback::countsOf(merged);
+    std::vector<CartLine> lines;
+    for (const CartLine &line : recalled.cart.lines) {
+        Cart one;
+        one.lines = {line};
+        double &left = wanted[order_readback::identityOf(one.toPayload(0)["items"][0])];
+        const auto kept = std::min<std::int64_t>(line.quantity(), std::int64_t(std::llround(left)));
+        if (kept <= 0) continue;
+        lines.push_back(kept == line.quantity() ? line : line.copyWith({.quantity = kept}));
+        left -= double(kept);
+    }
+    for (const nlohmann::ordered_json &item : merged) {
+        double &left = wanted[order_readback::identityOf(item)];
+        if (left < 0.5) continue;
+        nlohmann::ordered_json more = item;
+        more["quantity"] = std::llround(left);
+        left = 0;
+        for (CartLine &line : linesOf(nlohmann::ordered_json::array({more}), menu))
+            lines.push_back(std::move(line));
+    }
+    recalled.cart.lines = std::move(lines);
     recalled.counts.loaded = int(recalled.cart.lines.size());
     return publishRecalled(std::move(recalled));
+}
+
+std::vector<CartLine> CartController::linesOf(const nlohmann::ordered_json &items,
+                                              const std::shared_ptr<const Menu> &menu) {
+    nlohmann::ordered_json payload = nlohmann::ordered_json::object();
+    payload["items"] = items;
+    return recallParked(payload, QString(),
+                        {.menu = menu, .current = *m_cart, .nextKey = [this] { return nextKey(); }})
+        .cart.lines;
 }
 
 RecallCounts CartController::loadParked(const nlohmann::ordered_json &payload,

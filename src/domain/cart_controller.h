@@ -117,10 +117,13 @@ public:
     // Recalls a held order in the service's shape. What the kitchen has (its lines and a gift line
     // "free-<variant id>") becomes the cart's sent lines.
     RecallCounts loadHeld(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu);
-    // The same, with `unsent` (lines rung here that the order does not have yet) added after the
-    // order's own lines, still to be sent.
-    RecallCounts loadHeldKeeping(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu,
-                                 std::vector<CartLine> unsent);
+    // The same, with the cart's lines `merged` ("items" as the till sends them): what differs from
+    // the order's own lines (added or taken off) is still to be sent.
+    RecallCounts loadHeldMerged(const nlohmann::ordered_json &order, const std::shared_ptr<const Menu> &menu,
+                                const nlohmann::ordered_json &merged);
+    // Lines of "items" as the till sends them, for saying what they are; none of the cart's.
+    std::vector<CartLine> linesOf(const nlohmann::ordered_json &items,
+                                  const std::shared_ptr<const Menu> &menu);
     // Recalls an order this till kept as an order payload; `parkedUuid` is the parked table's
     // client UUID, "" for none.
     RecallCounts loadParked(const nlohmann::ordered_json &payload, const std::shared_ptr<const Menu> &menu,

@@ -2,9 +2,9 @@
 
 // Whether an order the service holds already carries the lines a till sent it. A round or a
 // parked order whose answer was lost may have reached the service or not; a round says no key of
-// its own, so what tells is the order itself: the same products in the same numbers as the sent
-// lines. The free lines the service adds itself (a campaign's offer, the cashier's gift) are no
-// line the till sent.
+// its own, so what tells is the order itself: the same lines in the same numbers as the sent ones.
+// The free lines the service adds itself (a campaign's offer, the cashier's gift) are no line the
+// till sent.
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -16,12 +16,9 @@
 
 class TavriloApi;
 
-// `order` as the service answers it (its "items"), `payload` as the till sends it (its "items").
+// `order` as the service answers it (its "items"), `payload` as the till sends it (its "items"):
+// the same lines, line by whole line (see order_readback.h), in the same numbers.
 bool orderHoldsLines(const nlohmann::ordered_json &order, const nlohmann::ordered_json &payload);
-
-// Whether every line `order` holds is among the lines of `payload`, no more of each than it sends:
-// the order stands where an earlier send of this till left it, and `payload` only adds to it.
-bool orderWithinLines(const nlohmann::ordered_json &order, const nlohmann::ordered_json &payload);
 
 // The order's lines version, when it names one.
 std::optional<QString> linesVersionOf(const nlohmann::ordered_json &order);

@@ -4,6 +4,7 @@
 // outbox back.
 
 #include "data/db/unknown_outcomes.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 #include "support/json_of.h"
 #include "support/metatypes.h"
@@ -1243,17 +1244,15 @@ private slots:
 
     // A round carries no key: sent again after its answer was lost, it meets the version it moved
     // itself. The order read back tells a round the service holds (done, and the table's sale goes
-    // after it) from one another till overtook (waits for the cashier, and the table's payment no
-    // longer waits behind it: it goes, and is turned back for a manager as another till changed
-    // the order); an order that cannot be read leaves the round as it was.
+    // after it); one that another till then added to holds the round merged with that change too
+    // (done, and the payment, charged before that change, is turned back for a manager); an order
+    // that cannot be read leaves the round as it was.
     void aRoundSentAgainAfterALostAnswerIsReadBack_data() {
         QTest::addColumn<QString>("read");
         QTest::addColumn<QString>("round");
         QTest::addColumn<QString>("sale");
         QTest::newRow("the service holds its lines") << u"holds"_s << u"taken"_s << u"synced"_s;
-        QTest::newRow("another till changed them")
-            << u"other"_s << u"This order was changed on another till. Open it again to see it."_s
-            << u"rejected"_s;
+        QTest::newRow("another till added to them") << u"other"_s << u"taken"_s << u"rejected"_s;
         QTest::newRow("the order cannot be read") << u"none"_s << u"kept"_s << u"pending"_s;
     }
     void aRoundSentAgainAfterALostAnswerIsReadBack() {
@@ -1291,39 +1290,42 @@ private slots:
         QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), round);
         QCOMPARE(t.row(u"sale-1"_s).status, sale);
         // Paid, the order is no longer one this till remembers as open.
-        QVERIFY(awaitTask(t.g.store.rememberedHolds(3)).empty());
+        QCOMPARE(awaitTask(t.g.store.rememberedHolds(3)).empty(), sale != u"rejected");
     }
 
     // Round 2 reached the service with its answer lost, so it stayed queued against version 1, and
-    // round 3 was queued on top of it, still against version 1. Whatever the service then refuses
-    // the queued round for, the order read back decides: holding this till's own earlier lines
-    // only, the round goes again against the version the order has now; holding the round's lines,
-    // it is done (also in an order paid since); anything else another till did, and the refusal
-    // stays for the cashier. The payment goes only after its round has gone or been refused (then
-    // it does not wait behind it unseen: a payment the service already took is answered as taken,
-    // one for an order another till changed waits for a manager), and carries the lines it
-    // charged.
+    // round 3 was queued on top of it, still against version 1; the till keeps both as its own
+    // sends of unknown outcome. Whatever the service then refuses the queued round for, the order
+    // read back decides: holding this till's own earlier lines only, the round goes again against
+    // the version the order has now; holding the round's lines, it is done (also in an order paid
+    // since); with another till's line, the round goes again as the merge, that line kept. The
+    // payment goes after its round, and carries the lines it charged; a round refused for good
+    // does not hold it back (a payment the service already took is answered as taken).
     void aRoundQueuedOnAQueuedRoundIsReadBack_data() {
         QTest::addColumn<QString>("status");
         QTest::addColumn<Json>("held");
         QTest::addColumn<qsizetype>("posts");
         QTest::addColumn<QString>("round");
         QTest::addColumn<QString>("sale");
+        QTest::addColumn<Json>("sentAgain");
         const Json ownEarlier = jsonOf(R"([{"product_variant_id": 100, "quantity": 2}])");
+        const Json roundLines =
+            jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}])");
         const Json all = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
             {"product_variant_id": 200, "quantity": 1}])");
         const Json otherTill = jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
             {"product_variant_id": 300, "quantity": 1}])");
-        const QString changed = u"This order was changed on another till. Open it again to see it."_s;
         const QString paid = u"This order is already paid, so it takes no further round."_s;
         QTest::newRow("own earlier round is there")
-            << u"held"_s << ownEarlier << qsizetype(2) << u"taken"_s << u"synced"_s;
+            << u"held"_s << ownEarlier << qsizetype(2) << u"taken"_s << u"synced"_s << roundLines;
         QTest::newRow("another till added a line")
-            << u"held"_s << otherTill << qsizetype(1) << changed << u"rejected"_s;
+            << u"held"_s << otherTill << qsizetype(2) << u"taken"_s << u"synced"_s
+            << jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1},
+                {"variant_id": 300, "quantity": 1}])");
         QTest::newRow("paid already, with the round")
-            << u"completed"_s << all << qsizetype(1) << u"taken"_s << u"synced"_s;
+            << u"completed"_s << all << qsizetype(1) << u"taken"_s << u"synced"_s << Json();
         QTest::newRow("paid already, without the round")
-            << u"completed"_s << ownEarlier << qsizetype(1) << paid << u"synced"_s;
+            << u"completed"_s << ownEarlier << qsizetype(1) << paid << u"synced"_s << Json();
     }
     void aRoundQueuedOnAQueuedRoundIsReadBack() {
         QFETCH(QString, status);
@@ -1331,10 +1333,17 @@ private slots:
         QFETCH(qsizetype, posts);
         QFETCH(QString, round);
         QFETCH(QString, sale);
+        QFETCH(Json, sentAgain);
         SyncGround t;
         const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
             {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        // The till keeps each round it queues as its own until the order shows it, as the hold
+        // service queues them.
+        OrderLedger ledger(t.g.store);
+        awaitTask(ledger.sent(55, {.items = Json::array(), .version = "1"},
+                              jsonOf(R"([{"variant_id": 100, "quantity": 2}])")));
         awaitTask(t.g.store.queueRound(3, u"1"_s, 55, Json{{"items", Json::array()}}, u"4"_s));
+        awaitTask(ledger.sent(55, {}, payload["items"]));
         awaitTask(t.g.store.queueRound(3, u"2"_s, 55, payload, u"4"_s));
         t.sale(u"sale-1"_s, {.payload = payload, .settlesOrder = 55});
         Json order = {{"id", 55}, {"status", status.toStdString()}, {"lines_version", "2"}, {"items", held}};
@@ -1366,11 +1375,57 @@ private slots:
             const QList<ReceivedRequest> rounds = t.service.requestsTo("POST", u"orders/55/lines"_s);
             COMPARE_JSON(rounds[0].json.value("expected_lines_version", Json()), "1");
             COMPARE_JSON(rounds[1].json.value("expected_lines_version", Json()), "2");
-            COMPARE_JSON(rounds[1].json["items"], payload["items"]);
+            COMPARE_JSON(rounds[1].json["items"], sentAgain);
         }
         QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), round);
         QCOMPARE(t.row(u"sale-1"_s).status, sale);
         QCOMPARE(t.service.count("POST", u"orders/55/complete"_s), qsizetype(sale == u"synced" ? 1 : 0));
+    }
+
+    // A queued round that meets an order another till took lines off goes again as the merge of
+    // the two: nothing the other till took off comes back, and the round's own cola still goes.
+    void aQueuedRoundKeepsAnotherTillsRemoval_data() {
+        QTest::addColumn<Json>("now");
+        QTest::addColumn<Json>("sent");
+        QTest::newRow("one pizza taken off")
+            << jsonOf(R"([{"product_variant_id": 100, "quantity": 1}])")
+            << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 200, "quantity": 1}])");
+        QTest::newRow("both pizzas taken off")
+            << Json::array() << jsonOf(R"([{"variant_id": 200, "quantity": 1}])");
+        QTest::newRow("a topping put on a pizza")
+            << jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
+                {"product_variant_id": 100, "quantity": 1, "modifiers": [{"id": 6}]}])")
+            << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 200, "quantity": 1},
+                {"variant_id": 100, "quantity": 1, "modifier_ids": [6]}])");
+    }
+    void aQueuedRoundKeepsAnotherTillsRemoval() {
+        QFETCH(Json, now);
+        QFETCH(Json, sent);
+        SyncGround t;
+        // The table as this till last had it, and its round adding a cola, queued against it.
+        awaitTask(t.g.store.rememberServerHold(3, jsonOf(R"({"id": 55, "type": "dine_in", "status": "held",
+            "lines_version": "3", "items": [{"product_variant_id": 100, "quantity": 2}]})")));
+        awaitTask(t.g.store.queueRound(3, u"3"_s, 55, jsonOf(R"({"type": "dine_in", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})"),
+                                       u"4"_s));
+        Json order = {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", now}};
+        t.service.on("GET", "orders/55").handle([&](const ReceivedRequest &) {
+            return FakeReply::json(200, {{"data", order}});
+        });
+        t.service.on("POST", "orders/55/lines").handle([&](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != "4")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            order["lines_version"] = "5";
+            return FakeReply::json(200, {{"data", order}});
+        });
+        t.run();
+        const QList<ReceivedRequest> rounds = t.service.requestsTo("POST", u"orders/55/lines"_s);
+        QCOMPARE(rounds.size(), qsizetype(2));
+        COMPARE_JSON(rounds[1].json.value("expected_lines_version", Json()), "4");
+        COMPARE_JSON(rounds[1].json["items"], sent);
+        QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), u"taken"_s);
     }
 
     // A payment held on the till for an order another till changed meanwhile is not sent as it
@@ -1414,6 +1469,55 @@ private slots:
             COMPARE_JSON(payment.json.value("expected_lines_version", Json()), "4");
     }
 
+    // A held payment tells another till's change from its own lines by whole lines: a topping or a
+    // typed price put on a line elsewhere is a change, a line this till added before charging is
+    // its own. An order that cannot be read, for whatever reason, defers the payment.
+    void aHeldPaymentChecksWholeLines_data() {
+        QTest::addColumn<Json>("held");
+        QTest::addColumn<bool>("colaAdded");
+        QTest::addColumn<int>("read");
+        QTest::addColumn<QString>("status");
+        const Json charged = jsonOf(R"([{"product_variant_id": 100, "quantity": 2}])");
+        QTest::newRow("another till's topping") << jsonOf(R"([{"product_variant_id": 100, "quantity": 1},
+                {"product_variant_id": 100, "quantity": 1, "modifiers": [{"id": 6}]}])")
+                                                << false << 200 << u"rejected"_s;
+        QTest::newRow("another till's typed price")
+            << jsonOf(
+                   R"([{"product_variant_id": 100, "quantity": 2, "unit_price": 5, "original_unit_price": 9}])")
+            << false << 200 << u"rejected"_s;
+        QTest::newRow("a line this till added before charging") << charged << true << 200 << u"synced"_s;
+        QTest::newRow("the order cannot be read") << charged << false << 503 << u"pending"_s;
+    }
+    void aHeldPaymentChecksWholeLines() {
+        QFETCH(Json, held);
+        QFETCH(bool, colaAdded);
+        QFETCH(int, read);
+        QFETCH(QString, status);
+        SyncGround t;
+        // Charged from the two pizzas it recalled at version 4, with a cola added on this till or not.
+        Json payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2}],
+                               "seen_lines": {"lines_version": "4", "items": [{"variant_id": 100, "quantity": 2}]}})");
+        if (colaAdded) payload["items"].push_back(jsonOf(R"({"variant_id": 200, "quantity": 1})"));
+        t.sale(u"sale-1"_s, {.payload = payload, .settlesOrder = 55});
+        if (read == 200)
+            t.service.on("GET", "orders/55")
+                .reply(200,
+                       {{"data", {{"id", 55}, {"status", "held"}, {"lines_version", "4"}, {"items", held}}}});
+        else
+            t.service.on("GET", "orders/55").reply(read, {{"message", "The service is busy."}});
+        t.service.on("POST", "orders/55/complete")
+            .reply(200, {{"data", {{"id", 55}, {"status", "completed"}, {"total", 10}}}});
+        t.run();
+        QCOMPARE(t.row(u"sale-1"_s).status, status);
+        const QList<ReceivedRequest> payments = t.service.requestsTo("POST", u"orders/55/complete"_s);
+        QCOMPARE(payments.size(), qsizetype(status == u"synced" ? 1 : 0));
+        for (const ReceivedRequest &payment : payments) {
+            COMPARE_JSON(payment.json.value("expected_lines_version", Json()), "4");
+            // What the till knew stays on the till.
+            QVERIFY(!payment.json.contains("seen_lines"));
+        }
+    }
+
     // A parked table whose hold reached the service with its answer lost goes up again under that
     // key, and the service answers with the order as it first took it. The rounds added here since
     // go up as a round of that order in the same pass, before the sale that pays it.
@@ -1446,6 +1550,38 @@ private slots:
         QVERIFY(!round.contains("client_uuid"));
         QCOMPARE(awaitTask(t.g.store.pendingRound(70)), std::nullopt);
         QCOMPARE(t.row(u"s1"_s).status, u"synced"_s);
+    }
+
+    // A round rung on a parked table while the pass has that table on its way up is written to the
+    // parked copy after the pass read it. Nothing written after the read goes with what the pass
+    // sent: the round goes up as a round of the order the service answered with.
+    void aRoundRungWhileItsParkedTableGoesUpIsNotLost() {
+        SyncGround t;
+        const Json payload = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}]})");
+        awaitTask(t.g.store.parkTable(3, std::nullopt, u"hold-1"_s, t.g.at(0), u"FT-1"_s, u"dine_in"_s,
+                                      payload, Json::object(), std::nullopt, u"4"_s));
+        const Json withRound = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        // The cashier's round is written while the hold is on the wire, before its answer is read.
+        std::optional<decltype(t.g.store.updateParkedTable(QString(), Json(), Json()))> rung;
+        t.service.on("POST", "orders").handle([&](const ReceivedRequest &) {
+            rung.emplace(t.g.store.updateParkedTable(u"hold-1"_s, withRound, Json{{"items_total", 1820}}));
+            return FakeReply::json(200, {{"data", jsonOf(R"({"id": 70, "status": "held", "lines_version": "1",
+                "client_uuid": "hold-1", "items": [{"product_variant_id": 100, "quantity": 2}]})")}});
+        });
+        t.service.on("POST", "orders/70/lines")
+            .reply(200, {{"data", {{"id", 70}, {"status", "held"}, {"lines_version", "2"}}}});
+        t.run();
+        QVERIFY(rung);
+        awaitTask(std::move(*rung));
+        // The round went up in the same pass, or waits to go: either way it is not lost.
+        const QList<ReceivedRequest> rounds = t.service.requestsTo("POST", u"orders/70/lines"_s);
+        const std::optional<PendingRound> waiting = awaitTask(t.g.store.pendingRound(70));
+        QVERIFY(!rounds.isEmpty() || waiting);
+        COMPARE_JSON(rounds.isEmpty() ? jsonOf(waiting->payload.toStdString())["items"]
+                                      : rounds.front().json["items"],
+                     withRound["items"]);
     }
 
     // A parked table goes up as its hold, and the service answers with the order as it now is: paid

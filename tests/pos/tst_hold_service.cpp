@@ -1,5 +1,6 @@
 #include "data/db/offline_store.h"
 #include "features/holds/hold_service.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/printing/print_outcome.h"
 #include "pos/hold_till.h"
@@ -372,8 +373,9 @@ private slots:
 
     // A round waits here after its answer was lost, though the service took it and moved the
     // order's version: the next round meets a changed order. The order read back says whether the
-    // service holds this round (done), the waiting one or a part of it (this till's own: this one
-    // goes against the new version), or lines this till never sent (another till changed the order).
+    // service holds this round (done, when this till sent it before), the waiting one or a part of
+    // it (this till's own: this one goes against the new version), or lines this till never sent
+    // (another till changed the order; a waiting round goes on as the merge, against the new version).
     // With no round of its own waiting, whatever moved the order is another till's, even the very
     // items this round adds: taken as this round's, they would be rung once for two.
     void roundAfterALostOneReadsTheOrderBack_data() {
@@ -399,7 +401,16 @@ private slots:
         HoldTill till;
         const Json lost = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
             {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
-        if (waits) awaitTask(till.store().queueRound(3, u"3"_s, 55, lost, u"4"_s));
+        if (waits) {
+            // Kept as the till's own send of unknown outcome, as the hold service queues a round.
+            OrderLedger ledger(till.store());
+            awaitTask(ledger.sent(55, seenByCart(recalledCart(till)), lost["items"]));
+            awaitTask(till.store().queueRound(3, u"3"_s, 55, lost, u"4"_s));
+            // This very round went up too, its answer lost before it could be queued here.
+            if (holds == u"this")
+                awaitTask(ledger.sent(55, {}, jsonOf(R"([{"variant_id": 100, "quantity": 2},
+                    {"variant_id": 200, "quantity": 2}])")));
+        }
         till.service.on("POST", u"orders/55/lines"_s).handle([](const ReceivedRequest &request) {
             if (request.json.value("expected_lines_version", std::string()) != "4")
                 return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
@@ -424,9 +435,10 @@ private slots:
             } catch (const ApiFailure &failure) {
                 QCOMPARE(failure.kind, ApiFailureKind::orderChanged);
             }
+            // A waiting round goes on as the merge, against the version read.
             const auto waiting = awaitTask(till.store().pendingRound(55));
             QCOMPARE(bool(waiting), waits);
-            if (waiting) QCOMPARE(waiting->expectedLinesVersion, u"3"_s);
+            if (waiting) QCOMPARE(waiting->expectedLinesVersion, u"4"_s);
         } else {
             // Refused as a change made elsewhere, the round the service holds would wait for good.
             HeldOrder held;
@@ -443,6 +455,67 @@ private slots:
         const Json last = till.service.requestsTo("POST", u"orders/55/lines"_s).last().json;
         QCOMPARE(last["items"].size(), std::size_t(2));
         COMPARE_JSON(last["expected_lines_version"], posts == 2 ? "4" : "3");
+    }
+
+    // A round waits here, never having reached the service, when another till changes the order.
+    // The cashier's next send is turned away and the order read back: the waiting round goes on
+    // as the merge of the two, against the version read (so the pass puts back nothing the other
+    // till took off), and the cart's next send names that version and is taken.
+    void aWaitingRoundGoesOnAsTheMerge_data() {
+        QTest::addColumn<Json>("now");
+        QTest::addColumn<Json>("merged");
+        QTest::newRow("another till added a pizza")
+            << jsonOf(R"([{"product_variant_id": 100, "quantity": 3}])")
+            << jsonOf(R"([{"variant_id": 100, "quantity": 3}, {"variant_id": 200, "quantity": 1}])");
+        QTest::newRow("another till took a pizza off")
+            << jsonOf(R"([{"product_variant_id": 100, "quantity": 1}])")
+            << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 200, "quantity": 1}])");
+    }
+    void aWaitingRoundGoesOnAsTheMerge() {
+        QFETCH(Json, now);
+        QFETCH(Json, merged);
+        HoldTill till;
+        failWith(till, u"orders/55/lines"_s, Fault::dropped);
+        Cart cart = recalledCart(till);
+        cart.lines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 1)};
+        awaitTask(till.holds.sendRound(cart));
+        QCOMPARE(awaitTask(till.store().pendingRound(55))->expectedLinesVersion, u"3"_s);
+
+        till.service.on("GET", u"orders/55"_s)
+            .reply(200, {{"data",
+                          {{"id", 55},
+                           {"order_no", "A-55"},
+                           {"status", "held"},
+                           {"lines_version", "4"},
+                           {"items", now}}}});
+        till.service.on("POST", u"orders/55/lines"_s).handle([](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != "4")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            return FakeReply::json(200,
+                                   {{"data", {{"id", 55}, {"order_no", "A-55"}, {"lines_version", "5"}}}});
+        });
+        try {
+            awaitTask(till.holds.sendRound(cart));
+            QFAIL("another till's change went unseen");
+        } catch (const ApiFailure &failure) {
+            QCOMPARE(failure.kind, ApiFailureKind::orderChanged);
+        }
+        const std::optional<PendingRound> waiting = awaitTask(till.store().pendingRound(55));
+        QVERIFY(waiting);
+        QCOMPARE(waiting->expectedLinesVersion, u"4"_s);
+        COMPARE_JSON(jsonOf(waiting->payload.toStdString())["items"], merged);
+
+        // The cart took the change in: its next send goes against the version read, and is taken.
+        Cart again = cart;
+        again.linesVersion = u"4"_s;
+        again.lines = {holdLine(menuOf(till), 0, merged[0]["quantity"].get<std::int64_t>()),
+                       holdLine(menuOf(till), 1, 1)};
+        awaitTask(till.holds.sendRound(again));
+        COMPARE_JSON(
+            till.service.requestsTo("POST", u"orders/55/lines"_s).last().json["expected_lines_version"], "4");
+        QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
     }
 
     void roundRefusals_data() {

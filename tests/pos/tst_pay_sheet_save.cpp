@@ -324,6 +324,57 @@ private slots:
         QCOMPARE(charged, 1120.0);
     }
 
+    // A table recalled while its own round waited on this till holds that round. When only this
+    // till's round moved the order (it went up from the outbox before the payment), or nothing did
+    // (it still waits), nobody is told of another till: the payment goes against the version the
+    // order has, with every line the cart holds, and the round it carries waits no more.
+    void aRecalledOrderMovedOnlyByItsOwnRoundIsPaid_data() {
+        QTest::addColumn<bool>("roundWentUp");
+        QTest::newRow("the round went up from the outbox") << true;
+        QTest::newRow("the round still waits") << false;
+    }
+    void aRecalledOrderMovedOnlyByItsOwnRoundIsPaid() {
+        QFETCH(bool, roundWentUp);
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
+            "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+        const Json round = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 10, "quantity": 2}, {"variant_id": 40, "quantity": 2}]})");
+        awaitTask(till.store().rememberServerHold(3, recalled));
+        awaitTask(till.store().queueRound(3, u"2"_s, 42, round, u"4"_s));
+        till.cart().loadHeldWithRound(recalled, round, u"2"_s, menu);
+        Json now = recalled;
+        if (roundWentUp) {
+            // The pass sent it: the service holds it at the next version, and the round is done.
+            now["lines_version"] = "3";
+            now["items"].push_back(jsonOf(R"({"product_variant_id": 40, "quantity": 2})"));
+            awaitTask(till.store().dropRound(42));
+        }
+        const std::string version = now["lines_version"];
+        till.service.on("GET", u"orders/42"_s).reply(200, {{"data", now}});
+        till.service.on("POST", u"orders/42/complete"_s).handle([&](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != version)
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
+        });
+        till.quoteAt(1240);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+
+        QCOMPARE(sheet->error(), QString());
+        QVERIFY(sheet->paid());
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders/42/complete"_s);
+        QCOMPARE(sent.size(), qsizetype(1));
+        COMPARE_JSON(sent[0].json["items"], round["items"]);
+        // Paid with the round's lines, the round is no longer one to send.
+        QCOMPARE(awaitTask(till.store().pendingRound(42)), std::nullopt);
+    }
+
     // A recalled order's payment whose answer was lost goes again under the key of its first
     // attempt: tapped again, from a sheet opened again, or once the order is recalled afresh as it
     // is after a restart, when the cart has forgotten the sale.

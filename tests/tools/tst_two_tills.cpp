@@ -127,12 +127,11 @@ private slots:
                     sale["payments"] =
                         Json::array({{{"method", "cash"}, {"amount", paying.listed.value("total", 0.0)}}});
                     try {
-                        awaitTask(
-                            payRecalledOrder(till.registry.registry(), orderId, cart.linesVersion, sale));
+                        awaitTask(payRecalledOrder(till.registry.registry(), cart, sale));
                         paid = true;
                     } catch (const ChangedElsewhere &changed) {
                         ++figures.paymentsTurnedAway;
-                        takeInTheChange(*paying.cart, changed.order, till.menu(), SendAgain::charge);
+                        takeInTheChange(*paying.cart, changed, till.menu(), SendAgain::charge);
                         paying.listed = changed.order;
                     }
                 }
@@ -181,7 +180,7 @@ private:
             copy.cart->loadHeld(copy.listed, till.menu());
         } catch (const ChangedElsewhere &changed) {
             ++figures.turnedAway;
-            takeInTheChange(*copy.cart, changed.order, till.menu());
+            takeInTheChange(*copy.cart, changed, till.menu());
             copy.listed = changed.order;
         }
     }
@@ -197,15 +196,18 @@ private:
                 sent = awaitTask(waiter_orders::addLines(api, orderId, body));
             } catch (const ApiFailure &failure) {
                 if (failure.kind != ApiFailureKind::orderChanged) throw;
-                sent = awaitTask(waiter_orders::afterAChange(api, orderId, body, copy.knew, failure,
-                                                             waiter_orders::EarlierSend::answered));
+                sent =
+                    awaitTask(waiter_orders::afterAChange(api, orderId, body,
+                                                          {.items = copy.knew.value("items", Json::array()),
+                                                           .version = order_readback::versionOf(copy.knew)},
+                                                          failure));
             }
             ++figures.waiterSends;
             copy.knew = sent.data;
             copy.cart->loadHeld(sent.data, till.menu());
         } catch (const ChangedElsewhere &changed) {
             ++figures.turnedAway;
-            takeInTheChange(*copy.cart, changed.order, till.menu(), SendAgain::send, &copy.knew);
+            takeInTheChange(*copy.cart, changed, till.menu(), SendAgain::send);
             copy.knew = changed.order;
         }
         copy.listed = copy.knew;

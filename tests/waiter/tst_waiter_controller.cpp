@@ -262,6 +262,16 @@ private slots:
             << u"Table 4 was changed on another till: 1 × Cola was added. Check the order and send again."_s
             << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 200, "quantity": 1},
                          {"variant_id": 200, "quantity": 1}])");
+        // The cola reached the service, its answer lost, and another till then added a pizza: the
+        // cola is on the order once, and is not said to be another till's.
+        QTest::newRow("own cola's answer lost, then another till's pizza")
+            << jsonOf(
+                   R"([{"product_variant_id": 100, "quantity": 1}, {"product_variant_id": 200, "quantity": 1},
+                         {"product_variant_id": 100, "quantity": 1}])")
+            << true << false << qsizetype(2) << u"1"_s
+            << u"Table 4 was changed on another till: 1 × Margherita was added. Check the order and send again."_s
+            << jsonOf(R"([{"variant_id": 100, "quantity": 1}, {"variant_id": 200, "quantity": 1},
+                         {"variant_id": 100, "quantity": 1}])");
         QTest::newRow("own send's answer lost")
             << own << true << false << qsizetype(2) << u"1"_s << QString() << Json();
         QTest::newRow("own send's answer lost, more rung since")
@@ -336,6 +346,34 @@ private slots:
                      "2");
         QCOMPARE(controller.message(), QString());
         QCOMPARE(order["items"].size(), 3u);
+    }
+
+    // A send turned away as changed after one of this waiter's own sends went unanswered may meet
+    // its own change: when the order cannot be read to tell, the send's outcome is unknown, and it
+    // is not said to be another till's.
+    void aReadBackThatFailsIsNoChangeElsewhere() {
+        WaiterTill till;
+        Json order = WaiterTill::order(41, "A-41", "4", 1);
+        order["lines_version"] = "1";
+        till.service.on("POST", u"orders"_s).reply(201, {{"data", order}});
+        WaiterScreenController controller;
+        till.ring(100);
+        controller.setTable(u"4"_s);
+        awaitTask(controller.place());
+        till.service.on("POST", u"orders/41/lines"_s).handle([tries = 0](const ReceivedRequest &) mutable {
+            if (tries++ == 0) return FakeReply::dropped();
+            return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                     "again to see it."},
+                                         {"code", "order_changed"}});
+        });
+        till.service.on("GET", u"orders/41"_s).drop();
+        till.ring(200);
+        awaitTask(controller.place());
+        QCOMPARE(controller.message(), waiterDropped);
+        awaitTask(controller.place());
+        QCOMPARE(till.service.count("POST", u"orders/41/lines"_s), qsizetype(2));
+        QVERIFY2(!controller.message().contains(u"another till"_s), qPrintable(controller.message()));
+        QCOMPARE(controller.message(), waiterDropped);
     }
 
     // A refused round keeps the cart, the table and the binding; the service's sentence shows.

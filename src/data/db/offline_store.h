@@ -204,10 +204,14 @@ public:
     // Oldest first.
     QCoro::Task<std::vector<LocalHold>> localHolds(LocalHoldsQuery query = {});
     QCoro::Task<std::optional<LocalHold>> localHold(QString clientUuid);
-    QCoro::Task<> updateParkedTable(QString clientUuid, Json payload, Json quotedTotals);
+    // False when the parked order is no longer on this till (it went up meanwhile).
+    QCoro::Task<bool> updateParkedTable(QString clientUuid, Json payload, Json quotedTotals);
     // The order stays and still goes up.
     QCoro::Task<> closeHold(QString clientUuid);
     QCoro::Task<> dropHold(QString clientUuid);
+    // Drops the parked order only while its payload is still `payload`, the one a pass sent; false
+    // when a round written to it since keeps it.
+    QCoro::Task<bool> dropHoldAsSent(QString clientUuid, QString payload);
     QCoro::Task<> markHoldPushFailed(QString clientUuid, QString error);
     // The 20 parked first, closed ones and refused ones included.
     QCoro::Task<std::vector<LocalHold>> holdsToPush();

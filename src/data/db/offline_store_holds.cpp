@@ -83,12 +83,12 @@ QCoro::Task<std::optional<LocalHold>> OfflineStore::localHold(QString clientUuid
     return m_db.singleOrNone<LocalHoldsTable>({.where = equals(&LocalHold::clientUuid, clientUuid)});
 }
 
-QCoro::Task<> OfflineStore::updateParkedTable(QString clientUuid, Json payload, Json quotedTotals) {
+QCoro::Task<bool> OfflineStore::updateParkedTable(QString clientUuid, Json payload, Json quotedTotals) {
     return m_db.run([clientUuid, payload, quotedTotals](SqlSession &s) {
-        s.update(equals(&LocalHold::clientUuid, clientUuid),
-                 LocalHoldsCompanion{.payload = jsonText(payload),
-                                     .quotedTotals = jsonText(quotedTotals),
-                                     .pushError = std::nullopt});
+        return s.update(equals(&LocalHold::clientUuid, clientUuid),
+                        LocalHoldsCompanion{.payload = jsonText(payload),
+                                            .quotedTotals = jsonText(quotedTotals),
+                                            .pushError = std::nullopt}) > 0;
     });
 }
 
@@ -99,6 +99,13 @@ QCoro::Task<> OfflineStore::closeHold(QString clientUuid) {
 
 QCoro::Task<> OfflineStore::dropHold(QString clientUuid) {
     return removeRows<LocalHoldsTable>(m_db, equals(&LocalHold::clientUuid, clientUuid));
+}
+
+QCoro::Task<bool> OfflineStore::dropHoldAsSent(QString clientUuid, QString payload) {
+    return m_db.run([clientUuid, payload](SqlSession &s) {
+        return s.remove<LocalHoldsTable>(equals(&LocalHold::clientUuid, clientUuid) &&
+                                         equals(&LocalHold::payload, payload)) > 0;
+    });
 }
 
 QCoro::Task<> OfflineStore::markHoldPushFailed(QString clientUuid, QString error) {

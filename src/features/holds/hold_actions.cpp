@@ -19,7 +19,7 @@ HoldNotice holdRefusedNotice(const ApiFailure &failure, const char *doing) {
 HoldNotice changedNotice(const ChangedElsewhere &changed) {
     HoldNotice notice = holdRefusedNotice(changed, "sending a round");
     notice.tone = NoticeTone::warning;
-    notice.changedOrder = changed.order;
+    notice.changed = std::make_shared<const ChangedElsewhere>(changed);
     return notice;
 }
 

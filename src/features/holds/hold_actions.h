@@ -21,8 +21,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
+class ChangedElsewhere;
 class QQuickItem;
 
 struct HoldNotice {
@@ -30,9 +32,9 @@ struct HoldNotice {
     NoticeTone tone = NoticeTone::info;
     // The order went to the service or was kept on this till: the cart is done with.
     bool clearsCart = false;
-    // Turned away for an order another till changed: the order as the service holds it now, for
-    // the cart to take in (the text then says only that it was changed).
-    std::optional<nlohmann::ordered_json> changedOrder{};
+    // Turned away for an order another till changed: the order as the service holds it now and
+    // the cart merged with it, for the cart to take in (the text then says only that it was changed).
+    std::shared_ptr<const ChangedElsewhere> changed{};
 
     bool operator==(const HoldNotice &) const = default;
 };

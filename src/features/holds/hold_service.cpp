@@ -14,6 +14,7 @@
 #include "features/holds/changed_elsewhere.h"
 #include "features/outbox/offline_kitchen_ticket.h"
 #include "features/outbox/offline_sale.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/outbox_notifier.h"
 #include "features/printing/current_print_service.h"
 #include "features/printing/local_printers.h"
@@ -23,6 +24,7 @@
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
+using json_values::at;
 
 namespace {
 
@@ -228,13 +230,12 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
             throw;
     }
     if (changed) {
-        auto looking = afterAChange(*changed, orderId, waiting, payload, std::move(body));
+        auto looking = afterAChange(*changed, cart, orderId, payload, std::move(body));
         RoundAgain again = co_await looking;
         answer = std::move(again.answer);
-        if (again.waitingTaken) {
-            waiting.reset();
-            expected = again.version;
-        }
+        // What waited here is on the service or in this round: it is done with.
+        waiting.reset();
+        expected = again.version;
     }
     if (!answer) {
         auto queueing = roundOffline(std::move(cart), branch, orderId, payload, expected);
@@ -246,13 +247,16 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
             noteHere(registry().read(offlineStoreProvider).dropRound(orderId), "dropping the sent round");
         unnoted = co_await dropping;
     }
+    // Taken, every line of the order is the service's: nothing of this till's is of unknown outcome.
+    auto settling = noteHere(OrderLedger(registry().read(offlineStoreProvider)).settled(orderId),
+                             "letting the order's sends go");
+    if (auto failed = co_await settling) unnoted = failed;
     auto taking = tookIt(std::move(*answer), branch, std::move(unnoted));
     co_return co_await taking;
 }
 
-QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure changed, std::int64_t orderId,
-                                                               std::optional<PendingRound> waiting,
-                                                               Json payload, Json body) {
+QCoro::Task<HoldService::RoundAgain>
+HoldService::afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId, Json payload, Json body) {
     Json order;
     try {
         auto reading = readHeldOrder(registry().read(apiProvider), orderId);
@@ -260,20 +264,46 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
     } catch (const ApiFailure &) {
         throw changed;
     }
-    // With no round of this till waiting, nothing of its own went up unanswered: the change is
-    // another till's, even one that rang the very same items.
-    if (!waiting) throw ChangedElsewhere(changed, std::move(order));
-    // This very round is there: it went up with the waiting one's answer lost.
-    if (orderHoldsLines(order, payload)) co_return RoundAgain{.answer = Json{{"data", std::move(order)}}};
-    // Only this till's own earlier round (or the first of two queued one on the other) moved the
-    // order on: it holds no line the waiting round does not send.
-    if (!orderWithinLines(order, bounded_json::parse(waiting->payload.toUtf8())))
-        throw ChangedElsewhere(changed, std::move(order));
+    OrderLedger ledger(registry().read(offlineStoreProvider));
+    auto knowing = ledger.known(orderId, seenByCart(cart));
+    const order_readback::Known known = co_await knowing;
+    const order_readback::ReadBack back = order_readback::readBack(known, at(payload, "items"), order);
+    RoundAgain again{.version =
+                         back.version ? std::optional(QString::fromStdString(*back.version)) : std::nullopt};
 
-    // The waiting round is on the service: it is done, and this one goes on what it made.
+    if (back.moved == order_readback::Moved::byAnother) {
+        // A round waiting here goes on as the merge, against the order as it is now, so the pass
+        // puts back nothing the other till took off; the cart takes the same merge in.
+        auto looking = registry().read(offlineStoreProvider).pendingRound(orderId);
+        if (const std::optional<PendingRound> waiting = co_await looking) {
+            Json merged = bounded_json::parse(waiting->payload.toUtf8());
+            if (!merged.is_object()) merged = Json::object();
+            merged["items"] = back.merged;
+            auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
+            co_await dropping;
+            auto queueing =
+                registry()
+                    .read(offlineStoreProvider)
+                    .queueRound(waiting->branchId, again.version, orderId, merged, waiting->tableNumber);
+            co_await queueing;
+            auto noting = ledger.seen(
+                orderId,
+                {.items = at(order, "items"), .version = back.version, .sends = {{.items = back.merged}}});
+            co_await noting;
+        }
+        throw ChangedElsewhere(changed, std::move(order), back);
+    }
+
+    // Only this till's own sends moved the order: what waited here is on it, or in this round,
+    // which goes against the version the order has now.
     auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
     co_await dropping;
-    RoundAgain again{.waitingTaken = true, .version = linesVersionOf(order)};
+    auto noting = ledger.seen(orderId, {.items = at(order, "items"), .version = back.version});
+    co_await noting;
+    if (back.holdsMine) {
+        again.answer = Json{{"data", std::move(order)}};
+        co_return again;
+    }
     if (again.version)
         body["expected_lines_version"] = again.version->toStdString();
     else
@@ -290,6 +320,12 @@ QCoro::Task<HoldService::RoundAgain> HoldService::afterAChange(ApiFailure change
 QCoro::Task<HeldOrder> HoldService::roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,
                                                  Json payload, std::optional<QString> expectedVersion) {
     mayWorkOffline(roundOfflineOffMessage, staleRoundMessage);
+    // Kept before the round waits: its lines are this till's own until the order shows them.
+    order_readback::Known seen = seenByCart(cart);
+    if (expectedVersion) seen.version = expectedVersion->toStdString();
+    auto noting = OrderLedger(registry().read(offlineStoreProvider))
+                      .sent(orderId, std::move(seen), at(payload, "items"));
+    co_await noting;
     auto queueing = registry()
                         .read(offlineStoreProvider)
                         .queueRound(branchId, expectedVersion, orderId, std::move(payload), cart.tableNumber);
@@ -323,7 +359,8 @@ QCoro::Task<HeldOrder> HoldService::roundOnParkedTable(Cart cart, std::int64_t b
                         .read(offlineStoreProvider)
                         .updateParkedTable(parked->clientUuid, std::move(payload),
                                            Json{{"items_total", cart.itemsTotal()}});
-    co_await updating;
+    // Gone up meanwhile, the round would be told sent and be nowhere.
+    if (!co_await updating) throw holdRefusal(parkedGoneMessage);
 
     auto telling = tellTheKitchenWhatChanged(std::move(cart), parked->localRef);
     std::optional<QString> note = co_await telling;

@@ -88,17 +88,15 @@ private:
         // The service's answer: the order holding this round, or the round sent again; none when
         // that could not go up.
         std::optional<nlohmann::ordered_json> answer{};
-        // The waiting round was on the service already and left the queue; this one goes against
-        // `version`, the order's lines as they are now.
-        bool waitingTaken = false;
+        // The order's lines version as read back: a round queued now goes against it.
         std::optional<QString> version{};
     };
-    // After a round that found its order changed: the order read back tells whether this round,
-    // or the round that waited here, is on the service already. Neither throws `ChangedElsewhere`
-    // with the order (another till changed it); an order that cannot be read throws `changed`.
-    QCoro::Task<RoundAgain> afterAChange(ApiFailure changed, std::int64_t orderId,
-                                         std::optional<PendingRound> waiting, nlohmann::ordered_json payload,
-                                         nlohmann::ordered_json body);
+    // After a round that found its order changed: the order read back, with what this till knows of
+    // it, tells whether only this till's own sends moved it (the round goes again against the new
+    // version, or is there already). Another till's change throws `ChangedElsewhere` with the
+    // merge, a round waiting here re-made from it; an order that cannot be read throws `changed`.
+    QCoro::Task<RoundAgain> afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId,
+                                         nlohmann::ordered_json payload, nlohmann::ordered_json body);
     QCoro::Task<HeldOrder> roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,
                                         nlohmann::ordered_json payload,
                                         std::optional<QString> expectedVersion);

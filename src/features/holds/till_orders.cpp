@@ -129,8 +129,8 @@ void TillOrders::tell(const QString &sale, const HoldNotice &notice) {
         qCWarning(lcTillOrders) << "the cart changed while its order was on its way; it was left as it is";
     QString text = notice.text;
     // A cart the cashier has changed meanwhile is left as it is; the order is opened again by hand.
-    if (notice.changedOrder && carts.carries(sale))
-        text = takeInTheChange(carts, *notice.changedOrder, m_registry->read(menuProvider).value());
+    if (notice.changed && carts.carries(sale))
+        text = takeInTheChange(carts, *notice.changed, m_registry->read(menuProvider).value());
     m_registry->read(noticeMessengerProvider).showNotice(text, notice.tone);
 }
 

@@ -1,5 +1,7 @@
 #include "features/outbox/offline_sale.h"
 
+#include "features/outbox/order_ledger.h"
+
 #include "core/client_uuid.h"
 #include "core/money.h"
 
@@ -57,6 +59,9 @@ Json QuotedTotals::toJson() const {
 
 Json OfflineSale::payloadOf(const SaleToTake &sale) {
     Json payload = sale.cart.toPayload(sale.branchId);
+    // What the till knew of the order it pays, for the pass to tell its own lines from another
+    // till's change; it stays on the till.
+    if (sale.settlesOrderId) payload[seenLinesKey] = seenRecordOf(seenByCart(sale.cart));
     if (sale.shiftClientUuid) payload["shift_client_uuid"] = sale.shiftClientUuid->toStdString();
     // In place when the cart already wrote a charge: the key keeps its position.
     if (sale.cart.orderType == u"delivery") payload["delivery_charge"] = Money::round(sale.deliveryCharge);

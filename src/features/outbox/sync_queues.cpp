@@ -9,6 +9,8 @@
 #include "data/db/unknown_outcomes.h"
 #include "domain/dispatch_step.h"
 #include "domain/order_lines.h"
+#include "domain/order_readback.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 #include "features/outbox/sync_json.h"
 #include "features/outbox/sync_service.h"
@@ -33,13 +35,31 @@ bool refusesAnyAnswer(const ApiFailure &) { return true; }
 QCoro::Task<> queueMissingRounds(OfflineStore &store, LocalHold hold, Json order) {
     std::optional<Json> round = parkedRoundsMissing(hold, order);
     if (!round) co_return;
-    const Json &version = at(order, "lines_version");
+    const std::int64_t orderId = *wholeNumber(at(order, "id"));
+    const std::optional<std::string> version = order_readback::versionOf(order);
     const std::optional<QString> expected =
-        version.is_string() ? std::optional(QString::fromStdString(version.get<std::string>()))
-                            : std::nullopt;
-    auto queueing = store.queueRound(hold.branchId, expected, *wholeNumber(at(order, "id")),
-                                     std::move(*round), hold.tableNumber);
+        version ? std::optional(QString::fromStdString(*version)) : std::nullopt;
+    // The round is this till's own until the order shows it.
+    auto noting = OrderLedger(store).sent(orderId, {.items = at(order, "items"), .version = version},
+                                          at(*round, "items"));
+    co_await noting;
+    auto queueing = store.queueRound(hold.branchId, expected, orderId, std::move(*round), hold.tableNumber);
     co_await queueing;
+}
+
+// The parked order's lines the service's order lacks go up as its round, and the parked copy goes
+// only as it was when they were taken from it: a round rung on the table after the pass read it,
+// or while this ran, is taken in too.
+QCoro::Task<> queueRoundsAndLetGo(OfflineStore &store, QString uuid, Json order) {
+    for (;;) {
+        auto reading = store.localHold(uuid);
+        const std::optional<LocalHold> now = co_await reading;
+        if (!now) co_return;
+        auto queueing = queueMissingRounds(store, *now, order);
+        co_await queueing;
+        auto dropping = store.dropHoldAsSent(uuid, now->payload);
+        if (co_await dropping) co_return;
+    }
 }
 
 QCoro::Task<> letCompletionKeyGo(OfflineStore &store, QString parkedUuid) {
@@ -48,15 +68,26 @@ QCoro::Task<> letCompletionKeyGo(OfflineStore &store, QString parkedUuid) {
     co_await forgetting;
 }
 
+// Whether a closed order holds every line of the round: a payment that carried them settled it.
+bool paidWithTheRound(const Json &order, const Json &body) {
+    const order_readback::Counts held = order_readback::countsOf(at(order, "items"));
+    for (const auto &[identity, quantity] : order_readback::countsOf(at(body, "items"))) {
+        const auto there = held.find(identity);
+        if (quantity > 0 && (there == held.end() || there->second < quantity)) return false;
+    }
+    return true;
+}
+
 // A round carries no key of its own, only the version of the order's lines it was made against, and
 // every line of the order as this till has it. Whatever the service refuses it for, the order read
-// back tells how it stands: holding the round's lines, the round is done (sent again after its
-// answer was lost, it met the version it moved itself, or the order it went into was paid since).
-// Holding only lines of this till's own earlier rounds (one whose answer was lost before this one
-// was queued on top of it), the round goes again against the version the order has now. Anything
-// else another till did: the refusal stays for the cashier.
-QCoro::Task<RowRecord> roundHeldAlready(TavriloApi &api, std::int64_t orderId, Json body,
+// back tells how it stands, as the order's ledger on this till reads it: holding the round's lines,
+// the round is done (sent again after its answer was lost, or paid since with it). Moved only by
+// this till's own sends, the round goes again against the version the order has now. Changed by
+// another till, the round is made again from the three-way merge (nothing the other till took off
+// comes back, nothing it added goes) and goes against that version; it waits on the till as that.
+QCoro::Task<RowRecord> roundHeldAlready(OfflineStore &store, TavriloApi &api, PendingRound round, Json body,
                                         ApiFailure failure) {
+    const std::int64_t orderId = round.orderId;
     std::optional<Json> order;
     try {
         auto reading = readHeldOrder(api, orderId);
@@ -67,13 +98,37 @@ QCoro::Task<RowRecord> roundHeldAlready(TavriloApi &api, std::int64_t orderId, J
         if (refusesTheRecord(reading)) co_return RowRecord{.refusal = failure.message};
         co_return RowRecord{};
     }
-    if (orderHoldsLines(*order, body)) co_return RowRecord{.record = std::move(order)};
-    const std::optional<QString> now = linesVersionOf(*order);
-    if (failure.kind != ApiFailureKind::orderChanged || !orderStillOpen(*order) || !now ||
-        !orderWithinLines(*order, body))
+    if (!orderStillOpen(*order)) {
+        if (paidWithTheRound(*order, body)) co_return RowRecord{.record = std::move(order)};
         co_return RowRecord{.refusal = failure.message};
+    }
+    if (failure.kind != ApiFailureKind::orderChanged) {
+        if (orderHoldsLines(*order, body)) co_return RowRecord{.record = std::move(order)};
+        co_return RowRecord{.refusal = failure.message};
+    }
+    OrderLedger ledger(store);
+    auto knowing = ledger.known(orderId, {.items = Json::array()});
+    const order_readback::ReadBack back =
+        order_readback::readBack(co_await knowing, at(body, "items"), *order);
+    if (back.holdsMine) co_return RowRecord{.record = std::move(order)};
+    if (!back.version) co_return RowRecord{.refusal = failure.message};
+    if (back.moved == order_readback::Moved::byAnother)
+        qCInfo(lcSync) << "a kitchen round of order" << orderId << "was merged with another till's change";
 
-    body["expected_lines_version"] = utf8(*now);
+    // The round waits as it now goes, so a pass that cannot send it sends the same again.
+    body["items"] = back.merged;
+    body["expected_lines_version"] = *back.version;
+    Json payload = body;
+    payload.erase("expected_lines_version");
+    auto dropping = store.dropRound(orderId);
+    co_await dropping;
+    auto queueing = store.queueRound(round.branchId, QString::fromStdString(*back.version), orderId, payload,
+                                     round.tableNumber);
+    co_await queueing;
+    auto noting = ledger.seen(
+        orderId, {.items = at(*order, "items"), .version = back.version, .sends = {{.items = back.merged}}});
+    co_await noting;
+
     auto posting = post(api, u"orders/%1/lines"_s.arg(orderId), std::move(body));
     const Posted posted = co_await posting;
     if (posted.answer)
@@ -103,12 +158,13 @@ KeptRow parkedOrderRow(OfflineStore &store, const LocalHold &hold) {
                     return orderPaid(order) ? store.forgetServerHold(*wholeNumber(at(order, "id")))
                                             : store.rememberServerHold(branchId, order);
                 },
-                // The rounds it took here go up as a round of that order, later in this same pass.
-                [&store, hold](const Json &order) { return queueMissingRounds(store, hold, order); },
                 [&store, uuid = hold.clientUuid](const Json &order) {
                     return store.linkHold(uuid, *wholeNumber(at(order, "id")));
                 },
-                [&store, uuid = hold.clientUuid](const Json &) { return store.dropHold(uuid); },
+                // The rounds it took here go up as a round of that order, later in this same pass.
+                [&store, uuid = hold.clientUuid](const Json &order) {
+                    return queueRoundsAndLetGo(store, uuid, order);
+                },
                 // Gone up, it is no parked order any more, and no payment goes under that key again.
                 [&store, uuid = hold.clientUuid](const Json &) { return letCompletionKeyGo(store, uuid); },
             },
@@ -144,6 +200,10 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
                                             : store.rememberServerHold(branchId, order);
                 },
                 [&store, orderId = round.orderId](const Json &) { return store.dropRound(orderId); },
+                // Taken, nothing of this till's on the order is of unknown outcome any more.
+                [&store, orderId = round.orderId](const Json &) {
+                    return OrderLedger(store).settled(orderId);
+                },
             },
     };
     std::optional<Json> body = storedObject(round.payload);
@@ -153,8 +213,8 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
         return row;
     }
     if (round.expectedLinesVersion) (*body)["expected_lines_version"] = utf8(*round.expectedLinesVersion);
-    row.heldAlready = [&api, orderId = round.orderId, sent = *body](ApiFailure failure) {
-        return roundHeldAlready(api, orderId, sent, std::move(failure));
+    row.heldAlready = [&store, &api, round, sent = *body](ApiFailure failure) {
+        return roundHeldAlready(store, api, round, sent, std::move(failure));
     };
     row.body = std::move(*body);
     return row;

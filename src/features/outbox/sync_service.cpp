@@ -2,6 +2,8 @@
 
 #include "core/failure_sentence.h"
 #include "domain/order_lines.h"
+#include "domain/order_readback.h"
+#include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
 #include "features/outbox/sync_json.h"
 #include "features/shifts/shift_service.h"
@@ -167,7 +169,7 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
     Json body = Json::object();
     body["branch_id"] = row.branchId;
     for (const auto &[key, value] : payload.items())
-        body[key] = value;
+        if (key != seenLinesKey) body[key] = value;
     body["client_uuid"] = utf8(completionKey.value_or(row.clientUuid));
     body["rung_at"] = isoUtc(row.rungAt);
     const Json &type = at(body, "type");
@@ -177,16 +179,17 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
 
     if (row.settlesOrderId) {
         // The payment carries every line the till charged. An order another till changed since
-        // (what it holds is not what this till sent, its own rounds included) is not paid as it
-        // stands: a manager sees both lists.
+        // (what it holds differs, line by whole line, from what this till last saw and its own
+        // sends since) is not paid as it stands: a manager sees both lists. One that cannot be read
+        // now (no answer, a service in trouble, a session to renew, an answer without the order)
+        // waits for the next pass; one the service will not show, the completion meets as well.
         std::optional<Json> order;
         std::optional<ApiFailure> unread;
         try {
             auto reading = readHeldOrder(m_api, *row.settlesOrderId);
             order = co_await reading;
         } catch (const ApiFailure &failure) {
-            // Any other failure the completion meets as well, and says what to do with it.
-            if (failure.kind == ApiFailureKind::offline) unread.emplace(failure);
+            if (!refusesTheRecord(failure)) unread.emplace(failure);
         }
         alive.check();
         if (unread) {
@@ -196,15 +199,18 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
             co_return UploadResult{SyncOutcome::deferred, connectionReason};
         }
         if (order && orderStillOpen(*order)) {
-            if (!orderHoldsLines(*order, payload)) {
+            auto knowing = OrderLedger(m_store).known(*row.settlesOrderId, seenByPayment(payload));
+            const order_readback::ReadBack back =
+                order_readback::readBack(co_await knowing, at(payload, "items"), *order);
+            alive.check();
+            if (back.moved == order_readback::Moved::byAnother) {
                 auto rejecting = m_store.markRejected(row.id, changedOrderMessage(payload, *order));
                 co_await rejecting;
                 alive.check();
                 co_return UploadResult{SyncOutcome::rejected};
             }
             // Changed between this read and the payment, the order is refused the same way.
-            if (const std::optional<QString> version = linesVersionOf(*order))
-                body["expected_lines_version"] = utf8(*version);
+            if (back.version) body["expected_lines_version"] = *back.version;
         }
     }
 
@@ -355,6 +361,9 @@ QCoro::Task<UploadResult> SyncService::settle(const OutboxOrder &row, Json data)
     if (row.settlesOrderId) {
         auto forgetting = m_store.forgetServerHold(*row.settlesOrderId);
         co_await forgetting;
+        alive.check();
+        auto settling = OrderLedger(m_store).settled(*row.settlesOrderId);
+        co_await settling;
         alive.check();
     }
     // An answer that names no total has not priced the sale differently.

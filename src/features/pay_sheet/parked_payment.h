@@ -33,9 +33,9 @@ QCoro::Task<nlohmann::ordered_json> payParkedOrder(Registry &registry, Cart cart
 // The key the completion of a recalled order of the service is kept under on the till: the order's
 // id, as an order created elsewhere may carry no key of its own.
 QString recalledOrderKey(std::int64_t orderId);
-// Completes recalled order `orderId` with `sale`; fails as `payParkedOrder`'s completion does. The
-// sale carries every line of the cart, recalled at `linesVersion`: an order another till changed
-// since is read first and not paid, and fails with `ChangedElsewhere`.
-QCoro::Task<nlohmann::ordered_json> payRecalledOrder(Registry &registry, std::int64_t orderId,
-                                                     std::optional<QString> linesVersion,
+// Completes the cart's recalled order with `sale`; fails as `payParkedOrder`'s completion does.
+// The sale carries every line of the cart: an order another till changed since the cart's recall is
+// read first and not paid, and fails with `ChangedElsewhere` with the cart merged; one that only
+// this till's own rounds moved is paid against the version they made.
+QCoro::Task<nlohmann::ordered_json> payRecalledOrder(Registry &registry, Cart cart,
                                                      nlohmann::ordered_json sale);

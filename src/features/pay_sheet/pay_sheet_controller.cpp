@@ -768,17 +768,17 @@ QCoro::Task<> PaySheetController::save(std::optional<QString> creditApproval,
     std::optional<Json> answer;
     std::optional<ApiFailure> refusal;
     // The order as another till left it, when the payment was turned away for that.
-    std::optional<Json> changedOrder;
+    std::optional<ChangedElsewhere> changedOrder;
     try {
         // Only the service's own object is an answer: a bodyless 204 or a portal's page says nothing
         // of the sale, which is then held here under its key as after a lost answer.
-        auto posting = cart->orderId ? payRecalledOrder(*m_registry, *cart->orderId, cart->linesVersion, body)
+        auto posting = cart->orderId      ? payRecalledOrder(*m_registry, *cart, body)
                        : cart->parkedUuid ? payParkedOrder(*m_registry, *cart, body)
                                           : m_registry->read(apiProvider).postObject(u"orders"_s, body);
         answer = co_await posting;
     } catch (const ChangedElsewhere &changed) {
         refusal.emplace(changed);
-        changedOrder = changed.order;
+        changedOrder.emplace(changed);
     } catch (const ApiFailure &failure) {
         refusal.emplace(failure);
     } catch (...) {

@@ -123,20 +123,24 @@ QCoro::Task<WaiterSent> waiter_orders::addLines(TavriloApi &api, std::int64_t or
 }
 
 QCoro::Task<WaiterSent> waiter_orders::afterAChange(TavriloApi &api, std::int64_t orderId, Json body,
-                                                    Json knew, ApiFailure refusal, EarlierSend earlier) {
+                                                    order_readback::Known known, ApiFailure refusal) {
     Json order;
+    std::optional<ApiFailure> unread;
     try {
         auto reading = readHeldOrder(api, orderId);
         order = co_await reading;
-    } catch (const ApiFailure &) {
-        throw refusal;
+    } catch (const ApiFailure &failure) {
+        unread.emplace(failure);
     }
-    if (earlier == EarlierSend::answered) throw ChangedElsewhere(refusal, std::move(order));
-    if (orderHoldsLines(order, body)) co_return WaiterSent::fromAnswer(Json{{"data", std::move(order)}});
-    const std::optional<QString> now = linesVersionOf(order);
-    if (!now || !orderWithinLines(order, body) || !holdsEvery(order, knew))
-        throw ChangedElsewhere(refusal, std::move(order));
-    body["expected_lines_version"] = now->toStdString();
+    if (unread) throw known.sends.empty() ? refusal : *unread;
+    const order_readback::ReadBack back = order_readback::readBack(known, valueOf(body, "items"), order);
+    if (back.moved == order_readback::Moved::byAnother)
+        throw ChangedElsewhere(refusal, std::move(order), back);
+    if (back.holdsMine) co_return WaiterSent::fromAnswer(Json{{"data", std::move(order)}});
+    if (back.version)
+        body["expected_lines_version"] = *back.version;
+    else
+        body.erase("expected_lines_version");
     auto adding = addLines(api, orderId, std::move(body));
     co_return co_await adding;
 }

@@ -7,6 +7,7 @@
 
 #include "core/api_failure.h"
 #include "domain/cart.h"
+#include "domain/order_readback.h"
 
 #include <QString>
 
@@ -63,17 +64,15 @@ bool holdsEvery(const nlohmann::ordered_json &order, const nlohmann::ordered_jso
 QCoro::Task<WaiterSent> placeOrder(TavriloApi &api, nlohmann::ordered_json body);
 QCoro::Task<WaiterSent> addLines(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body);
 
-// Whether an earlier send of the table's lines went without an answer, so the service may hold it.
-enum class EarlierSend { answered, unanswered };
-
-// After a send to open order `orderId` was turned away as changed (`refusal`). Only when an earlier
-// send went `unanswered` can the change be this waiter's own: the order read back holding `body`'s
-// lines is that send done; holding only what this waiter had before (`knew`, the order as the waiter
-// last had it, and no line `body` lacks), `body` goes again against the version the order has now.
-// Anything else another till did (the same items rung there included): throws `ChangedElsewhere`
-// with the order; an order that cannot be read throws `refusal`.
+// After a send to open order `orderId` was turned away as changed (`refusal`). `known` is what the
+// waiter knows of the order: the order as it last had it, and the item lists of its own sends since
+// whose answers were lost. The order read back says whether only those moved it (the order holding
+// `body`'s lines is that send done; otherwise `body` goes again against the version the order has
+// now) or another till changed it: throws `ChangedElsewhere` with the order and the cart merged.
+// An order that cannot be read throws `refusal` when the waiter sent nothing of unknown outcome (the
+// change is another till's), else the read's own failure, as the send's outcome is then unknown.
 QCoro::Task<WaiterSent> afterAChange(TavriloApi &api, std::int64_t orderId, nlohmann::ordered_json body,
-                                     nlohmann::ordered_json knew, ApiFailure refusal, EarlierSend earlier);
+                                     order_readback::Known known, ApiFailure refusal);
 
 // The open dine-in orders in the order the service lists them, from every page. Throws the
 // service's ApiFailure, and PagedListError for a page that is no list.

@@ -287,7 +287,9 @@ QCoro::Task<> WaiterScreenController::place() {
     std::optional<WaiterSent> answer;
     std::optional<QString> failed;
     // The order as another till left it, when the send was turned away for that.
-    std::optional<Json> changedOrder;
+    std::optional<ChangedElsewhere> changedOrder;
+    // Turned away as changed, the send did not go: a failure after that is no send of unknown outcome.
+    bool refusedAsChanged = false;
     try {
         if (open) {
             Json body = waiter_orders::linesBody(*sent, *branch);
@@ -305,10 +307,12 @@ QCoro::Task<> WaiterScreenController::place() {
             }
             // A coroutine cannot wait inside a handler: the read back runs after it.
             if (turnedAway) {
-                auto again =
-                    waiter_orders::afterAChange(api, open->id, body, open->order, *turnedAway,
-                                                m_linesUnanswered ? waiter_orders::EarlierSend::unanswered
-                                                                  : waiter_orders::EarlierSend::answered);
+                order_readback::Known known{.items = open->order.value("items", Json::array()),
+                                            .version = order_readback::versionOf(open->order)};
+                for (const Json &items : m_unanswered)
+                    known.sends.push_back({.items = items});
+                refusedAsChanged = true;
+                auto again = waiter_orders::afterAChange(api, open->id, body, std::move(known), *turnedAway);
                 answer = co_await again;
             }
         } else {
@@ -326,9 +330,10 @@ QCoro::Task<> WaiterScreenController::place() {
             }
         }
     } catch (const ChangedElsewhere &changed) {
-        changedOrder = changed.order;
+        changedOrder.emplace(changed);
     } catch (const ApiFailure &failure) {
-        if (open && failure.mayFallBackOffline()) m_linesUnanswered = true;
+        if (open && failure.mayFallBackOffline() && !refusedAsChanged)
+            m_unanswered.push_back(sent->toPayload(*branch).value("items", Json::array()));
         failed = failureSentence(failure, unexpectedFailureSentence,
                                  {.doing = "sending an order", .unknownOutcome = waiter_text::notSent});
     } catch (...) {
@@ -345,10 +350,10 @@ QCoro::Task<> WaiterScreenController::place() {
     if (changedOrder) {
         // Nothing went: the cart takes in the order as it is now, this waiter's new lines on top,
         // and the next send goes against its version.
-        const WaiterSent now = WaiterSent::fromAnswer(Json{{"data", *changedOrder}});
+        const WaiterSent now = WaiterSent::fromAnswer(Json{{"data", changedOrder->order}});
         if (cart.snapshot() == sent && now.id)
-            after.message = takeInTheChange(cart, *changedOrder, registry()->read(menuProvider).value(),
-                                            SendAgain::send, &open->order);
+            after.message =
+                takeInTheChange(cart, *changedOrder, registry()->read(menuProvider).value(), SendAgain::send);
         else
             after.message = waiter_text::changedElsewhere;
         if (now.id) after = boundTo(std::move(after), now, table);
@@ -374,7 +379,7 @@ WaiterScreenController::State WaiterScreenController::boundTo(State next, const 
     next.table = table;
     // Bound: the order is the service's now, and a new table gets a new key.
     m_pendingUuid.clear();
-    m_linesUnanswered = false;
+    m_unanswered.clear();
     return next;
 }
 
@@ -385,7 +390,7 @@ void WaiterScreenController::clear() {
     cart.clear();
     cart.setOrderType(u"dine_in"_s);
     m_pendingUuid.clear();
-    m_linesUnanswered = false;
+    m_unanswered.clear();
     State next = m_state;
     next.table.clear();
     next.open.reset();
@@ -463,7 +468,7 @@ void WaiterScreenController::recall(const QString &key) {
     const WaiterOpenOrder chosen = *order;
     const RecallCounts counts = r->read(cartProvider).loadHeld(chosen.order, menu);
     m_pendingUuid.clear();
-    m_linesUnanswered = false;
+    m_unanswered.clear();
     State next = m_state;
     next.open = chosen;
     // Opening a table sends nothing; the send button names the order it adds to.

@@ -184,7 +184,8 @@ private:
     QString m_pendingUuid;
     // A send of lines to the open order went without an answer: the service may hold it, so a
     // refusal as changed is read back for it before it is put down to another till.
-    bool m_linesUnanswered = false;
+    // The item lists of the open order's sends whose answers were lost since it was last bound.
+    std::vector<nlohmann::ordered_json> m_unanswered;
     std::vector<WaiterOpenOrder> m_listed;
     WaiterTablesModel m_tables;
     // Moves on as a sheet closes, so a bill's outcome is told only while its sheet is still up.

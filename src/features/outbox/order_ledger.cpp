@@ -1,0 +1,115 @@
+#include "features/outbox/order_ledger.h"
+
+#include "core/bounded_json.h"
+#include "data/db/offline_store.h"
+#include "domain/cart.h"
+
+#include <algorithm>
+#include <utility>
+
+using Json = nlohmann::ordered_json;
+using order_readback::Known;
+
+namespace {
+
+QString ledgerKey(std::int64_t orderId) { return QStringLiteral("order_ledger:%1").arg(orderId); }
+
+Json ledgerRecordOf(const Known &known) {
+    Json sends = Json::array();
+    for (const order_readback::OwnSend &send : known.sends)
+        sends.push_back(Json{{"items", send.items}, {"answered", send.answered}});
+    Json record = Json::object();
+    record["lines_version"] = known.version ? Json(*known.version) : Json();
+    record["items"] = known.items;
+    record["sends"] = std::move(sends);
+    return record;
+}
+
+std::optional<Known> ledgerKnownIn(const Json &record) {
+    if (!record.is_object() || !record.contains("items") || !record["items"].is_array()) return std::nullopt;
+    Known known{.items = record["items"]};
+    if (const auto version = record.find("lines_version"); version != record.end() && version->is_string())
+        known.version = version->get<std::string>();
+    if (const auto sends = record.find("sends"); sends != record.end() && sends->is_array())
+        for (const Json &send : *sends)
+            if (send.is_object() && send.contains("items") && send["items"].is_array())
+                known.sends.push_back({.items = send["items"],
+                                       .answered = send.value("answered", Json(false)).is_boolean() &&
+                                                   send.value("answered", false)});
+    return known;
+}
+
+} // namespace
+
+QCoro::Task<Known> OrderLedger::known(std::int64_t orderId, Known seen) {
+    // The ledger is a handle and may be gone while this waits; the store is not.
+    OfflineStore &store = m_store;
+    auto reading = store.lastRead(ledgerKey(orderId));
+    const std::optional<StoredRead> kept = co_await reading;
+    if (kept)
+        if (std::optional<Known> known = ledgerKnownIn(kept->payload)) {
+            // With nothing of unknown outcome kept, a cart that read the order at another version
+            // knows it better than the record does.
+            const bool unknown = std::ranges::any_of(
+                known->sends, [](const order_readback::OwnSend &send) { return !send.answered; });
+            if (unknown || !seen.version || seen.version == known->version) co_return std::move(*known);
+        }
+    auto looking = store.pendingRound(orderId);
+    const std::optional<PendingRound> waiting = co_await looking;
+    if (waiting) {
+        const Json payload = bounded_json::parse(waiting->payload.toUtf8());
+        if (payload.is_object() && payload.contains("items") && payload["items"].is_array())
+            seen.sends.push_back({.items = payload["items"]});
+        if (waiting->expectedLinesVersion) seen.version = waiting->expectedLinesVersion->toStdString();
+        // A cart recalled with the round holds the round's lines: what the order held before it is
+        // the order this till remembers at the round's version.
+        auto remembering = store.rememberedHolds(waiting->branchId);
+        for (const ServerHold &hold : co_await remembering) {
+            if (hold.orderId != orderId) continue;
+            const Json order = bounded_json::parse(hold.payload.toUtf8());
+            if (order_readback::versionOf(order) == seen.version && order.contains("items"))
+                seen.items = order["items"];
+        }
+    }
+    co_return seen;
+}
+
+QCoro::Task<> OrderLedger::sent(std::int64_t orderId, Known seen, Json items) {
+    OfflineStore &store = m_store;
+    auto knowing = known(orderId, std::move(seen));
+    Known known = co_await knowing;
+    known.sends.push_back({.items = std::move(items)});
+    auto keeping = store.rememberRead(ledgerKey(orderId), ledgerRecordOf(known));
+    co_await keeping;
+}
+
+QCoro::Task<> OrderLedger::seen(std::int64_t orderId, Known now) {
+    return m_store.rememberRead(ledgerKey(orderId), ledgerRecordOf(now));
+}
+
+QCoro::Task<> OrderLedger::settled(std::int64_t orderId) { return m_store.forgetRead(ledgerKey(orderId)); }
+
+Json sentItemsOf(const Cart &cart) {
+    Json payload = cart.toPayload(0);
+    const auto items = payload.find("items");
+    return items != payload.end() && items->is_array() ? *items : Json::array();
+}
+
+Known seenByCart(const Cart &cart) {
+    Cart kitchen;
+    kitchen.lines = cart.sentLines;
+    return Known{.items = sentItemsOf(kitchen),
+                 .version =
+                     cart.linesVersion ? std::optional(cart.linesVersion->toStdString()) : std::nullopt};
+}
+
+Json seenRecordOf(const Known &seen) { return ledgerRecordOf(seen); }
+
+Known seenByPayment(const Json &payload) {
+    const auto kept = payload.find(seenLinesKey);
+    if (kept != payload.end())
+        if (std::optional<Known> known = ledgerKnownIn(*kept)) return std::move(*known);
+    // Kept before it said: the lines it charged, so only an order holding exactly those goes.
+    const auto items = payload.find("items");
+    return Known{.items = items != payload.end() && items->is_array() ? *items : Json::array()};
+}
