@@ -135,7 +135,7 @@ private slots:
             cart.loadHeld(order, till.menu());
             Json sale = cart.cart().toPayload(till.branch());
             sale["payments"] = Json::array({{{"method", "cash"}, {"amount", order.value("total", 0.0)}}});
-            awaitTask(payRecalledOrder(till.registry.registry(), id, cart.cart().linesVersion, sale));
+            awaitTask(payRecalledOrder(till.registry.registry(), cart.cart(), sale));
             cart.clear();
         };
         pay(counter, tables[u"11"_s]);
