@@ -3,7 +3,7 @@
 // The few ESC/POS commands the local service's pages use. Every command carries its length, since
 // several end in a zero byte that a C string would cut off.
 
-#include "local_service/printable_ascii.h"
+#include "core/printable_ascii.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +29,8 @@ inline QByteArray feed(unsigned char lines) { return command({0x1b, 0x64, lines}
 inline QByteArray feedAndCut() { return command({0x1b, 0x64, 0x03, 0x1d, 0x56, 0x42, 0x00}); }
 
 // A text as a printer without a code page takes it (printableAscii), one byte per character.
-inline QByteArray ascii(const QString &text) { return printableAscii(text).toLatin1(); }
+inline QByteArray ascii(const QString &text) {
+    return printableAscii(text, OtherLetters::spelledPlain).toLatin1();
+}
 
 } // namespace local_service::escpos

@@ -1,47 +1,12 @@
 #include "features/printing/esc_pos.h"
 
+#include "core/printable_ascii.h"
+
 #include <QStringList>
 
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// What the printer gets for a character outside plain ASCII that has an ASCII form.
-QStringView asciiFor(char32_t c) {
-    switch (c) {
-    case 0x2014: // em dash
-    case 0x2013: // en dash
-    case 0x2212: // minus sign
-    case 0x00B7: // middle dot
-        return u"-";
-    case 0x2019:
-    case 0x2018:
-        return u"'";
-    case 0x201C:
-    case 0x201D:
-        return u"\"";
-    case 0x2026:
-        return u"...";
-    case 0x00D7:
-        return u"x";
-    case 0x00BD:
-        return u"1/2";
-    case 0x20A8:
-        return u"Rs";
-    case 0x20AC:
-        return u"EUR";
-    case 0x00A3:
-        return u"GBP";
-    case 0x00A0:
-        return u" ";
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 int EscPos::columnsFor(QStringView paper) {
     if (paper == u"58mm") return 32;
@@ -168,22 +133,7 @@ EscPos &EscPos::raster(int widthDots, int heightRows, const QByteArray &image) {
     return *this;
 }
 
-QString EscPos::printable(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            ++i;
-        }
-        if (c >= 32 && c <= 126)
-            out.append(QChar(char16_t(c)));
-        else
-            out.append(asciiFor(c));
-    }
-    return out;
-}
+QString EscPos::printable(QStringView text) { return printableAscii(text, OtherLetters::dropped); }
 
 QString EscPos::wordwrap(QStringView text, int width) {
     if (width < 1) return text.toString();

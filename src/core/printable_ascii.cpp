@@ -1,9 +1,9 @@
-#include "local_service/printable_ascii.h"
+#include "core/printable_ascii.h"
 
 namespace {
 
-// The characters whose ASCII form is not what taking their accents off leaves.
-QStringView asciiFor(char32_t c) {
+// The signs whose ASCII form every printout uses.
+QStringView signFor(char32_t c) {
     switch (c) {
     case 0x2014: // em dash
     case 0x2013: // en dash
@@ -22,8 +22,6 @@ QStringView asciiFor(char32_t c) {
         return u"x";
     case 0x00BD:
         return u"1/2";
-    case 0x2044: // fraction slash, which the other fractions break down to
-        return u"/";
     case 0x20A8:
         return u"Rs";
     case 0x20AC:
@@ -32,6 +30,16 @@ QStringView asciiFor(char32_t c) {
         return u"GBP";
     case 0x00A0:
         return u" ";
+    default:
+        return {};
+    }
+}
+
+// The letters whose plain form is not what taking their accents off leaves.
+QStringView letterFor(char32_t c) {
+    switch (c) {
+    case 0x2044: // fraction slash, which the other fractions break down to
+        return u"/";
     case 0x00DF:
         return u"ss";
     case 0x00E6:
@@ -67,11 +75,16 @@ QStringView asciiFor(char32_t c) {
     }
 }
 
+QStringView asciiFor(char32_t c) {
+    const QStringView sign = signFor(c);
+    return sign.isEmpty() ? letterFor(c) : sign;
+}
+
 bool isPrintable(char32_t c) { return c >= 32 && c <= 126; }
 
 } // namespace
 
-QString printableAscii(QStringView text) {
+QString printableAscii(QStringView text, OtherLetters letters) {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -82,6 +95,10 @@ QString printableAscii(QStringView text) {
         }
         if (isPrintable(c)) {
             out.append(QChar(char16_t(c)));
+            continue;
+        }
+        if (letters == OtherLetters::dropped) {
+            out.append(signFor(c));
             continue;
         }
         if (const QStringView form = asciiFor(c); !form.isEmpty()) {
