@@ -4,7 +4,9 @@
 #include "support/offline_store_ground.h"
 #include "support/test_registry.h"
 
+#include <QFileInfo>
 #include <QTest>
+#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -379,6 +381,52 @@ private slots:
 
     // The counts are kept beside the sales, so every kind of write must move them as it moves the
     // rows, and a write that is refused or undone must move neither.
+    // A sale the till takes waits for its pages to reach the disk, so it writes the pages a sale
+    // needs and no more: its row and the page it spills to, one page of each index (its key's and
+    // those of the reads), the counts by state, the key's sequence, the day's serial and the file's
+    // header. An index that repeated the sale's payments and totals cost a page more a sale and
+    // filled its pages four times as fast.
+    void aNumberedSaleWritesOnlyThePagesItNeeds() {
+        OfflineStoreGround g;
+        // No checkpoint: the log keeps every page each commit wrote, one frame each.
+        awaitTask(g.db.execute(u"PRAGMA wal_autocheckpoint = 0"_s));
+        Json items = Json::array();
+        for (int line = 1; line <= 20; ++line)
+            items.push_back({{"variant_id", line * 10}, {"quantity", line % 3 + 1}});
+        const Json payload{{"branch_id", 3},
+                           {"type", "takeaway"},
+                           {"items", items},
+                           {"shift_client_uuid", "6f1c2a4e-8d3b-4b7a-9e15-2c6d8f0a1b3c"},
+                           {"payments",
+                            {{{"method", "cash"}, {"amount", 5000.0}, {"tendered", 6000.0}},
+                             {{"method", "card"}, {"amount", 2000.0}, {"payment_account_id", 4}}}}};
+        const Json totals{
+            {"items_total", 7000.0}, {"discount_amount", 0.0}, {"tax_amount", 1120.0}, {"total", 7000.0}};
+        int taken = 0;
+        const auto take = [&](int count) {
+            for (int i = 0; i < count; ++i, ++taken)
+                awaitTask(g.store.holdNumberedSale(
+                    {.branchId = 3,
+                     .clientUuid = QUuid::createUuid().toString(QUuid::WithoutBraces),
+                     .payload = payload,
+                     .quotedTotals = totals,
+                     .rungAt = g.at(taken),
+                     .dayTag = u"231114"_s,
+                     .reference = [](std::int64_t serial) { return u"FT-231114-%1"_s.arg(serial); }}));
+        };
+        const QString log = g.dir.filePath(QString::fromLatin1(TavriloDatabase::fileName) + u"-wal"_s);
+        // The first sales make the day's serial and the count of their state.
+        take(5);
+        const qint64 before = QFileInfo(log).size();
+        constexpr int sales = 40;
+        take(sales);
+        const std::int64_t pageSize =
+            std::get<std::int64_t>(awaitTask(g.db.query(u"PRAGMA page_size"_s)).at(0).at(u"page_size"_s));
+        const double pagesPerSale = double(QFileInfo(log).size() - before) / double(pageSize + 24) / sales;
+        qInfo("%.2f pages of %lld bytes a sale", pagesPerSale, static_cast<long long>(pageSize));
+        QVERIFY2(pagesPerSale <= 14.0, qPrintable(QString::number(pagesPerSale)));
+    }
+
     void keptCountsFollowEveryWrite() {
         OfflineStoreGround g;
         const auto countsAgree = [&] {

@@ -247,7 +247,7 @@ QStringList tallyOf(SqlConnection &c) {
     return out;
 }
 
-// The indexes that keep the outbox's reads from reading every sale, on a new file and an upgraded one.
+// The indexes of the outbox's reads a file got at 15.
 const QStringList outboxReadIndexes{
     u"CREATE INDEX outbox_drawer ON outbox_orders (shift_client_uuid, status)"_s,
     u"CREATE INDEX outbox_sent ON outbox_orders (status, synced_at)"_s,
@@ -259,6 +259,13 @@ const QStringList outboxCoveringIndexes{
     u"CREATE INDEX outbox_figures ON outbox_orders (shift_client_uuid, rung_at, server_order_id, payments, "
     u"quoted_totals)"_s};
 
+// The indexes that keep the outbox's reads from reading every sale, on a new file and an upgraded
+// one: none repeats what the sales hold, each written by every sale taken.
+const QStringList outboxIndexes{
+    u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s,
+    u"CREATE INDEX outbox_board ON outbox_orders (status, synced_at, rung_at, order_type, client_uuid)"_s,
+    u"CREATE INDEX outbox_drawer_sales ON outbox_orders (shift_client_uuid, rung_at, status)"_s};
+
 // Before 19 a kept menu bundle was its whole text, in a column before the time of its fetch.
 const QString unpackedBundles =
     u"CREATE TABLE \"bundle_snapshots\" (\"branch_id\" INTEGER NOT NULL, \"version\" TEXT NOT NULL, "
@@ -267,19 +274,20 @@ const QString unpackedBundles =
 const QByteArray keptBundleText = R"({"version":"v7","name":"Café ☕","products":[{"id":1}]})";
 
 // Builds a file of `version` with the historical tables, one sale in outbox_orders and the kept
-// bundle of branch 3.
+// bundle of branch 3 (packed from 19 on).
 void buildFixture(const QString &path, int version, const QString &key) {
     const History history = historyOf(version);
     auto c = rawOpen(path, key);
+    const bool packed = version >= 19;
     for (const auto *table : allSchemaEntities())
-        if (table->name == u"bundle_snapshots"_s)
+        if (table->name == u"bundle_snapshots"_s && !packed)
             c->execute(unpackedBundles);
         else if (!history.absentTables.contains(table->name))
             c->execute(withoutColumns(*table, history.absentColumns).createStatement());
     c->execute(
         u"INSERT INTO bundle_snapshots (branch_id, version, generated_at, max_age_hours, payload, "
         u"fetched_at) VALUES (3, 'v7', '2024-03-05T10:00:00.000Z', 48, ?, '2024-03-05T11:00:00.000Z')"_s,
-        {QString::fromUtf8(keptBundleText)});
+        {packed ? SqlValue(packBundleText(keptBundleText)) : SqlValue(QString::fromUtf8(keptBundleText))});
     c->execute(
         u"INSERT INTO outbox_orders (client_uuid, branch_id, rung_at, payload, quoted_totals, local_ref, "
         u"created_at) VALUES ('old-sale', 3, '2024-03-05T14:07:09.000Z', '{\"shift_client_uuid\": "
@@ -410,8 +418,8 @@ private slots:
         QCOMPARE(tablesOf(*raw), schemaOrder + QStringList{u"outbox_tally"_s});
         QCOMPARE(indexesOf(*raw),
                  QStringList{u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s} +
-                     outboxReadIndexes + outboxCoveringIndexes);
-        QCOMPARE(userVersion(*raw), 19);
+                     outboxIndexes);
+        QCOMPARE(userVersion(*raw), schemaVersion);
 
         // Durability of the database's own connection: write-ahead log, every commit synced.
         const auto pragmas = finish(db->run([](SqlSession &s) {
@@ -591,6 +599,7 @@ private slots:
         QTest::newRow("from 16") << 16;
         QTest::newRow("from 17") << 17;
         QTest::newRow("from 18") << 18;
+        QTest::newRow("from 19") << 19;
     }
     void olderFilesAreUpgradedInPlace() {
         QFETCH(int, version);
@@ -638,9 +647,9 @@ private slots:
         const History history = historyOf(version);
         auto raw = rawOpen(g.file(), fixtureKey);
         QCOMPARE(tallyOf(*raw), (QStringList{u"pending 1"_s, u"synced 1"_s}));
-        QCOMPARE(userVersion(*raw), 19);
+        QCOMPARE(userVersion(*raw), schemaVersion);
         QVERIFY(isNull(raw->scalar(u"SELECT sql FROM sqlite_master WHERE name = 'outbox_pending'"_s)));
-        QCOMPARE(indexesOf(*raw), outboxReadIndexes + outboxCoveringIndexes);
+        QCOMPARE(indexesOf(*raw), outboxIndexes);
         QStringList tables = tablesOf(*raw);
         tables.sort();
         QStringList expectedTables = schemaOrder + QStringList{u"outbox_tally"_s};
@@ -734,7 +743,7 @@ private slots:
             QVERIFY(driver.waitForFinished(patient(20'000)));
             auto raw = rawOpen(g.file(), fixtureKey);
             QCOMPARE(std::get<std::int64_t>(raw->scalar(u"SELECT count(*) FROM outbox_orders"_s)), 4'001);
-            if (userVersion(*raw) == 19) break;
+            if (userVersion(*raw) == schemaVersion) break;
             QCOMPARE(userVersion(*raw), 17);
             QVERIFY(!columnsOf(*raw, u"outbox_orders"_s).contains(u"order_type"_s));
             ++killedMidway;
@@ -748,7 +757,7 @@ private slots:
         QCOMPARE(counted.value(), 4'001);
         QVERIFY(finish(db->close()).succeeded());
         auto raw = rawOpen(g.file(), fixtureKey);
-        QCOMPARE(userVersion(*raw), 19);
+        QCOMPARE(userVersion(*raw), schemaVersion);
         QCOMPARE(filledSales(*raw), 4'000);
         QCOMPARE(tallyOf(*raw), QStringList{u"pending 4001"_s});
     }

@@ -1,5 +1,6 @@
 // The reads of the sales board and of a drawer's figures: a busy offline day keeps thousands of
-// sales, so they read what an index holds and leave the payloads alone.
+// sales, so the board reads what an index holds and leaves the payloads alone, and the figures read
+// the drawer's own sales only, found in the order of the close by an index.
 
 #include "data/db/offline_store.h"
 
@@ -189,7 +190,8 @@ QCoro::Task<std::vector<DrawerSaleFigures>> OfflineStore::drawerSaleFigures(QStr
         auto sales = std::make_shared<StoredSaleFigures>();
         SameRung sameRung;
         std::size_t tieFrom = 0;
-        // In the index's own order, which the engine gives without sorting ten thousand rows first.
+        // In the index's own order, which the engine gives without sorting ten thousand rows first;
+        // the payments and totals come from the sales themselves, which every sale writes once.
         s.eachRow(u"SELECT server_order_id, payments, quoted_totals, rung_at, rowid FROM outbox_orders "
                   u"WHERE shift_client_uuid = ? ORDER BY rung_at DESC"_s,
                   {drawerUuid}, [&](const SqlCursor &stored) {

@@ -70,24 +70,36 @@ const std::vector<UpgradeStep> &upgradeSteps() {
 
 namespace {
 // Sales that went up stay for the till's life, so nothing that reads a few of them may read them all
-// (a payload sits before most columns, so even a row's status is read through its payload). A
-// drawer's sales are read at its close by the first index; the sales screen reads what has not gone
-// up and what went up lately by the second (an upgraded file has no "outbox_pending"); the
-// held-sales list reads its newest page by the third.
-void indexDrawers(SqlConnection &connection) {
-    connection.execute(u"CREATE INDEX outbox_drawer ON outbox_orders (shift_client_uuid, status)"_s);
-    connection.execute(u"CREATE INDEX outbox_sent ON outbox_orders (status, synced_at)"_s);
+// (a payload sits before most columns, so even a row's status is read through its payload). Every
+// index is also written by every sale the till takes, a page each on the disk before the cashier may
+// go on, so each one earns its place by a read that would otherwise go through every sale:
+// - "outbox_rung": the held-sales list reads its newest page;
+// - "outbox_board": the sales board reads the sales that have not gone up and those that went up
+//   lately by their state, with their lanes, from what the index holds (an upgraded file has no
+//   "outbox_pending", so it also finds the next sale to send there);
+// - "outbox_drawer_sales": a drawer's sales in the order of its close, and how many of them have not
+//   gone up. The figures the close sums are read from the sales themselves: a copy of the payments
+//   and totals in the index cost every sale a page more, and its entries outgrew the index's pages.
+void indexRung(SqlConnection &connection) {
     connection.execute(u"CREATE INDEX outbox_rung ON outbox_orders (rung_at)"_s);
 }
 
-// The sales board and the drawer's figures read only what these indexes hold: the sales that have
-// not gone up (and those that went up lately) by their state, with their lanes; a drawer's sales in
-// the order of its close, with what its figures are summed from.
-void indexBoardAndFigures(SqlConnection &connection) {
+void indexBoard(SqlConnection &connection) {
     connection.execute(
         u"CREATE INDEX outbox_board ON outbox_orders (status, synced_at, rung_at, order_type, client_uuid)"_s);
-    connection.execute(u"CREATE INDEX outbox_figures ON outbox_orders "
-                       u"(shift_client_uuid, rung_at, server_order_id, payments, quoted_totals)"_s);
+}
+
+void indexDrawerSales(SqlConnection &connection) {
+    connection.execute(
+        u"CREATE INDEX outbox_drawer_sales ON outbox_orders (shift_client_uuid, rung_at, status)"_s);
+}
+
+// Files before 20 kept a drawer's sales under two indexes, one repeating every sale's payments and
+// totals, and a third index that was the board's first two columns: one index serves both reads now.
+void slimDrawerIndexes(SqlConnection &connection) {
+    for (const char *index : {"outbox_drawer", "outbox_figures", "outbox_sent"})
+        connection.execute(u"DROP INDEX IF EXISTS "_s + QLatin1StringView(index));
+    indexDrawerSales(connection);
 }
 
 // Sales stored before a column read from the payload was kept get it from their payloads. A till
@@ -173,9 +185,10 @@ void createSchema(SqlConnection &connection) {
     for (const auto *table : allSchemaEntities())
         connection.execute(table->createStatement());
     connection.execute(u"CREATE INDEX outbox_pending ON outbox_orders (status, rung_at)"_s);
-    indexDrawers(connection);
+    indexRung(connection);
     keepOutboxTally(connection);
-    indexBoardAndFigures(connection);
+    indexBoard(connection);
+    indexDrawerSales(connection);
 }
 
 void upgradeSchema(SqlConnection &connection, int from) {
@@ -192,10 +205,11 @@ void upgradeSchema(SqlConnection &connection, int from) {
         connection.execute(u"ALTER TABLE "_s + quoted(table.name) + u" ADD COLUMN "_s + column->definition());
     }
     if (from < 18) fillFromPayloads(connection);
-    if (from < 15) indexDrawers(connection);
+    if (from < 15) indexRung(connection);
     if (from < 17) keepOutboxTally(connection);
-    if (from < 18) indexBoardAndFigures(connection);
+    if (from < 18) indexBoard(connection);
     if (from < 19) packBundles(connection);
+    if (from < 20) slimDrawerIndexes(connection);
 }
 
 void migrateSchema(SqlConnection &connection, const std::function<void()> &upgrading) {

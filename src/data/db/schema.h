@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-inline constexpr int schemaVersion = 19;
+inline constexpr int schemaVersion = 20;
 
 // The fifteen tables in schema order, which is also the order in which a new file creates them.
 const std::vector<const TableSpec *> &allSchemaEntities();
