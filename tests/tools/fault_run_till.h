@@ -86,14 +86,15 @@ struct FaultRunTill : FakeServiceTill {
         TavriloApi &api = registry->read(apiProvider);
         if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
             qFatal("the till refused the service's address");
-        api.setTimeouts(
-            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
 
         pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
         loadMenu(registry.registry());
         ShiftService shifts(api, store(), *clock);
         drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
         registry->read(currentShiftProvider).replace(drawer);
+        // Short only for the run: on a loaded machine the setting up may take longer to answer.
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
         proxy->setFaulting(true);
     }
     ~FaultRunTill() {
