@@ -1,3 +1,4 @@
+#include "core/bounded_json.h"
 #include "data/db/offline_store.h"
 #include "features/holds/hold_service.h"
 #include "features/outbox/order_ledger.h"
@@ -331,6 +332,28 @@ private slots:
         QVERIFY(till.kitchenGot(1));
     }
 
+    // A round kept here went to the kitchen from this till. The next round, rung on the table
+    // recalled with it, carries its lines too, and the service, which never had them, answers with
+    // tickets for both: the kitchen gets from the till only what it did not have.
+    void aRoundAfterAWaitingOneTellsTheKitchenOnlyWhatIsNew() {
+        HoldTill till;
+        const Json waiting = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        awaitTask(till.store().queueRound(3, u"3"_s, 55, waiting, u"4"_s));
+        till.service.on("POST", u"orders/55/lines"_s)
+            .reply(200,
+                   {{"data", {{"id", 55}, {"order_no", "A-55"}, {"type", "dine_in"}, {"table_number", "4"}}},
+                    {"kitchen", Json::array({kitchenJob("SERVICE: PIZZA x2, COLA x2")})}});
+        Cart cart = recalledCart(till);
+        cart.sentLines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 1)};
+        cart.lines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 2)};
+        awaitTask(till.holds.sendRound(cart));
+
+        QCOMPARE(awaitTask(till.store().pendingRound(55)), std::nullopt);
+        QVERIFY(till.kitchenGot(1));
+        QVERIFY2(!received(till).contains(u"SERVICE"_s), qPrintable(received(till)));
+    }
+
     // The service took the order, but this till could not write down what follows from it: the
     // outcome says both, and is still the service's order.
     void takenButNotNotedHere_data() {
@@ -369,6 +392,51 @@ private slots:
         QVERIFY(round);
         QCOMPARE(round->expectedLinesVersion, u"2"_s);
         QCOMPARE(round->payload, u"{\"items\":[]}"_s);
+    }
+
+    // A round turned away as made on an older copy, while the order cannot be read back (the
+    // service gone again, or failing): nothing says another till changed it, and this till's own
+    // round waiting here may be what moved it. The round waits here too, against the version it was
+    // made on, for the pass to read the order back; a refusal the read meets is still told.
+    void roundWhoseReadBackFailsWaitsHere_data() {
+        QTest::addColumn<int>("readStatus");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("no answer to the read") << 0 << true;
+        QTest::newRow("the read fails on the service") << 503 << true;
+        QTest::newRow("the service will not show the order") << 422 << false;
+    }
+    void roundWhoseReadBackFailsWaitsHere() {
+        QFETCH(int, readStatus);
+        QFETCH(bool, waits);
+        HoldTill till;
+        const Json lost = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 100, "quantity": 2}]})");
+        awaitTask(OrderLedger(till.store()).sent(55, seenByCart(recalledCart(till)), lost["items"]));
+        awaitTask(till.store().queueRound(3, u"3"_s, 55, lost, u"4"_s));
+        till.service.on("POST", u"orders/55/lines"_s)
+            .reply(409, {{"message", "This order was changed on another till. Open it again to see it."},
+                         {"code", "order_changed"}});
+        if (readStatus == 0)
+            till.service.on("GET", u"orders/55"_s).drop();
+        else
+            till.service.on("GET", u"orders/55"_s).reply(readStatus, {{"message", "No."}});
+        Cart cart = recalledCart(till);
+        cart.lines = {holdLine(menuOf(till), 0, 2), holdLine(menuOf(till), 1, 1)};
+
+        if (waits) {
+            try {
+                awaitTask(till.holds.sendRound(cart));
+            } catch (const ApiFailure &failure) {
+                QFAIL(qPrintable(u"refused: "_s + failure.message));
+            }
+            const auto round = awaitTask(till.store().pendingRound(55));
+            QVERIFY(round);
+            QCOMPARE(round->expectedLinesVersion, u"3"_s);
+            QCOMPARE(bounded_json::parse(round->payload.toUtf8())["items"].size(), std::size_t(2));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(ApiFailure, awaitTask(till.holds.sendRound(cart)));
+            QCOMPARE(awaitTask(till.store().pendingRound(55))->expectedLinesVersion, u"3"_s);
+        }
     }
 
     // A round waits here after its answer was lost, though the service took it and moved the

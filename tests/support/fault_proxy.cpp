@@ -150,7 +150,12 @@ void FaultProxy::readFrom(QTcpSocket *socket) {
 }
 
 ProxyFault FaultProxy::draw(const QByteArray &method, const QString &path) {
-    if (!m_faulting || (m_faultable && !m_faultable(method, path))) return ProxyFault::none;
+    if (m_faultable && !m_faultable(method, path)) return ProxyFault::none;
+    if (m_losing > 0 && method != "GET") {
+        --m_losing;
+        return ProxyFault::dropAnswer;
+    }
+    if (!m_faulting) return ProxyFault::none;
     if (std::uniform_int_distribution(1, m_every)(m_random) != 1) return ProxyFault::none;
     const ProxyFault fault = proxyFaultKinds[m_nextKind];
     m_nextKind = (m_nextKind + 1) % proxyFaultKinds.size();

@@ -68,6 +68,10 @@ public:
         m_faultable = std::move(faultable);
     }
 
+    // The next `count` writes (any request but a GET) that may be spoiled reach the service and lose
+    // its answer, faulting on or off: a send whose outcome the till must find out.
+    void loseAnswers(int count) { m_losing = count; }
+
     const QList<Carried> &carried() const { return m_carried; }
     // How many requests met each fault.
     std::map<ProxyFault, int> counts() const;
@@ -89,6 +93,7 @@ private:
     bool m_faulting = true;
     std::function<bool(const QByteArray &, const QString &)> m_faultable;
     std::size_t m_nextKind = 0;
+    int m_losing = 0;
     QList<Carried> m_carried;
     std::map<QTcpSocket *, QByteArray> m_buffers;
 };

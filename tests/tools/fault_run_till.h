@@ -4,6 +4,7 @@
 // through the fault proxy, the run's seed and size from the environment (TAVRILO_FAULT_SEED replays
 // a run, TAVRILO_FAULT_TABLES sizes it), and readings of the service's state file.
 
+#include "core/api_failure.h"
 #include "domain/cart_controller.h"
 #include "domain/menu_bundle.h"
 #include "features/holds/hold_service.h"
@@ -86,14 +87,15 @@ struct FaultRunTill : FakeServiceTill {
         TavriloApi &api = registry->read(apiProvider);
         if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
             qFatal("the till refused the service's address");
-        api.setTimeouts(
-            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
 
         pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
         loadMenu(registry.registry());
         ShiftService shifts(api, store(), *clock);
         drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
         registry->read(currentShiftProvider).replace(drawer);
+        // Short only for the run: on a loaded machine the setting up may take longer to answer.
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
         proxy->setFaulting(true);
     }
     ~FaultRunTill() {
@@ -115,6 +117,30 @@ struct FaultRunTill : FakeServiceTill {
 
     QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
 };
+
+// The cart held on the service, tapped again while the service refuses, as a cashier would; false
+// when it never went.
+inline bool heldTapping(FaultRunTill &till, const Cart &cart) {
+    for (int tap = 0; tap < tries; ++tap) {
+        try {
+            awaitTask(till.holds.holdOrder(cart));
+            return true;
+        } catch (const ApiFailure &) {
+        }
+    }
+    return false;
+}
+
+// The id of the open order the service lists under `key`, read without the proxy; 0 when none.
+// The list gives the newest 50 unless asked for more: a run holding more tables than that at once
+// would not find its oldest. 200 is the most the service lists.
+inline std::int64_t openOrderIdOf(FaultRunTill &till, const QString &key) {
+    const Json answer = awaitTask(
+        till.direct.get(u"orders"_s, {{u"status"_s, u"held,confirmed"_s}, {u"per_page"_s, u"200"_s}}));
+    for (const Json &order : answer.value("data", Json::array()))
+        if (order.value("client_uuid", std::string()) == key.toStdString()) return order.value("id", 0);
+    return 0;
+}
 
 inline local_service::ServiceState stateIn(const QString &stateFile) {
     return local_service::StateStore(stateFile).open();

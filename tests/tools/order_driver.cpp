@@ -17,6 +17,8 @@
 // error, 2 on a wrong command line.
 //
 // The "drawers" path opens drawers one after another, sells under each and counts it.
+// "queued" gives held tables rounds from the cart, the first while the service is out of reach, and
+// pays them on the pay sheet (see order_driver_queued.cpp).
 // "accepts" places call-centre orders as the service's operator and answers them from the incoming
 // banner, printing kitchen tickets on the printer at TAVRILO_KITCHEN_PRINTER_PORT.
 
@@ -83,24 +85,31 @@ QCoro::Task<std::int64_t> orderIdOf(TavriloApi &api, QString key) {
     co_return 0;
 }
 
+QCoro::Task<QString> holdTable(Registry &registry, QString table, std::vector<CartLine> lines) {
+    HoldService holds(registry);
+    Cart cart;
+    cart.orderType = u"dine_in"_s;
+    cart.tableNumber = table;
+    cart.lines = std::move(lines);
+    cart.saleUuid = OfflineSale::newUuid();
+    auto holding = tapping([&] { return holds.holdOrder(cart); });
+    co_await holding;
+    say(u"held %1 %2"_s.arg(table, *cart.saleUuid));
+    co_return *cart.saleUuid;
+}
+
 QCoro::Task<> holdTables(Registry &registry, int first, int count) {
     HoldService holds(registry);
     TavriloApi &api = registry.read(apiProvider);
     const std::shared_ptr<const Menu> menu = registry.read(menuProvider).value();
     for (int t = first; t < first + count; ++t) {
         const QString table = u"K%1"_s.arg(t);
-        Cart cart;
-        cart.orderType = u"dine_in"_s;
-        cart.tableNumber = table;
-        cart.lines = {*order_run::lineOf(menu, order_run::zinger, 1)};
-        cart.saleUuid = OfflineSale::newUuid();
-        auto holding = tapping([&] { return holds.holdOrder(cart); });
-        co_await holding;
-        say(u"held %1 %2"_s.arg(table, *cart.saleUuid));
+        auto holding = holdTable(registry, table, {*order_run::lineOf(menu, order_run::zinger, 1)});
+        const QString key = co_await holding;
         auto passing = pass(registry);
         co_await passing;
 
-        auto finding = orderIdOf(api, *cart.saleUuid);
+        auto finding = orderIdOf(api, key);
         const std::int64_t id = co_await finding;
         if (id == 0) throw std::runtime_error("a held table is not on the service");
         auto reading = tapping([&] { return api.get(u"orders/%1"_s.arg(id)); });
@@ -189,6 +198,9 @@ QCoro::Task<> runPath(Registry &registry, QStringList args) {
     } else if (path == u"waiter") {
         auto running = waiterTables(registry, first, count);
         co_await running;
+    } else if (path == u"queued") {
+        auto running = queuedTables(registry, first, count);
+        co_await running;
     } else if (path == u"drawers") {
         auto running = drawersTill(registry, first, count);
         co_await running;
@@ -243,14 +255,15 @@ QCoro::Task<> drive(QStringList args, int &status) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const QStringList paths{u"tables"_s, u"pay"_s, u"waiter"_s, u"dispatch"_s, u"drawers"_s, u"accepts"_s};
+    const QStringList paths{u"tables"_s,  u"pay"_s,     u"waiter"_s, u"dispatch"_s,
+                            u"drawers"_s, u"accepts"_s, u"queued"_s};
     const bool path = args.size() >= 6 && paths.contains(args.at(3));
     const bool drain = args.size() >= 4 && args.at(3) == u"drain";
     if (!path && !drain) {
-        std::fputs(
-            "usage: tools_order_driver <base URL> <data folder> tables|pay|waiter|dispatch|drawers|accepts "
-            "<first> <count> [key...] | drain\n",
-            stderr);
+        std::fputs("usage: tools_order_driver <base URL> <data folder> "
+                   "tables|pay|waiter|dispatch|drawers|accepts|queued "
+                   "<first> <count> [key...] | drain\n",
+                   stderr);
         return 2;
     }
     int status = 0;

@@ -7,6 +7,7 @@
 #include "core/api_failure.h"
 #include "core/registry.h"
 #include "core/tavrilo_api.h"
+#include "domain/cart_line.h"
 #include "support/order_run.h"
 
 #include <QString>
@@ -47,6 +48,10 @@ QCoro::Task<std::vector<nlohmann::ordered_json>> openOrders(TavriloApi &api);
 // The id of the open order under `key`; 0 when there is none.
 QCoro::Task<std::int64_t> orderIdOf(TavriloApi &api, QString key);
 
+// Table `table` held on the service with `lines`, tapped again while refused; says "held <table>
+// <client UUID>" once the hold returned, and gives the UUID.
+QCoro::Task<QString> holdTable(Registry &registry, QString table, std::vector<CartLine> lines);
+
 // The runs, each on a set-up till whose leftovers have gone up. Each first finishes what an
 // earlier start of it left (a table not paid, lines not sent, a step not taken), then works
 // `count` new ones from `first` on.
@@ -55,6 +60,7 @@ QCoro::Task<> payTables(Registry &registry, int first, int count);
 QCoro::Task<> waiterTables(Registry &registry, int first, int count);
 QCoro::Task<> dispatchOrders(Registry &registry, int first, int count);
 QCoro::Task<> drawersTill(Registry &registry, int first, int count);
+QCoro::Task<> queuedTables(Registry &registry, int first, int count);
 
 // The call-centre orders whose id is a multiple of this are rejected, the others accepted.
 inline constexpr int rejectEvery = 4;

@@ -58,15 +58,7 @@ private slots:
                 cart.lines = {till.line(zinger, 1)};
                 cart.saleUuid = run.key;
                 // The cashier taps again while the service refuses.
-                bool held = false;
-                for (int tap = 0; tap < tries && !held; ++tap) {
-                    try {
-                        awaitTask(till.holds.holdOrder(cart));
-                        held = true;
-                    } catch (const ApiFailure &) {
-                    }
-                }
-                QVERIFY2(held, qPrintable(run.table));
+                QVERIFY2(heldTapping(till, cart), qPrintable(run.table));
                 QVERIFY(awaitTask(till.passUntilEmpty()));
 
                 for (int round = 0; round < kRounds; ++round) {
@@ -347,19 +339,10 @@ private:
     // The order the service holds under `key`, as its list gives it, read without the proxy; null
     // when the service lists no open order under it.
     static Json serviceOrder(FaultRunTill &till, const QString &key) {
-        const std::int64_t id = orderIdOf(till, key);
+        const std::int64_t id = openOrderIdOf(till, key);
         if (id == 0) return Json();
         const Json answer = awaitTask(till.direct.get(u"orders/%1"_s.arg(id)));
         return answer.value("data", Json());
-    }
-    // The list gives the newest 50 unless asked for more: a run holding more tables than that at
-    // once would not find its oldest. 200 is the most the service lists.
-    static std::int64_t orderIdOf(FaultRunTill &till, const QString &key) {
-        const Json answer = awaitTask(
-            till.direct.get(u"orders"_s, {{u"status"_s, u"held,confirmed"_s}, {u"per_page"_s, u"200"_s}}));
-        for (const Json &order : answer.value("data", Json::array()))
-            if (order.value("client_uuid", std::string()) == key.toStdString()) return order.value("id", 0);
-        return 0;
     }
 };
 

@@ -5,6 +5,7 @@
 #include "core/app_state.h"
 #include "core/bounded_json.h"
 #include "core/json_values.h"
+#include "core/posted_record.h"
 #include "core/tavrilo_api.h"
 #include "core/trusted_clock.h"
 #include "data/db/offline_store.h"
@@ -66,6 +67,13 @@ std::optional<std::optional<QString>> kitchenCannotPrint(const CachedMenuBundle 
 QString holdCashier(Registry &registry) { return registry.read(cashierNameProvider).value_or(QString()); }
 
 QString roundPath(std::int64_t orderId) { return u"orders/"_s + QString::number(orderId) + u"/lines"_s; }
+
+// What the kitchen's tickets of a round printed here name the order by.
+QString roundLabel(const Cart &cart) {
+    if (cart.orderNo) return *cart.orderNo;
+    if (cart.tableNumber && !cart.tableNumber->isEmpty()) return u"Table "_s + *cart.tableNumber;
+    return u"Held"_s;
+}
 
 } // namespace
 
@@ -140,15 +148,17 @@ QCoro::Task<std::optional<QString>> HoldService::noteHere(QCoro::Task<> writing,
     co_return std::nullopt;
 }
 
-QCoro::Task<HeldOrder> HoldService::tookIt(Json answer, std::int64_t branchId,
-                                           std::optional<QString> unnoted) {
+QCoro::Task<HeldOrder> HoldService::tookIt(Json answer, std::int64_t branchId, std::optional<QString> unnoted,
+                                           std::optional<Cart> kitchenFromHere) {
     const Json data = holdDataOf(answer);
     if (holdOrderId(data)) {
         auto remembering = noteHere(registry().read(offlineStoreProvider).rememberServerHold(branchId, data),
                                     "keeping the held order");
         if (auto failed = co_await remembering) unnoted = failed;
     }
-    auto printing = printServiceJobs(std::move(answer));
+    auto printing = kitchenFromHere
+                        ? tellTheKitchenWhatChanged(*kitchenFromHere, roundLabel(*kitchenFromHere))
+                        : printServiceJobs(std::move(answer));
     std::optional<QString> note = co_await printing;
     co_return HeldOrder{
         .orderNo = holdOrderNo(data), .printerNote = std::move(note), .unnotedNote = std::move(unnoted)};
@@ -233,9 +243,11 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
         auto looking = afterAChange(*changed, cart, orderId, payload, std::move(body));
         RoundAgain again = co_await looking;
         answer = std::move(again.answer);
-        // What waited here is on the service or in this round: it is done with.
-        waiting.reset();
-        expected = again.version;
+        if (again.read) {
+            // What waited here is on the service or in this round: it is done with.
+            waiting.reset();
+            expected = again.version;
+        }
     }
     if (!answer) {
         auto queueing = roundOffline(std::move(cart), branch, orderId, payload, expected);
@@ -251,7 +263,11 @@ QCoro::Task<HeldOrder> HoldService::sendRound(Cart cart, std::optional<QString> 
     auto settling = noteHere(OrderLedger(registry().read(offlineStoreProvider)).settled(orderId),
                              "letting the order's sends go");
     if (auto failed = co_await settling) unnoted = failed;
-    auto taking = tookIt(std::move(*answer), branch, std::move(unnoted));
+    // The kitchen had the waiting round from this till; the service, which had not, tells it again
+    // with this round's lines: the till tells the kitchen only what it lacks.
+    std::optional<Cart> kitchenFromHere;
+    if (waiting) kitchenFromHere = std::move(cart);
+    auto taking = tookIt(std::move(*answer), branch, std::move(unnoted), std::move(kitchenFromHere));
     co_return co_await taking;
 }
 
@@ -261,7 +277,10 @@ HoldService::afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId, J
     try {
         auto reading = readHeldOrder(registry().read(apiProvider), orderId);
         order = co_await reading;
-    } catch (const ApiFailure &) {
+    } catch (const ApiFailure &failure) {
+        // Unread, the order may have moved by this till's own round waiting here as well as by
+        // another till: nothing is known to tell the cashier, and the pass reads it back.
+        if (!posted_record::refusesTheRecord(failure)) co_return RoundAgain{.read = false};
         throw changed;
     }
     OrderLedger ledger(registry().read(offlineStoreProvider));
@@ -333,12 +352,8 @@ QCoro::Task<HeldOrder> HoldService::roundOffline(Cart cart, std::int64_t branchI
     // The rail's badge and the status strip count the round as waiting from now on.
     registry().read(outboxProvider).startLoad();
 
-    QString label = u"Held"_s;
-    if (cart.orderNo)
-        label = *cart.orderNo;
-    else if (cart.tableNumber && !cart.tableNumber->isEmpty())
-        label = u"Table "_s + *cart.tableNumber;
     const std::optional<QString> orderNo = cart.orderNo;
+    const QString label = roundLabel(cart);
     auto telling = tellTheKitchenWhatChanged(std::move(cart), label);
     const std::optional<QString> note = co_await telling;
     co_return HeldOrder{.orderNo = orderNo, .printerNote = note.value_or(roundQueuedNote)};

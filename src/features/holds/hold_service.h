@@ -90,20 +90,26 @@ private:
         std::optional<nlohmann::ordered_json> answer{};
         // The order's lines version as read back: a round queued now goes against it.
         std::optional<QString> version{};
+        // False when the order could not be read: the round waits here against the version it was
+        // made on, for the pass to read the order back.
+        bool read = true;
     };
     // After a round that found its order changed: the order read back, with what this till knows of
     // it, tells whether only this till's own sends moved it (the round goes again against the new
     // version, or is there already). Another till's change throws `ChangedElsewhere` with the
-    // merge, a round waiting here re-made from it; an order that cannot be read throws `changed`.
+    // merge, a round waiting here re-made from it. An order that cannot be read for want of the
+    // service leaves the round to wait here; any other failure of the read throws `changed`.
     QCoro::Task<RoundAgain> afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId,
                                          nlohmann::ordered_json payload, nlohmann::ordered_json body);
     QCoro::Task<HeldOrder> roundOffline(Cart cart, std::int64_t branchId, std::int64_t orderId,
                                         nlohmann::ordered_json payload,
                                         std::optional<QString> expectedVersion);
     QCoro::Task<HeldOrder> roundOnParkedTable(Cart cart, std::int64_t branchId);
-    // What the service answered: the order remembered for the branch, its kitchen jobs printed.
+    // What the service answered: the order remembered for the branch, its kitchen jobs printed;
+    // with `kitchenFromHere`, the tickets of what that cart adds to what the kitchen has instead.
     QCoro::Task<HeldOrder> tookIt(nlohmann::ordered_json answer, std::int64_t branchId,
-                                  std::optional<QString> unnoted = std::nullopt);
+                                  std::optional<QString> unnoted = std::nullopt,
+                                  std::optional<Cart> kitchenFromHere = std::nullopt);
     // Runs a write of this till's own records after the service took the order; its failure is
     // logged and told as the unnoted note, as the order is on the service all the same.
     static QCoro::Task<std::optional<QString>> noteHere(QCoro::Task<> writing, const char *what);

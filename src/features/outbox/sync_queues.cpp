@@ -347,6 +347,28 @@ template <class Row> QCoro::Task<> SyncService::drain(SyncQueue<Row> queue) {
     }
 }
 
+QCoro::Task<std::optional<RowSent>> SyncService::sendRoundOf(std::int64_t orderId) {
+    if (m_running) co_return std::nullopt;
+    m_running = true;
+    const auto alive = m_lifetime.token();
+    std::optional<RowSent> sent;
+    std::exception_ptr error;
+    try {
+        auto looking = m_store.pendingRound(orderId);
+        const std::optional<PendingRound> round = co_await looking;
+        alive.check();
+        if (round && !kitchenRounds(m_store, m_api).waits(*round)) {
+            auto sending = sendRow(m_api, kitchenRoundRow(m_store, m_api, *round), alive);
+            sent = co_await sending;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (alive.isAlive()) m_running = false;
+    if (error) std::rethrow_exception(error);
+    co_return sent;
+}
+
 QCoro::Task<> SyncService::sendQueues(std::optional<QString> parkedInCart) {
     const auto alive = m_lifetime.token();
     auto parked = drain(parkedOrders(m_store, std::move(parkedInCart)));

@@ -71,6 +71,11 @@ public:
     // Gives the client the store's pending count, which it sends as "X-Pending-Sync"; answers it.
     QCoro::Task<std::int64_t> reportDepth();
     bool isRunning() const { return m_running; }
+    // Sends the round of order `orderId` waiting here, as a pass sends it, ahead of a payment that
+    // carries its lines: the kitchen has it already, and the service would tell the kitchen again
+    // whatever the payment brings it. How the send went, as in a pass; none when no round was sent
+    // (none waits, it waits for the cashier, or a pass runs, which sends it itself).
+    QCoro::Task<std::optional<RowSent>> sendRoundOf(std::int64_t orderId);
 
 private:
     QCoro::Task<SyncReport> pass(std::optional<QString> parkedInCart);

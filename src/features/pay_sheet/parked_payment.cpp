@@ -11,6 +11,7 @@
 #include "features/holds/hold_service.h"
 #include "features/outbox/order_ledger.h"
 #include "features/outbox/parked_order.h"
+#include "features/outbox/sync_service.h"
 
 #include <QLoggingCategory>
 
@@ -24,6 +25,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcParkedPayment, "tavrilo.sale")
 
 const QString changedOrderMessage = u"This order was changed on another till. Open it again to see it."_s;
+const QString roundFirstMessage =
+    u"The table's last round has not reached Tavrilo yet, so the payment waits on this till to go up after it."_s;
 
 Registry &stillThere(const GenerationGuard &alive) {
     if (!alive) throw HoldInterrupted();
@@ -152,6 +155,21 @@ QCoro::Task<Json> payRecalledOrder(Registry &registry, Cart cart, Json sale) {
     const GenerationGuard alive(registry);
     const std::int64_t orderId = cart.orderId.value_or(0);
     const order_readback::Known seen = seenByCart(cart);
+    std::optional<RowSent> roundSent;
+    try {
+        // Printed here when it was kept, a round still waiting goes up before the payment that
+        // carries it, so the service has nothing of it to tell the kitchen again.
+        auto sending = registry.read(syncServiceProvider).sendRoundOf(orderId);
+        roundSent = co_await sending;
+    } catch (const ServiceGone &) {
+        throw HoldInterrupted();
+    } catch (const std::exception &error) {
+        qCWarning(lcParkedPayment) << "a waiting round could not go before its payment:" << error.what();
+    }
+    // Not up yet, the round would reach the kitchen twice with the payment: the payment waits here
+    // behind it, as one the service did not answer, and the pass sends both in turn.
+    if (roundSent == RowSent::offline || roundSent == RowSent::kept)
+        throw ApiFailure(ApiFailureKind::offline, roundFirstMessage);
     if (cart.linesVersion) {
         // Paid as the cart holds it, an order another till changed since would be billed without
         // its change; one that only this till's own rounds moved goes against the version they
