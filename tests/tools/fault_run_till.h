@@ -80,22 +80,11 @@ struct FaultRunTill : FakeServiceTill {
         options.stateFile = stateFile;
         central = std::make_unique<local_service::LocalService>(std::move(options));
         if (central->listenOnLoopback(0) == 0) qFatal("the local service could not listen");
-        proxy = std::make_unique<FaultProxy>(central->baseUrl(), seed);
-        if (!proxy->listen()) qFatal("the proxy could not listen");
-        proxy->setFaulting(false);
-        TavriloApi &api = registry->read(apiProvider);
-        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
-            qFatal("the till refused the service's address");
-        api.setTimeouts(
-            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
-
-        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
-        loadMenu(registry.registry());
-        ShiftService shifts(api, store(), *clock);
-        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
-        registry->read(currentShiftProvider).replace(drawer);
-        proxy->setFaulting(true);
+        join(central->baseUrl(), seed, u"win-fault-run"_s);
     }
+    // Another till of the same shop, on the service at `service` (another till's `central`), through
+    // a proxy of its own; `serial` tells it from the other tills.
+    FaultRunTill(quint32 seed, const QUrl &service, const QString &serial) { join(service, seed, serial); }
     ~FaultRunTill() {
         awaitTask(database->close());
         database = nullptr;
@@ -114,6 +103,25 @@ struct FaultRunTill : FakeServiceTill {
     }
 
     QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
+
+private:
+    void join(const QUrl &service, quint32 seed, const QString &serial) {
+        proxy = std::make_unique<FaultProxy>(service, seed);
+        if (!proxy->listen()) qFatal("the proxy could not listen");
+        proxy->setFaulting(false);
+        TavriloApi &api = registry->read(apiProvider);
+        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(service.toString()))
+            qFatal("the till refused the service's address");
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
+
+        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), serial)));
+        loadMenu(registry.registry());
+        ShiftService shifts(api, store(), *clock);
+        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
+        registry->read(currentShiftProvider).replace(drawer);
+        proxy->setFaulting(true);
+    }
 };
 
 inline local_service::ServiceState stateIn(const QString &stateFile) {
