@@ -112,14 +112,17 @@ private:
         TavriloApi &api = registry->read(apiProvider);
         if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(service.toString()))
             qFatal("the till refused the service's address");
-        api.setTimeouts(
-            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
+        // Setting up is no part of the run: a busy machine is given time.
+        const std::chrono::milliseconds setUp(patient(10'000));
+        api.setTimeouts({.connect = setUp, .receive = setUp});
 
         pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), serial)));
         loadMenu(registry.registry());
         ShiftService shifts(api, store(), *clock);
         drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
         registry->read(currentShiftProvider).replace(drawer);
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
         proxy->setFaulting(true);
     }
 };

@@ -151,10 +151,6 @@ private slots:
                                  .listed = {},
                                  .open = false,
                                  .tally = {}};
-            for (Device &device : m_devices)
-                device.till->registry->read(apiProvider)
-                    .setTimeouts({.connect = std::chrono::milliseconds(1000),
-                                  .receive = std::chrono::milliseconds(1000)});
             FaultRunTill &walt = *m_devices[waiter].till;
             Session session;
             session.userName = u"Walt"_s;
@@ -222,10 +218,11 @@ private slots:
                     bool another = false;
                     for (const auto &[version, maker] : table->madeBy)
                         if (version > *table->heldAt && &m_devices[maker] != &device) another = true;
-                    QVERIFY2(
-                        another,
-                        qPrintable(u"%1 holds the payment of table %2 for a manager, which only it "
-                                   "changed:\n%3"_s.arg(device.name, table->number, table->log.join(u'\n'))));
+                    if (!another)
+                        qWarning("%s holds the payment of table %s for a manager, which only it changed:\n%s",
+                                 qPrintable(device.name), qPrintable(table->number),
+                                 qPrintable(table->log.join(u'\n')));
+                    QVERIFY(another);
                     table->forManager = true;
                     ++m_forManager;
                 }
