@@ -1518,6 +1518,33 @@ private slots:
         }
     }
 
+    // Charged on the pay sheet with a round of its own that then went up from the outbox before the
+    // payment: the order moved past the version the payment saw, and nothing is known of the round
+    // any more, but the order holds exactly what was charged. That is no change of another till's:
+    // the payment goes against the version read.
+    void aHeldPaymentWhoseOrderHoldsWhatItChargedGoes() {
+        SyncGround t;
+        t.sale(u"sale-1"_s,
+               {.payload = jsonOf(R"({"type": "dine_in", "items": [{"variant_id": 100, "quantity": 2},
+                   {"variant_id": 200, "quantity": 1}],
+                   "seen_lines": {"lines_version": "4", "items": [{"variant_id": 100, "quantity": 2}]}})"),
+                .settlesOrder = 55});
+        t.service.on("GET", "orders/55")
+            .reply(200, {{"data",
+                          {{"id", 55},
+                           {"status", "held"},
+                           {"lines_version", "5"},
+                           {"items", jsonOf(R"([{"product_variant_id": 100, "quantity": 2},
+                               {"product_variant_id": 200, "quantity": 1}])")}}}});
+        t.service.on("POST", "orders/55/complete")
+            .reply(200, {{"data", {{"id", 55}, {"status", "completed"}, {"total", 10}}}});
+        t.run();
+        QCOMPARE(t.row(u"sale-1"_s).status, u"synced"_s);
+        const QList<ReceivedRequest> payments = t.service.requestsTo("POST", u"orders/55/complete"_s);
+        QCOMPARE(payments.size(), qsizetype(1));
+        COMPARE_JSON(payments[0].json.value("expected_lines_version", Json()), "5");
+    }
+
     // A parked table whose hold reached the service with its answer lost goes up again under that
     // key, and the service answers with the order as it first took it. The rounds added here since
     // go up as a round of that order in the same pass, before the sale that pays it.

@@ -5,6 +5,7 @@
 
 #include "features/auth/discount_approval.h"
 #include "features/holds/till_orders.h"
+#include "features/outbox/order_ledger.h"
 #include "features/pay_sheet/after_sale.h"
 #include "features/printing/local_printers.h"
 #include "features/shifts/current_shift.h"
@@ -372,6 +373,53 @@ private slots:
         QCOMPARE(sent.size(), qsizetype(1));
         COMPARE_JSON(sent[0].json["items"], round["items"]);
         // Paid with the round's lines, the round is no longer one to send.
+        QCOMPARE(awaitTask(till.store().pendingRound(42)), std::nullopt);
+    }
+
+    // The till's own round went up with its answer lost and still waits here; another till then
+    // added a cola. The sheet takes the cola in once: charged again, it pays the order as read, with
+    // the version it names, and is not told of the same cola again.
+    void aChangeTakenInWhileItsOwnRoundWaitsIsTakenInOnce() {
+        PayTill till;
+        till.serveBundle();
+        const std::shared_ptr<const Menu> menu = till.registry->read(menuProvider).value();
+        const Json recalled = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
+            "status": "held", "lines_version": "2", "items": [{"product_variant_id": 10, "quantity": 2}]})");
+        const Json round = jsonOf(R"({"type": "dine_in", "table_number": "4", "items": [
+            {"variant_id": 10, "quantity": 2}, {"variant_id": 40, "quantity": 2}]})");
+        awaitTask(till.store().rememberServerHold(3, recalled));
+        awaitTask(OrderLedger(till.store())
+                      .sent(42, {.items = jsonOf(R"([{"variant_id": 10, "quantity": 2}])"), .version = "2"},
+                            round["items"]));
+        awaitTask(till.store().queueRound(3, u"2"_s, 42, round, u"4"_s));
+        till.cart().loadHeldWithRound(recalled, round, u"2"_s, menu);
+        const Json now = jsonOf(R"({"id": 42, "order_no": "A-42", "type": "dine_in", "table_number": "4",
+            "status": "held", "lines_version": "4", "items": [{"product_variant_id": 10, "quantity": 2},
+            {"product_variant_id": 40, "quantity": 3}]})");
+        till.service.on("GET", u"orders/42"_s).reply(200, {{"data", now}});
+        till.service.on("POST", u"orders/42/complete"_s).handle([](const ReceivedRequest &request) {
+            if (request.json.value("expected_lines_version", std::string()) != "4")
+                return FakeReply::json(409, {{"message", "This order was changed on another till. Open it "
+                                                         "again to see it."},
+                                             {"code", "order_changed"}});
+            return FakeReply::json(200, {{"data", {{"id", 42}, {"status", "completed"}}}});
+        });
+        till.quoteAt(1360);
+        auto sheet = till.openPriced();
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+        QVERIFY(sheet->error().startsWith(u"Table 4 was changed on another till: 1 × Cola was added"_s));
+
+        QTRY_VERIFY(sheet->chargeEnabled());
+        sheet->charge();
+        QTRY_VERIFY(!sheet->saving());
+        QCOMPARE(sheet->error(), QString());
+        QVERIFY(sheet->paid());
+        const QList<ReceivedRequest> sent = till.service.requestsTo("POST", u"orders/42/complete"_s);
+        QCOMPARE(sent.size(), qsizetype(1));
+        COMPARE_JSON(sent[0].json["items"],
+                     jsonOf(R"([{"variant_id": 10, "quantity": 2}, {"variant_id": 40, "quantity": 3}])"));
+        COMPARE_JSON(sent[0].json["expected_lines_version"], "4");
         QCOMPARE(awaitTask(till.store().pendingRound(42)), std::nullopt);
     }
 

@@ -81,23 +81,11 @@ struct FaultRunTill : FakeServiceTill {
         options.stateFile = stateFile;
         central = std::make_unique<local_service::LocalService>(std::move(options));
         if (central->listenOnLoopback(0) == 0) qFatal("the local service could not listen");
-        proxy = std::make_unique<FaultProxy>(central->baseUrl(), seed);
-        if (!proxy->listen()) qFatal("the proxy could not listen");
-        proxy->setFaulting(false);
-        TavriloApi &api = registry->read(apiProvider);
-        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(central->baseUrl().toString()))
-            qFatal("the till refused the service's address");
-
-        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), u"win-fault-run"_s)));
-        loadMenu(registry.registry());
-        ShiftService shifts(api, store(), *clock);
-        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
-        registry->read(currentShiftProvider).replace(drawer);
-        // Short only for the run: on a loaded machine the setting up may take longer to answer.
-        api.setTimeouts(
-            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
-        proxy->setFaulting(true);
+        join(central->baseUrl(), seed, u"win-fault-run"_s);
     }
+    // Another till of the same shop, on the service at `service` (another till's `central`), through
+    // a proxy of its own; `serial` tells it from the other tills.
+    FaultRunTill(quint32 seed, const QUrl &service, const QString &serial) { join(service, seed, serial); }
     ~FaultRunTill() {
         awaitTask(database->close());
         database = nullptr;
@@ -116,6 +104,28 @@ struct FaultRunTill : FakeServiceTill {
     }
 
     QCoro::Task<bool> passUntilEmpty() { return order_run::passUntilEmpty(registry.registry()); }
+
+private:
+    void join(const QUrl &service, quint32 seed, const QString &serial) {
+        proxy = std::make_unique<FaultProxy>(service, seed);
+        if (!proxy->listen()) qFatal("the proxy could not listen");
+        proxy->setFaulting(false);
+        TavriloApi &api = registry->read(apiProvider);
+        if (!api.setBaseUrl(proxy->baseUrl().toString()) || !direct.setBaseUrl(service.toString()))
+            qFatal("the till refused the service's address");
+        // Setting up is no part of the run: a busy machine is given time.
+        const std::chrono::milliseconds setUp(patient(10'000));
+        api.setTimeouts({.connect = setUp, .receive = setUp});
+
+        pair(awaitTask(pairAndSignIn(api, registry->read(secureStoreProvider), serial)));
+        loadMenu(registry.registry());
+        ShiftService shifts(api, store(), *clock);
+        drawer = awaitTask(shifts.open(branch(), u"Cara"_s, terminalId(), u"Front till"_s, 1000));
+        registry->read(currentShiftProvider).replace(drawer);
+        api.setTimeouts(
+            {.connect = std::chrono::milliseconds(2000), .receive = std::chrono::milliseconds(2000)});
+        proxy->setFaulting(true);
+    }
 };
 
 // The cart held on the service, tapped again while the service refuses, as a cashier would; false

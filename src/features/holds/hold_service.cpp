@@ -291,25 +291,9 @@ HoldService::afterAChange(ApiFailure changed, Cart cart, std::int64_t orderId, J
                          back.version ? std::optional(QString::fromStdString(*back.version)) : std::nullopt};
 
     if (back.moved == order_readback::Moved::byAnother) {
-        // A round waiting here goes on as the merge, against the order as it is now, so the pass
-        // puts back nothing the other till took off; the cart takes the same merge in.
-        auto looking = registry().read(offlineStoreProvider).pendingRound(orderId);
-        if (const std::optional<PendingRound> waiting = co_await looking) {
-            Json merged = bounded_json::parse(waiting->payload.toUtf8());
-            if (!merged.is_object()) merged = Json::object();
-            merged["items"] = back.merged;
-            auto dropping = registry().read(offlineStoreProvider).dropRound(orderId);
-            co_await dropping;
-            auto queueing =
-                registry()
-                    .read(offlineStoreProvider)
-                    .queueRound(waiting->branchId, again.version, orderId, merged, waiting->tableNumber);
-            co_await queueing;
-            auto noting = ledger.seen(
-                orderId,
-                {.items = at(order, "items"), .version = back.version, .sends = {{.items = back.merged}}});
-            co_await noting;
-        }
+        // The cart takes the merge in, and a round waiting here goes on as it.
+        auto takingIn = ledger.tookIn(orderId, order, back);
+        co_await takingIn;
         throw ChangedElsewhere(changed, std::move(order), back);
     }
 

@@ -87,6 +87,28 @@ QCoro::Task<> OrderLedger::seen(std::int64_t orderId, Known now) {
     return m_store.rememberRead(ledgerKey(orderId), ledgerRecordOf(now));
 }
 
+QCoro::Task<> OrderLedger::tookIn(std::int64_t orderId, Json order, order_readback::ReadBack back) {
+    OfflineStore &store = m_store;
+    auto looking = store.pendingRound(orderId);
+    const std::optional<PendingRound> waiting = co_await looking;
+    if (!waiting) co_return;
+    const std::optional<QString> version =
+        back.version ? std::optional(QString::fromStdString(*back.version)) : std::nullopt;
+    Json merged = bounded_json::parse(waiting->payload.toUtf8());
+    if (!merged.is_object()) merged = Json::object();
+    merged["items"] = back.merged;
+    auto dropping = store.dropRound(orderId);
+    co_await dropping;
+    auto queueing = store.queueRound(waiting->branchId, version, orderId, merged, waiting->tableNumber);
+    co_await queueing;
+    const auto items = order.find("items");
+    Known now{.items = items != order.end() && items->is_array() ? *items : Json::array(),
+              .version = back.version,
+              .sends = {{.items = std::move(back.merged)}}};
+    auto keeping = store.rememberRead(ledgerKey(orderId), ledgerRecordOf(now));
+    co_await keeping;
+}
+
 QCoro::Task<> OrderLedger::settled(std::int64_t orderId) { return m_store.forgetRead(ledgerKey(orderId)); }
 
 Json sentItemsOf(const Cart &cart) {

@@ -38,6 +38,12 @@ public:
     // (lines still on their way, if any) as its own.
     QCoro::Task<> seen(std::int64_t orderId, order_readback::Known now);
 
+    // Another till's change read back as `back` was taken into the cart. A round waiting here goes
+    // on as the merge, against the version read, so no pass puts back what the other till took off,
+    // and the till goes on from `order` with the merge as its own send: the next read-back of the
+    // same order finds nothing new, and the other till's change is not taken in twice.
+    QCoro::Task<> tookIn(std::int64_t orderId, nlohmann::ordered_json order, order_readback::ReadBack back);
+
     // Every send's outcome is known: nothing is kept for the order.
     QCoro::Task<> settled(std::int64_t orderId);
 

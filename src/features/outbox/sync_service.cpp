@@ -203,7 +203,11 @@ QCoro::Task<UploadResult> SyncService::send(const OutboxOrder &row, Json payload
             const order_readback::ReadBack back =
                 order_readback::readBack(co_await knowing, at(payload, "items"), *order);
             alive.check();
-            if (back.moved == order_readback::Moved::byAnother) {
+            // An order holding exactly what this payment charges is paid right, whoever moved it
+            // (this till's own round that went up since, its outcome forgotten once known).
+            const bool holdsTheCharge = order_readback::countsOf(at(payload, "items")) ==
+                                        order_readback::countsOf(at(*order, "items"));
+            if (back.moved == order_readback::Moved::byAnother && !holdsTheCharge) {
                 auto rejecting = m_store.markRejected(row.id, changedOrderMessage(payload, *order));
                 co_await rejecting;
                 alive.check();

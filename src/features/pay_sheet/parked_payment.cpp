@@ -57,8 +57,13 @@ QCoro::Task<std::optional<std::string>> changedSince(Registry &registry, std::in
     }
     auto deciding = readBackFor(registry, orderId, std::move(seen), *order, std::move(items));
     const order_readback::ReadBack back = co_await deciding;
-    if (back.moved == order_readback::Moved::byAnother || !orderStillOpen(*order))
+    if (back.moved == order_readback::Moved::byAnother || !orderStillOpen(*order)) {
+        if (back.moved == order_readback::Moved::byAnother) {
+            auto takingIn = OrderLedger(registry.read(offlineStoreProvider)).tookIn(orderId, *order, back);
+            co_await takingIn;
+        }
         throw ChangedElsewhere(refusal, std::move(*order), back);
+    }
     co_return back.version;
 }
 
@@ -189,9 +194,14 @@ QCoro::Task<Json> payRecalledOrder(Registry &registry, Cart cart, Json sale) {
             auto deciding =
                 readBackFor(stillThere(alive), orderId, seen, *order, json_values::at(sale, "items"));
             order_readback::ReadBack back = co_await deciding;
-            if (back.moved == order_readback::Moved::byAnother)
+            if (back.moved == order_readback::Moved::byAnother) {
+                // The cart takes the merge in: charged again, it is what this till meant.
+                auto takingIn =
+                    OrderLedger(stillThere(alive).read(offlineStoreProvider)).tookIn(orderId, *order, back);
+                co_await takingIn;
                 throw ChangedElsewhere(ApiFailure(ApiFailureKind::orderChanged, changedOrderMessage),
                                        std::move(*order), std::move(back));
+            }
             version = back.version;
         }
         if (version) sale["expected_lines_version"] = *version;
