@@ -504,19 +504,9 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
         self->rebuild();
     }
     if (!liveRegistry(registry)) co_return;
-    // Marked before the first ticket goes: a till stopped before then prints the tickets when
-    // started again, one stopped after does not print them twice. Should the mark not be written,
-    // they print all the same, as a kitchen that never gets the order is worse off.
-    if (!jobs.empty()) {
-        try {
-            auto marking = registry->read(keptAcceptsProvider).printing(orderId, jobs);
-            co_await marking;
-        } catch (const std::exception &error) {
-            qCWarning(lcIncomingBanner) << "an accept's print could not be marked:" << error.what();
-        }
-        if (!liveRegistry(registry)) co_return;
-    }
-    auto printing = printJobs(self, registry, std::move(jobs));
+    // Forgotten once printed: a till stopped before the tickets went prints them when started
+    // again, one stopped after does not print them twice.
+    auto printing = printJobs(self, registry, std::move(jobs), orderId);
     co_await printing;
     auto forgetting = forgetKept(registry, orderId);
     co_await forgetting;
@@ -600,7 +590,8 @@ QCoro::Task<> IncomingBannerController::rejectOrder(QPointer<IncomingBannerContr
 }
 
 QCoro::Task<> IncomingBannerController::printJobs(QPointer<IncomingBannerController> self,
-                                                  QPointer<Registry> registry, Json jobs) {
+                                                  QPointer<Registry> registry, Json jobs,
+                                                  std::optional<qint64> acceptOf) {
     if (jobs.empty() || !liveRegistry(registry)) co_return;
     if (self) self->m_lastJobs = jobs;
     std::optional<QString> note;
@@ -609,6 +600,18 @@ QCoro::Task<> IncomingBannerController::printJobs(QPointer<IncomingBannerControl
         auto loading = registry->read(localPrintersProvider).load();
         co_await loading;
         if (!liveRegistry(registry)) co_return;
+        // Marked as late as can be before the first ticket goes, so that a till stopped in between
+        // (whose tickets then did not come out) is as rare as it can be. Should the mark not be
+        // written, they print all the same: a kitchen that never gets the order is worse off.
+        if (acceptOf) {
+            try {
+                auto marking = registry->read(keptAcceptsProvider).printing(*acceptOf, jobs);
+                co_await marking;
+            } catch (const std::exception &error) {
+                qCWarning(lcIncomingBanner) << "an accept's print could not be marked:" << error.what();
+            }
+            if (!liveRegistry(registry)) co_return;
+        }
         const std::shared_ptr<PrintService> service = registry->read(printServiceProvider).service();
         auto printing = service->printKitchenJobs(std::move(jobs));
         const QList<PrintOutcome> outcomes = co_await printing;

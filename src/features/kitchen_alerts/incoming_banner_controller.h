@@ -142,8 +142,10 @@ private:
                                      QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
                                      qint64 orderId, QString reason, bool askOnly = false);
     // Printing is the till's, not the banner's: jobs go out even when the banner has gone.
+    // With `acceptOf`, the jobs are an accept's, marked as printing in its kept record just before
+    // they go.
     static QCoro::Task<> printJobs(QPointer<IncomingBannerController> self, QPointer<Registry> registry,
-                                   nlohmann::ordered_json jobs);
+                                   nlohmann::ordered_json jobs, std::optional<qint64> acceptOf = std::nullopt);
 
     QPointer<Registry> m_registry;
     QPointer<IncomingNotifier> m_notifier;
