@@ -214,6 +214,12 @@ ReadBack readBack(const Known &known, const Json &mine, const Json &order) {
     // The latest state the order stands in exactly: only this till moved it.
     for (std::size_t i = states.size(); i-- > first;) {
         if (!sameCounts(states[i].counts, now.counts)) continue;
+        // A cart that lacks lines a taken send of this till's put on the order was not the one
+        // that sent it: to that cart the lines are news, merged in as any other change is.
+        if (first > 0 && std::ranges::any_of(now.order, [&](const std::string &identity) {
+                return countIn(meant.counts, identity) < countIn(now.counts, identity) - 1e-9;
+            }))
+            return readBack(Known{.items = known.items, .version = known.version}, mine, order);
         back.moved = i == 0 ? Moved::notAtAll : Moved::byMine;
         back.landed = i;
         back.holdsMine = sameCounts(now.counts, meant.counts);

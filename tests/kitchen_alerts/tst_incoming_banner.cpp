@@ -524,24 +524,157 @@ private slots:
         QML_VERIFY_CLEAN(h);
     }
 
-    // A reject the service did not answer may have been taken: the banner says it is not known,
-    // and that rejecting again is safe.
-    void aRejectWithoutAnAnswer() {
+    // A till that stopped after handing an accepted order's tickets to the kitchen printer, before it
+    // could forget the accept, does not print them again at its next start (a kitchen given the
+    // ticket twice makes the order twice), nor reads the order back: the printer gave no receipt,
+    // so the banner tells the cashier to look, and "Try again" prints them once.
+    void anAcceptStoppedWhilePrinting() {
         IncomingTill till;
-        till.service().on("POST", u"orders/2/reject"_s).drop();
+        till.listWithout(1);
+        till.serveAccepted();
+        // The record a till leaves when it stops with the tickets on their way to the printer.
+        Json kept{{"orders",
+                   {{{"order_id", 1},
+                     {"reference", "CC-101"},
+                     {"title", "CC-101 · Amina"},
+                     {"detail", ""},
+                     {"total", 1850},
+                     {"printing", {incomingKitchenJob("GRILL\n")}}}}}};
+        awaitTask(till.alerts.till.registry->read(offlineStoreProvider)
+                      .rememberRead(OfflineStore::keptAcceptsKey, kept));
         QmlHarness h({1000, 640});
         QVERIFY(h.loadSource(incomingPart));
-        QTRY_VERIFY(h.findVisible(u"incoming-reject-2"_s));
-        QVERIFY(h.click(u"incoming-reject-2"_s));
-        QTRY_VERIFY(h.findVisible(u"incoming-reject-reason"_s));
-        h.findVisible(u"incoming-reject-reason"_s)->setProperty("text", u"Out of dough tonight"_s);
-        QVERIFY(h.click(u"incoming-reject-confirm"_s));
-        QTRY_COMPARE(
-            shownText(h, u"incoming-error"_s),
-            u"The service did not answer, so this till cannot tell whether the order was rejected. If it "
-            u"is still here, reject it again: it cannot be rejected twice."_s);
-        QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
-        QVERIFY(!h.screenshot(u"incoming-banner-not-rejected"_s).isEmpty());
+        QTRY_COMPARE(shownText(h, u"incoming-print-note-text"_s),
+                     u"The till stopped while the kitchen ticket of order CC-101 was printing, so it may not "
+                     u"have come out. Check the kitchen printer, and tap Try again if it is not there."_s);
+        QTRY_VERIFY(awaitTask(till.alerts.till.registry->read(keptAcceptsProvider).all()).isEmpty());
+        QVERIFY(!h.findVisible(u"incoming-row-1"_s));
+        QCOMPARE(till.printer.received(), QByteArray());
+        QCOMPARE(till.service().count("GET", u"orders/1"_s), 0);
+        QVERIFY(!h.screenshot(u"incoming-banner-stopped-while-printing"_s).isEmpty());
+
+        QVERIFY(h.click(u"incoming-print-retry"_s));
+        QTRY_COMPARE(till.printer.received(), QByteArray("GRILL\n"));
+        QTRY_VERIFY(!h.findVisible(u"incoming-print-note"_s));
+        QCOMPARE(till.service().count("POST", u"orders/1/accept"_s), 0);
+        QML_VERIFY_CLEAN(h);
+    }
+
+    // A reject the service did not answer may have been taken: the till reads the order back before
+    // it says anything or sends the reject again. Rejected, the banner says so and the order goes;
+    // still waiting, it says the reject did not go and the next press sends it again; when the
+    // order cannot be read, it says that is not known yet, and the next press reads it back first
+    // (so a reject that went through is never answered "no longer waiting").
+    void aRejectWhoseAnswerWasLost_data() {
+        QTest::addColumn<QString>("firstRead");
+        // What the read-back finds at the second press; "" for no second press.
+        QTest::addColumn<QString>("secondRead");
+        QTest::addColumn<QString>("firstError");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<int>("rejectsSent");
+        const QString notRejected = u"Not rejected: the service did not take it. Reject it again."_s;
+        const QString unknown = IncomingBannerController::rejectUnknownText;
+        QTest::newRow("taken") << u"rejected"_s << QString() << QString() << u"Order R-7 was rejected."_s << 1;
+        QTest::newRow("not taken, sent again")
+            << u"pending"_s << u"sent"_s << notRejected << QString() << 2;
+        QTest::newRow("not known, then found taken")
+            << u"lost"_s << u"rejected"_s << unknown << u"Order R-7 was rejected."_s << 1;
+        QTest::newRow("not known, then found waiting and sent again")
+            << u"lost"_s << u"pending"_s << unknown << QString() << 2;
+        QTest::newRow("not known, then found accepted")
+            << u"lost"_s << u"accepted"_s << unknown << QString() << 1;
+        // No press: the service stops listing the order, and the poll reads it back to say so.
+        QTest::newRow("not known, then no longer listed")
+            << u"lost"_s << u"polled"_s << unknown << u"Order R-7 was rejected."_s << 1;
+    }
+    void aRejectWhoseAnswerWasLost() {
+        QFETCH(QString, firstRead);
+        QFETCH(QString, secondRead);
+        QFETCH(QString, firstError);
+        QFETCH(QString, note);
+        QFETCH(int, rejectsSent);
+        IncomingTill till;
+        // What the service holds of order 2: "pending", "rejected" or "accepted"; "lost" drops the read.
+        auto holds = std::make_shared<QString>(u"pending"_s);
+        auto read = std::make_shared<QString>(firstRead);
+        auto posts = std::make_shared<int>(0);
+        till.service().on("POST", u"orders/2/reject"_s).handle([holds, posts](const ReceivedRequest &) {
+            // The first reject lands and its answer is lost unless the read-back is to find it
+            // waiting; any later one is answered as the service answers it.
+            if (++*posts > 1) {
+                if (*holds != u"pending")
+                    return FakeReply::json(422, {{"message", "This order is no longer waiting to be accepted."}});
+                *holds = u"rejected"_s;
+                return FakeReply::json(200, {{"data", {{"id", 2}, {"status", "rejected"}}}});
+            }
+            return FakeReply::dropped();
+        });
+        till.service().on("GET", u"orders/2"_s).handle([read](const ReceivedRequest &) {
+            if (*read == u"lost") return FakeReply::dropped();
+            Json order{{"id", 2}, {"call_ref", "R-7"}, {"status", "pending"}, {"accepted_at", nullptr}};
+            if (*read == u"rejected") {
+                order["status"] = "rejected";
+                order["rejected_at"] = "2026-12-16T09:02:00Z";
+            } else if (*read == u"accepted") {
+                order["status"] = "confirmed";
+                order["accepted_at"] = "2026-12-16T09:02:00Z";
+                order["terminal"] = "Back office";
+            }
+            return FakeReply::json(200, {{"data", order}});
+        });
+        QmlHarness h({1000, 640});
+        QVERIFY(h.loadSource(incomingPart));
+        const auto rejectWith = [&h](const QString &reason) {
+            QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
+            QVERIFY(h.click(u"incoming-reject-2"_s));
+            QTRY_VERIFY(h.findVisible(u"incoming-reject-reason"_s));
+            h.findVisible(u"incoming-reject-reason"_s)->setProperty("text", reason);
+            QVERIFY(h.click(u"incoming-reject-confirm"_s));
+        };
+        rejectWith(u"Out of dough tonight"_s);
+        if (firstRead == u"rejected") till.listWithout(2);
+        if (firstError.isEmpty()) {
+            QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), note);
+        } else {
+            QTRY_COMPARE(shownText(h, u"incoming-error"_s), firstError);
+            QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
+            QVERIFY(!h.findVisible(u"incoming-accepted-note"_s));
+            QVERIFY(!h.screenshot(u"incoming-banner-reject-"_s +
+                                  QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','))
+                         .isEmpty());
+        }
+        QCOMPARE(till.service().count("GET", u"orders/2"_s), 1);
+
+        if (!secondRead.isEmpty()) {
+            // The service now holds what the read-back is to find.
+            if (secondRead == u"polled") {
+                *read = *holds = u"rejected"_s;
+                till.listWithout(2);
+                awaitTask(till.notifier().refresh());
+            } else {
+                if (secondRead != u"sent") *read = secondRead;
+                if (secondRead == u"rejected" || secondRead == u"accepted") *holds = secondRead;
+                rejectWith(u"Closed early"_s);
+            }
+            if (secondRead == u"accepted") {
+                QTRY_COMPARE(shownText(h, u"incoming-error"_s),
+                             u"Order R-7 was accepted on another till, so it was not rejected."_s);
+            } else {
+                till.listWithout(2);
+                if (!note.isEmpty()) QTRY_COMPARE(shownText(h, u"incoming-accepted-note-text"_s), note);
+                QTRY_VERIFY(!h.findVisible(u"incoming-row-2"_s));
+                QTRY_VERIFY(!h.findVisible(u"incoming-error"_s));
+            }
+        } else if (!note.isEmpty()) {
+            QTRY_VERIFY(!h.findVisible(u"incoming-row-2"_s));
+        }
+        QTRY_COMPARE(till.service().count("POST", u"orders/2/reject"_s), qsizetype(rejectsSent));
+        // A reject of unknown outcome sent again is the same request, with its own reason; one known
+        // not to have gone is a new one, with the reason typed for it.
+        const std::string lastReason = firstRead == u"lost" ? "Out of dough tonight" : "Closed early";
+        QCOMPARE(till.service().requestsTo("POST", u"orders/2/reject"_s).last().json,
+                 Json({{"reason", rejectsSent > 1 ? lastReason : "Out of dough tonight"}}));
+        QVERIFY(!h.findVisible(u"incoming-error"_s) || secondRead == u"accepted");
         QML_VERIFY_CLEAN(h);
     }
 

@@ -1382,6 +1382,71 @@ private slots:
         QCOMPARE(t.service.count("POST", u"orders/55/complete"_s), qsizetype(sale == u"synced" ? 1 : 0));
     }
 
+    // A cart recalled before this till's own round existed (it rang the round since, or another
+    // cart of this till did), the round then taken by the pass: the order's lines since are this
+    // till's own to that cart, not another till's change, unless the cart lacks them (they are
+    // merged in then, as nothing of the order may be dropped) or another till changed it since.
+    void aRoundTakenSinceACartsRecallIsItsOwn_data() {
+        QTest::addColumn<QString>("cartVersion");
+        QTest::addColumn<Json>("cart");
+        QTest::addColumn<Json>("now");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<Json>("merged");
+        const Json p2 = jsonOf(R"([{"variant_id": 100, "quantity": 2}])");
+        const Json p2c1 = jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}])");
+        const Json p2c1w1 = jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1},
+            {"variant_id": 300, "quantity": 1}])");
+        using order_readback::Moved;
+        QTest::newRow("the cart rang the round") << u"1"_s << p2c1 << p2c1 << int(Moved::byMine) << p2c1;
+        QTest::newRow("the cart rang the round and one line more")
+            << u"1"_s << p2c1w1 << p2c1 << int(Moved::byMine) << p2c1w1;
+        QTest::newRow("another cart of this till rang it") << u"1"_s << p2 << p2c1 << int(Moved::byAnother) << p2c1;
+        QTest::newRow("another till added a line since")
+            << u"1"_s << p2c1 << p2c1w1 << int(Moved::byAnother) << p2c1w1;
+        QTest::newRow("the cart was recalled after the round")
+            << u"2"_s << p2c1 << p2c1 << int(Moved::notAtAll) << p2c1;
+    }
+    void aRoundTakenSinceACartsRecallIsItsOwn() {
+        QFETCH(QString, cartVersion);
+        QFETCH(Json, cart);
+        QFETCH(Json, now);
+        QFETCH(int, moved);
+        QFETCH(Json, merged);
+        SyncGround t;
+        const Json p2 = jsonOf(R"([{"variant_id": 100, "quantity": 2}])");
+        const Json round = jsonOf(R"({"type": "dine_in", "items": [
+            {"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}]})");
+        // Queued as the hold service queues a round: kept as this till's own first.
+        OrderLedger ledger(t.g.store);
+        awaitTask(ledger.sent(55, {.items = p2, .version = "1"}, round["items"]));
+        awaitTask(t.g.store.queueRound(3, u"1"_s, 55, round, u"4"_s));
+        const auto listed = [](const Json &items) {
+            Json lines = Json::array();
+            for (Json line : items) {
+                line["product_variant_id"] = line["variant_id"];
+                line.erase("variant_id");
+                lines.push_back(line);
+            }
+            return lines;
+        };
+        Json order = {{"id", 55}, {"status", "held"}, {"lines_version", "2"}, {"items", listed(round["items"])}};
+        t.service.on("POST", "orders/55/lines").reply(200, {{"data", order}});
+        t.run();
+        QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), u"taken"_s);
+
+        if (now != round["items"]) {
+            order["items"] = listed(now);
+            order["lines_version"] = "3";
+        }
+        // The cart as recalled: the lines the kitchen had then, at that version.
+        const Json seenLines = cartVersion == u"1" ? p2 : Json(round["items"]);
+        const order_readback::Known known = awaitTask(
+            ledger.known(55, {.items = seenLines, .version = cartVersion.toStdString()}));
+        const order_readback::ReadBack back = order_readback::readBack(known, cart, order);
+        QCOMPARE(int(back.moved), moved);
+        QCOMPARE(order_readback::countsOf(back.merged), order_readback::countsOf(merged));
+    }
+
     // A queued round that meets an order another till took lines off goes again as the merge of
     // the two: nothing the other till took off comes back, and the round's own cola still goes.
     void aQueuedRoundKeepsAnotherTillsRemoval_data() {

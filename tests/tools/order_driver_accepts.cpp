@@ -8,7 +8,8 @@
 // "rejecting <id>" before each tap and "accepted <id>" or "rejected <id>" once the till knows (an
 // accept once its tickets are printed and it is no longer kept on the till); after a restart the
 // banner first asks after the accepts an earlier start left unknown, and those print "accepted"
-// when they turn out taken. It ends only once the service lists nothing waiting and the banner
+// when they turn out taken, and it prints "unsure <id>" for an accept an earlier start was killed
+// while printing (the banner does not print those again, and says so). It ends only once the service lists nothing waiting and the banner
 // shows nothing, so nothing is kept on the till then.
 
 #include "order_driver.h"
@@ -136,9 +137,13 @@ QCoro::Task<> answerCallCentre(Registry &registry, QUrl service, int first, int 
                                          .serverPrinterId = 2});
     co_await saving;
     auto reading = registry.read(keptAcceptsProvider).all();
+    const QList<KeptAccept> keptAtStart = co_await reading;
     std::map<qint64, Answer> asked;
-    for (const qint64 id : keptIds(co_await reading))
-        asked[id] = Answer::accept;
+    for (const KeptAccept &accept : keptAtStart) {
+        asked[accept.orderId] = Answer::accept;
+        // An earlier start stopped while its tickets printed: they may have come out or not.
+        if (accept.printing) say(u"unsure %1"_s.arg(accept.orderId));
+    }
 
     IncomingBannerController banner;
     IncomingNotifier &notifier = registry.read(incomingOrdersProvider);

@@ -2,8 +2,8 @@
 // banner through a proxy that spoils a third of the requests, started again each time on the same
 // files, then once more to finish what it still holds. In the end each order is accepted or
 // rejected on the service as the driver meant, each accepted order's kitchen ticket printed once
-// (twice at most where a kill came between the print and the till's record of it), a rejected
-// one's never, and the till holds nothing more. TAVRILO_KILL_SEED replays a run;
+// and never twice (none only where a kill came while it printed, which the next start says), a
+// rejected one's never, and the till holds nothing more. TAVRILO_KILL_SEED replays a run;
 // TAVRILO_FAULT_KILLS (10) makes it longer.
 
 #include "kill_run.h"
@@ -24,8 +24,7 @@ private slots:
     // Call-centre orders placed and answered from the banner, every few rejected: each ends accepted
     // or rejected on the service as the driver meant, an accepted one's kitchen ticket printed on
     // the kitchen printer once (also when the accept's answer was lost or its start killed, and the
-    // next start asked after it; twice at most when a kill came between its print and the till's
-    // record of it), a rejected one's never.
+    // next start asked after it), never twice, a rejected one's never.
     void everyAcceptOnceThroughKillsAndFaults() {
         fake_printer::FakePrinter kitchen;
         QVERIFY(kitchen.listen());
@@ -43,6 +42,9 @@ private slots:
         // An accept a start reports without having tapped it was kept by an earlier, killed start.
         std::set<std::int64_t> finishedLater;
         std::set<QString> tappedThisStart;
+        std::set<std::int64_t> unsure;
+        for (const QStringList &words : linesOf(run, u"unsure"_s))
+            unsure.insert(words.value(1).toLongLong());
         for (const QString &line : run.lines) {
             const QStringList words = line.split(u' ');
             if (words.value(0) == u"pass") tappedThisStart.clear();
@@ -53,7 +55,7 @@ private slots:
         const std::map<QString, int> tickets = call_centre::ticketsByOrder(kitchen.received());
         std::map<std::int64_t, std::string> statusOf;
         int accepted = 0;
-        int printedAgain = 0;
+        int missing = 0;
         for (const local_service::OrderRecord &order : run.state.orders) {
             QVERIFY(order.data.value("call_centre", false));
             const std::string status = order.data.value("status", std::string());
@@ -63,14 +65,15 @@ private slots:
             QVERIFY2(status == (rejected ? "rejected" : "confirmed"),
                      qPrintable(reference + u" is "_s + QString::fromStdString(status)));
             const int printed = tickets.contains(reference) ? tickets.at(reference) : 0;
-            // A printer takes bytes without a receipt: a start killed after an accept's tickets
-            // went out but before the till forgot the accept leaves the next start to print them
-            // again, rather than risk that they never printed. Only then may they print twice.
-            const int mayPrint = rejected ? 0 : finishedLater.contains(order.id) ? 2 : 1;
-            QVERIFY2(printed == mayPrint || (printed >= 1 && printed < mayPrint),
+            // A printer takes bytes without a receipt: a start killed while an accept's tickets
+            // printed cannot know whether they came out. The next start does not print them again
+            // (the kitchen would make the order twice) but tells the cashier to look, so only then
+            // may they be missing.
+            const int mayPrint = rejected ? 0 : 1;
+            QVERIFY2(printed == mayPrint || (printed == 0 && !rejected && unsure.contains(order.id)),
                      qPrintable(reference + u"'s kitchen ticket printed %1 times"_s.arg(printed)));
             if (!rejected) ++accepted;
-            if (printed > 1) ++printedAgain;
+            if (!rejected && printed == 0) ++missing;
         }
         for (const QStringList &words : linesOf(run, u"placed"_s))
             QVERIFY2(statusOf.contains(words.value(1).toLongLong()),
@@ -81,9 +84,9 @@ private slots:
                              (word == u"accepted" ? "confirmed" : "rejected"),
                          qPrintable(words.join(u' ') + u", but the service does not say so"_s));
         qInfo(
-            "%zu call-centre orders: %d accepted (%zu of them finished by a later start, %d printed twice), "
-            "%zu rejected",
-            statusOf.size(), accepted, finishedLater.size(), printedAgain,
+            "%zu call-centre orders: %d accepted (%zu of them finished by a later start, %zu killed while "
+            "printing, %d of those not printed), %zu rejected",
+            statusOf.size(), accepted, finishedLater.size(), unsure.size(), missing,
             statusOf.size() - std::size_t(accepted));
     }
 };

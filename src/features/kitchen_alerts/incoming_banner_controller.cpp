@@ -94,6 +94,40 @@ QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> re
     co_return order;
 }
 
+// What a reject whose answer was lost left on the service.
+struct RejectReadBack {
+    enum class State { waiting, rejected, accepted, unknown };
+    State state = State::unknown;
+    QString reference{};
+    bool elsewhere = false;
+};
+
+QCoro::Task<RejectReadBack> readBackRejected(QPointer<Registry> registry, qint64 orderId) {
+    RejectReadBack back;
+    if (!liveRegistry(registry)) co_return back;
+    Json answer;
+    try {
+        auto reading = registry->read(apiProvider).getObject(u"orders/"_s + QString::number(orderId));
+        answer = co_await reading;
+    } catch (const ApiFailure &) {
+        co_return back;
+    }
+    const auto data = answer.find("data");
+    if (data == answer.end() || !data->is_object()) co_return back;
+    back.reference = textAt(*data, "order_no");
+    if (back.reference.isEmpty()) back.reference = textAt(*data, "call_ref");
+    const Json &status = json_values::at(*data, "status");
+    if (json_values::at(*data, "rejected_at").is_string() || status == "rejected") {
+        back.state = RejectReadBack::State::rejected;
+    } else if (json_values::at(*data, "accepted_at").is_string()) {
+        back.state = RejectReadBack::State::accepted;
+        back.elsewhere = acceptedElsewhere(*data, registry);
+    } else if (status == "pending") {
+        back.state = RejectReadBack::State::waiting;
+    }
+    co_return back;
+}
+
 IncomingRow rowOf(const KeptAccept &kept) {
     return IncomingRow{.key = QString::number(kept.orderId),
                        .orderId = kept.orderId,
@@ -131,6 +165,27 @@ QString IncomingBannerController::acceptedText(const QString &reference) {
 QString IncomingBannerController::acceptedElsewhereText(const QString &reference) {
     return reference.isEmpty() ? u"The order was accepted on another till."_s
                                : u"Order "_s + reference + u" was accepted on another till."_s;
+}
+
+QString IncomingBannerController::interruptedPrintText(const QStringList &references) {
+    QStringList named = references;
+    named.removeAll(QString());
+    const QString which = named.isEmpty()       ? u"an accepted order"_s
+                          : named.size() == 1 ? u"order "_s + named.first()
+                                              : u"orders "_s + named.join(u", "_s);
+    return u"The till stopped while the kitchen ticket of "_s + which +
+           u" was printing, so it may not have come out. Check the kitchen printer, and tap Try again if "
+           u"it is not there."_s;
+}
+
+QString IncomingBannerController::rejectedText(const QString &reference) {
+    return reference.isEmpty() ? u"The order was rejected."_s : u"Order "_s + reference + u" was rejected."_s;
+}
+
+QString IncomingBannerController::acceptedNotRejectedText(const QString &reference, bool elsewhere) {
+    const QString order = reference.isEmpty() ? u"The order"_s : u"Order "_s + reference;
+    return order + (elsewhere ? u" was accepted on another till, so it was not rejected."_s
+                              : u" was accepted, so it was not rejected."_s);
 }
 
 QVariant IncomingRowsModel::data(const QModelIndex &index, int role) const {
@@ -200,6 +255,16 @@ void IncomingBannerController::polled() {
     // Every poll asks again after the accepts whose outcome is not known yet.
     for (const qint64 orderId : m_unknownAccepts.keys())
         askAfter(orderId);
+    // A reject of unknown outcome whose order no longer waits may have gone: asked after, to say so.
+    if (!m_notifier || !liveRegistry(m_registry)) return;
+    QSet<qint64> waiting;
+    for (const IncomingOrder &order : m_notifier->state().waiting())
+        waiting.insert(order.id);
+    for (auto at = m_unknownRejects.cbegin(); at != m_unknownRejects.cend(); ++at)
+        if (!waiting.contains(at.key()) && !m_busy.contains(at.key())) {
+            m_busy.insert(at.key());
+            rejectOrder(this, m_notifier, m_registry, at.key(), at.value(), true);
+        }
 }
 
 void IncomingBannerController::askAfter(qint64 orderId) {
@@ -220,12 +285,31 @@ QCoro::Task<> IncomingBannerController::restoreKept(QPointer<IncomingBannerContr
         qCWarning(lcIncomingBanner) << "the kept accepts could not be read:" << error.what();
     }
     if (!self || kept.isEmpty()) co_return;
+    // Tickets handed to the printer before the till stopped are not printed again unasked: a
+    // kitchen that gets an order twice makes it twice. The cashier is told to look, with
+    // "Try again" for any that did not come out.
+    QStringList interrupted;
+    Json jobs = Json::array();
+    for (const KeptAccept &accept : kept) {
+        // Printing in this very process, for a banner this one took the place of.
+        if (!accept.printing || !registry->read(keptAcceptsProvider).claim(accept.orderId)) continue;
+        interrupted.append(accept.reference);
+        for (const Json &job : accept.jobs)
+            jobs.push_back(job);
+        auto forgetting = forgetKept(registry, accept.orderId);
+        co_await forgetting;
+        if (!self || !liveRegistry(registry)) co_return;
+    }
+    if (!interrupted.isEmpty()) {
+        self->m_lastJobs = jobs;
+        self->m_printNote = interruptedPrintText(interrupted);
+    }
     for (const KeptAccept &accept : kept)
-        if (!self->m_unknownAccepts.contains(accept.orderId))
+        if (!accept.printing && !self->m_unknownAccepts.contains(accept.orderId))
             self->m_unknownAccepts.insert(accept.orderId, rowOf(accept));
     self->rebuild();
     for (const KeptAccept &accept : kept)
-        self->askAfter(accept.orderId);
+        if (!accept.printing) self->askAfter(accept.orderId);
 }
 
 void IncomingBannerController::rebuild() {
@@ -420,8 +504,9 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
         self->rebuild();
     }
     if (!liveRegistry(registry)) co_return;
-    // Forgotten once printed: a till stopped before then prints the tickets when started again.
-    auto printing = printJobs(self, registry, std::move(jobs));
+    // Forgotten once printed: a till stopped before the tickets went prints them when started
+    // again, one stopped after does not print them twice.
+    auto printing = printJobs(self, registry, std::move(jobs), orderId);
     co_await printing;
     auto forgetting = forgetKept(registry, orderId);
     co_await forgetting;
@@ -430,29 +515,83 @@ QCoro::Task<> IncomingBannerController::settleAccept(QPointer<IncomingBannerCont
 QCoro::Task<> IncomingBannerController::rejectOrder(QPointer<IncomingBannerController> self,
                                                     QPointer<IncomingNotifier> notifier,
                                                     QPointer<Registry> registry, qint64 orderId,
-                                                    QString reason) {
+                                                    QString reason, bool askOnly) {
+    using State = RejectReadBack::State;
     std::optional<QString> error;
-    try {
-        auto posting = registry->read(apiProvider)
-                           .post(u"orders/"_s + QString::number(orderId) + u"/reject"_s,
-                                 Json{{"reason", reason.toStdString()}});
-        co_await posting;
-        if (notifier) {
+    std::optional<QString> note;
+    // Its outcome is known: the order no longer waits here, and the list is read again.
+    bool answered = false;
+    // Said for what the read-back found; false when it found the order still waiting.
+    const auto settleBy = [&](const RejectReadBack &back) {
+        switch (back.state) {
+        case State::rejected:
+            note = rejectedText(back.reference);
+            answered = true;
+            return true;
+        case State::accepted:
+            error = acceptedNotRejectedText(back.reference, back.elsewhere);
+            answered = true;
+            return true;
+        case State::unknown:
+            error = rejectUnknownText;
+            return true;
+        case State::waiting:
+            return false;
+        }
+        return true;
+    };
+    // One order is one reject: while its outcome is not known, the order is read back before the
+    // same reject goes again.
+    bool send = !askOnly;
+    if (self && self->m_unknownRejects.contains(orderId)) {
+        reason = self->m_unknownRejects.value(orderId);
+        auto reading = readBackRejected(registry, orderId);
+        const RejectReadBack back = co_await reading;
+        const bool settled = settleBy(back);
+        if (!settled && askOnly) error = notRejectedText;
+        send = !settled && !askOnly;
+    }
+    bool lost = false;
+    if (send && liveRegistry(registry)) {
+        try {
+            auto posting = registry->read(apiProvider)
+                               .post(u"orders/"_s + QString::number(orderId) + u"/reject"_s,
+                                     Json{{"reason", reason.toStdString()}});
+            co_await posting;
+            answered = true;
+        } catch (const ApiFailure &failure) {
+            lost = answerLost(failure);
+            if (!lost)
+                error = failureSentence(failure, unexpectedFailureSentence, {.doing = "rejecting an order"});
+        }
+    }
+    if (lost) {
+        if (self) self->m_unknownRejects.insert(orderId, reason);
+        auto reading = readBackRejected(registry, orderId);
+        if (!settleBy(co_await reading)) error = notRejectedText;
+    }
+    if (self && error != rejectUnknownText) self->m_unknownRejects.remove(orderId);
+    if (answered && notifier) {
+        try {
             auto answering = notifier->answered(orderId);
             co_await answering;
+        } catch (const ApiFailure &failure) {
+            if (!error)
+                error = failureSentence(failure, unexpectedFailureSentence,
+                                        {.doing = "reading the incoming orders again"});
         }
-    } catch (const ApiFailure &failure) {
-        error = failureSentence(failure, unexpectedFailureSentence,
-                                {.doing = "rejecting an order", .unknownOutcome = rejectUnknownText});
     }
     if (!self) co_return;
     self->m_busy.remove(orderId);
     if (error) self->m_error = error;
+    if (!error && self->m_error == rejectUnknownText) self->m_error.reset();
+    if (note) self->m_acceptedNote = note;
     self->rebuild();
 }
 
 QCoro::Task<> IncomingBannerController::printJobs(QPointer<IncomingBannerController> self,
-                                                  QPointer<Registry> registry, Json jobs) {
+                                                  QPointer<Registry> registry, Json jobs,
+                                                  std::optional<qint64> acceptOf) {
     if (jobs.empty() || !liveRegistry(registry)) co_return;
     if (self) self->m_lastJobs = jobs;
     std::optional<QString> note;
@@ -461,6 +600,18 @@ QCoro::Task<> IncomingBannerController::printJobs(QPointer<IncomingBannerControl
         auto loading = registry->read(localPrintersProvider).load();
         co_await loading;
         if (!liveRegistry(registry)) co_return;
+        // Marked as late as can be before the first ticket goes, so that a till stopped in between
+        // (whose tickets then did not come out) is as rare as it can be. Should the mark not be
+        // written, they print all the same: a kitchen that never gets the order is worse off.
+        if (acceptOf) {
+            try {
+                auto marking = registry->read(keptAcceptsProvider).printing(*acceptOf, jobs);
+                co_await marking;
+            } catch (const std::exception &error) {
+                qCWarning(lcIncomingBanner) << "an accept's print could not be marked:" << error.what();
+            }
+            if (!liveRegistry(registry)) co_return;
+        }
         const std::shared_ptr<PrintService> service = registry->read(printServiceProvider).service();
         auto printing = service->printKitchenJobs(std::move(jobs));
         const QList<PrintOutcome> outcomes = co_await printing;

@@ -57,7 +57,7 @@ class IncomingBannerController : public QObject {
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString error READ error NOTIFY stateChanged)
     Q_PROPERTY(QString printNote READ printNote NOTIFY stateChanged)
-    // Said when an accept whose answer was lost turned out to have been taken.
+    // Said when an accept or reject whose answer was lost turned out to have been taken.
     Q_PROPERTY(QString acceptedNote READ acceptedNote NOTIFY stateChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY stateChanged)
 public:
@@ -68,10 +68,13 @@ public:
     static inline const QString acceptUnknownText =
         QStringLiteral("Not known yet whether the order was accepted: the service did not answer. It stays "
                        "here until the service says, and its kitchen tickets print then.");
-    // The service may have taken a reject it did not answer; a second one is refused.
+    // The service may have taken a reject it did not answer: the till reads the order back before
+    // it sends that reject again.
     static inline const QString rejectUnknownText =
-        QStringLiteral("The service did not answer, so this till cannot tell whether the order was rejected. "
-                       "If it is still here, reject it again: it cannot be rejected twice.");
+        QStringLiteral("Not known yet whether the order was rejected: the service did not answer. Reject it "
+                       "again: the till asks the service first, and sends it only if it did not go.");
+    static inline const QString notRejectedText =
+        QStringLiteral("Not rejected: the service did not take it. Reject it again.");
 
     explicit IncomingBannerController(QObject *parent = nullptr);
     ~IncomingBannerController() override;
@@ -89,6 +92,13 @@ public:
     // Read back after a lost answer, the order was accepted by another till, which printed its
     // tickets: none print here.
     static QString acceptedElsewhereText(const QString &reference);
+    // The till stopped while the kitchen tickets of these orders were printing: they may have come
+    // out or not, and only the kitchen printer shows which. "Try again" prints them.
+    static QString interruptedPrintText(const QStringList &references);
+    // "Order R-7 was rejected."
+    static QString rejectedText(const QString &reference);
+    // Read back after a reject's lost answer, the order was accepted meanwhile.
+    static QString acceptedNotRejectedText(const QString &reference, bool elsewhere);
 
     // A row already being answered is not answered again.
     // `orderId` is a row's "orderId" text; one that is no id answers nothing.
@@ -126,12 +136,16 @@ private:
     static QCoro::Task<> settleAccept(QPointer<IncomingBannerController> self,
                                       QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
                                       qint64 orderId, AcceptOutcome outcome);
+    // A reject whose outcome is not known is read back before it is sent again; `askOnly` reads it
+    // back without sending, for one the service no longer lists as waiting.
     static QCoro::Task<> rejectOrder(QPointer<IncomingBannerController> self,
                                      QPointer<IncomingNotifier> notifier, QPointer<Registry> registry,
-                                     qint64 orderId, QString reason);
+                                     qint64 orderId, QString reason, bool askOnly = false);
     // Printing is the till's, not the banner's: jobs go out even when the banner has gone.
+    // With `acceptOf`, the jobs are an accept's, marked as printing in its kept record just before
+    // they go.
     static QCoro::Task<> printJobs(QPointer<IncomingBannerController> self, QPointer<Registry> registry,
-                                   nlohmann::ordered_json jobs);
+                                   nlohmann::ordered_json jobs, std::optional<qint64> acceptOf = std::nullopt);
 
     QPointer<Registry> m_registry;
     QPointer<IncomingNotifier> m_notifier;
@@ -143,5 +157,8 @@ private:
     // Orders whose accept got no answer, with their row as it was: shown until the service says
     // what became of them, and a refusal of the next accept is read back too.
     QMap<qint64, IncomingRow> m_unknownAccepts;
+    // Orders whose reject got no answer, with the reason it carried: read back before anything more
+    // is sent for them. Nothing is lost with them at a restart: an order the reject missed waits on.
+    QMap<qint64, QString> m_unknownRejects;
     nlohmann::ordered_json m_lastJobs = nlohmann::ordered_json::array();
 };

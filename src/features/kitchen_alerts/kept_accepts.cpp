@@ -19,19 +19,25 @@ std::optional<KeptAccept> acceptOf(const Json &entry) {
     const auto id = entry.find("order_id");
     if (id == entry.end() || !id->is_number_integer() || id->get<std::int64_t>() <= 0) return std::nullopt;
     const auto total = entry.find("total");
+    const auto jobs = entry.find("printing");
+    const bool printing = jobs != entry.end() && jobs->is_array();
     return KeptAccept{.orderId = id->get<std::int64_t>(),
                       .reference = keptText(entry, "reference"),
                       .title = keptText(entry, "title"),
                       .detail = keptText(entry, "detail"),
-                      .total = total != entry.end() && total->is_number() ? total->get<double>() : 0};
+                      .total = total != entry.end() && total->is_number() ? total->get<double>() : 0,
+                      .printing = printing,
+                      .jobs = printing ? *jobs : Json::array()};
 }
 
 Json entryOf(const KeptAccept &accept) {
-    return {{"order_id", accept.orderId},
-            {"reference", accept.reference.toStdString()},
-            {"title", accept.title.toStdString()},
-            {"detail", accept.detail.toStdString()},
-            {"total", accept.total}};
+    Json entry{{"order_id", accept.orderId},
+               {"reference", accept.reference.toStdString()},
+               {"title", accept.title.toStdString()},
+               {"detail", accept.detail.toStdString()},
+               {"total", accept.total}};
+    if (accept.printing) entry["printing"] = accept.jobs;
+    return entry;
 }
 } // namespace
 
@@ -98,6 +104,19 @@ QCoro::Task<> KeptAccepts::forget(qint64 orderId) {
     co_await loading;
     alive.check();
     if (!m_accepts.remove(orderId)) co_return;
+    auto writing = write();
+    co_await writing;
+}
+
+QCoro::Task<> KeptAccepts::printing(qint64 orderId, Json jobs) {
+    const auto alive = m_lifetime.token();
+    auto loading = loadOnce();
+    co_await loading;
+    alive.check();
+    KeptAccept &accept = m_accepts[orderId];
+    accept.orderId = orderId;
+    accept.printing = true;
+    accept.jobs = std::move(jobs);
     auto writing = write();
     co_await writing;
 }

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -25,6 +26,11 @@ struct KeptAccept {
     QString title{};
     QString detail{};
     double total = 0;
+    // Taken, and its kitchen tickets (these jobs) handed to the printers: a printer gives no
+    // receipt, so a till stopped from here on cannot know whether they came out, and prints them
+    // again only when the cashier asks.
+    bool printing = false;
+    nlohmann::ordered_json jobs = nlohmann::ordered_json::array();
 
     bool operator==(const KeptAccept &) const = default;
 };
@@ -39,6 +45,8 @@ public:
     // Written before it returns: an accept sent after it is known to the next start.
     QCoro::Task<> keep(KeptAccept accept);
     QCoro::Task<> forget(qint64 orderId);
+    // Written before it returns, so it is written before the first ticket goes out.
+    QCoro::Task<> printing(qint64 orderId, nlohmann::ordered_json jobs);
     // One accept of an order is sent or asked after at a time, also by a banner that took the
     // place of another meanwhile, so its tickets print once. False when it is already under way.
     bool claim(qint64 orderId);

@@ -14,6 +14,9 @@ namespace {
 
 QString ledgerKey(std::int64_t orderId) { return QStringLiteral("order_ledger:%1").arg(orderId); }
 
+// The version this till's taken sends were made on, in a record kept once they were taken.
+constexpr const char *madeOnKey = "made_on";
+
 Json ledgerRecordOf(const Known &known) {
     Json sends = Json::array();
     for (const order_readback::OwnSend &send : known.sends)
@@ -53,6 +56,12 @@ QCoro::Task<Known> OrderLedger::known(std::int64_t orderId, Known seen) {
             const bool unknown = std::ranges::any_of(
                 known->sends, [](const order_readback::OwnSend &send) { return !send.answered; });
             if (unknown || !seen.version || seen.version == known->version) co_return std::move(*known);
+            // Read before this till's own sends were taken: what the order holds now is theirs.
+            const Json &madeOn = kept->payload.value(madeOnKey, Json());
+            if (madeOn.is_string() && madeOn.get<std::string>() == *seen.version)
+                co_return Known{.items = std::move(seen.items),
+                                .version = std::move(seen.version),
+                                .sends = {{.items = known->items, .answered = true}}};
         }
     auto looking = store.pendingRound(orderId);
     const std::optional<PendingRound> waiting = co_await looking;
@@ -110,6 +119,30 @@ QCoro::Task<> OrderLedger::tookIn(std::int64_t orderId, Json order, order_readba
 }
 
 QCoro::Task<> OrderLedger::settled(std::int64_t orderId) { return m_store.forgetRead(ledgerKey(orderId)); }
+
+QCoro::Task<> OrderLedger::taken(std::int64_t orderId, Json order) {
+    OfflineStore &store = m_store;
+    auto reading = store.lastRead(ledgerKey(orderId));
+    const std::optional<StoredRead> kept = co_await reading;
+    std::optional<Json> madeOn;
+    if (kept && kept->payload.is_object()) {
+        if (const Json &earlier = kept->payload.value(madeOnKey, Json()); earlier.is_string())
+            madeOn = earlier;
+        else if (const Json &version = kept->payload.value("lines_version", Json()); version.is_string())
+            madeOn = version;
+    }
+    const std::optional<std::string> version = order_readback::versionOf(order);
+    const Json &items = order.is_object() ? order.value("items", Json()) : Json();
+    if (!madeOn || !version || !items.is_array()) {
+        auto forgetting = store.forgetRead(ledgerKey(orderId));
+        co_await forgetting;
+        co_return;
+    }
+    Json record = ledgerRecordOf(Known{.items = items, .version = version});
+    record[madeOnKey] = *madeOn;
+    auto keeping = store.rememberRead(ledgerKey(orderId), std::move(record));
+    co_await keeping;
+}
 
 Json sentItemsOf(const Cart &cart) {
     Json payload = cart.toPayload(0);

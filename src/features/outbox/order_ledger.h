@@ -47,6 +47,12 @@ public:
     // Every send's outcome is known: nothing is kept for the order.
     QCoro::Task<> settled(std::int64_t orderId);
 
+    // A send of this till's was taken and the service answered with `order`: every outcome is
+    // known, and the till keeps the order as it is now together with the version its sends were
+    // made on. A cart recalled at that version, before its own send existed, then still counts
+    // the order's lines since as its own, not as another till's change.
+    QCoro::Task<> taken(std::int64_t orderId, nlohmann::ordered_json order);
+
 private:
     OfflineStore &m_store;
 };

@@ -200,9 +200,11 @@ KeptRow kitchenRoundRow(OfflineStore &store, TavriloApi &api, const PendingRound
                                             : store.rememberServerHold(branchId, order);
                 },
                 [&store, orderId = round.orderId](const Json &) { return store.dropRound(orderId); },
-                // Taken, nothing of this till's on the order is of unknown outcome any more.
-                [&store, orderId = round.orderId](const Json &) {
-                    return OrderLedger(store).settled(orderId);
+                // Taken, nothing of this till's on the order is of unknown outcome any more; what
+                // it holds now is this till's own to a cart recalled before the round.
+                [&store, orderId = round.orderId](const Json &order) {
+                    return orderPaid(order) ? OrderLedger(store).settled(orderId)
+                                            : OrderLedger(store).taken(orderId, order);
                 },
             },
     };
