@@ -1,7 +1,12 @@
 // The main of a test folder's executable: each tests/<area>/tst_<role>.cpp registers its test case
 // under "<area>/<role>" (see test_case_registration.h), and the first argument picks the one case
-// this process runs. Every other argument goes to Qt Test as it would to a test of its own.
+// this process runs. Every other argument goes to Qt Test as it would to a test of its own, but
+// "-part <k>/<n>", which runs a share of the case's functions (see qtestArguments).
 #include "test_case_registration.h"
+
+#include <QByteArray>
+#include <QMetaMethod>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +21,48 @@ std::map<std::string, tavrilo::testing::TestCaseMain> &testCases() {
     return cases;
 }
 
+// What Qt Test runs as a test function: a private slot without parameters, neither a data function
+// nor one of the four that frame the others.
+bool isTestFunction(const QMetaMethod &method) {
+    if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+        method.parameterCount() != 0 || method.returnMetaType() != QMetaType::fromType<void>())
+        return false;
+    const QByteArray name = method.name();
+    return !name.endsWith("_data") && name != "initTestCase" && name != "cleanupTestCase" && name != "init" &&
+           name != "cleanup";
+}
+
 } // namespace
+
+std::optional<QStringList> tavrilo::testing::qtestArguments(const QObject &test, int argc, char *argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const qsizetype at = arguments.indexOf(QStringLiteral("-part"));
+    if (at < 0) return arguments;
+    const auto share =
+        QRegularExpression(QStringLiteral("^([1-9][0-9]*)/([1-9][0-9]*)$")).match(arguments.value(at + 1));
+    const int part = share.captured(1).toInt();
+    const int parts = share.captured(2).toInt();
+    if (!share.hasMatch() || part > parts) {
+        std::fprintf(stderr, "-part wants <k>/<n> with 1 <= k <= n\n");
+        return std::nullopt;
+    }
+    arguments.remove(at, 2);
+    const QMetaObject *meta = test.metaObject();
+    int dealt = 0;
+    qsizetype named = 0;
+    for (int m = 0; m < meta->methodCount(); ++m) {
+        if (!isTestFunction(meta->method(m))) continue;
+        if (dealt++ % parts == part - 1)
+            arguments.insert(at + named++, QString::fromLatin1(meta->method(m).name()));
+    }
+    if (named == 0) {
+        std::fprintf(stderr, "part %d of %d has no test function: the case has %d\n", part, parts, dealt);
+        return std::nullopt;
+    }
+    return arguments;
+}
 
 bool tavrilo::testing::registerTestCase(const char *name, TestCaseMain run) {
     if (!testCases().emplace(name, run).second) {

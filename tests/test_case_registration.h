@@ -7,12 +7,23 @@
 // follows the suite's patience (support/patience.h), its QTRY_* macros included.
 #include <QtTest/QTest>
 
+#include <QStringList>
+
+#include <optional>
+
 #include "support/patient_try.h"
 
 namespace tavrilo::testing {
 
 using TestCaseMain = int (*)(int argc, char *argv[]);
 bool registerTestCase(const char *name, TestCaseMain run);
+
+// Qt Test's arguments as given, but for "-part <k>/<n>", which becomes the names of the k-th of n
+// shares of `test`'s functions, dealt in turn in the order the class declares them: the n parts of a
+// long test run side by side as separate processes, each function in exactly one of them, whatever
+// functions the test gains later. Nothing when the part is malformed or its share is empty (no
+// names would run every function).
+std::optional<QStringList> qtestArguments(const QObject &test, int argc, char *argv[]);
 
 } // namespace tavrilo::testing
 
@@ -22,7 +33,8 @@ bool registerTestCase(const char *name, TestCaseMain run);
         QT_PREPEND_NAMESPACE(QTest::Internal::callInitMain)<TestObject>();                                   \
         __VA_ARGS__                                                                                          \
         TestObject tc;                                                                                       \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        const auto arguments = ::tavrilo::testing::qtestArguments(tc, argc, argv);                           \
+        return arguments ? QTest::qExec(&tc, *arguments) : 2;                                                \
     }                                                                                                        \
     [[maybe_unused]] static const bool tavriloTestCaseRegistered_##TestObject =                              \
         ::tavrilo::testing::registerTestCase(TAVRILO_TEST_CASE_NAME, &tavriloRunTestCase_##TestObject);

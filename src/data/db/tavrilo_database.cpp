@@ -334,7 +334,11 @@ QCoro::Task<QString> TavriloDatabase::madeKey(std::shared_ptr<Core> core) {
     co_return made;
 }
 
-QCoro::Task<> TavriloDatabase::closeCore(std::shared_ptr<Core> core) {
+QCoro::Task<> TavriloDatabase::closeCore(std::shared_ptr<Core> given) {
+    // A parameter lives as long as the frame, and the frame outlasts the resumption of whoever
+    // awaits the close: a caller that lets the object go right after would find the core still
+    // held, by this frame, for as long as it went on. A local goes before that resumption.
+    const std::shared_ptr<Core> core = std::move(given);
     core->closeRequested = true;
     // A never-opened object has no opening to wait for, the second time either.
     if (core->state == Core::State::Closed) co_return;
