@@ -48,6 +48,8 @@ struct BoardBench {
     TillPlaces screen{h};
     int boards = 0;
     bool moved = false;
+    // The board's answer as it stands and as it stands once the first order has moved on.
+    FakeReply answers[2];
     // Restarted when the service answers the board, for the poll's time.
     FrameTimer *answerClock = nullptr;
     // Marked when the controller publishes a board, for the view's share.
@@ -57,12 +59,17 @@ struct BoardBench {
         // A till has its database open long before the board is opened: made here on first use,
         // the file, its key and its tables would go into the first round's figure.
         till.queued();
-        till.service.on("GET", QStringLiteral("dispatch/board"))
-            .handle([this, orders](const ReceivedRequest &) {
-                if (answerClock) answerClock->restart();
-                return FakeReply::json(200, {{"data", evening(orders, moved)},
-                                             {"meta", {{"business_date", "2024-03-05"}, {"late", 3}}}});
-            });
+        // The service's answers are written beforehand: on a till the service writes them on its
+        // own machine, while the fake one answers on the screen's thread, and writing 200 orders
+        // there was a tenth of what 200 orders add to the first opening of an empty board.
+        for (const bool firstMoved : {false, true})
+            answers[firstMoved] =
+                FakeReply::json(200, {{"data", evening(orders, firstMoved)},
+                                      {"meta", {{"business_date", "2024-03-05"}, {"late", 3}}}});
+        till.service.on("GET", QStringLiteral("dispatch/board")).handle([this](const ReceivedRequest &) {
+            if (answerClock) answerClock->restart();
+            return answers[moved];
+        });
     }
 
     // Makes the screen and counts the boards it publishes.

@@ -48,9 +48,14 @@ void boxBlur(QImage &image, int radius, bool horizontal) {
     }
 }
 
+// The box radius giving a gaussian's variance over three passes.
+int boxRadius(qreal sigma) { return int(std::lround(std::sqrt(sigma * sigma * 4 + 1) / 2)); }
+
+// How many pixels away a pixel's blurred value still takes from: three passes of the box.
+int blurReach(qreal sigma) { return sigma > 0 ? 3 * boxRadius(sigma) : 0; }
+
 void gaussianApprox(QImage &alpha, qreal sigma) {
-    // Box width giving the same variance over three passes.
-    const int radius = int(std::lround(std::sqrt(sigma * sigma * 4 + 1) / 2));
+    const int radius = boxRadius(sigma);
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(alpha, radius, true);
         boxBlur(alpha, radius, false);
@@ -127,12 +132,14 @@ QImage tintedShadow(const ShadowKey &key, int pad) {
     return tinted;
 }
 
-// The cards of a list are mostly of a few sizes: each size's shadow is blurred once and shared.
-// Items may be drawn on the scene graph's render thread, hence the lock.
+// Each shadow is blurred once, at the smallest size that holds its corners whole and one run of
+// straight edge between them, and shared by every size; the first board of a screen, its cards of
+// many heights, then blurs nothing of its own. Items may be drawn on the scene graph's render
+// thread, hence the lock.
 QMutex shadowsLock;
 QCache<ShadowKey, QImage> &shadowCache() {
-    // In kilobytes: a few hundred card shadows.
-    static QCache<ShadowKey, QImage> cache(32 * 1024);
+    // In kilobytes: a few hundred shadows of a surface's corners.
+    static QCache<ShadowKey, QImage> cache(8 * 1024);
     return cache;
 }
 std::atomic<int> blurred{0};
@@ -148,6 +155,50 @@ QImage keptShadow(const ShadowKey &key, int pad) {
     const QMutexLocker locked(&shadowsLock);
     shadowCache().insert(key, new QImage(tinted), std::max<qsizetype>(1, tinted.sizeInBytes() / 1024));
     return tinted;
+}
+
+// Along one side: how many whole pixels of straight edge a surface `length` long has beyond the
+// shortest one whose blurred middle pixel takes from straight edge alone, and where that middle
+// pixel stands in the image of the shortest one. Past its corner's curve and the blur's reach every
+// pixel of a side is that middle pixel again, so the shortest one's image, its middle pixel
+// repeated, is the longer one's image to the pixel.
+struct Straight {
+    int extra = 0;
+    int middle = 0;
+};
+Straight straightOf(qreal length, qreal radius, int reach, int pad) {
+    const int curve = int(std::ceil(radius)) + 1;
+    const qreal shortest = 2 * (curve + reach) + 1;
+    if (length < shortest + 1) return {};
+    return {.extra = int(std::floor(length - shortest)), .middle = pad + curve + reach};
+}
+
+// The small image with its middle column and row repeated to `x.extra` and `y.extra` more.
+QImage stretched(const QImage &small, Straight x, Straight y) {
+    if (x.extra == 0 && y.extra == 0) return small;
+    QImage image(small.width() + x.extra, small.height() + y.extra, small.format());
+    const int right = small.width() - x.middle;
+    for (int row = 0; row < image.height(); ++row) {
+        const int from = row < y.middle ? row : std::max(y.middle, row - y.extra);
+        const auto *source = reinterpret_cast<const QRgb *>(small.constScanLine(from));
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
+        std::copy_n(source, x.middle, line);
+        std::fill_n(line + x.middle, x.extra, source[x.middle]);
+        std::copy_n(source + x.middle, right, line + x.middle + x.extra);
+    }
+    return image;
+}
+
+// The blurred, tinted image of a rounded rectangle `key.width` by `key.height`, `pad` pixels of
+// room on every side, made of the shadow of its corners.
+QImage shadowOfSize(const ShadowKey &key, int pad) {
+    const int reach = blurReach(key.sigma);
+    const Straight x = straightOf(key.width, key.radius, reach, pad);
+    const Straight y = straightOf(key.height, key.radius, reach, pad);
+    ShadowKey corners = key;
+    corners.width -= x.extra;
+    corners.height -= y.extra;
+    return stretched(keptShadow(corners, pad), x, y);
 }
 
 // What the item's image depends on: its size, its radius and its shadows.
@@ -187,7 +238,7 @@ QImage composed(const ShadowLook &look) {
         const int pad = int(std::ceil(3 * sigma)) + 1;
         const QRectF shape = surface.adjusted(-s.spread, -s.spread, s.spread, s.spread);
         const ShadowKey key{shape.width(), shape.height(), look.radius + s.spread, sigma, s.color.rgba()};
-        painter.drawImage(shape.topLeft() + s.offset - QPointF(pad, pad), keptShadow(key, pad));
+        painter.drawImage(shape.topLeft() + s.offset - QPointF(pad, pad), shadowOfSize(key, pad));
     }
     return image;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The drop shadows of a rounded surface (`cardShadow`, `raisedShadow`), drawn into an image once
-// per look (size, radius, shadows): surfaces of one size share one blurred shadow and one image,
-// so a board of cards paints no shadow of its own, and nothing is redone per frame. It works on
-// every scene graph backend, the software one included, as it needs no shaders.
+// per look (size, radius, shadows): each shadow is blurred once whatever the surface's size, and
+// surfaces of one size share one image, so a board of cards paints no shadow of its own, and
+// nothing is redone per frame. It works on every scene graph backend, the software one included,
+// as it needs no shaders.
 //
 // The item must stand `extent` beyond the surface on every side:
 //     BoxShadow { anchors.fill: surface; anchors.margins: -extent; radius: 14; shadows: ... }
@@ -35,8 +36,8 @@ public:
 
     // The blur sigma of a shadow's blur radius, as the design tool converts it.
     static qreal sigmaFor(qreal blurRadius) { return blurRadius > 0 ? blurRadius * 0.57735 + 0.5 : 0; }
-    // How many shadow images have been blurred since the program started; a shadow of a size,
-    // radius and colour already blurred is reused.
+    // How many shadow images have been blurred since the program started; a shadow of a radius,
+    // blur and colour already blurred is reused at any size.
     static int shadowsBlurred();
 
 signals:

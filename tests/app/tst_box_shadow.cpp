@@ -1,4 +1,4 @@
-// The drop shadow under cards and tiles: a board of cards of one size blurs its shadow once, and
+// The drop shadow under cards and tiles: a board of cards of any sizes blurs each shadow once, and
 // the shadow each card paints is the one it would paint alone.
 
 #include "screen_kit/box_shadow.h"
@@ -6,6 +6,8 @@
 
 #include <QImage>
 #include <QTest>
+
+#include <array>
 
 namespace {
 QVariantList shadowsOf(const QList<Shadow> &list) {
@@ -25,13 +27,13 @@ QImage painted(BoxShadow &item, qreal width, qreal height) {
 class TestBoxShadow : public QObject {
     Q_OBJECT
 private slots:
-    void cardsOfOneSizeShareOneBlur_data() {
+    void cardsOfEverySizeShareOneBlur_data() {
         QTest::addColumn<QVariantList>("shadows");
         QTest::addColumn<qreal>("radius");
         QTest::newRow("card") << shadowsOf(TavriloTokens::light.cardShadow) << qreal(14);
         QTest::newRow("raised") << shadowsOf(TavriloTokens::light.raisedShadow) << qreal(20);
     }
-    void cardsOfOneSizeShareOneBlur() {
+    void cardsOfEverySizeShareOneBlur() {
         QFETCH(QVariantList, shadows);
         QFETCH(qreal, radius);
         const auto item = [&] {
@@ -55,14 +57,26 @@ private slots:
         }
         QCOMPARE(BoxShadow::shadowsBlurred() - before, int(shadows.size()));
 
-        // A card of another height has its own shadow, the size of its own surface.
-        auto taller = item();
-        const QImage tall = painted(*taller, width, height + 40);
-        QCOMPARE(BoxShadow::shadowsBlurred() - before, 2 * int(shadows.size()));
-        QCOMPARE(tall.size(), alone.size() + QSize(0, 40));
-        // Its top part is the same shadow as the shorter card's.
-        QCOMPARE(tall.copy(0, 0, alone.width(), alone.height() / 2),
-                 alone.copy(0, 0, alone.width(), alone.height() / 2));
+        // Cards of other heights and widths, as a board's lanes hold: nothing blurred again, the
+        // shadow the size of each one's own surface, its corners those of the first card's.
+        const QSize corner(alone.width() / 2, alone.height() / 2);
+        const auto cornersOf = [&](const QImage &image) {
+            return std::array{
+                image.copy(QRect(QPoint(0, 0), corner)),
+                image.copy(QRect(QPoint(image.width() - corner.width(), 0), corner)),
+                image.copy(QRect(QPoint(0, image.height() - corner.height()), corner)),
+                image.copy(
+                    QRect(QPoint(image.width() - corner.width(), image.height() - corner.height()), corner))};
+        };
+        QImage tall;
+        for (const QSizeF grown : {QSizeF(0, 40), QSizeF(0, 333), QSizeF(120, 1), QSizeF(700, 900)}) {
+            auto other = item();
+            const QImage image = painted(*other, width + grown.width(), height + grown.height());
+            QCOMPARE(image.size(), alone.size() + grown.toSize());
+            QCOMPARE(cornersOf(image), cornersOf(alone));
+            if (grown == QSizeF(0, 40)) tall = image;
+        }
+        QCOMPARE(BoxShadow::shadowsBlurred() - before, int(shadows.size()));
         // Faint at the edge of its reach, strongest under the surface.
         const QPoint middle(tall.width() / 2, tall.height() / 2);
         QCOMPARE(qAlpha(tall.pixel(0, 0)), 0);
