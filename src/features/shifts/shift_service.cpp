@@ -679,7 +679,11 @@ QCoro::Task<ShiftService::LiveDeclaration> ShiftService::liveDeclaration(LocalSh
         }
     }
     auto building = declarationFor(std::move(shift), std::nullopt, movementLines);
-    co_return LiveDeclaration{.figures = co_await building, .tillsOwn = true};
+    // Awaited into a name of its own: GCC 12 frees what a co_await inside an aggregate's
+    // initializer gives before the aggregate is returned, and the release build showed freed
+    // figures on the close sheet and the sales screen.
+    Json figures = co_await building;
+    co_return LiveDeclaration{.figures = std::move(figures), .tillsOwn = true};
 }
 
 QCoro::Task<int> ShiftService::pendingFor(LocalShift shift) {
