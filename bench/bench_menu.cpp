@@ -296,7 +296,9 @@ std::unique_ptr<QmlHarness> showTillScreen() {
     auto *browser = screen->find<QObject>(QStringLiteral("menu-browser"));
     auto *controller = browser ? browser->property("controller").value<MenuBrowserController *>() : nullptr;
     if (!controller) return nullptr;
-    controller->selectCategory(7);
+    // The view hands a category's id over as text; any other value picks none and leaves "All".
+    controller->selectCategory(QStringLiteral("7"));
+    if (controller->selectedCategory().toString() != QStringLiteral("7")) return nullptr;
     // Product 6 is the category's first.
     if (!waitFor([&] { return screen->findVisible(QStringLiteral("product-tile-6")) != nullptr; },
                  twoMinutes))

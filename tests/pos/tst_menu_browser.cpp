@@ -11,7 +11,14 @@
 #include "support/view_values.h"
 #include "support/wide_ids.h"
 
+#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +31,27 @@ Rectangle {
     MenuBrowser { anchors.fill: parent }
 }
 )";
+
+// A shop of one long shelf (category 1) of `count` products, "Item <id>" at 10 a unit of id, with
+// the prices of `prices` instead and without the ids of `gone`, then the products of `added`.
+nlohmann::ordered_json shelf(int count, std::map<int, double> prices = {}, std::set<int> gone = {},
+                             std::vector<int> added = {}) {
+    nlohmann::ordered_json products = nlohmann::ordered_json::array();
+    const auto add = [&](int id) {
+        const double price = prices.contains(id) ? prices.at(id) : 10.0 * id;
+        products.push_back(
+            {{"id", id},
+             {"name", "Item " + std::to_string(id)},
+             {"type", "variant"},
+             {"category_id", 1},
+             {"variants", {{{"id", 1000 + id}, {"name", "One"}, {"price", price}, {"is_default", true}}}}});
+    };
+    for (int id = 1; id <= count; ++id)
+        if (!gone.contains(id)) add(id);
+    for (const int id : added)
+        add(id);
+    return {{"categories", {{{"id", 1}, {"name", "Shelf"}, {"sort_order", 1}}}}, {"products", products}};
+}
 
 struct Browser : scan_menu::Till {
     QmlHarness h;
@@ -40,6 +68,19 @@ struct Browser : scan_menu::Till {
     }
     int products() { return controller().products()->rowCount(); }
     NoticeMessenger &notices() { return registry->read(noticeMessengerProvider); }
+    // Refreshes the menu to `data` and waits for the newer menu to be published.
+    bool refreshTo(const nlohmann::ordered_json &data) {
+        const MenuHolder &menu = registry->read(menuProvider);
+        const std::shared_ptr<const Menu> before = menu.value();
+        service.on("GET", "pos/offline-bundle").reply(200, {{"data", data}});
+        controller().refresh();
+        return QTest::qWaitFor(
+            [&] {
+                return menu.status() == LoadStatus::value && menu.value() != before &&
+                       !controller().refreshing();
+            },
+            patient(10'000));
+    }
     const Cart &cart() { return registry->read(cartProvider).cart(); }
 };
 } // namespace
@@ -174,6 +215,46 @@ private slots:
         QVERIFY(browser.h.click(u"product-tile-2"_s));
         QTRY_COMPARE(browser.cart().lines.size(), std::size_t(1));
         QCOMPARE(browser.cart().lines.front().product().id, 2);
+    }
+
+    // A newer menu under the shelf the cashier is looking at changes the tiles whose product changed
+    // and leaves the grid where it was scrolled to: a removed product goes, an added one comes, and
+    // a tap sells from the newer menu. Rebuilding every tile took a large shop's screen thread a
+    // frame's time several times over.
+    void aNewerMenuKeepsTheGridInPlace() {
+        Browser browser;
+        QVERIFY(browser.refreshTo(shelf(60)));
+        browser.controller().selectCategory(u"1"_s);
+        QTRY_COMPARE(browser.products(), 60);
+        auto *grid = browser.h.findVisible(u"product-grid"_s);
+        QVERIFY(grid);
+        grid->setProperty("contentY", 400.0);
+        QTRY_VERIFY(browser.h.findVisible(u"product-tile-20"_s));
+        const qreal scrolled = grid->property("contentY").toReal();
+        QVERIFY(scrolled > 0);
+        const QPointer<QQuickItem> unchanged = browser.h.findVisible(u"product-tile-19"_s);
+        QVERIFY(unchanged);
+        QSignalSpy rebuilt(browser.controller().products(), &QAbstractItemModel::modelReset);
+
+        QVERIFY(browser.refreshTo(shelf(60, {{20, 250}}, {21}, {61})));
+        QCOMPARE(browser.registry->read(selectedCategoryProvider), std::optional<std::int64_t>(1));
+        QCOMPARE(grid->property("contentY").toReal(), scrolled);
+        // The grid is told of the rows that changed, not rebuilt: the tiles of the products that
+        // did not change are the ones drawn before.
+        QCOMPARE(rebuilt.size(), 0);
+        QCOMPARE(browser.h.findVisible(u"product-tile-19"_s), unchanged.data());
+        QCOMPARE(browser.products(), 60);
+        QTRY_VERIFY(!browser.h.findVisible(u"product-tile-21"_s));
+        QQuickItem *tile = browser.h.findVisible(u"product-tile-20"_s);
+        QVERIFY(tile);
+        QTRY_COMPARE(itemIn(tile, u"product-price"_s)->property("amount").toDouble(), 250.0);
+        QCOMPARE(browser.controller().products()->index(59).data(ProductBrowserModel::NameRole).toString(),
+                 u"Item 61"_s);
+
+        QVERIFY(browser.h.click(u"product-tile-20"_s));
+        QTRY_COMPARE(browser.cart().lines.size(), std::size_t(1));
+        QCOMPARE(browser.cart().lines.front().variant().price, 250.0);
+        QML_VERIFY_CLEAN(browser.h);
     }
 
     void refreshing_data() {

@@ -14,6 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <nlohmann/json.hpp>
+
+#include <string>
+
 using namespace Qt::StringLiterals;
 using namespace cart_shelf;
 
@@ -42,6 +46,36 @@ const std::shared_ptr<const Product> unpriced = productOf(R"({
 const std::shared_ptr<const Product> lunchOnly = productOf(R"({
   "id": 60, "name": "Thali", "available_from": "12:00", "available_until": "15:00",
   "hours_label": "12:00–15:00", "variants": [{"id": 600, "name": "Plate", "price": 700}]})");
+
+// Products written as "id" or "id:price" apart by spaces: "Item <id>" at 10 a unit of id unless a
+// price is given; a multiple of 3 comes in two sizes, so its tile is tagged "options".
+std::vector<std::shared_ptr<const Product>> shelfOf(const QString &written) {
+    std::vector<std::shared_ptr<const Product>> products;
+    for (const QString &entry : written.split(u' ', Qt::SkipEmptyParts)) {
+        const QStringList parts = entry.split(u':');
+        const int id = parts.at(0).toInt();
+        const double price = parts.size() > 1 ? parts.at(1).toDouble() : 10.0 * id;
+        auto json = nlohmann::ordered_json{{"id", id}, {"name", "Item " + std::to_string(id)}};
+        json["variants"].push_back({{"id", 1000 + id}, {"name", "One"}, {"price", price}});
+        if (id % 3 == 0)
+            json["variants"].push_back({{"id", 2000 + id}, {"name", "Two"}, {"price", price + 5}});
+        products.push_back(std::make_shared<const Product>(Product::fromJson(json)));
+    }
+    return products;
+}
+
+// What a view holds of each row: name, price, tag and the product's id.
+QStringList rowsShown(const ProductBrowserModel &model) {
+    QStringList rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex at = model.index(row);
+        rows << u"%1 %2 %3 %4"_s.arg(at.data(ProductBrowserModel::NameRole).toString())
+                    .arg(at.data(ProductBrowserModel::PriceRole).toDouble())
+                    .arg(at.data(ProductBrowserModel::TagRole).toString())
+                    .arg(at.data(ProductBrowserModel::ProductRole).value<ProductRef>().id());
+    }
+    return rows;
+}
 
 UtcTime utcAt(const char *iso) {
     return UtcTime::fromMilliseconds(
@@ -158,6 +192,66 @@ private slots:
         const auto ref = at(2, ProductBrowserModel::ProductRole).value<ProductRef>();
         QCOMPARE(ref.product, comboDeal);
         QCOMPARE(ref.id(), u"30"_s);
+    }
+
+    // A newer menu under the same browse keeps the rows by product: the view is told of the rows
+    // that left, came or changed, and reset only when the kept products changed order, none is
+    // kept, or the changes lie in too many places. Either way the rows end as the newer list, each
+    // handing out the newer menu's product.
+    void aNewerMenuChangesOnlyWhatChanged_data() {
+        QTest::addColumn<QString>("was");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QList<int>>("repriced");
+        QTest::newRow("the same products") << u"1 2 3"_s << u"1 2 3"_s << false << QList<int>{};
+        QTest::newRow("a price changed") << u"1 2 3 4"_s << u"1 2 3:99 4"_s << false << QList<int>{2};
+        QTest::newRow("one removed") << u"1 2 3 4"_s << u"1 3 4"_s << false << QList<int>{};
+        QTest::newRow("one added") << u"1 2 4"_s << u"1 2 3 4"_s << false << QList<int>{};
+        QTest::newRow("both ends swapped, a price between")
+            << u"1 2 3 4"_s << u"7 8 2 3:5 9"_s << false << QList<int>{3};
+        QTest::newRow("reordered") << u"1 2 3"_s << u"3 2 1"_s << true << QList<int>{};
+        QTest::newRow("none kept") << u"1 2"_s << u"3 4"_s << true << QList<int>{};
+        QTest::newRow("none before") << QString() << u"1 2"_s << true << QList<int>{};
+        QStringList many, odd;
+        for (int id = 1; id <= 300; ++id) {
+            many << QString::number(id);
+            if (id % 2) odd << QString::number(id);
+        }
+        QTest::newRow("every other one removed") << many.join(u' ') << odd.join(u' ') << true << QList<int>{};
+    }
+    void aNewerMenuChangesOnlyWhatChanged() {
+        QFETCH(QString, was);
+        QFETCH(QString, now);
+        QFETCH(bool, reset);
+        QFETCH(QList<int>, repriced);
+        ProductBrowserModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setProducts(shelfOf(was));
+        rowsShown(model); // every row read, as a view that scrolled through them all
+        const auto newer = std::make_shared<const std::vector<std::shared_ptr<const Product>>>(shelfOf(now));
+        std::vector<const Product *> rows;
+        for (const auto &product : *newer)
+            rows.push_back(product.get());
+
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        model.takeNewMenu(newer, rows);
+        QCOMPARE(resets.size(), reset ? 1 : 0);
+        ProductBrowserModel fresh;
+        fresh.setProducts(*newer);
+        QCOMPARE(rowsShown(model), rowsShown(fresh));
+        for (int row = 0; row < model.rowCount(); ++row)
+            QCOMPARE(
+                model.index(row).data(ProductBrowserModel::ProductRole).value<ProductRef>().product.get(),
+                rows.at(std::size_t(row)));
+        if (reset) return;
+        QList<int> told;
+        for (const QList<QVariant> &change : changes)
+            if (change.at(2).value<QList<int>>().contains(ProductBrowserModel::PriceRole))
+                for (int row = change.at(0).toModelIndex().row(); row <= change.at(1).toModelIndex().row();
+                     ++row)
+                    told << row;
+        QCOMPARE(told, repriced);
     }
 
     void closedReasonsChangeOnlyTheRowsTheyMove() {

@@ -92,6 +92,14 @@ void MenuBrowserController::followProducts() {
     Registry *r = registry();
     if (!r) return;
     const VisibleProducts &visible = r->read(visibleProductsProvider);
+    const std::optional<std::int64_t> category = r->read(selectedCategoryProvider);
+    const QString search = r->read(searchProvider);
+    // A newer menu under the same category and search changes the tiles in place: the grid keeps
+    // its place and redraws only what changed.
+    const bool newMenuOnly = m_menu && visible.menu() && visible.menu() != m_menu &&
+                             category == m_shownCategory && search == m_shownSearch;
+    m_shownCategory = category;
+    m_shownSearch = search;
     if (visible.menu() != m_menu) {
         m_menu = visible.menu();
         m_categories.clear();
@@ -102,7 +110,10 @@ void MenuBrowserController::followProducts() {
                                 {QStringLiteral("name"), category.name},
                                 {QStringLiteral("imageUrl"), category.imageUrl.value_or(QString())}});
     }
-    m_products.setProducts(visible.menu(), visible.products());
+    if (newMenuOnly)
+        m_products.takeNewMenu(visible.menu(), visible.products());
+    else
+        m_products.setProducts(visible.menu(), visible.products());
     emit stateChanged();
 }
 

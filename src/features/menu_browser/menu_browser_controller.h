@@ -20,7 +20,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BundleHolder;
@@ -110,6 +112,9 @@ private:
     QPointer<QQuickItem> m_context;
     ProductBrowserModel m_products;
     std::shared_ptr<const Menu> m_menu;
+    // The category and search the products on show were picked by.
+    std::optional<std::int64_t> m_shownCategory;
+    QString m_shownSearch;
     QVariantList m_categories;
     QVariantMap m_counts;
     bool m_refreshing = false;

@@ -2,8 +2,10 @@
 
 // The products a `ProductBrowser` draws, one row each, with what a tile or a row shows of them
 // worked out here: initials, tag, price and the reason a product is not sold now. A new list of
-// products is one reset; a new closed-reason rule changes only the rows whose reason changed, so
-// products dim and brighten as their hours come and go without rebuilding the grid.
+// products is one reset; the same list from a newer menu (`takeNewMenu`) keeps each row by its
+// product's id, so a refresh of a large shop's menu changes the tiles whose product changed
+// instead of rebuilding the grid and scrolling it back. A new closed-reason rule changes only the
+// rows whose reason changed, so products dim and brighten as their hours come and go.
 //
 // What a row shows is worked out when the view first reads it, and a new list costs one pointer a
 // product: a keystroke in the search hands over up to the whole menu (50,000 products on a large
@@ -64,6 +66,11 @@ public:
     void setProducts(std::shared_ptr<const void> owner, std::vector<const Product *> products);
     // Products each held on their own.
     void setProducts(std::vector<std::shared_ptr<const Product>> products);
+    // The products of a newer menu under the same category and search: rows whose product left are
+    // removed, rows of new products inserted, and the rest changed where what they show changed.
+    // A list whose kept products come in another order, or one that changed in more places than
+    // are worth telling the view one by one, is a reset as with `setProducts`.
+    void takeNewMenu(std::shared_ptr<const void> owner, std::vector<const Product *> products);
     // Every product is sold now while no rule is set.
     void setClosedReasons(ClosedReasonRule rule);
     // Takes the rule from `reasons` now and again on each of its changes, for as long as both live.
@@ -81,6 +88,12 @@ private:
         std::optional<QString> closedReason{};
     };
     QString reasonFor(const Product &product) const;
+    // The roles whose value differs between two products shown on `row`, whose face is brought
+    // up to date with the newer one.
+    QList<int> changedRoles(std::size_t row, const Product &was, const Product &now);
+    // Removes and inserts rows until they hold `products`, whose ids appear in `m_rows` in the same
+    // order; false, having changed nothing, when that is not so or would take too many steps.
+    bool moveRowsTo(std::vector<const Product *> &products);
 
     std::shared_ptr<const void> m_owner;
     std::vector<const Product *> m_rows;
