@@ -574,9 +574,9 @@ private slots:
         QTest::addColumn<int>("rejectsSent");
         const QString notRejected = u"Not rejected: the service did not take it. Reject it again."_s;
         const QString unknown = IncomingBannerController::rejectUnknownText;
-        QTest::newRow("taken") << u"rejected"_s << QString() << QString() << u"Order R-7 was rejected."_s << 1;
-        QTest::newRow("not taken, sent again")
-            << u"pending"_s << u"sent"_s << notRejected << QString() << 2;
+        QTest::newRow("taken") << u"rejected"_s << QString() << QString() << u"Order R-7 was rejected."_s
+                               << 1;
+        QTest::newRow("not taken, sent again") << u"pending"_s << u"sent"_s << notRejected << QString() << 2;
         QTest::newRow("not known, then found taken")
             << u"lost"_s << u"rejected"_s << unknown << u"Order R-7 was rejected."_s << 1;
         QTest::newRow("not known, then found waiting and sent again")
@@ -603,7 +603,8 @@ private slots:
             // waiting; any later one is answered as the service answers it.
             if (++*posts > 1) {
                 if (*holds != u"pending")
-                    return FakeReply::json(422, {{"message", "This order is no longer waiting to be accepted."}});
+                    return FakeReply::json(422,
+                                           {{"message", "This order is no longer waiting to be accepted."}});
                 *holds = u"rejected"_s;
                 return FakeReply::json(200, {{"data", {{"id", 2}, {"status", "rejected"}}}});
             }
@@ -639,9 +640,10 @@ private slots:
             QTRY_COMPARE(shownText(h, u"incoming-error"_s), firstError);
             QTRY_VERIFY(enabledControl(h, u"incoming-reject-2"_s));
             QVERIFY(!h.findVisible(u"incoming-accepted-note"_s));
-            QVERIFY(!h.screenshot(u"incoming-banner-reject-"_s +
-                                  QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','))
-                         .isEmpty());
+            QVERIFY(
+                !h.screenshot(u"incoming-banner-reject-"_s +
+                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u','))
+                     .isEmpty());
         }
         QCOMPARE(till.service().count("GET", u"orders/2"_s), 1);
 

@@ -1393,14 +1393,16 @@ private slots:
         QTest::addColumn<int>("moved");
         QTest::addColumn<Json>("merged");
         const Json p2 = jsonOf(R"([{"variant_id": 100, "quantity": 2}])");
-        const Json p2c1 = jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}])");
+        const Json p2c1 =
+            jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1}])");
         const Json p2c1w1 = jsonOf(R"([{"variant_id": 100, "quantity": 2}, {"variant_id": 200, "quantity": 1},
             {"variant_id": 300, "quantity": 1}])");
         using order_readback::Moved;
         QTest::newRow("the cart rang the round") << u"1"_s << p2c1 << p2c1 << int(Moved::byMine) << p2c1;
         QTest::newRow("the cart rang the round and one line more")
             << u"1"_s << p2c1w1 << p2c1 << int(Moved::byMine) << p2c1w1;
-        QTest::newRow("another cart of this till rang it") << u"1"_s << p2 << p2c1 << int(Moved::byAnother) << p2c1;
+        QTest::newRow("another cart of this till rang it")
+            << u"1"_s << p2 << p2c1 << int(Moved::byAnother) << p2c1;
         QTest::newRow("another till added a line since")
             << u"1"_s << p2c1 << p2c1w1 << int(Moved::byAnother) << p2c1w1;
         QTest::newRow("the cart was recalled after the round")
@@ -1429,7 +1431,8 @@ private slots:
             }
             return lines;
         };
-        Json order = {{"id", 55}, {"status", "held"}, {"lines_version", "2"}, {"items", listed(round["items"])}};
+        Json order = {
+            {"id", 55}, {"status", "held"}, {"lines_version", "2"}, {"items", listed(round["items"])}};
         t.service.on("POST", "orders/55/lines").reply(200, {{"data", order}});
         t.run();
         QCOMPARE(stateOf(awaitTask(t.g.store.pendingRound(55))), u"taken"_s);
@@ -1440,8 +1443,8 @@ private slots:
         }
         // The cart as recalled: the lines the kitchen had then, at that version.
         const Json seenLines = cartVersion == u"1" ? p2 : Json(round["items"]);
-        const order_readback::Known known = awaitTask(
-            ledger.known(55, {.items = seenLines, .version = cartVersion.toStdString()}));
+        const order_readback::Known known =
+            awaitTask(ledger.known(55, {.items = seenLines, .version = cartVersion.toStdString()}));
         const order_readback::ReadBack back = order_readback::readBack(known, cart, order);
         QCOMPARE(int(back.moved), moved);
         QCOMPARE(order_readback::countsOf(back.merged), order_readback::countsOf(merged));

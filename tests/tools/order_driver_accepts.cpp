@@ -9,8 +9,8 @@
 // accept once its tickets are printed and it is no longer kept on the till); after a restart the
 // banner first asks after the accepts an earlier start left unknown, and those print "accepted"
 // when they turn out taken, and it prints "unsure <id>" for an accept an earlier start was killed
-// while printing (the banner does not print those again, and says so). It ends only once the service lists nothing waiting and the banner
-// shows nothing, so nothing is kept on the till then.
+// while printing (the banner does not print those again, and says so). It ends only once the service lists
+// nothing waiting and the banner shows nothing, so nothing is kept on the till then.
 
 #include "order_driver.h"
 

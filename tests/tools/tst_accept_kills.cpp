@@ -83,11 +83,10 @@ private slots:
                 QVERIFY2(statusOf[words.value(1).toLongLong()] ==
                              (word == u"accepted" ? "confirmed" : "rejected"),
                          qPrintable(words.join(u' ') + u", but the service does not say so"_s));
-        qInfo(
-            "%zu call-centre orders: %d accepted (%zu of them finished by a later start, %zu killed while "
-            "printing, %d of those not printed), %zu rejected",
-            statusOf.size(), accepted, finishedLater.size(), unsure.size(), missing,
-            statusOf.size() - std::size_t(accepted));
+        qInfo("%zu call-centre orders: %d accepted (%zu of them finished by a later start, %zu killed while "
+              "printing, %d of those not printed), %zu rejected",
+              statusOf.size(), accepted, finishedLater.size(), unsure.size(), missing,
+              statusOf.size() - std::size_t(accepted));
     }
 };
 

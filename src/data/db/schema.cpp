@@ -89,9 +89,11 @@ void indexBoard(SqlConnection &connection) {
         u"CREATE INDEX outbox_board ON outbox_orders (status, synced_at, rung_at, order_type, client_uuid)"_s);
 }
 
+// The upgrade to 20 builds it as well, on files that may have it already: like the other steps, it
+// leaves what it finds in place.
 void indexDrawerSales(SqlConnection &connection) {
-    connection.execute(
-        u"CREATE INDEX outbox_drawer_sales ON outbox_orders (shift_client_uuid, rung_at, status)"_s);
+    connection.execute(u"CREATE INDEX IF NOT EXISTS outbox_drawer_sales ON outbox_orders "
+                       u"(shift_client_uuid, rung_at, status)"_s);
 }
 
 // Files before 20 kept a drawer's sales under two indexes, one repeating every sale's payments and

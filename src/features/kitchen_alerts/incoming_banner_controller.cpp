@@ -170,7 +170,7 @@ QString IncomingBannerController::acceptedElsewhereText(const QString &reference
 QString IncomingBannerController::interruptedPrintText(const QStringList &references) {
     QStringList named = references;
     named.removeAll(QString());
-    const QString which = named.isEmpty()       ? u"an accepted order"_s
+    const QString which = named.isEmpty()     ? u"an accepted order"_s
                           : named.size() == 1 ? u"order "_s + named.first()
                                               : u"orders "_s + named.join(u", "_s);
     return u"The till stopped while the kitchen ticket of "_s + which +

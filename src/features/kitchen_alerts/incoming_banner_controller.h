@@ -145,7 +145,8 @@ private:
     // With `acceptOf`, the jobs are an accept's, marked as printing in its kept record just before
     // they go.
     static QCoro::Task<> printJobs(QPointer<IncomingBannerController> self, QPointer<Registry> registry,
-                                   nlohmann::ordered_json jobs, std::optional<qint64> acceptOf = std::nullopt);
+                                   nlohmann::ordered_json jobs,
+                                   std::optional<qint64> acceptOf = std::nullopt);
 
     QPointer<Registry> m_registry;
     QPointer<IncomingNotifier> m_notifier;
