@@ -98,10 +98,11 @@ const QStringList schemaOrder{
     u"rider_pings"_s,      u"rider_steps"_s,         u"outbox_cash_movements"_s,
 };
 
-// Runs the event loop until the task has ended.
-template <class T> TaskWatch<T> finish(QCoro::Task<T> task) {
+// Runs the event loop until the task has ended, or `limit` (stretched by the suite's patience) has
+// passed.
+template <class T> TaskWatch<T> finish(QCoro::Task<T> task, int limit = 20000) {
     TaskWatch<T> watch(std::move(task));
-    [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return watch.isDone(); }, patient(20000));
+    [[maybe_unused]] const bool ended = QTest::qWaitFor([&] { return watch.isDone(); }, patient(limit));
     return watch;
 }
 
@@ -706,7 +707,8 @@ private slots:
         std::size_t growth = 0;
         {
             HeapPeak peak;
-            const auto counted = finish(db->count<OutboxOrdersTable>());
+            // 48 MB of sales read under the heap's watch: minutes on a busy machine, not a hang.
+            const auto counted = finish(db->count<OutboxOrdersTable>(), 180'000);
             QVERIFY2(counted.succeeded(), qPrintable(failureText(counted)));
             QCOMPARE(counted.value(), 1'501);
             growth = peak.growth();

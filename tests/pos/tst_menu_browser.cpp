@@ -244,7 +244,20 @@ private slots:
         QCOMPARE(rebuilt.size(), 0);
         QCOMPARE(browser.h.findVisible(u"product-tile-19"_s), unchanged.data());
         QCOMPARE(browser.products(), 60);
-        QTRY_VERIFY(!browser.h.findVisible(u"product-tile-21"_s));
+        // The removed product's tile may wait, out of sight, in the grid's pool of tiles to reuse; what
+        // the grid shows is the tiles of its rows.
+        const auto tileOfRow = [&](int row) {
+            QQuickItem *cell = nullptr;
+            QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, cell), Q_ARG(int, row));
+            if (!cell) return QString();
+            for (const QQuickItem *item : cell->findChildren<QQuickItem *>())
+                if (item->objectName().startsWith(u"product-tile-"_s)) return item->objectName();
+            return QString();
+        };
+        QTRY_COMPARE(tileOfRow(20), u"product-tile-22"_s);
+        QCOMPARE(tileOfRow(19), u"product-tile-20"_s);
+        for (int row = 0; row < 60; ++row)
+            QVERIFY2(tileOfRow(row) != u"product-tile-21"_s, qPrintable(QString::number(row)));
         QQuickItem *tile = browser.h.findVisible(u"product-tile-20"_s);
         QVERIFY(tile);
         QTRY_COMPARE(itemIn(tile, u"product-price"_s)->property("amount").toDouble(), 250.0);
