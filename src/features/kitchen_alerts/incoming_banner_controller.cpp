@@ -64,6 +64,13 @@ bool acceptedElsewhere(const Json &order, const QPointer<Registry> &registry) {
     return !here || acceptedBy != here->name;
 }
 
+// What the cashier knows a call-centre order by: its order number, or the call's reference before
+// it has one.
+QString orderReference(const Json &order) {
+    const QString number = textAt(order, "order_no");
+    return number.isEmpty() ? textAt(order, "call_ref") : number;
+}
+
 QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> registry, qint64 orderId) {
     const QString path = u"orders/"_s + QString::number(orderId);
     // Reads that are no object say nothing of the order: the accept stays unknown.
@@ -74,8 +81,7 @@ QCoro::Task<std::optional<AcceptedOrder>> readBackAccepted(QPointer<Registry> re
     const auto accepted = data->find("accepted_at");
     if (accepted == data->end() || !accepted->is_string()) co_return std::nullopt;
     AcceptedOrder order;
-    order.reference = textAt(*data, "order_no");
-    if (order.reference.isEmpty()) order.reference = textAt(*data, "call_ref");
+    order.reference = orderReference(*data);
     order.elsewhere = acceptedElsewhere(*data, registry);
     if (order.elsewhere || !liveRegistry(registry)) co_return order;
     auto listing = registry->read(apiProvider).getObject(path + u"/kitchen-tickets"_s);
@@ -114,8 +120,7 @@ QCoro::Task<RejectReadBack> readBackRejected(QPointer<Registry> registry, qint64
     }
     const auto data = answer.find("data");
     if (data == answer.end() || !data->is_object()) co_return back;
-    back.reference = textAt(*data, "order_no");
-    if (back.reference.isEmpty()) back.reference = textAt(*data, "call_ref");
+    back.reference = orderReference(*data);
     const Json &status = json_values::at(*data, "status");
     if (json_values::at(*data, "rejected_at").is_string() || status == "rejected") {
         back.state = RejectReadBack::State::rejected;
